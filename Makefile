@@ -1,0 +1,60 @@
+# Thin front for CMake and Ninja. Two build trees: the firmware (freestanding, linked for UEFI)
+# and the host (Linux, sanitizers, unit tests over the fake UEFI).
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PY := /usr/bin/python3
+
+FW_DIR := $(BUILD)/fw
+HOST_DIR := $(BUILD)/host
+CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all deps firmware host run test unit system lint format screenshots bench fuzz clean
+
+all: firmware
+
+deps:
+	@tools/deps.sh
+
+$(FW_DIR)/build.ninja: | deps
+	cmake -S . -B $(FW_DIR) $(CMAKE_COMMON) -DVORN_TARGET=firmware -DCMAKE_TOOLCHAIN_FILE=cmake/Firmware.cmake
+
+$(HOST_DIR)/build.ninja: | deps
+	cmake -S . -B $(HOST_DIR) $(CMAKE_COMMON) -DVORN_TARGET=host -DCMAKE_BUILD_TYPE=Debug
+
+firmware: deps $(FW_DIR)/build.ninja
+	cmake --build $(FW_DIR) -j $(JOBS)
+	cmake --build $(FW_DIR) --target flash-image -j $(JOBS)
+
+host: deps $(HOST_DIR)/build.ninja
+	cmake --build $(HOST_DIR) -j $(JOBS)
+
+run: firmware
+	$(PY) tools/run_pc.py
+
+unit: host
+	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+system: firmware
+	$(PY) -m pytest -q -n auto tests/system 2>/dev/null || $(PY) -m pytest -q tests/system
+
+lint: deps
+	tools/lint.sh
+
+format:
+	tools/lint.sh --fix
+
+test: unit lint system
+	@echo "make test: all checks passed"
+
+screenshots: firmware
+	$(PY) tools/screenshots.py
+
+bench: host firmware
+	$(PY) tools/bench.py
+
+fuzz: deps
+	tools/fuzz.sh
+
+clean:
+	rm -rf $(BUILD)
