@@ -1,6 +1,7 @@
 #include "runtime/abort.h"
 
 #include "runtime/services.h"
+#include "uefi/console.h"
 
 #ifdef VORN_HOST
 #include <cstdio>
@@ -30,7 +31,9 @@ void ShowOnConsole(const char *why) {
 
 }  // namespace
 
-void SetAbortReporter(AbortReporter reporter) { gAbortReporter = reporter; }
+void SetAbortReporter(AbortReporter reporter) {
+  gAbortReporter = reporter;
+}
 
 extern "C" [[noreturn]] void VornAbort(const char *why) {
   // A reporter that itself stops would recurse: take it out first.

@@ -85,7 +85,8 @@ class ByteReader {
   T Little() {
     if (!Take(sizeof(T))) return 0;
     T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(bytes_[offset_ - sizeof(T) + i]) << (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i)
+      value |= static_cast<T>(static_cast<T>(bytes_[offset_ - sizeof(T) + i]) << (8 * i));
     return value;
   }
   template <typename T>
@@ -116,7 +117,9 @@ class ByteWriter {
   void U64(UINT64 value) { Little(value); }
   void U16BE(UINT16 value) { Big(value); }
   void U32BE(UINT32 value) { Big(value); }
-  void Guid(const EFI_GUID &guid) { Bytes(std::span<const UINT8>(reinterpret_cast<const UINT8 *>(&guid), sizeof(guid))); }
+  void Guid(const EFI_GUID &guid) {
+    Bytes(std::span<const UINT8>(reinterpret_cast<const UINT8 *>(&guid), sizeof(guid)));
+  }
   void Bytes(std::span<const UINT8> data) {
     if (!Room(data.size())) return;
     if (!data.empty()) std::memcpy(bytes_.data() + offset_, data.data(), data.size());

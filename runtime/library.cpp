@@ -16,9 +16,28 @@ size_t LibraryCount() {
 // How many constructors have completed, so that destructors run only for those.
 size_t gConstructed = 0;
 
+// The rank-th record in run order. The table is a handful of entries, so a scan per step costs nothing.
+const LIBRARY_RECORD &RecordAt(size_t rank) {
+  const size_t count = LibraryCount();
+  size_t best = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t before = 0;
+    const LIBRARY_RECORD &candidate = __start_vorn_libs[i];
+    for (size_t j = 0; j < count; ++j) {
+      const LIBRARY_RECORD &other = __start_vorn_libs[j];
+      if (other.Order < candidate.Order || (other.Order == candidate.Order && j < i)) ++before;
+    }
+    if (before == rank) {
+      best = i;
+      break;
+    }
+  }
+  return __start_vorn_libs[best];
+}
+
 void DestroyFirst(size_t count) {
-  for (size_t i = count; i > 0; --i) {
-    const LIBRARY_RECORD &record = __start_vorn_libs[i - 1];
+  for (size_t rank = count; rank > 0; --rank) {
+    const LIBRARY_RECORD &record = RecordAt(rank - 1);
     if (record.Destructor != nullptr) record.Destructor();
   }
 }
@@ -28,7 +47,7 @@ void DestroyFirst(size_t count) {
 EFI_STATUS RunLibraryConstructors() {
   const size_t count = LibraryCount();
   for (gConstructed = 0; gConstructed < count; ++gConstructed) {
-    const LIBRARY_RECORD &record = __start_vorn_libs[gConstructed];
+    const LIBRARY_RECORD &record = RecordAt(gConstructed);
     if (record.Constructor == nullptr) continue;
     const EFI_STATUS status = record.Constructor();
     if (EFI_ERROR(status)) {

@@ -51,12 +51,24 @@ void *AllocateOrStop(size_t size, size_t alignment) {
 
 }  // namespace
 
-void *operator new(size_t size) { return AllocateOrStop(size, 8); }
-void *operator new[](size_t size) { return AllocateOrStop(size, 8); }
-void *operator new(size_t size, const std::nothrow_t &) noexcept { return AllocateAligned(size, 8); }
-void *operator new[](size_t size, const std::nothrow_t &) noexcept { return AllocateAligned(size, 8); }
-void *operator new(size_t size, std::align_val_t align) { return AllocateOrStop(size, static_cast<size_t>(align)); }
-void *operator new[](size_t size, std::align_val_t align) { return AllocateOrStop(size, static_cast<size_t>(align)); }
+void *operator new(size_t size) {
+  return AllocateOrStop(size, 8);
+}
+void *operator new[](size_t size) {
+  return AllocateOrStop(size, 8);
+}
+void *operator new(size_t size, const std::nothrow_t &) noexcept {
+  return AllocateAligned(size, 8);
+}
+void *operator new[](size_t size, const std::nothrow_t &) noexcept {
+  return AllocateAligned(size, 8);
+}
+void *operator new(size_t size, std::align_val_t align) {
+  return AllocateOrStop(size, static_cast<size_t>(align));
+}
+void *operator new[](size_t size, std::align_val_t align) {
+  return AllocateOrStop(size, static_cast<size_t>(align));
+}
 void *operator new(size_t size, std::align_val_t align, const std::nothrow_t &) noexcept {
   return AllocateAligned(size, static_cast<size_t>(align));
 }
@@ -64,10 +76,18 @@ void *operator new[](size_t size, std::align_val_t align, const std::nothrow_t &
   return AllocateAligned(size, static_cast<size_t>(align));
 }
 
-void operator delete(void *pointer) noexcept { VornPoolFree(pointer); }
-void operator delete[](void *pointer) noexcept { VornPoolFree(pointer); }
-void operator delete(void *pointer, size_t) noexcept { VornPoolFree(pointer); }
-void operator delete[](void *pointer, size_t) noexcept { VornPoolFree(pointer); }
+void operator delete(void *pointer) noexcept {
+  VornPoolFree(pointer);
+}
+void operator delete[](void *pointer) noexcept {
+  VornPoolFree(pointer);
+}
+void operator delete(void *pointer, size_t) noexcept {
+  VornPoolFree(pointer);
+}
+void operator delete[](void *pointer, size_t) noexcept {
+  VornPoolFree(pointer);
+}
 void operator delete(void *pointer, std::align_val_t align) noexcept {
   FreeAligned(pointer, static_cast<size_t>(align));
 }

@@ -36,18 +36,40 @@ UINT32 IoRead32(UINT16 port) {
   __asm__ volatile("inl %1, %0" : "=a"(value) : "Nd"(port));
   return value;
 }
-void IoWrite8(UINT16 port, UINT8 value) { __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
-void IoWrite16(UINT16 port, UINT16 value) { __asm__ volatile("outw %0, %1" : : "a"(value), "Nd"(port)); }
-void IoWrite32(UINT16 port, UINT32 value) { __asm__ volatile("outl %0, %1" : : "a"(value), "Nd"(port)); }
+void IoWrite8(UINT16 port, UINT8 value) {
+  __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+void IoWrite16(UINT16 port, UINT16 value) {
+  __asm__ volatile("outw %0, %1" : : "a"(value), "Nd"(port));
+}
+void IoWrite32(UINT16 port, UINT32 value) {
+  __asm__ volatile("outl %0, %1" : : "a"(value), "Nd"(port));
+}
 
-UINT8 MmioRead8(UINT64 address) { return Load<UINT8>(address); }
-UINT16 MmioRead16(UINT64 address) { return Load<UINT16>(address); }
-UINT32 MmioRead32(UINT64 address) { return Load<UINT32>(address); }
-UINT64 MmioRead64(UINT64 address) { return Load<UINT64>(address); }
-void MmioWrite8(UINT64 address, UINT8 value) { Store(address, value); }
-void MmioWrite16(UINT64 address, UINT16 value) { Store(address, value); }
-void MmioWrite32(UINT64 address, UINT32 value) { Store(address, value); }
-void MmioWrite64(UINT64 address, UINT64 value) { Store(address, value); }
+UINT8 MmioRead8(UINT64 address) {
+  return Load<UINT8>(address);
+}
+UINT16 MmioRead16(UINT64 address) {
+  return Load<UINT16>(address);
+}
+UINT32 MmioRead32(UINT64 address) {
+  return Load<UINT32>(address);
+}
+UINT64 MmioRead64(UINT64 address) {
+  return Load<UINT64>(address);
+}
+void MmioWrite8(UINT64 address, UINT8 value) {
+  Store(address, value);
+}
+void MmioWrite16(UINT64 address, UINT16 value) {
+  Store(address, value);
+}
+void MmioWrite32(UINT64 address, UINT32 value) {
+  Store(address, value);
+}
+void MmioWrite64(UINT64 address, UINT64 value) {
+  Store(address, value);
+}
 
 UINT64 ReadMsr(UINT32 index) {
   UINT32 low, high;

@@ -48,21 +48,49 @@ void Store(VORN_HW_WIDTH width, UINT64 address, T value) {
 
 }  // namespace
 
-UINT8 IoRead8(UINT16 port) { return Read<UINT8>(VornHwWidth8, port); }
-UINT16 IoRead16(UINT16 port) { return Read<UINT16>(VornHwWidth16, port); }
-UINT32 IoRead32(UINT16 port) { return Read<UINT32>(VornHwWidth32, port); }
-void IoWrite8(UINT16 port, UINT8 value) { Write(VornHwWidth8, port, value); }
-void IoWrite16(UINT16 port, UINT16 value) { Write(VornHwWidth16, port, value); }
-void IoWrite32(UINT16 port, UINT32 value) { Write(VornHwWidth32, port, value); }
+UINT8 IoRead8(UINT16 port) {
+  return Read<UINT8>(VornHwWidth8, port);
+}
+UINT16 IoRead16(UINT16 port) {
+  return Read<UINT16>(VornHwWidth16, port);
+}
+UINT32 IoRead32(UINT16 port) {
+  return Read<UINT32>(VornHwWidth32, port);
+}
+void IoWrite8(UINT16 port, UINT8 value) {
+  Write(VornHwWidth8, port, value);
+}
+void IoWrite16(UINT16 port, UINT16 value) {
+  Write(VornHwWidth16, port, value);
+}
+void IoWrite32(UINT16 port, UINT32 value) {
+  Write(VornHwWidth32, port, value);
+}
 
-UINT8 MmioRead8(UINT64 address) { return Load<UINT8>(VornHwWidth8, address); }
-UINT16 MmioRead16(UINT64 address) { return Load<UINT16>(VornHwWidth16, address); }
-UINT32 MmioRead32(UINT64 address) { return Load<UINT32>(VornHwWidth32, address); }
-UINT64 MmioRead64(UINT64 address) { return Load<UINT64>(VornHwWidth64, address); }
-void MmioWrite8(UINT64 address, UINT8 value) { Store(VornHwWidth8, address, value); }
-void MmioWrite16(UINT64 address, UINT16 value) { Store(VornHwWidth16, address, value); }
-void MmioWrite32(UINT64 address, UINT32 value) { Store(VornHwWidth32, address, value); }
-void MmioWrite64(UINT64 address, UINT64 value) { Store(VornHwWidth64, address, value); }
+UINT8 MmioRead8(UINT64 address) {
+  return Load<UINT8>(VornHwWidth8, address);
+}
+UINT16 MmioRead16(UINT64 address) {
+  return Load<UINT16>(VornHwWidth16, address);
+}
+UINT32 MmioRead32(UINT64 address) {
+  return Load<UINT32>(VornHwWidth32, address);
+}
+UINT64 MmioRead64(UINT64 address) {
+  return Load<UINT64>(VornHwWidth64, address);
+}
+void MmioWrite8(UINT64 address, UINT8 value) {
+  Store(VornHwWidth8, address, value);
+}
+void MmioWrite16(UINT64 address, UINT16 value) {
+  Store(VornHwWidth16, address, value);
+}
+void MmioWrite32(UINT64 address, UINT32 value) {
+  Store(VornHwWidth32, address, value);
+}
+void MmioWrite64(UINT64 address, UINT64 value) {
+  Store(VornHwWidth64, address, value);
+}
 
 UINT64 ReadMsr(UINT32 index) {
   VORN_HW_SIM_PROTOCOL *sim = Sim();

@@ -50,8 +50,8 @@ TEST(ByteReader, Ucs2StringNeedsAnAlignedTerminatorInside) {
   const Ucs2Case cases[] = {
       {{'A', 0, 'B', 0, 0, 0, 0xEE}, true, 4, 6},
       {{0, 0}, true, 0, 2},
-      {{'A', 0, 'B', 0}, false, 0, 0},         // no terminator
-      {{'A', 0, 0}, false, 0, 0},              // odd tail is not a terminator
+      {{'A', 0, 'B', 0}, false, 0, 0},        // no terminator
+      {{'A', 0, 0}, false, 0, 0},             // odd tail is not a terminator
       {{0x00, 'A', 0x00, 0, 0}, true, 2, 4},  // 0x4100 then NUL: zero bytes across a character do not end it
   };
   for (const Ucs2Case &c : cases) {

@@ -13,15 +13,20 @@ EFI_STATUS FirstUp() {
   gTrace += "+1";
   return EFI_SUCCESS;
 }
-void FirstDown() { gTrace += "-1"; }
+void FirstDown() {
+  gTrace += "-1";
+}
 EFI_STATUS SecondUp() {
   gTrace += "+2";
   return gFailSecond ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
-void SecondDown() { gTrace += "-2"; }
+void SecondDown() {
+  gTrace += "-2";
+}
 
-VORN_LIBRARY("first", FirstUp, FirstDown);
-VORN_LIBRARY("second", SecondUp, SecondDown);
+// Declared in the reverse of their run order on purpose.
+VORN_LIBRARY("second", 20, SecondUp, SecondDown);
+VORN_LIBRARY("first", 10, FirstUp, FirstDown);
 
 TEST(LibraryConstructors, RunInOrderAndUndoInReverse) {
   gTrace.clear();
