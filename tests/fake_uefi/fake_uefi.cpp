@@ -326,6 +326,12 @@ FakeUefi::~FakeUefi() {
 void FakeUefi::ReportLeaks() {
   const std::string report = pool_->LeakReport();
   if (!report.empty()) ADD_FAILURE() << "fake UEFI: pool leak: " << report;
+  for (const auto &volume : fileSystems_) {
+    for (const std::u16string &path : volume->OpenFiles()) {
+      ADD_FAILURE() << "fake UEFI: file " << Utf8(path) << " on volume " << Utf8(volume->Label())
+                    << " was opened and never closed";
+    }
+  }
 }
 
 void FakeUefi::BuildTables() {
@@ -415,6 +421,9 @@ void FakeUefi::CreateImageHandle() {
   AddImageReader(
       [this](const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
              const EFI_DEVICE_PATH_PROTOCOL **filePath) { return ReadFirmwareFile(path, content, device, filePath); });
+  AddImageReader(
+      [this](const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+             const EFI_DEVICE_PATH_PROTOCOL **filePath) { return ReadVolumeFile(path, content, device, filePath); });
   imageFilePath_ = DevicePathBuilder().FirmwareFile(options_.ImageFile).Build();
   imageFullPath_ = DevicePathBuilder().FirmwareVolume(kImageVolume).FirmwareFile(options_.ImageFile).Build();
   loadedImage_.DeviceHandle = volume.Handle();
@@ -425,6 +434,42 @@ void FakeUefi::CreateImageHandle() {
   loadedImage_.ImageDataType = EfiBootServicesData;
   imageHandle_ = Install(gEfiLoadedImageProtocolGuid, &loadedImage_);
   Install(gEfiLoadedImageDevicePathProtocolGuid, imageFullPath_.data(), imageHandle_);
+}
+
+FileSystemVolume &FakeUefi::AddVolume(VolumeOptions options) {
+  fileSystems_.push_back(std::make_unique<FileSystemVolume>(*this, std::move(options)));
+  return *fileSystems_.back();
+}
+
+void FakeUefi::RemoveVolume(FileSystemVolume &volume) {
+  if (!volume.OpenFiles().empty()) throw Fault("RemoveVolume: the code still has files open on the volume");
+  auto it = std::find_if(fileSystems_.begin(), fileSystems_.end(), [&](const auto &v) { return v.get() == &volume; });
+  if (it == fileSystems_.end()) return;
+  EFI_HANDLE handle = volume.Handle();
+  for (const EFI_GUID *protocol :
+       {&gEfiSimpleFileSystemProtocolGuid, &gEfiBlockIoProtocolGuid, &gEfiDevicePathProtocolGuid}) {
+    Uninstall(handle, *protocol, protocols_->Interface(handle, *protocol));
+  }
+  fileSystems_.erase(it);
+}
+
+bool FakeUefi::ReadVolumeFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                              const EFI_DEVICE_PATH_PROTOCOL **filePath) {
+  auto *rest = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
+  EFI_HANDLE handle = nullptr;
+  if (protocols_->LocateDevicePath(&gEfiSimpleFileSystemProtocolGuid, &rest, &handle) != EFI_SUCCESS) return false;
+  const std::u16string name = LastFilePathName(rest);
+  if (name.empty()) return false;
+  for (const auto &volume : fileSystems_) {
+    if (volume->Handle() != handle) continue;
+    std::optional<std::vector<UINT8>> data = volume->ReadFile(name);
+    if (!data) return false;
+    *content = std::move(*data);
+    *device = handle;
+    *filePath = rest;
+    return true;
+  }
+  return false;
 }
 
 FirmwareVolume &FakeUefi::AddFirmwareVolume(const EFI_GUID &name) {

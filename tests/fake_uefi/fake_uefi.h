@@ -15,6 +15,7 @@
 #include "tests/fake_uefi/consoles.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fault.h"
+#include "tests/fake_uefi/file_system.h"
 #include "tests/fake_uefi/firmware_volume.h"
 #include "tests/fake_uefi/graphics.h"
 #include "uefi/base.h"
@@ -191,6 +192,11 @@ class FakeUefi {
   FirmwareVolume &ImageVolume() { return *volumes_.front(); }
   FirmwareVolume &AddFirmwareVolume(const EFI_GUID &name);
 
+  // --- File systems --------------------------------------------------------------------------
+  // A drive with a file system, such as a USB stick; LoadImage reads images named by a file path on it.
+  FileSystemVolume &AddVolume(VolumeOptions options = {});
+  void RemoveVolume(FileSystemVolume &volume);
+
   // --- HII -----------------------------------------------------------------------------------
   FakeHii &Hii() { return *hii_; }
   // The package list the loader publishes on the image handle from the image's resource section.
@@ -239,6 +245,8 @@ class FakeUefi {
   void BuildTables();
   void CreateImageHandle();
   void CreateConsoles();
+  bool ReadVolumeFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                      const EFI_DEVICE_PATH_PROTOCOL **filePath);
   bool ReadFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
                         const EFI_DEVICE_PATH_PROTOCOL **filePath);
   Image *FindImage(EFI_HANDLE handle);
@@ -274,6 +282,7 @@ class FakeUefi {
 
   std::vector<std::unique_ptr<FirmwareVolume>> volumes_;
   std::unique_ptr<FakeHii> hii_;
+  std::vector<std::unique_ptr<FileSystemVolume>> fileSystems_;
   EFI_HANDLE hiiHandle_ = nullptr;
   std::vector<UINT8> imagePackageList_;
   std::vector<UINT8> imageFullPath_;
