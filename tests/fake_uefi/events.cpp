@@ -14,6 +14,8 @@ namespace {
 constexpr UINT64 kBusyPollTicks = 100;
 // One WaitForEvent that has waited this long without its events being signalled is taken as a hang.
 constexpr UINT64 kWaitLimitTicks = 10ull * 60 * 1000 * EventCore::kTicksPerMs;
+// An idle handler that keeps reporting progress without the wait ever ending is taken as a hang too.
+constexpr UINT64 kIdleLimit = 100000;
 
 constexpr UINT32 kNotifyTypes = EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL;
 constexpr UINT32 kKnownTypeBits = EVT_TIMER | EVT_RUNTIME | EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL |
@@ -179,6 +181,7 @@ EFI_STATUS EventCore::WaitForEvent(UINTN count, EFI_EVENT *events, UINTN *index)
   if (tpl_ != TPL_APPLICATION) return EFI_UNSUPPORTED;
   if (count == 0 || events == nullptr) return EFI_INVALID_PARAMETER;
   const UINT64 start = now_;
+  UINT64 idleRounds = 0;
   for (;;) {
     for (UINTN i = 0; i < count; ++i) {
       const EFI_STATUS status = CheckEvent(events[i]);
@@ -187,7 +190,12 @@ EFI_STATUS EventCore::WaitForEvent(UINTN count, EFI_EVENT *events, UINTN *index)
         return status;
       }
     }
-    if (idle_ && idle_()) continue;
+    if (idle_ && idle_()) {
+      if (++idleRounds > kIdleLimit) {
+        throw Fault("WaitForEvent: the idle handler reported progress 100000 times and the wait never ended");
+      }
+      continue;
+    }
     const std::optional<UINT64> deadline = NextDeadline();
     if (!deadline) {
       throw Fault(

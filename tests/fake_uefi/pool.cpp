@@ -15,6 +15,9 @@ namespace {
 constexpr UINT32 kOemTypesFirst = 0x70000000;
 constexpr UINT32 kOsTypesFirst = 0x80000000;
 constexpr char kTraceVariable[] = "VORN_FAKE_TRACE_ALLOCATION";
+// The emulated PC has 1 GiB; no single allocation gets more than this of it. Larger requests (sizes taken from
+// outside data) fail as they would there, instead of reaching the host's allocator.
+constexpr UINTN kLargestAllocation = 768ull << 20;
 
 const char *TypeName(EFI_MEMORY_TYPE type) {
   switch (type) {
@@ -60,7 +63,7 @@ bool Pool::ShouldFail(UINTN bytes) {
 EFI_STATUS Pool::AllocatePool(EFI_MEMORY_TYPE type, UINTN size, VOID **buffer) {
   if (buffer == nullptr || !IsValidPoolType(type)) return EFI_INVALID_PARAMETER;
   *buffer = nullptr;
-  if (ShouldFail(size)) {
+  if (size > kLargestAllocation || ShouldFail(size)) {
     ++failed_;
     return EFI_OUT_OF_RESOURCES;
   }
@@ -101,7 +104,7 @@ EFI_STATUS Pool::AllocatePages(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYPE memoryTyp
   if (type != AllocateAnyPages && type != AllocateMaxAddress && type != AllocateAddress) return EFI_INVALID_PARAMETER;
   // A Linux process cannot promise a physical address.
   if (type == AllocateAddress) return EFI_NOT_FOUND;
-  if (pages == 0 || pages > (UINTN(1) << 36) / kPageSize) return EFI_OUT_OF_RESOURCES;
+  if (pages == 0 || pages > kLargestAllocation / kPageSize) return EFI_OUT_OF_RESOURCES;
   const UINTN bytes = pages * kPageSize;
   if (ShouldFail(bytes)) {
     ++failed_;

@@ -29,12 +29,15 @@ struct Probe {
   std::string name;
 };
 
-// RaiseTPL(HIGH) returns the level the notify runs at; RestoreTPL puts it back.
+// The entry is recorded before any TPL service runs, since restoring the TPL may dispatch other notifies.
 VOID EFIAPI LevelNotify(EFI_EVENT, VOID *context) {
   auto *probe = static_cast<Probe *>(context);
+  std::vector<std::string> &calls = probe->trace->calls;
+  const size_t entry = calls.size();
+  calls.push_back(probe->name);
   const EFI_TPL level = gBS->RaiseTPL(TPL_HIGH_LEVEL);
+  calls[entry] += "@" + std::to_string(level);
   gBS->RestoreTPL(level);
-  probe->trace->calls.push_back(probe->name + "@" + std::to_string(level));
 }
 
 EFI_EVENT NewEvent(UINT32 type, EFI_TPL tpl, Probe *probe) {
