@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/core/base/format.h"
-#include "engine/core/base/ucs2_string.h"
 #include "runtime/services.h"
 
 namespace {
@@ -54,10 +53,12 @@ void DebugPrint(UINTN, const CHAR8 *Format, ...) {
 
 const CHAR8 *DebugStatusCodeText(const EFI_STATUS_CODE_DATA *Data) {
   if (Data == nullptr || Data->HeaderSize < sizeof(EFI_STATUS_CODE_DATA)) return nullptr;
-  if (EfiCompareMem(&Data->Type, &gEfiStatusCodeDataTypeDebugGuid, sizeof(EFI_GUID)) != 0) return nullptr;
+  if (Data->Type != gEfiStatusCodeDataTypeDebugGuid) return nullptr;
   if (Data->Size <= kTextOffset) return nullptr;
   const auto *text = reinterpret_cast<const CHAR8 *>(Data) + Data->HeaderSize + kTextOffset;
   const UINTN room = Data->Size - kTextOffset;
-  if (std::memchr(text, 0, room) == nullptr) return nullptr;
-  return text;
+  for (UINTN i = 0; i < room; ++i) {
+    if (text[i] == 0) return text;
+  }
+  return nullptr;
 }

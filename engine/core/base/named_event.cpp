@@ -4,9 +4,8 @@
 
 EFI_STATUS EfiNamedEventSignal(const EFI_GUID *Guid) {
   if (Guid == nullptr) return EFI_INVALID_PARAMETER;
-  auto *guid = const_cast<EFI_GUID *>(Guid);
   EFI_HANDLE handle = nullptr;
-  const EFI_STATUS status = gBS->InstallProtocolInterface(&handle, guid, EFI_NATIVE_INTERFACE, nullptr);
+  const EFI_STATUS status = gBS->InstallProtocolInterface(&handle, Guid, EFI_NATIVE_INTERFACE, nullptr);
   if (EFI_ERROR(status)) return status;
-  return gBS->UninstallProtocolInterface(handle, guid, nullptr);
+  return gBS->UninstallProtocolInterface(handle, Guid, nullptr);
 }

@@ -1,6 +1,5 @@
 #include "engine/core/base/system_table.h"
 
-#include "engine/core/base/ucs2_string.h"
 #include "runtime/services.h"
 #include "uefi/hob.h"
 
@@ -16,7 +15,7 @@ VOID *EfiLibGetSystemConfigurationTable(const EFI_GUID *Guid) {
   if (Guid == nullptr || gST == nullptr || gST->ConfigurationTable == nullptr) return nullptr;
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
     const EFI_CONFIGURATION_TABLE &entry = gST->ConfigurationTable[i];
-    if (EfiCompareMem(&entry.VendorGuid, Guid, sizeof(EFI_GUID)) == 0) return entry.VendorTable;
+    if (entry.VendorGuid == *Guid) return entry.VendorTable;
   }
   return nullptr;
 }

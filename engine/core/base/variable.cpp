@@ -3,20 +3,12 @@
 #include "engine/core/base/pool.h"
 #include "runtime/services.h"
 
-namespace {
-
-EFI_STATUS ReadVariable(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, VOID *data) {
-  return gRT->GetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(guid), attributes, size, data);
-}
-
-}  // namespace
-
 VOID *GetVariableAlloc(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *Size) {
   UINTN localSize = 0;
   UINTN *size = Size != nullptr ? Size : &localSize;
   // The first read only asks for the size, so it always starts from 0: a NULL buffer has no room.
   *size = 0;
-  if (ReadVariable(Name, Guid, Attributes, size, nullptr) != EFI_BUFFER_TOO_SMALL) {
+  if (gRT->GetVariable(Name, Guid, Attributes, size, nullptr) != EFI_BUFFER_TOO_SMALL) {
     *size = 0;
     return nullptr;
   }
@@ -30,7 +22,7 @@ VOID *GetVariableAlloc(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attribu
     *size = 0;
     return nullptr;
   }
-  if (EFI_ERROR(ReadVariable(Name, Guid, Attributes, size, data))) {
+  if (EFI_ERROR(gRT->GetVariable(Name, Guid, Attributes, size, data))) {
     FreePoolAndNull(&data);
     *size = 0;
     return nullptr;
@@ -42,11 +34,11 @@ EFI_STATUS GetVariableRealloc(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *
                               VOID **Buffer) {
   if (Size == nullptr || Buffer == nullptr) return EFI_INVALID_PARAMETER;
   if (*Buffer == nullptr) *Size = 0;
-  EFI_STATUS status = ReadVariable(Name, Guid, Attributes, Size, *Buffer);
+  EFI_STATUS status = gRT->GetVariable(Name, Guid, Attributes, Size, *Buffer);
   if (status != EFI_BUFFER_TOO_SMALL) return status;
 
   FreePoolAndNull(Buffer);
   *Buffer = EfiLibAllocatePool(*Size);
   if (*Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
-  return ReadVariable(Name, Guid, Attributes, Size, *Buffer);
+  return gRT->GetVariable(Name, Guid, Attributes, Size, *Buffer);
 }
