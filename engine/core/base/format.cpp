@@ -115,8 +115,8 @@ struct Directive {
 template <typename CharT>
 class Formatter {
  public:
-  Formatter(CharT *buffer, UINTN capacity, va_list arguments) : out_(buffer, capacity) { va_copy(args_, arguments); }
-  ~Formatter() { va_end(args_); }
+  // `arguments` is the caller's own copy of the list; the directives take their arguments from it in order.
+  Formatter(CharT *buffer, UINTN capacity, va_list &arguments) : out_(buffer, capacity), args_(arguments) {}
   Formatter(const Formatter &) = delete;
   Formatter &operator=(const Formatter &) = delete;
 
@@ -137,13 +137,20 @@ class Formatter {
   }
 
  private:
+  // Every argument is read here. The list was set up by va_copy in FormatText, which the static analyzer does not
+  // follow into the members, hence its check is off on this one line.
+  template <typename T>
+  T Next() {
+    return va_arg(args_, T);  // NOLINT(clang-analyzer-valist.Uninitialized)
+  }
+
   const CharT *ParseDirective(const CharT *at, Directive &directive) {
     if (*at == '0') {
       directive.ZeroPad = true;
       ++at;
     }
     if (*at == '*') {
-      directive.Width = va_arg(args_, UINT32);
+      directive.Width = Next<UINT32>();
       ++at;
     } else {
       for (; IsDecimalDigit(static_cast<UINT32>(*at)); ++at) {
@@ -171,14 +178,14 @@ class Formatter {
         StringArgument<CHAR8>();
         break;
       case 'c':
-        out_.Put(static_cast<CHAR16>(va_arg(args_, UINT32)));
+        out_.Put(static_cast<CHAR16>(Next<UINT32>()));
         break;
       case 'g':
       case 'G':
-        Guid(va_arg(args_, const EFI_GUID *), directive.Conversion == 'G');
+        Guid(Next<const EFI_GUID *>(), directive.Conversion == 'G');
         break;
       case 'r':
-        Status(va_arg(args_, EFI_STATUS));
+        Status(Next<EFI_STATUS>());
         break;
       case 'd':
       case 'i':
@@ -197,7 +204,7 @@ class Formatter {
 
   template <typename StringT>
   void StringArgument() {
-    const StringT *text = va_arg(args_, const StringT *);
+    const StringT *text = Next<const StringT *>();
     if (text == nullptr) {
       out_.Text(kNullText);
       return;
@@ -206,7 +213,7 @@ class Formatter {
   }
 
   void SignedDecimal(const Directive &directive) {
-    const INT64 value = directive.Wide ? va_arg(args_, INT64) : static_cast<INT64>(va_arg(args_, INT32));
+    const INT64 value = directive.Wide ? Next<INT64>() : static_cast<INT64>(Next<INT32>());
     const bool negative = value < 0;
     // Negating in unsigned arithmetic keeps the most negative value exact.
     const UINT64 magnitude = negative ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
@@ -215,7 +222,7 @@ class Formatter {
 
   void Hexadecimal(const Directive &directive) {
     // A 32-bit argument is read signed; a negative one prints its 32-bit two's complement.
-    const UINT64 value = directive.Wide ? va_arg(args_, UINT64) : static_cast<UINT32>(va_arg(args_, INT32));
+    const UINT64 value = directive.Wide ? Next<UINT64>() : static_cast<UINT32>(Next<INT32>());
     Number(value, false, kHex, directive.Conversion == 'X', directive);
   }
 
@@ -272,15 +279,19 @@ class Formatter {
   }
 
   Output<CharT> out_;
-  va_list args_;
+  va_list &args_;
 };
 
 }  // namespace
 
 template <typename CharT>
 FormatResult FormatText(CharT *buffer, UINTN capacity, const CharT *format, va_list arguments) {
-  Formatter<CharT> formatter(buffer, capacity, arguments);
-  return formatter.Run(format);
+  va_list copy;
+  va_copy(copy, arguments);
+  Formatter<CharT> formatter(buffer, capacity, copy);
+  const FormatResult result = formatter.Run(format);
+  va_end(copy);
+  return result;
 }
 
 template FormatResult FormatText<CHAR16>(CHAR16 *, UINTN, const CHAR16 *, va_list);
