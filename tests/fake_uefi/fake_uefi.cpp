@@ -327,7 +327,7 @@ void FakeUefi::ReportLeaks() {
 }
 
 void FakeUefi::BuildTables() {
-  bootServices_.Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_SPECIFICATION_VERSION, sizeof(EFI_BOOT_SERVICES), 0, 0};
+  bootServices_.Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_2_70_SYSTEM_TABLE_REVISION, sizeof(EFI_BOOT_SERVICES), 0, 0};
   bootServices_.RaiseTPL = RaiseTplThunk;
   bootServices_.RestoreTPL = RestoreTplThunk;
   bootServices_.AllocatePages = AllocatePagesThunk;
@@ -373,8 +373,8 @@ void FakeUefi::BuildTables() {
   bootServices_.CreateEventEx = CreateEventExThunk;
   bootServices_.Hdr.CRC32 = Crc32(&bootServices_, sizeof(bootServices_));
 
-  runtimeServices_.Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_SPECIFICATION_VERSION, sizeof(EFI_RUNTIME_SERVICES), 0,
-                          0};
+  runtimeServices_.Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_2_70_SYSTEM_TABLE_REVISION, sizeof(EFI_RUNTIME_SERVICES),
+                          0, 0};
   runtimeServices_.GetTime = GetTimeThunk;
   runtimeServices_.SetTime = SetTimeThunk;
   runtimeServices_.GetWakeupTime = GetWakeupTimeThunk;
@@ -391,7 +391,7 @@ void FakeUefi::BuildTables() {
   runtimeServices_.QueryVariableInfo = QueryVariableInfoThunk;
   runtimeServices_.Hdr.CRC32 = Crc32(&runtimeServices_, sizeof(runtimeServices_));
 
-  systemTable_.Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_SPECIFICATION_VERSION, sizeof(EFI_SYSTEM_TABLE), 0, 0};
+  systemTable_.Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_2_70_SYSTEM_TABLE_REVISION, sizeof(EFI_SYSTEM_TABLE), 0, 0};
   systemTable_.FirmwareVendor = firmwareVendor_.data();
   systemTable_.FirmwareRevision = kFirmwareRevision;
   systemTable_.BootServices = &bootServices_;
