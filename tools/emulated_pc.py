@@ -26,6 +26,7 @@ QEMU = "qemu-system-x86_64"
 FLASH_SIZE = 8 * 1024 * 1024  # one writable chip, mapped just below 4 GiB
 SECTOR = 512
 MiB = 1024 * 1024
+FILE_MODE = 0o644
 
 DEBUG_CONSOLE_PORT = 0x402
 LOADER_STARTED = "Vorn test OS loader started"
@@ -77,6 +78,7 @@ def _write_atomically(path: Path, data: bytes) -> None:
     with tempfile.NamedTemporaryFile(dir=path.parent, prefix=path.name + ".", delete=False) as out:
         out.write(data)
         temporary = Path(out.name)
+    temporary.chmod(FILE_MODE)
     os.replace(temporary, path)
 
 
