@@ -6,6 +6,7 @@ machine that the tests drive.
 
 from __future__ import annotations
 
+import fcntl
 import hashlib
 import os
 import selectors
@@ -47,6 +48,9 @@ USB_LABEL = "VORN-USB"
 ESP_SERIAL = "564F5245"
 USB_SERIAL = "564F5255"
 MBR_FAT32_LBA = 0x0C
+# A nominal geometry for the FAT boot sector; firmware addresses the drives by LBA only.
+FAT_HEADS = 64
+FAT_SECTORS_PER_TRACK = 32
 USB_MBR_SIGNATURE = 0x564F524E
 
 USB_FILES = {
@@ -124,15 +128,13 @@ def refresh_working_flash(build: Path, work: Path) -> str:
         kept = work.with_name(work.name + ".previous")
         shutil.copyfile(work, kept)
         _write_atomically(work, new)
-        message = f"the variable region moved in the new build: settings start afresh, the old copy is {kept}"
+        message = f"the build's variable region differs from the copy's: settings start afresh, the old copy is {kept}"
     stamp.write_text(digest + "\n")
     return message
 
 
 def flash_in_use(path: Path) -> bool:
     """True while a QEMU process holds the image (QEMU locks the images it writes)."""
-    import fcntl
-
     try:
         with open(path, "rb+") as image:
             fcntl.lockf(image, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -177,13 +179,13 @@ def _mtools_target(image: Path, offset: int) -> str:
 
 def _mtools_env() -> dict[str, str]:
     # Our images have no classic disk geometry; mtools would otherwise refuse them.
-    return dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="0")
+    return dict(os.environ, MTOOLS_SKIP_CHECK="1")
 
 
 def _format_fat32(image: Path, first_lba: int, sectors: int, label: str, serial: str) -> str:
     target = _mtools_target(image, first_lba * SECTOR)
     _run(["mformat", "-i", target, "-F", "-v", label, "-N", serial, "-T", str(sectors), "-H", str(first_lba),
-          "-h", "64", "-s", "32", "::"], env=_mtools_env())
+          "-h", str(FAT_HEADS), "-s", str(FAT_SECTORS_PER_TRACK), "::"], env=_mtools_env())
     return target
 
 
@@ -205,8 +207,8 @@ def make_boot_disk(path: Path) -> None:
         with open(partial, "wb") as disk:
             disk.truncate(DISK_SIZE)
         _run(["sgdisk", "--disk-guid", str(DISK_GUID), "--new", f"1:{PARTITION_START_LBA}:0",
-              "--typecode", "1:EF00", "--partition-guid", f"1:{ESP_GUID}", "--change-name", "1:EFI system",
-              str(partial)])
+              "--typecode", f"1:{ESP_TYPE_GUID}", "--partition-guid", f"1:{ESP_GUID}",
+              "--change-name", "1:EFI system", str(partial)])
         first, last = first_partition(partial)
         target = _format_fat32(partial, first, last - first + 1, ESP_LABEL, ESP_SERIAL)
         config = workdir / "grub.cfg"
@@ -297,7 +299,7 @@ class Drives:
 def _probe_guest() -> bytes:
     """64 KiB of boot code that uses the FPU and writes "K" to the debug console."""
     code = bytes.fromhex(
-        "9bdbe3"  # finit: the first thing firmware does that a broken KVM cannot run
+        "9bdbe3"  # finit: firmware sets up the FPU early, and a broken KVM stops right there
         "ba0204"  # mov dx, 0x402
         "b04b"  # mov al, 'K'
         "ee"  # out dx, al
@@ -307,7 +309,7 @@ def _probe_guest() -> bytes:
     )
     image = bytearray(b"\xf4" * 0x10000)
     image[0xFF00 : 0xFF00 + len(code)] = code
-    image[0xFFF0:0xFFF3] = bytes.fromhex("e90dff")  # the reset vector jumps back to 0xFF00
+    image[0xFFF0:0xFFF3] = bytes.fromhex("e90dff")  # the reset vector jumps to the code
     return bytes(image)
 
 
@@ -363,7 +365,7 @@ def accelerator() -> str:
 def qemu_command(drives: Drives, accel: str) -> list[str]:
     """The PC without its display and consoles, which `make run` and the tests add in their own ways."""
     return [
-        QEMU, "-M", "q35", "-cpu", "EPYC", "-m", "1024", "-accel", accel,
+        QEMU, "-name", "Vorn PC", "-M", "q35", "-cpu", "EPYC", "-m", "1024", "-accel", accel,
         "-drive", f"if=pflash,format=raw,file={drives.flash}",
         "-device", "qemu-xhci,id=xhci",
         "-device", "usb-kbd,id=keyboard,bus=xhci.0",

@@ -132,7 +132,7 @@ def parse_records(image: bytes) -> list[Variable]:
     offset, end = _store_bounds(image, region)
     records = []
     while offset + VARIABLE_HEADER.size <= end:
-        (start_id, state, _, attributes, _, _, _, name_size, data_size, guid) = VARIABLE_HEADER.unpack_from(image, offset)
+        start_id, state, _, attributes, _, _, _, name_size, data_size, guid = VARIABLE_HEADER.unpack_from(image, offset)
         # Records are written one after another, so the first place without a start mark is the free space.
         if start_id != VARIABLE_START_ID:
             break

@@ -31,7 +31,7 @@ def test_newer_build_brings_its_code_and_keeps_the_settings(paths):
     assert "keeps its settings" in emulated_pc.refresh_working_flash(build, work)
     image = work.read_bytes()
     region = varstore.find_variable_region(image)
-    assert image[: region.start] == b"\x02" * region.start and image[region.end :] == b"\x02" * (len(image) - region.end)
+    assert set(image[: region.start]) == {0x02} and set(image[region.end :]) == {0x02}
     assert varstore.read_variables(image)[SETTING].data == b"user choice"
 
 

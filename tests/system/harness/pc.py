@@ -20,7 +20,7 @@ import emulated_pc
 import varstore
 
 from . import keys
-from .qmp import Qmp
+from .qmp import Qmp, QmpError
 
 IDLE_PATTERN = r"vorn: idle"  # the driver's word that the UI is idle and takes input again
 # What a finished boot prints: our driver once its UI is idle, or the test OS loader when the PC boots it.
@@ -28,6 +28,7 @@ BOOTED = rf"{IDLE_PATTERN}|{re.escape(emulated_pc.LOADER_STARTED)}"
 DEFAULT_TIMEOUT = float(os.environ.get("VORN_TEST_TIMEOUT", "120"))  # seconds; generous for emulation on a busy machine
 KEY_HOLD_MS = 60  # long enough for the USB keyboard to be polled while the key is down
 POWER_OFF_TIMEOUT = 30  # seconds for QEMU to close its images and exit
+SETTLE_TIMEOUT = 5  # seconds for a QEMU that dropped its connection to finish exiting
 TABLET_MAX = 0x7FFF  # the USB tablet reports positions from 0 to this, across the screen
 
 
@@ -87,7 +88,7 @@ class DebugConsole:
             self._changed.notify_all()
 
     def wait_for(self, pattern: re.Pattern, start: int, timeout: float) -> tuple[int, re.Match]:
-        """Index and match of the first line from `start` on that matches; None once the PC has stopped."""
+        """Index and match of the first line from `start` on that matches; None when time runs out or the PC stops."""
         deadline = time.monotonic() + timeout
         with self._changed:
             while True:
@@ -135,22 +136,26 @@ class PC:
         if self.running:
             raise RuntimeError("the PC is already on")
         self._cursor = len(self.debug.lines)
-        qmp_listener = self._listen("qmp.sock")
-        debug_listener = self._listen("debug.sock")
         argv = [*_die_with_parent(), *emulated_pc.qemu_command(self.drives, self.accel),
                 "-display", "none",
                 "-chardev", f"socket,id=qmp,path={self.workdir / 'qmp.sock'}", "-mon", "chardev=qmp,mode=control",
                 "-chardev", f"socket,id=debugcon,path={self.workdir / 'debug.sock'}",
                 "-device", f"isa-debugcon,chardev=debugcon,iobase={emulated_pc.DEBUG_CONSOLE_PORT:#x}",
-                "-chardev", f"file,id=serial,path={self.serial_log},append=on", "-serial", "chardev:serial"]  # fmt: skip
-        with open(self.qemu_log, "ab") as log:
-            self._process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                "-chardev", f"file,id=serial,path={self.serial_log},append=on",
+                "-serial", "chardev:serial"]  # fmt: skip
         try:
-            with qmp_listener, debug_listener:
+            with self._listen("qmp.sock") as qmp_listener, self._listen("debug.sock") as debug_listener:
+                with open(self.qemu_log, "ab") as log:
+                    self._process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
                 # QEMU connects to both sockets while it starts, before the guest runs, so nothing is missed.
                 qmp_connection = self._accept(qmp_listener)
                 self.debug.attach(self._accept(debug_listener))
             self._qmp = Qmp(qmp_connection, self.timeout)
+        except QmpError as error:
+            self._settle()
+            failure = PcFailure(self._failure_text(f"QEMU did not start ({error})", self.timeout))
+            self.close()
+            raise failure from error
         except BaseException:
             self.close()
             raise
@@ -166,7 +171,10 @@ class PC:
         if not self.running:
             return
         try:
-            self._command("quit")
+            try:
+                self._command("quit")
+            except QmpError:
+                pass  # QEMU may close the connection before it answers; its exit is what counts
             self._process.wait(POWER_OFF_TIMEOUT)
         finally:
             self.close()
@@ -262,13 +270,28 @@ class PC:
         self._command("send-key", keys=[{"type": "qcode", "data": code} for code in codes], **{"hold-time": hold_ms})
 
     def _input(self, events: list[dict]) -> None:
-        self._command("input-send-event", device="tablet", events=events)
+        # Absolute positions go to the only device that takes them, the USB tablet.
+        self._command("input-send-event", events=events)
 
     def _command(self, command: str, **arguments) -> object:
         __tracebackhide__ = True
         if not self.running or self._qmp is None:
             raise PcFailure(self._failure_text(f"cannot {command}: the PC is off", 0))
-        return self._qmp.execute(command, **arguments)
+        try:
+            return self._qmp.execute(command, **arguments)
+        except QmpError as error:
+            self._settle()
+            if self.running:
+                raise  # QEMU refused the command itself and says why
+            raise PcFailure(self._failure_text(f"{command} failed ({error})", 0)) from error
+
+    def _settle(self) -> None:
+        # A QEMU that dropped its connection is on its way out; its exit status and last words tell why.
+        if self._process is not None:
+            try:
+                self._process.wait(SETTLE_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
 
     def _drive(self, name: str) -> Path:
         drives = {"disk": self.drives.disk, "usb": self.drives.usb}
