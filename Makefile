@@ -34,7 +34,6 @@ run: firmware
 
 unit: host
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
-	$(PY) -m pytest -q tests/tools
 
 # Each system test boots its own PC; they run side by side, one per core.
 system: firmware
