@@ -1,0 +1,16 @@
+# BearSSL: the board's signature check and hashes. RSA (PKCS#1 v1.5 and PSS, verification, signing and key
+# generation for tests), the SHA family and MD5, HMAC and the HMAC-DRBG generator, the big-integer code under
+# them, ASN.1 and PEM decoding, and the X.509 certificate decoder for public keys. No TLS, no ciphers and no
+# system entropy: a caller seeds the generator.
+set(bearssl_src ${VORN_THIRD_PARTY_SRC}/bearssl/src)
+file(GLOB bearssl_sources CONFIGURE_DEPENDS
+  ${bearssl_src}/codec/*.c ${bearssl_src}/int/*.c ${bearssl_src}/rsa/*.c ${bearssl_src}/mac/*.c)
+foreach(file sha1 sha2small sha2big md5 md5sha1 multihash dig_oid dig_size mgf1)
+  list(APPEND bearssl_sources ${bearssl_src}/hash/${file}.c)
+endforeach()
+list(APPEND bearssl_sources ${bearssl_src}/rand/hmac_drbg.c ${bearssl_src}/x509/x509_decoder.c
+  ${bearssl_src}/x509/skey_decoder.c)
+vorn_third_party(vorn_bearssl SOURCES ${bearssl_sources})
+target_include_directories(vorn_bearssl PRIVATE ${bearssl_src})
+target_include_directories(vorn_bearssl SYSTEM PUBLIC ${VORN_THIRD_PARTY_SRC}/bearssl/inc)
+add_library(vorn::bearssl ALIAS vorn_bearssl)
