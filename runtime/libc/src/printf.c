@@ -75,9 +75,11 @@ static void PutInteger(Output *out, const Spec *spec, uintmax_t magnitude, int n
     } else if (spec->flags & kFlagSpace) {
       prefix = " ";
     }
-  } else if ((spec->flags & kFlagAlt) && count > 0 && !(count == 1 && digits[0] == '0')) {
-    if (base == 16) prefix = upper ? "0X" : "0x";
-    if (base == 8 && spec->precision <= count) prefix = "0";
+  } else if (spec->flags & kFlagAlt) {
+    // '#' gives hex a 0x before a value that is not zero, and makes octal start with a 0, even where no digit is.
+    const int leading_zero = count > 0 && digits[0] == '0';
+    if (base == 16 && count > 0 && !leading_zero) prefix = upper ? "0X" : "0x";
+    if (base == 8 && !leading_zero && spec->precision <= count) prefix = "0";
   }
   PutField(out, spec, prefix, digits, count);
 }

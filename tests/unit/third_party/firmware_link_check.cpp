@@ -11,6 +11,7 @@
 #include FT_STROKER_H
 #include FT_SYNTHESIS_H
 #include <bearssl.h>
+#include <vorn_rsa_verify.h>
 #include <lzma.h>
 #include <png.h>
 // The driver stops on exhaustion inside a hash table rather than exiting, which firmware cannot do.
@@ -173,6 +174,7 @@ int Signatures() {
   unsigned char expected[br_sha256_SIZE];
   int ok = br_rsa_pkcs1_vrfy_get_default()(const_cast<const unsigned char *>(gInput), gInputSize,
                                            BR_HASH_OID_SHA256, sizeof(expected), &key, expected);
+  ok += VornRsaPssVerify(const_cast<const unsigned char *>(gInput), gInputSize, &br_sha256_vtable, digest, 32, &key);
   ok += br_rsa_i31_pkcs1_vrfy(const_cast<const unsigned char *>(gInput), gInputSize, BR_HASH_OID_SHA256,
                               sizeof(expected), &key, expected);
   br_x509_decoder_context x509;
