@@ -32,8 +32,7 @@ long long llabs(long long value);
 
 // Heapsort: no recursion and no extra memory, whatever the input.
 void qsort(void *base, size_t count, size_t size, int (*compare)(const void *, const void *));
-void *bsearch(const void *key, const void *base, size_t count, size_t size,
-              int (*compare)(const void *, const void *));
+void *bsearch(const void *key, const void *base, size_t count, size_t size, int (*compare)(const void *, const void *));
 
 #ifdef __cplusplus
 }

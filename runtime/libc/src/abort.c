@@ -5,7 +5,9 @@
 
 #include "vorn_libc.h"
 
-void abort(void) { VornAbort("abort() called by a library"); }
+void abort(void) {
+  VornAbort("abort() called by a library");
+}
 
 void __vorn_assert_fail(const char *condition, const char *file, int line) {
   // Static: the stop may come from deep inside a library, where the stack is already short.

@@ -15,7 +15,9 @@ typedef struct {
 
 _Static_assert(sizeof(BlockHeader) == kAlignment, "the header fills exactly one alignment step");
 
-static BlockHeader *HeaderOf(void *pointer) { return (BlockHeader *)pointer - 1; }
+static BlockHeader *HeaderOf(void *pointer) {
+  return (BlockHeader *)pointer - 1;
+}
 
 void *malloc(size_t size) {
   // Room for the header and for moving an 8-byte aligned pool block up to the next 16-byte boundary.

@@ -22,14 +22,18 @@ static double FromBits(uint64_t bits) {
   return x;
 }
 
-static int Exponent(double x) { return (int)((Bits(x) >> kMantissaBits) & 0x7FF) - kExponentBias; }
+static int Exponent(double x) {
+  return (int)((Bits(x) >> kMantissaBits) & 0x7FF) - kExponentBias;
+}
 
 double sqrt(double x) {
   __asm__("sqrtsd %1, %0" : "=x"(x) : "x"(x));
   return x;
 }
 
-double fabs(double x) { return FromBits(Bits(x) & ~(1ull << 63)); }
+double fabs(double x) {
+  return FromBits(Bits(x) & ~(1ull << 63));
+}
 
 // Clears the fraction bits below the binary point: rounding toward zero, exact for every double.
 double trunc(double x) {
@@ -58,7 +62,9 @@ double round(double x) {
   return t;
 }
 
-long lround(double x) { return (long)round(x); }
+long lround(double x) {
+  return (long)round(x);
+}
 
 // FPREM reduces by whole multiples of y exactly; it may need several passes for a large quotient.
 double fmod(double x, double y) {
@@ -151,7 +157,9 @@ double atan2(double y, double x) {
   return (double)r;
 }
 
-double atan(double x) { return atan2(x, 1.0); }
+double atan(double x) {
+  return atan2(x, 1.0);
+}
 
 // 2^t for any finite t, in extended precision: 2^fraction by F2XM1, then scaled by 2^whole.
 static long double Exp2(long double t) {
@@ -190,8 +198,12 @@ double log(double x) {
   return (double)YLog2X(ln2, x);
 }
 
-static int IsInteger(double y) { return trunc(y) == y; }
-static int IsOddInteger(double y) { return IsInteger(y) && fabs(y) < 0x1p53 && fmod(y, 2.0) != 0.0; }
+static int IsInteger(double y) {
+  return trunc(y) == y;
+}
+static int IsOddInteger(double y) {
+  return IsInteger(y) && fabs(y) < 0x1p53 && fmod(y, 2.0) != 0.0;
+}
 
 double pow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;

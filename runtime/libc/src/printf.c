@@ -114,50 +114,87 @@ static Length ParseLength(const char **format) {
       ++*format;
       if (**format == 'l') return ++*format, kLongLong;
       return kLong;
-    case 'z': return ++*format, kSize;
-    case 'j': return ++*format, kMax;
-    case 't': return ++*format, kPtrdiff;
-    case 'L': return ++*format, kLongDouble;
-    default: return kInt;
+    case 'z':
+      return ++*format, kSize;
+    case 'j':
+      return ++*format, kMax;
+    case 't':
+      return ++*format, kPtrdiff;
+    case 'L':
+      return ++*format, kLongDouble;
+    default:
+      return kInt;
   }
 }
 
 static intmax_t SignedArgument(va_list *args, Length length) {
   switch (length) {
-    case kChar: return (signed char)va_arg(*args, int);
-    case kShort: return (short)va_arg(*args, int);
-    case kLong: return va_arg(*args, long);
-    case kLongLong: return va_arg(*args, long long);
-    case kSize: return (intmax_t)va_arg(*args, size_t);
-    case kMax: return va_arg(*args, intmax_t);
-    case kPtrdiff: return va_arg(*args, ptrdiff_t);
-    default: return va_arg(*args, int);
+    case kChar:
+      return (signed char)va_arg(*args, int);
+    case kShort:
+      return (short)va_arg(*args, int);
+    case kLong:
+      return va_arg(*args, long);
+    case kLongLong:
+      return va_arg(*args, long long);
+    case kSize:
+      return (intmax_t)va_arg(*args, size_t);
+    case kMax:
+      return va_arg(*args, intmax_t);
+    case kPtrdiff:
+      return va_arg(*args, ptrdiff_t);
+    default:
+      return va_arg(*args, int);
   }
 }
 
 static uintmax_t UnsignedArgument(va_list *args, Length length) {
   switch (length) {
-    case kChar: return (unsigned char)va_arg(*args, unsigned);
-    case kShort: return (unsigned short)va_arg(*args, unsigned);
-    case kLong: return va_arg(*args, unsigned long);
-    case kLongLong: return va_arg(*args, unsigned long long);
-    case kSize: return va_arg(*args, size_t);
-    case kMax: return va_arg(*args, uintmax_t);
-    case kPtrdiff: return (uintmax_t)va_arg(*args, ptrdiff_t);
-    default: return va_arg(*args, unsigned);
+    case kChar:
+      return (unsigned char)va_arg(*args, unsigned);
+    case kShort:
+      return (unsigned short)va_arg(*args, unsigned);
+    case kLong:
+      return va_arg(*args, unsigned long);
+    case kLongLong:
+      return va_arg(*args, unsigned long long);
+    case kSize:
+      return va_arg(*args, size_t);
+    case kMax:
+      return va_arg(*args, uintmax_t);
+    case kPtrdiff:
+      return (uintmax_t)va_arg(*args, ptrdiff_t);
+    default:
+      return va_arg(*args, unsigned);
   }
 }
 
 static void StoreCount(va_list *args, Length length, size_t count) {
   switch (length) {
-    case kChar: *va_arg(*args, signed char *) = (signed char)count; break;
-    case kShort: *va_arg(*args, short *) = (short)count; break;
-    case kLong: *va_arg(*args, long *) = (long)count; break;
-    case kLongLong: *va_arg(*args, long long *) = (long long)count; break;
-    case kSize: *va_arg(*args, size_t *) = count; break;
-    case kMax: *va_arg(*args, intmax_t *) = (intmax_t)count; break;
-    case kPtrdiff: *va_arg(*args, ptrdiff_t *) = (ptrdiff_t)count; break;
-    default: *va_arg(*args, int *) = (int)count; break;
+    case kChar:
+      *va_arg(*args, signed char *) = (signed char)count;
+      break;
+    case kShort:
+      *va_arg(*args, short *) = (short)count;
+      break;
+    case kLong:
+      *va_arg(*args, long *) = (long)count;
+      break;
+    case kLongLong:
+      *va_arg(*args, long long *) = (long long)count;
+      break;
+    case kSize:
+      *va_arg(*args, size_t *) = count;
+      break;
+    case kMax:
+      *va_arg(*args, intmax_t *) = (intmax_t)count;
+      break;
+    case kPtrdiff:
+      *va_arg(*args, ptrdiff_t *) = (ptrdiff_t)count;
+      break;
+    default:
+      *va_arg(*args, int *) = (int)count;
+      break;
   }
 }
 
@@ -210,10 +247,18 @@ static const char *FormatOne(Output *out, const char *format, va_list *args) {
       PutInteger(out, &spec, magnitude, value < 0, 10, 0, 1);
       break;
     }
-    case 'u': PutInteger(out, &spec, UnsignedArgument(args, length), 0, 10, 0, 0); break;
-    case 'o': PutInteger(out, &spec, UnsignedArgument(args, length), 0, 8, 0, 0); break;
-    case 'x': PutInteger(out, &spec, UnsignedArgument(args, length), 0, 16, 0, 0); break;
-    case 'X': PutInteger(out, &spec, UnsignedArgument(args, length), 0, 16, 1, 0); break;
+    case 'u':
+      PutInteger(out, &spec, UnsignedArgument(args, length), 0, 10, 0, 0);
+      break;
+    case 'o':
+      PutInteger(out, &spec, UnsignedArgument(args, length), 0, 8, 0, 0);
+      break;
+    case 'x':
+      PutInteger(out, &spec, UnsignedArgument(args, length), 0, 16, 0, 0);
+      break;
+    case 'X':
+      PutInteger(out, &spec, UnsignedArgument(args, length), 0, 16, 1, 0);
+      break;
     case 'p': {
       Spec pointer = spec;
       pointer.flags |= kFlagAlt;
@@ -228,9 +273,15 @@ static const char *FormatOne(Output *out, const char *format, va_list *args) {
       PutField(out, &plain, "", &c, 1);
       break;
     }
-    case 's': PutString(out, &spec, va_arg(*args, const char *)); break;
-    case 'n': StoreCount(args, length, out->length); break;
-    case '%': Put(out, '%'); break;
+    case 's':
+      PutString(out, &spec, va_arg(*args, const char *));
+      break;
+    case 'n':
+      StoreCount(args, length, out->length);
+      break;
+    case '%':
+      Put(out, '%');
+      break;
     case 'f':
     case 'F':
     case 'e':

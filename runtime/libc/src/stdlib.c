@@ -70,7 +70,9 @@ long long strtoll(const char *restrict s, char **restrict end, int base) {
   return number.magnitude == min_magnitude ? LLONG_MIN : -(long long)number.magnitude;
 }
 
-long strtol(const char *restrict s, char **restrict end, int base) { return (long)strtoll(s, end, base); }
+long strtol(const char *restrict s, char **restrict end, int base) {
+  return (long)strtoll(s, end, base);
+}
 
 // As the standard has it, a minus sign negates the unsigned result; an overflow gives the maximum either way.
 unsigned long long strtoull(const char *restrict s, char **restrict end, int base) {
@@ -83,12 +85,22 @@ unsigned long strtoul(const char *restrict s, char **restrict end, int base) {
   return (unsigned long)strtoull(s, end, base);
 }
 
-int atoi(const char *s) { return (int)strtol(s, NULL, 10); }
-long atol(const char *s) { return strtol(s, NULL, 10); }
+int atoi(const char *s) {
+  return (int)strtol(s, NULL, 10);
+}
+long atol(const char *s) {
+  return strtol(s, NULL, 10);
+}
 
-int abs(int value) { return value < 0 ? -value : value; }
-long labs(long value) { return value < 0 ? -value : value; }
-long long llabs(long long value) { return value < 0 ? -value : value; }
+int abs(int value) {
+  return value < 0 ? -value : value;
+}
+long labs(long value) {
+  return value < 0 ? -value : value;
+}
+long long llabs(long long value) {
+  return value < 0 ? -value : value;
+}
 
 static void SwapElements(unsigned char *a, unsigned char *b, size_t size) {
   for (size_t i = 0; i < size; ++i) {

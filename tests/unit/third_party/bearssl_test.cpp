@@ -16,7 +16,8 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes FromHex(const std::string &hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -29,7 +30,9 @@ Bytes Sha256(const void *data, size_t length) {
   return digest;
 }
 
-Bytes Sha256(const std::string &text) { return Sha256(text.data(), text.size()); }
+Bytes Sha256(const std::string &text) {
+  return Sha256(text.data(), text.size());
+}
 
 TEST(BearSsl, Sha256MatchesTheStandardsVectorsAlsoInPieces) {
   EXPECT_EQ(Sha256(""), FromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
@@ -62,7 +65,8 @@ TEST(BearSsl, SignaturesFromAnotherImplementationVerify) {
   const Bytes digest = Sha256(rsa_vectors::kMessage);
   const Bytes pkcs1 = FromHex(rsa_vectors::kPkcs1Signature);
   const Bytes pss = FromHex(rsa_vectors::kPssSignature);
-  EXPECT_EQ(VornRsaPkcs1Verify(pkcs1.data(), pkcs1.size(), BR_HASH_OID_SHA256, digest.data(), digest.size(), &v.key), 1u);
+  EXPECT_EQ(VornRsaPkcs1Verify(pkcs1.data(), pkcs1.size(), BR_HASH_OID_SHA256, digest.data(), digest.size(), &v.key),
+            1u);
   EXPECT_EQ(VornRsaPssVerify(pss.data(), pss.size(), &br_sha256_vtable, digest.data(), 32, &v.key), 1u);
 
   // Another message, the other scheme, another salt length: each is a no.
@@ -89,9 +93,9 @@ class GeneratedKey : public ::testing::Test {
     br_hmac_drbg_context random;
     const char seed[] = "key pair for the signature tests";
     br_hmac_drbg_init(&random, &br_sha256_vtable, seed, sizeof(seed));
-    ASSERT_EQ(br_rsa_i31_keygen(&random.vtable, &private_key_, private_buffer_, &public_key_, public_buffer_, kBits,
-                                65537),
-              1u);
+    ASSERT_EQ(
+        br_rsa_i31_keygen(&random.vtable, &private_key_, private_buffer_, &public_key_, public_buffer_, kBits, 65537),
+        1u);
   }
 
   static Bytes SignPkcs1(const Bytes &digest) {
@@ -145,7 +149,7 @@ TEST_F(GeneratedKey, Pkcs1SignaturesVerifyAndAnyChangeIsRefused) {
   const Bytes other = Sha256("setup.efi, version 2");
   Bytes found(32);
   EXPECT_EQ(br_rsa_pkcs1_vrfy_get_default()(signature.data(), signature.size(), BR_HASH_OID_SHA256, 32, &public_key_,
-                                             found.data()),
+                                            found.data()),
             1u);
   EXPECT_EQ(found, digest);
   EXPECT_EQ(VornRsaPkcs1Verify(signature.data(), signature.size(), BR_HASH_OID_SHA256, other.data(), other.size(),
@@ -159,8 +163,8 @@ TEST_F(GeneratedKey, Pkcs1SignaturesVerifyAndAnyChangeIsRefused) {
               0u)
         << position;
   }
-  EXPECT_EQ(VornRsaPkcs1Verify(signature.data(), signature.size() - 1, BR_HASH_OID_SHA256, digest.data(),
-                               digest.size(), &public_key_),
+  EXPECT_EQ(VornRsaPkcs1Verify(signature.data(), signature.size() - 1, BR_HASH_OID_SHA256, digest.data(), digest.size(),
+                               &public_key_),
             0u);
 }
 
@@ -202,9 +206,9 @@ TEST_F(GeneratedKey, PssEncodingsThatBreakARuleAreRefused) {
   }
   // A value not below the modulus is no signature at all.
   const Bytes too_large(public_key_.nlen, 0xFF);
-  EXPECT_EQ(VornRsaPssVerify(too_large.data(), too_large.size(), &br_sha256_vtable, digest.data(), salt.size(),
-                             &public_key_),
-            0u);
+  EXPECT_EQ(
+      VornRsaPssVerify(too_large.data(), too_large.size(), &br_sha256_vtable, digest.data(), salt.size(), &public_key_),
+      0u);
   // A salt so long that nothing else would fit.
   const Bytes signature = SignPss(digest, salt);
   EXPECT_EQ(VornRsaPssVerify(signature.data(), signature.size(), &br_sha256_vtable, digest.data(), public_key_.nlen,

@@ -46,9 +46,15 @@ extern "C" void VornPoolFree(void *) {}
 extern "C" [[noreturn]] void VornAbort(const char *) {
   for (;;) __asm__ volatile("hlt");
 }
-void *operator new(size_t size) { return VornPoolAllocate(size); }
-void operator delete(void *pointer) noexcept { VornPoolFree(pointer); }
-void operator delete(void *pointer, size_t) noexcept { VornPoolFree(pointer); }
+void *operator new(size_t size) {
+  return VornPoolAllocate(size);
+}
+void operator delete(void *pointer) noexcept {
+  VornPoolFree(pointer);
+}
+void operator delete(void *pointer, size_t) noexcept {
+  VornPoolFree(pointer);
+}
 
 namespace {
 
@@ -172,8 +178,8 @@ int Signatures() {
   br_sha256_out(&sha, digest);
   br_rsa_public_key key{};
   unsigned char expected[br_sha256_SIZE];
-  int ok = br_rsa_pkcs1_vrfy_get_default()(const_cast<const unsigned char *>(gInput), gInputSize,
-                                           BR_HASH_OID_SHA256, sizeof(expected), &key, expected);
+  int ok = br_rsa_pkcs1_vrfy_get_default()(const_cast<const unsigned char *>(gInput), gInputSize, BR_HASH_OID_SHA256,
+                                           sizeof(expected), &key, expected);
   ok += VornRsaPssVerify(const_cast<const unsigned char *>(gInput), gInputSize, &br_sha256_vtable, digest, 32, &key);
   ok += br_rsa_i31_pkcs1_vrfy(const_cast<const unsigned char *>(gInput), gInputSize, BR_HASH_OID_SHA256,
                               sizeof(expected), &key, expected);
@@ -218,9 +224,8 @@ int Standard() {
   const float mathf = std::sqrt(f) + std::sin(f) + std::cos(f) + std::tan(f) + std::atan(f) + std::atan2(f, 1.0f) +
                       std::exp(f) + std::log(f) + std::pow(f, 2.5f) + std::floor(f) + std::ceil(f) + std::round(f) +
                       std::trunc(f) + std::fabs(f) + std::fmod(f, 3.0f);
-  std::qsort(numbers.data(), numbers.size(), sizeof(int), [](const void *a, const void *b) {
-    return *static_cast<const int *>(a) - *static_cast<const int *>(b);
-  });
+  std::qsort(numbers.data(), numbers.size(), sizeof(int),
+             [](const void *a, const void *b) { return *static_cast<const int *>(a) - *static_cast<const int *>(b); });
   return twice(static_cast<int>(text.size() + numbers.at(0) + std::strlen(line) + std::strtol(line, nullptr, 10) +
                                 math + mathf));
 }

@@ -11,4 +11,6 @@ inline std::vector<unsigned char> ReadFile(const std::string &path) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::vector<unsigned char> ReadFixture(const std::string &name) { return ReadFile(std::string(FIXTURES) + "/" + name); }
+inline std::vector<unsigned char> ReadFixture(const std::string &name) {
+  return ReadFile(std::string(FIXTURES) + "/" + name);
+}

@@ -129,14 +129,17 @@ TEST(LibcMemory, CopyFillAndMoveMatchAtEveryLengthAndOffset) {
   }
 }
 
-int Sign(long value) { return (value > 0) - (value < 0); }
+int Sign(long value) {
+  return (value > 0) - (value < 0);
+}
 
 TEST(LibcStrings, ComparisonsAndSearchesMatchGlibc) {
   struct Pair {
     const char *a, *b;
   };
-  const Pair pairs[] = {{"", ""},       {"a", ""},         {"abc", "abd"},   {"abc", "ab"},     {"\xff", "a"},
-                        {"same", "same"}, {"hello world", "world"}, {"aaab", "aab"}, {"abc", "c"}, {"abcabc", "cab"}};
+  const Pair pairs[] = {{"", ""},      {"a", ""},        {"abc", "abd"},           {"abc", "ab"},
+                        {"\xff", "a"}, {"same", "same"}, {"hello world", "world"}, {"aaab", "aab"},
+                        {"abc", "c"},  {"abcabc", "cab"}};
   for (const Pair &p : pairs) {
     SCOPED_TRACE(std::string(p.a) + " | " + p.b);
     EXPECT_EQ(Sign(vl_strcmp(p.a, p.b)), Sign(std::strcmp(p.a, p.b)));
@@ -193,12 +196,33 @@ TEST(LibcConversions, StrtoFamilyMatchesGlibcInValueEndAndErrno) {
     int base;
   };
   const Case cases[] = {
-      {"0", 10},         {"  42xyz", 10},  {"-17", 10},      {"+8", 0},       {"0x1F", 0},      {"0X1f", 16},
-      {"0x", 16},        {"0xg", 0},       {"017", 0},       {"08", 0},       {"z", 36},        {"Zz", 36},
-      {"101", 2},        {"", 10},         {"   ", 10},      {"-", 10},       {"+-1", 10},      {"\t\n 9", 10},
-      {"9223372036854775807", 10},         {"9223372036854775808", 10},       {"-9223372036854775808", 10},
-      {"-9223372036854775809", 10},        {"18446744073709551615", 10},      {"18446744073709551616", 10},
-      {"-1", 10},        {"-18446744073709551615", 10},     {"99999999999999999999999", 16},
+      {"0", 10},
+      {"  42xyz", 10},
+      {"-17", 10},
+      {"+8", 0},
+      {"0x1F", 0},
+      {"0X1f", 16},
+      {"0x", 16},
+      {"0xg", 0},
+      {"017", 0},
+      {"08", 0},
+      {"z", 36},
+      {"Zz", 36},
+      {"101", 2},
+      {"", 10},
+      {"   ", 10},
+      {"-", 10},
+      {"+-1", 10},
+      {"\t\n 9", 10},
+      {"9223372036854775807", 10},
+      {"9223372036854775808", 10},
+      {"-9223372036854775808", 10},
+      {"-9223372036854775809", 10},
+      {"18446744073709551615", 10},
+      {"18446744073709551616", 10},
+      {"-1", 10},
+      {"-18446744073709551615", 10},
+      {"99999999999999999999999", 16},
       {"7fffffffffffffff", 16},
   };
   for (const Case &c : cases) {
@@ -252,7 +276,8 @@ TEST(LibcFormatting, IntegerStringAndPointerConversionsMatchGlibc) {
     for (unsigned value : {0u, 1u, 255u, 0xDEADBEEFu, UINT32_MAX}) ExpectSameFormatting(format, value);
   }
   for (const char *format : {"%ld", "%lld", "%lx", "%llu", "%zu", "%jd", "%td"}) {
-    for (long long value : std::initializer_list<long long>{0, -1, INT64_MIN, INT64_MAX}) ExpectSameFormatting(format, value);
+    for (long long value : std::initializer_list<long long>{0, -1, INT64_MIN, INT64_MAX})
+      ExpectSameFormatting(format, value);
   }
   ExpectSameFormatting("%hhd", 300);
   ExpectSameFormatting("%hu", 70000);
@@ -307,10 +332,18 @@ TEST(LibcSorting, QsortSortsAnyInputAndBsearchFindsEachKey) {
       std::vector<int> values(count);
       for (size_t i = 0; i < count; ++i) {
         switch (pattern) {
-          case 0: values[i] = static_cast<int>(random() % 50); break;  // many duplicates
-          case 1: values[i] = static_cast<int>(i); break;              // sorted
-          case 2: values[i] = static_cast<int>(count - i); break;      // reversed
-          default: values[i] = static_cast<int>(random()); break;
+          case 0:
+            values[i] = static_cast<int>(random() % 50);
+            break;  // many duplicates
+          case 1:
+            values[i] = static_cast<int>(i);
+            break;  // sorted
+          case 2:
+            values[i] = static_cast<int>(count - i);
+            break;  // reversed
+          default:
+            values[i] = static_cast<int>(random());
+            break;
         }
       }
       std::vector<int> expected = values;
@@ -434,9 +467,27 @@ void ExpectClose(double ours, double glibc, int64_t ulps, const char *what, doub
 }
 
 TEST(LibcMath, RoundingFunctionsAreExact) {
-  const double values[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
-                           1e-310, -1e-310, 123456.789, -123456.789, 4503599627370495.5, 9007199254740993.0,
-                           1e300, -1e300, kInf, -kInf, kNan};
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           -0.5,
+                           1.5,
+                           -1.5,
+                           2.5,
+                           -2.5,
+                           0.49999999999999994,
+                           -0.49999999999999994,
+                           1e-310,
+                           -1e-310,
+                           123456.789,
+                           -123456.789,
+                           4503599627370495.5,
+                           9007199254740993.0,
+                           1e300,
+                           -1e300,
+                           kInf,
+                           -kInf,
+                           kNan};
   for (double x : values) {
     SCOPED_TRACE(x);
     auto same = [](double a, double b) {
@@ -484,18 +535,18 @@ TEST(LibcMath, RoundingFunctionsAreExact) {
 }
 
 TEST(LibcMath, TranscendentalFunctionsAgreeWithGlibcToAFewUlps) {
-  const double angles[] = {0.0, -0.0, 1e-10, 0.1, 0.5, 1.0, -1.0, M_PI / 6, M_PI / 4, M_PI / 3, 2.0, 3.0, -3.0,
-                           10.0, 100.0, 1000.5, 123456.0, kInf, kNan};
+  const double angles[] = {0.0, -0.0, 1e-10, 0.1,  0.5,   1.0,    -1.0,     M_PI / 6, M_PI / 4, M_PI / 3,
+                           2.0, 3.0,  -3.0,  10.0, 100.0, 1000.5, 123456.0, kInf,     kNan};
   for (double x : angles) {
     // Near multiples of pi the x87 unit's own pi shows; graphics never asks that closely.
     ExpectClose(vl_sin(x), std::sin(x), 4, "sin", x);
     ExpectClose(vl_cos(x), std::cos(x), 4, "cos", x);
     ExpectClose(vl_tan(x), std::tan(x), 4, "tan", x);
     ExpectClose(vl_atan(x), std::atan(x), 2, "atan", x);
-    ExpectClose(static_cast<double>(vl_sinf(static_cast<float>(x))), static_cast<double>(std::sin(static_cast<float>(x))),
-                1, "sinf", x);
-    ExpectClose(static_cast<double>(vl_cosf(static_cast<float>(x))), static_cast<double>(std::cos(static_cast<float>(x))),
-                1, "cosf", x);
+    ExpectClose(static_cast<double>(vl_sinf(static_cast<float>(x))),
+                static_cast<double>(std::sin(static_cast<float>(x))), 1, "sinf", x);
+    ExpectClose(static_cast<double>(vl_cosf(static_cast<float>(x))),
+                static_cast<double>(std::cos(static_cast<float>(x))), 1, "cosf", x);
   }
   EXPECT_LE(std::fabs(vl_sin(M_PI)), 1e-15);
   for (double y : std::initializer_list<double>{0.0, -0.0, 1.0, -1.0, 2.5, kInf, -kInf}) {
@@ -505,23 +556,24 @@ TEST(LibcMath, TranscendentalFunctionsAgreeWithGlibcToAFewUlps) {
     }
   }
   EXPECT_EQ(vl_atan2f(1.0f, 1.0f), std::atan2(1.0f, 1.0f));
-  for (double x : std::initializer_list<double>{0.0, -0.0, 1e-12, 0.5, 1.0, -1.0, 2.0, 10.0, -10.0, 88.7, 700.0, 709.7, 710.0, -745.0, -746.0,
-                   -1e5, 1e5, kInf, -kInf, kNan}) {
+  for (double x : std::initializer_list<double>{0.0,   -0.0,  1e-12, 0.5,    1.0,    -1.0, 2.0, 10.0, -10.0, 88.7,
+                                                700.0, 709.7, 710.0, -745.0, -746.0, -1e5, 1e5, kInf, -kInf, kNan}) {
     ExpectClose(vl_exp(x), std::exp(x), 2, "exp", x);
-    ExpectClose(static_cast<double>(vl_expf(static_cast<float>(x))), static_cast<double>(std::exp(static_cast<float>(x))),
-                1, "expf", x);
+    ExpectClose(static_cast<double>(vl_expf(static_cast<float>(x))),
+                static_cast<double>(std::exp(static_cast<float>(x))), 1, "expf", x);
   }
-  for (double x : std::initializer_list<double>{0.0, -0.0, -1.0, 1e-310, 1e-5, 0.5, 1.0, 2.0, 2.718281828459045, 10.0, 1e300, kInf, kNan}) {
+  for (double x : std::initializer_list<double>{0.0, -0.0, -1.0, 1e-310, 1e-5, 0.5, 1.0, 2.0, 2.718281828459045, 10.0,
+                                                1e300, kInf, kNan}) {
     ExpectClose(vl_log(x), std::log(x), 2, "log", x);
-    ExpectClose(static_cast<double>(vl_logf(static_cast<float>(x))), static_cast<double>(std::log(static_cast<float>(x))),
-                1, "logf", x);
+    ExpectClose(static_cast<double>(vl_logf(static_cast<float>(x))),
+                static_cast<double>(std::log(static_cast<float>(x))), 1, "logf", x);
   }
 }
 
 TEST(LibcMath, PowFollowsTheStandardsSpecialCasesAndIsAccurateElsewhere) {
   const double bases[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, 10.0, 2.2, -8.0, 1e-3, kInf, -kInf, kNan};
-  const double exponents[] = {0.0, -0.0, 1.0, -1.0, 2.0, 3.0, -3.0, 0.5, 1.0 / 2.2, 2.2, 10.0, 300.0, -300.0,
-                              kInf, -kInf, kNan};
+  const double exponents[] = {0.0,       -0.0, 1.0,  -1.0,  2.0,    3.0,  -3.0,  0.5,
+                              1.0 / 2.2, 2.2,  10.0, 300.0, -300.0, kInf, -kInf, kNan};
   for (double x : bases) {
     for (double y : exponents) {
       SCOPED_TRACE(std::to_string(x) + " ^ " + std::to_string(y));

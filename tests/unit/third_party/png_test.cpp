@@ -115,10 +115,14 @@ Decoded Decode(const Bytes &input) {
 
 // 2 x 2 RGBA: the first row unfiltered, the second with the Up filter (each byte is the delta from the row above).
 PictureSpec Rgba2x2() {
-  return {2, 2, 8, PNG_COLOR_TYPE_RGBA,
+  return {2,
+          2,
+          8,
+          PNG_COLOR_TYPE_RGBA,
           {0, 255, 0, 0, 255, 0, 255, 0, 128,  // red, half-transparent green
            2, 0, 0, 255, 0, 0, 0, 0, 127},     // Up: magenta, opaque green
-          {}, {}};
+          {},
+          {}};
 }
 
 TEST(Png, DecodesColourTypesToRgba) {
