@@ -7,6 +7,12 @@
 
 int errno;
 
+// C++ code compiled with the system's headers reads errno through this function.
+int *__errno_location(void);
+int *__errno_location(void) {
+  return &errno;
+}
+
 static int DigitValue(int c) {
   if (isdigit(c)) return c - '0';
   if (isalpha(c)) return tolower(c) - 'a' + 10;

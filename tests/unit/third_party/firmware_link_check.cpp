@@ -19,6 +19,7 @@
 #include <uthash.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +216,7 @@ int Standard() {
   std::function<int(int)> twice = [](int x) { return 2 * x; };
   auto owned = std::make_unique<int>(7);
   char line[32];
+  errno = 0;
   std::snprintf(line, sizeof(line), "%d %s", *owned, "x");
   const double x = gNumber;
   const float f = static_cast<float>(x);
@@ -227,7 +229,7 @@ int Standard() {
   std::qsort(numbers.data(), numbers.size(), sizeof(int),
              [](const void *a, const void *b) { return *static_cast<const int *>(a) - *static_cast<const int *>(b); });
   return twice(static_cast<int>(text.size() + numbers.at(0) + std::strlen(line) + std::strtol(line, nullptr, 10) +
-                                math + mathf));
+                                errno + math + mathf));
 }
 
 struct Shape {
