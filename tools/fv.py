@@ -342,6 +342,12 @@ def driver_file(name_guid, image, ui_name, extra_sections=()):
     return ffs_file(name_guid, FILE_DRIVER, join_sections(sections))
 
 
+def application_file(name_guid, image, ui_name):
+    """An application, its image LZMA-compressed: the platform's extractor opens it when the image is loaded."""
+    sections = [lzma_section([pe32_section(image)]), ui_section(ui_name)]
+    return ffs_file(name_guid, FILE_APPLICATION, join_sections(sections))
+
+
 def raw_file(name_guid, data, alignment=1):
     return ffs_file(name_guid, FILE_RAW, data, alignment=alignment)
 
@@ -474,6 +480,8 @@ def parse_volume(data):
             raise FvError("extended header at %#x lies outside the volume" % ext_offset)
         name = guid_text(data[ext_offset : ext_offset + 16])
     volume = Volume(data, length, attributes, header_length, guid_text(data[16:32]), ext_offset, name, [])
+    if volume.file_system not in (FFS2_GUID, FFS3_GUID):
+        return volume  # another kind of store (variables, for one): no files to walk
     offset = volume.first_file_offset()
     erased = b"\xff" if volume.erase_polarity else b"\0"
     while offset + FFS_HEADER_SIZE <= length:

@@ -38,6 +38,9 @@ PLATFORM_VARS_IMAGE = "/usr/share/OVMF/OVMF_VARS_4M.fd"
 PLATFORM_DRIVERS_REMOVED = ("BdsDxe", "UiApp", "DisplayEngine", "SetupBrowser", "LogoDxe",
                             "BootGraphicsResourceTableDxe")
 
+# The platform's shell application, found in its code volume by this name.
+PLATFORM_SHELL_UI = "Shell"
+
 # The section of setup.efi's file that holds the build-time setup data, told by this subtype.
 SETUP_DATA_SUBTYPE = "FE612B72-203C-47B1-8560-A66D946EB371"
 
@@ -48,13 +51,15 @@ class FlashFile:
     guid: str  # the file's name in its volume
     ui: str  # the user-interface section
     volume: str  # "ours", or "platform" for the platform's code volume
-    kind: str = "driver"  # "driver" (dependency TRUE, PE32, name) or "raw"
+    kind: str = "driver"  # "driver" (dependency TRUE, PE32, name), "application" (compressed PE32, name) or "raw"
 
 
 FILES = (
     FlashFile("setup", "3F1A9C52-7B84-4E0D-A6C3-91D2E85B4F07", "VornSetup", "ours"),
     FlashFile("bootmgr", "C8E04B6D-2A57-4F19-B3D8-6E1F0A94C725", "VornBootManager", "platform"),
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),
+    # The platform's shell, taken from its code volume, under the name the setup driver launches it by.
+    FlashFile("shell", "C57AD6B7-0515-40A8-9D21-551652854E37", "Shell", "ours", "application"),
 )
 
 
@@ -80,42 +85,28 @@ def _check():
 _check()
 
 
-def _guid_initializer(text):
-    parts = text.split("-")
-    tail = parts[3] + parts[4]
-    data4 = ", ".join("0x" + tail[i : i + 2] for i in range(0, 16, 2))
-    return "{0x%s, 0x%s, 0x%s, {%s}}" % (parts[0], parts[1], parts[2], data4)
-
-
 def header_text():
     lines = [
         "// The flash chip's layout and our files' names, written by tools/layout.py from its table.",
+        "// GUIDs are in their text form, for EfiGuid().",
         "#pragma once",
         "",
         "#include <cstdint>",
         "",
         "namespace flash_layout {",
         "",
-        "constexpr std::uint64_t kFlashBase = 0x%X;" % FLASH_BASE,
-        "constexpr std::uint64_t kFlashSize = 0x%X;" % FLASH_SIZE,
-        "constexpr std::uint64_t kOurVolumeBase = 0x%X;" % (FLASH_BASE + OUR_VOLUME_OFFSET),
-        "constexpr std::uint64_t kOurVolumeSize = 0x%X;" % OUR_VOLUME_SIZE,
-        "constexpr std::uint64_t kVarsBase = 0x%X;" % (FLASH_BASE + VARS_OFFSET),
-        "constexpr std::uint64_t kVarsSize = 0x%X;" % VARS_SIZE,
+        "inline constexpr std::uint64_t kFlashBase = 0x%X;" % FLASH_BASE,
+        "inline constexpr std::uint64_t kFlashSize = 0x%X;" % FLASH_SIZE,
+        "inline constexpr std::uint64_t kOurVolumeBase = 0x%X;" % (FLASH_BASE + OUR_VOLUME_OFFSET),
+        "inline constexpr std::uint64_t kOurVolumeSize = 0x%X;" % OUR_VOLUME_SIZE,
+        "inline constexpr std::uint64_t kVarsBase = 0x%X;" % (FLASH_BASE + VARS_OFFSET),
+        "inline constexpr std::uint64_t kVarsSize = 0x%X;" % VARS_SIZE,
         "",
-        "// GUIDs as {Data1, Data2, Data3, {Data4}}.",
-        "struct Guid {",
-        "  std::uint32_t Data1;",
-        "  std::uint16_t Data2;",
-        "  std::uint16_t Data3;",
-        "  std::uint8_t Data4[8];",
-        "};",
-        "",
-        "constexpr Guid kOurVolumeName = %s;  // %s" % (_guid_initializer(OUR_VOLUME_NAME), OUR_VOLUME_NAME),
+        'inline constexpr char kOurVolumeName[] = "%s";' % OUR_VOLUME_NAME,
     ]
     for f in FILES:
         symbol = "k" + "".join(p.capitalize() for p in f.key.split("_")) + "File"
-        lines.append("constexpr Guid %s = %s;  // %s" % (symbol, _guid_initializer(f.guid), f.guid))
+        lines.append('inline constexpr char %s[] = "%s";' % (symbol, f.guid))
     lines += ["", "}  // namespace flash_layout", ""]
     return "\n".join(lines)
 

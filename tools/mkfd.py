@@ -53,6 +53,8 @@ def our_file(key, path, setup_data):
         data = stream.read()
     if entry.kind == "raw":
         return fv.raw_file(entry.guid, data)
+    if entry.kind == "application":
+        return fv.application_file(entry.guid, data, entry.ui)
     extra = []
     if key == "setup":
         extra.append(fv.freeform_subtype_section(layout.SETUP_DATA_SUBTYPE, setup_data))

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Repacks the platform's code image with our boot manager in place of its own.
 
-    ovmf.py --boot-manager BOOTMGR.efi [--code OVMF_CODE_4M.fd] OUT
+    ovmf.py --boot-manager BOOTMGR.efi [--code OVMF_CODE_4M.fd] [--shell-out SHELL.efi] OUT
 
 The code image holds one compressed file whose LZMA section carries the DXE volume. That volume is unpacked,
 the platform's boot manager, setup, setup browser, display engine and logo drivers are marked deleted, our boot
 manager is appended with dependency TRUE, and everything is packed again: the LZMA section with the true size in
-its header, the file with new checksums, the outer volume with its files moved up behind it.
+its header, the file with new checksums, the outer volume with its files moved up behind it. With --shell-out,
+the platform's shell application is also written out, for our volume to carry.
 """
 
 import argparse
@@ -110,6 +111,18 @@ def repack(code, boot_manager_image):
     return result
 
 
+def extract_shell(code):
+    """The PE32 image of the platform's shell application."""
+    _, _, dxe_section = find_dxe_volume(fv.parse_volume(code))
+    for f in fv.parse_volume(dxe_section.body).files:
+        if f.kind != fv.FILE_APPLICATION or f.deleted or f.ui_name() != layout.PLATFORM_SHELL_UI:
+            continue
+        for s in fv.walk_sections(f.sections()):
+            if s.kind == fv.SECTION_PE32:
+                return s.body
+    raise RepackError("the DXE volume has no %s application" % layout.PLATFORM_SHELL_UI)
+
+
 def _verify(code, boot_manager_file):
     """Reads the result back the way the platform will."""
     outer = fv.parse_volume(code)
@@ -128,6 +141,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Repack the platform's code image with our boot manager.")
     parser.add_argument("--boot-manager", required=True, help="our boot manager, PE32+")
     parser.add_argument("--code", default=layout.PLATFORM_CODE_IMAGE, help="the platform's code image")
+    parser.add_argument("--shell-out", help="where to write the platform's shell application")
     parser.add_argument("out")
     args = parser.parse_args(argv[1:])
     with open(args.code, "rb") as stream:
@@ -138,11 +152,17 @@ def main(argv):
     with open(args.boot_manager, "rb") as stream:
         image = stream.read()
     result = repack(code, image)
-    temporary = args.out + ".part"
-    with open(temporary, "wb") as stream:
-        stream.write(result)
-    os.replace(temporary, args.out)
+    if args.shell_out:
+        _write(args.shell_out, extract_shell(code))
+    _write(args.out, result)
     return 0
+
+
+def _write(path, data):
+    temporary = path + ".part"
+    with open(temporary, "wb") as stream:
+        stream.write(data)
+    os.replace(temporary, path)
 
 
 if __name__ == "__main__":
