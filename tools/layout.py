@@ -88,10 +88,11 @@ _check()
 def header_text():
     lines = [
         "// The flash chip's layout and our files' names, written by tools/layout.py from its table.",
-        "// GUIDs are in their text form, for EfiGuid().",
         "#pragma once",
         "",
         "#include <cstdint>",
+        "",
+        '#include "uefi/base.h"',
         "",
         "namespace flash_layout {",
         "",
@@ -102,11 +103,11 @@ def header_text():
         "inline constexpr std::uint64_t kVarsBase = 0x%X;" % (FLASH_BASE + VARS_OFFSET),
         "inline constexpr std::uint64_t kVarsSize = 0x%X;" % VARS_SIZE,
         "",
-        'inline constexpr char kOurVolumeName[] = "%s";' % OUR_VOLUME_NAME,
+        'inline constexpr EFI_GUID kOurVolumeName = EfiGuid("%s");' % OUR_VOLUME_NAME,
     ]
     for f in FILES:
         symbol = "k" + "".join(p.capitalize() for p in f.key.split("_")) + "File"
-        lines.append('inline constexpr char %s[] = "%s";' % (symbol, f.guid))
+        lines.append('inline constexpr EFI_GUID %s = EfiGuid("%s");' % (symbol, f.guid))
     lines += ["", "}  // namespace flash_layout", ""]
     return "\n".join(lines)
 

@@ -14,7 +14,6 @@ constexpr UINTN kFileNodeSize = kNodeHeaderSize + sizeof(EFI_GUID);
 constexpr UINTN kMaxDevicePathSize = 1024;
 constexpr UINTN kMinHeaderLength = sizeof(FirmwareVolumeHeader) + 2 * kBlockMapEntrySize;  // one entry, the end
 
-constexpr EFI_GUID kShellFile = EfiGuid(flash_layout::kShellFile);
 
 DxeServicesTable *FindDxeServices() {
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
@@ -127,7 +126,7 @@ EFI_STATUS StartShell() {
   EFI_STATUS status = EFI_NOT_FOUND;
   for (EFI_HANDLE volume : volumes) {
     EFI_HANDLE image = nullptr;
-    status = LoadFromVolume(volume, kShellFile, &image);
+    status = LoadFromVolume(volume, flash_layout::kShellFile, &image);
     if (!EFI_ERROR(status)) return gBS->StartImage(image, nullptr, nullptr);
   }
   return status;

@@ -4,12 +4,15 @@ damaged images are refused with the reason."""
 import os
 import struct
 
+import sys
+
 import pytest
 
-import fv
-import layout
-import mkfd
-import ovmf
+sys.path.insert(0, os.path.join(os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")), "tools"))
+import fv  # noqa: E402
+import layout  # noqa: E402
+import mkfd  # noqa: E402
+import ovmf  # noqa: E402
 
 DRIVER = "0F3C2A91-6E1D-4B57-A8C4-2D9E71B05F36"
 PICTURE = "A7E95B14-3C2F-4D86-9B01-5E6F48D2C7A3"

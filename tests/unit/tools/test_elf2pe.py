@@ -7,11 +7,13 @@ import shutil
 import struct
 import subprocess
 
+import sys
+
 import pytest
 
-import elf2pe
-
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import elf2pe  # noqa: E402
 LINKER_SCRIPT = os.path.join(ROOT, "cmake", "efi.lds")
 ELF2PE = os.path.join(ROOT, "tools", "elf2pe.py")
 

@@ -1,5 +1,0 @@
-# The image tools are imported from tools/.
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
