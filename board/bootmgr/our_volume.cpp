@@ -14,7 +14,6 @@ constexpr UINTN kFileNodeSize = kNodeHeaderSize + sizeof(EFI_GUID);
 constexpr UINTN kMaxDevicePathSize = 1024;
 constexpr UINTN kMinHeaderLength = sizeof(FirmwareVolumeHeader) + 2 * kBlockMapEntrySize;  // one entry, the end
 
-
 DxeServicesTable *FindDxeServices() {
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
     const EFI_CONFIGURATION_TABLE &entry = gST->ConfigurationTable[i];
