@@ -95,7 +95,9 @@ EFI_STATUS LoadFromVolume(EFI_HANDLE volume, const EFI_GUID &file, EFI_HANDLE *i
 EFI_STATUS DispatchOurVolume() {
   DxeServicesTable *dxe = FindDxeServices();
   if (dxe == nullptr) return EFI_NOT_FOUND;
-  const UINT8 *flash = reinterpret_cast<const UINT8 *>(flash_layout::kOurVolumeBase);
+  // Physical addresses are the addresses the boot manager runs with.
+  const UINT8 *flash =
+      reinterpret_cast<const UINT8 *>(flash_layout::kOurVolumeBase);  // NOLINT(performance-no-int-to-ptr)
   if (!HeaderHolds(flash, flash_layout::kOurVolumeSize)) return EFI_VOLUME_CORRUPTED;
 
   const UINT64 length = VolumeLength(flash);
@@ -103,7 +105,7 @@ EFI_STATUS DispatchOurVolume() {
   EFI_PHYSICAL_ADDRESS address = 0;
   EFI_STATUS status = gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address);
   if (EFI_ERROR(status)) return status;
-  UINT8 *copy = reinterpret_cast<UINT8 *>(address);
+  UINT8 *copy = reinterpret_cast<UINT8 *>(address);  // NOLINT(performance-no-int-to-ptr)
   gBS->CopyMem(copy, flash, length);
   // What the DXE core reads is the copy, so the copy is what must hold.
   if (!HeaderHolds(copy, length) || VolumeLength(copy) != length) {
