@@ -123,12 +123,16 @@ EFI_STATUS DispatchOurVolume() {
 }
 
 EFI_STATUS StartShell() {
+  // Our volume's copy first; the platform's own when our volume could not be used (a failed update, say).
+  const EFI_GUID *const shells[] = {&flash_layout::kShellFile, &flash_layout::kPlatformShellFile};
   HandleList volumes(&kFirmwareVolume2ProtocolGuid);
   EFI_STATUS status = EFI_NOT_FOUND;
-  for (EFI_HANDLE volume : volumes) {
-    EFI_HANDLE image = nullptr;
-    status = LoadFromVolume(volume, flash_layout::kShellFile, &image);
-    if (!EFI_ERROR(status)) return gBS->StartImage(image, nullptr, nullptr);
+  for (const EFI_GUID *shell : shells) {
+    for (EFI_HANDLE volume : volumes) {
+      EFI_HANDLE image = nullptr;
+      status = LoadFromVolume(volume, *shell, &image);
+      if (!EFI_ERROR(status)) return gBS->StartImage(image, nullptr, nullptr);
+    }
   }
   return status;
 }
