@@ -84,6 +84,10 @@ def test_large_sections_and_files_use_the_wide_size():
     volume = fv.parse_volume(fv.build_volume([f], 20 << 20))
     assert volume.file_system == fv.FFS3_GUID
     assert volume.find(PICTURE).data == s
+    # Pad files fill exactly the gap they are made for, on both sides of the 16 MiB line.
+    for size in (fv.FFS_HEADER_SIZE, 0xFFFFF8, 1 << 24, (1 << 24) + 8):
+        pad = fv.pad_file(size)
+        assert len(pad) == size and fv.parse_file(pad, 0).size == size
 
 
 def test_lzma_section_carries_the_true_size_and_opens():
