@@ -270,8 +270,9 @@ def parse_sections(stream, open_encapsulations=True):
                 raise FvError("compression section at %#x is shorter than its header" % offset)
             length, method = struct.unpack_from("<IB", body, 0)
             if open_encapsulations and method == COMPRESSION_NONE:
-                if length != len(body) - 5:
-                    raise FvError("compression section at %#x claims %d bytes, holds %d" % (offset, length, len(body) - 5))
+                held = len(body) - 5
+                if length != held:
+                    raise FvError("compression section at %#x claims %d bytes, holds %d" % (offset, length, held))
                 s.children = parse_sections(body[5:])
         out.append(s)
         offset += size
