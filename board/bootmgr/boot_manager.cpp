@@ -54,8 +54,9 @@ void ConnectAllDevices() {
   for (;;) __asm__ volatile("hlt");
 }
 
-// The POST flow owns the boot from here; should it ever return, or be absent, the shell takes over, and when the
-// shell exits the POST flow runs again.
+// The POST flow owns the boot from here. Without one, a drive's default loader boots, as a drive without boot
+// options would; should that or the POST flow return, the shell takes over, and when the shell exits it all
+// starts again.
 [[noreturn]] void HandOver() {
   for (;;) {
     VOID *interface = nullptr;
@@ -65,8 +66,10 @@ void ConnectAllDevices() {
       const EFI_STATUS status = static_cast<PostManagerSlot0 *>(interface)->RunPostFlow();
       DebugStatus("the POST flow returned", status);
     } else {
-      DebugLine("no post manager protocol; starting the shell");
+      DebugLine("no post manager protocol; booting a drive's default loader");
+      if (!StartDefaultLoader()) DebugLine("no drive has a default loader");
     }
+    DebugLine("starting the shell");
     const EFI_STATUS status = StartShell();
     if (EFI_ERROR(status)) {
       DebugStatus("the shell did not start; stopping", status);

@@ -41,6 +41,9 @@ void ConnectConsoles();
 // Copies our volume from flash to memory, hands it to the DXE core and dispatches its drivers.
 EFI_STATUS DispatchOurVolume();
 
+// Starts "\EFI\BOOT\BOOTX64.EFI" from the first file system that has it; false when none has.
+bool StartDefaultLoader();
+
 // Starts the shell application of our volume; returns when the shell exits, or the reason it did not start.
 EFI_STATUS StartShell();
 
