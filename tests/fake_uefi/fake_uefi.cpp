@@ -289,15 +289,15 @@ FakeUefi &FakeUefi::Current() {
   return *gCurrent;
 }
 
-FakeUefi::FakeUefi(Options options) : options_(options) {
+FakeUefi::FakeUefi(Options options) : options_(std::move(options)) {
   if (gCurrent != nullptr) throw Fault("a second FakeUefi while one is alive; a test has one machine");
   pool_ = std::make_unique<Pool>();
   events_ = std::make_unique<EventCore>();
   protocols_ = std::make_unique<ProtocolDatabase>(*events_, *pool_);
   variables_ = std::make_unique<VariableStore>(
-      *events_, VariableLimits{options.MaxVariableSize, options.NonVolatileStoreSize, options.VolatileStoreSize});
+      *events_, VariableLimits{options_.MaxVariableSize, options_.NonVolatileStoreSize, options_.VolatileStoreSize});
   events_->SetCloseObserver([this](EFI_EVENT event) { protocols_->ForgetEvent(event); });
-  SetTime(options.StartTime);
+  SetTime(options_.StartTime);
   BuildTables();
 
   previous_ = gCurrent;
@@ -906,7 +906,7 @@ EFI_STATUS FakeUefi::LoadImage(BOOLEAN bootPolicy, EFI_HANDLE parent, EFI_DEVICE
   }
   const auto &registry = registered_;
   const auto &content = image->Content;
-  if (content.size() < kImageHeaderSize || std::memcmp(content.data(), kImageSignature, sizeof(kImageSignature))) {
+  if (content.size() < kImageHeaderSize || std::memcmp(content.data(), kImageSignature, sizeof(kImageSignature)) != 0) {
     return EFI_LOAD_ERROR;  // not an image at all
   }
   UINT32 index = 0;

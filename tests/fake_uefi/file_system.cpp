@@ -276,7 +276,7 @@ std::shared_ptr<FileSystemVolume::Node> FileSystemVolume::Shared(const Node *nod
 std::u16string FileSystemVolume::PathOf(const Node &node) const {
   if (node.Parent == nullptr) return u"\\";
   std::u16string path;
-  for (const Node *at = &node; at->Parent != nullptr; at = at->Parent) path = u"\\" + at->Name + path;
+  for (const Node *at = &node; at->Parent != nullptr; at = at->Parent) path.insert(0, u"\\" + at->Name);
   return path;
 }
 

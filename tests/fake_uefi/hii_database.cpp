@@ -70,7 +70,7 @@ bool ReadUcs2(const UINT8 *&at, const UINT8 *end, std::u16string *text) {
 // Copies a string result out with the size rules of the string protocol.
 EFI_STATUS CopyOut(const std::string &text, CHAR8 *out, UINTN *size) {
   const UINTN needed = text.size() + 1;
-  if (*size < needed) {
+  if (*size < needed || out == nullptr) {
     *size = needed;
     return EFI_BUFFER_TOO_SMALL;
   }
@@ -662,7 +662,7 @@ EFI_STATUS FakeHii::GetString(const CHAR8 *language, EFI_HII_HANDLE handle, EFI_
     auto found = table->Strings.find(id);
     if (found != table->Strings.end()) {
       const UINTN needed = (found->second.size() + 1) * sizeof(CHAR16);
-      if (*size < needed) {
+      if (*size < needed || text == nullptr) {
         *size = needed;
         return EFI_BUFFER_TOO_SMALL;
       }

@@ -124,9 +124,10 @@ EFI_STATUS Pool::AllocatePages(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYPE memoryTyp
 
 EFI_STATUS Pool::FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages) {
   if (memory % kPageSize != 0) return EFI_INVALID_PARAMETER;
-  auto it = live_.find(reinterpret_cast<const void *>(memory));
+  // Page addresses are host addresses here.
+  void *block = reinterpret_cast<void *>(memory);  // NOLINT(performance-no-int-to-ptr)
+  auto it = live_.find(block);
   if (it == live_.end() || !it->second.Pages || it->second.Size != pages * kPageSize) return EFI_NOT_FOUND;
-  void *block = reinterpret_cast<void *>(memory);
   std::memset(block, kPoisonByte, it->second.Size);
   live_.erase(it);
   std::free(block);
