@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/services.h"
+#include "tests/fake_uefi/collation.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/events.h"
 #include "tests/fake_uefi/pool.h"
@@ -306,6 +307,7 @@ FakeUefi::FakeUefi(Options options) : options_(std::move(options)) {
   previousSystemTable_ = gST;
   CreateImageHandle();
   CreateConsoles();
+  Install(gEfiUnicodeCollation2ProtocolGuid, EnglishCollation());
   hii_ = std::make_unique<FakeHii>(*this);
   if (options_.HiiProtocols) InstallHiiProtocols();
   events_->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, WatchdogNotify, this, nullptr, &watchdogEvent_);

@@ -12,6 +12,7 @@
 #include "tests/fake_uefi/events.h"
 #include "uefi/device_path.h"
 #include "uefi/driver_binding.h"
+#include "uefi/unicode_collation.h"
 
 namespace fake_uefi {
 namespace {
@@ -402,6 +403,30 @@ TEST(FakeUefiServices, CrcAndClock) {
   EXPECT_EQ(later.TimeZone, 60);
   EFI_TIME bad = {2023, 2, 29, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(gRT->SetTime(&bad), EFI_INVALID_PARAMETER);
+}
+
+TEST(FakeUefiServices, CollationMatchesOptionNamesWithoutCase) {
+  FakeUefi uefi;
+  auto *collation = uefi.Locate<EFI_UNICODE_COLLATION_PROTOCOL>(gEfiUnicodeCollation2ProtocolGuid);
+  ASSERT_NE(collation, nullptr);
+  struct Case {
+    std::u16string text, pattern;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {u"Boot000A", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", true},
+      {u"Boot000G", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", false},
+      {u"Boot00A", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", false},
+      {u"PROFILE.CMO", u"*.cmo", true},
+      {u"shot.bmp", u"sh?t.*", true},
+      {u"x", u"[abc", false},  // a set without its end matches nothing
+  };
+  for (Case c : cases) {
+    EXPECT_EQ(collation->MetaiMatch(collation, c.text.data(), c.pattern.data()), c.matches ? TRUE : FALSE)
+        << std::string(c.text.begin(), c.text.end());
+  }
+  std::u16string a = u"abc", b = u"ABD";
+  EXPECT_LT(collation->StriColl(collation, a.data(), b.data()), 0);
 }
 
 }  // namespace
