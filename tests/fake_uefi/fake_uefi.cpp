@@ -807,7 +807,24 @@ void FakeUefi::ResetSystem(EFI_RESET_TYPE type, EFI_STATUS status, UINTN dataSiz
   throw SystemReset{record};
 }
 
+std::vector<StoredVariable> FakeUefi::NonVolatileVariables() const {
+  std::vector<StoredVariable> stored;
+  for (const VariableStore::Variable *variable : variables_->All()) {
+    if ((variable->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
+    stored.push_back(
+        StoredVariable{variable->Name, variable->Guid, variable->Attributes, variable->Data, variable->ReadOnly});
+  }
+  return stored;
+}
+
+void FakeUefi::PresetVariables(const std::vector<StoredVariable> &variables) {
+  for (const StoredVariable &variable : variables) {
+    variables_->Preset(variable.Name, variable.Guid, variable.Data, variable.Attributes, variable.ReadOnly);
+  }
+}
+
 void FakeUefi::AfterReset() {
+  for (const auto &volume : fileSystems_) volume->ForgetOpenFiles();
   events_->ResetCpuState();
   variables_->DropVolatile();
   pool_->MarkEpoch();

@@ -53,6 +53,15 @@ struct Options {
   bool HiiProtocols = true;
 };
 
+// A variable as the flash keeps it, for carrying a store from one machine to the next.
+struct StoredVariable {
+  std::u16string Name;
+  EFI_GUID Guid;
+  UINT32 Attributes;
+  std::vector<UINT8> Data;
+  bool ReadOnly = false;
+};
+
 // An image that LoadImage can load: a C++ function standing for its entry point.
 using ImageEntry = std::function<EFI_STATUS(EFI_HANDLE image, EFI_SYSTEM_TABLE *systemTable)>;
 
@@ -150,6 +159,10 @@ class FakeUefi {
   // memory made before the reset is not counted as leaked. Without a reset the result is empty.
   std::optional<ResetRecord> RunUntilReset(const std::function<void()> &flow);
   const std::vector<ResetRecord> &Resets() const { return resets_; }
+  // The protocol and HII databases stay as they were after a reset. A test that boots the machine again takes the
+  // flash contents to a new FakeUefi: NonVolatileVariables() here, PresetVariables() there.
+  std::vector<StoredVariable> NonVolatileVariables() const;
+  void PresetVariables(const std::vector<StoredVariable> &variables);
   // Seconds the watchdog was last armed with; 0 when it is off.
   UINTN WatchdogSeconds() const { return watchdogSeconds_; }
   UINT64 ExitBootServicesCalls() const { return exitBootServicesCalls_; }

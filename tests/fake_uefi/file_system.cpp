@@ -280,6 +280,10 @@ std::u16string FileSystemVolume::PathOf(const Node &node) const {
   return path;
 }
 
+void FileSystemVolume::ForgetOpenFiles() {
+  while (!open_.empty()) Close(*open_.back());
+}
+
 std::vector<std::u16string> FileSystemVolume::OpenFiles() const {
   std::vector<std::u16string> paths;
   for (const auto &file : open_) paths.push_back(PathOf(*file->File));

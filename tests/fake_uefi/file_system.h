@@ -52,6 +52,8 @@ class FileSystemVolume {
   }
   // File handles the code opened and has not closed, by path.
   std::vector<std::u16string> OpenFiles() const;
+  // A reset closes every handle: the code that held them is gone.
+  void ForgetOpenFiles();
 
   struct Node;
   struct OpenFile;

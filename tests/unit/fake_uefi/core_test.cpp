@@ -325,10 +325,15 @@ TEST(FakeUefiReset, AbandonsTheFlowAndStartsTheMachineOver) {
   FakeUefi uefi;
   uefi.SetVariable(u"Kept", kTestVendor, {1}, kEfiVariableNvBsRt);
   uefi.SetVariable(u"Lost", kTestVendor, {2}, kEfiVariableBsRt);
+  FileSystemVolume &usb = uefi.AddVolume();
   bool ranOn = false;
   std::optional<ResetRecord> reset = uefi.RunUntilReset([&] {
     VOID *held = nullptr;
-    gBS->AllocatePool(EfiBootServicesData, 64, &held);  // memory the machine loses at the reset
+    gBS->AllocatePool(EfiBootServicesData, 64, &held);  // memory and files the machine loses at the reset
+    EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *fs = nullptr;
+    gBS->HandleProtocol(usb.Handle(), &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&fs));
+    EFI_FILE_PROTOCOL *root = nullptr;
+    fs->OpenVolume(fs, &root);
     gBS->RaiseTPL(TPL_CALLBACK);
     gRT->ResetSystem(EfiResetWarm, EFI_SUCCESS, 0, nullptr);
     ranOn = true;
@@ -339,6 +344,9 @@ TEST(FakeUefiReset, AbandonsTheFlowAndStartsTheMachineOver) {
   EXPECT_EQ(uefi.Tpl(), TPL_APPLICATION);
   EXPECT_TRUE(uefi.Variable(u"Kept", kTestVendor).has_value());
   EXPECT_FALSE(uefi.Variable(u"Lost", kTestVendor).has_value());
+  const std::vector<StoredVariable> flash = uefi.NonVolatileVariables();
+  ASSERT_EQ(flash.size(), 1u);
+  EXPECT_EQ(flash[0].Name, u"Kept");
 
   // The watchdog resets a machine whose code hangs.
   reset = uefi.RunUntilReset([&] {
