@@ -60,10 +60,6 @@ void EventCore::RestoreTpl(EFI_TPL oldTpl) {
   if (oldTpl > tpl_) {
     throw Fault("RestoreTPL(" + TplName(oldTpl) + ") while at " + TplName(tpl_) + " raises the priority");
   }
-  if (!floors_.empty() && oldTpl < floors_.back()) {
-    throw Fault("RestoreTPL(" + TplName(oldTpl) + ") inside a notify function called at " + TplName(floors_.back()) +
-                " goes below the level it was called at");
-  }
   DispatchAbove(oldTpl);
 }
 
@@ -237,9 +233,9 @@ void EventCore::DispatchAbove(EFI_TPL tpl) {
     event->Queued = false;
     if ((event->Type & EVT_NOTIFY_SIGNAL) != 0) event->Signaled = false;
     tpl_ = level;
-    floors_.push_back(level);
+    // A notify function may drop the TPL for a while (a dialog that needs timers and keys does), but it must
+    // return at the level it was called at.
     event->Notify(event, event->Context);
-    floors_.pop_back();
     if (tpl_ != level) {
       throw Fault("a notify function called at " + TplName(level) + " returned at " + TplName(tpl_));
     }
@@ -307,7 +303,6 @@ void EventCore::ScheduleAt(UINT64 when, std::function<void()> action) {
 
 void EventCore::ResetCpuState() {
   tpl_ = TPL_APPLICATION;
-  floors_.clear();
   for (auto &queue : pending_) {
     for (Event *event : queue) event->Queued = false;
     queue.clear();

@@ -317,8 +317,9 @@ FakeUefi::FakeUefi(Options options) : options_(std::move(options)) {
 }
 
 FakeUefi::~FakeUefi() {
-  // A test that fails by a Fault unwinds through code whose clean-ups never ran: its leaks say nothing new.
-  if (checkLeaks_ && std::uncaught_exceptions() == 0) ReportLeaks();
+  // A test that fails by a Fault unwinds through code whose clean-ups never ran, and one stopped by a failed ASSERT
+  // skipped its own clean-up: their leaks say nothing new.
+  if (checkLeaks_ && std::uncaught_exceptions() == 0 && !::testing::Test::HasFatalFailure()) ReportLeaks();
   SetServiceTables(previousImageHandle_, previousSystemTable_);
   gCurrent = previous_;
   images_.clear();

@@ -78,6 +78,19 @@ VOID EFIAPI DropBelowOwnLevel(EFI_EVENT, VOID *) {
   gBS->RestoreTPL(TPL_APPLICATION);
 }
 
+// A dialog opened from a notify function drops to TPL_APPLICATION so that it can wait, and goes back up at the end.
+VOID EFIAPI DialogInNotify(EFI_EVENT, VOID *context) {
+  EFI_EVENT timer = nullptr;
+  gBS->CreateEvent(EVT_TIMER, 0, nullptr, nullptr, &timer);
+  gBS->SetTimer(timer, TimerRelative, 10 * kEfiTimerTicksPerMillisecond);
+  const EFI_TPL caller = gBS->RaiseTPL(TPL_HIGH_LEVEL);
+  gBS->RestoreTPL(TPL_APPLICATION);
+  UINTN index = 0;
+  *static_cast<EFI_STATUS *>(context) = gBS->WaitForEvent(1, &timer, &index);
+  gBS->RaiseTPL(caller);
+  gBS->CloseEvent(timer);
+}
+
 TEST(FakeUefiTpl, PriorityMistakesAbortTheTest) {
   FakeUefi uefi;
   uefi.AllowLeaks();
@@ -85,6 +98,14 @@ TEST(FakeUefiTpl, PriorityMistakesAbortTheTest) {
   const EFI_TPL old = gBS->RaiseTPL(TPL_NOTIFY);
   EXPECT_THROW(gBS->RaiseTPL(TPL_CALLBACK), Fault) << "raising downwards";
   gBS->RestoreTPL(old);
+
+  EFI_STATUS waited = EFI_NOT_STARTED;
+  EFI_EVENT dialog = nullptr;
+  ASSERT_EQ(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, DialogInNotify, &waited, &dialog), EFI_SUCCESS);
+  gBS->SignalEvent(dialog);
+  EXPECT_EQ(waited, EFI_SUCCESS);
+  EXPECT_EQ(uefi.Tpl(), TPL_APPLICATION);
+  gBS->CloseEvent(dialog);
 
   for (EFI_EVENT_NOTIFY bad : {LeaveRaised, DropBelowOwnLevel}) {
     EFI_EVENT event = nullptr;
