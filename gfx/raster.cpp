@@ -1,0 +1,280 @@
+#include "gfx/raster.h"
+
+#include FT_OUTLINE_H
+#include FT_STROKER_H
+
+#include "gfx/math.h"
+#include "gfx/path.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr float kOne26Dot6 = 64.0f;
+// Device coordinates are clamped to this many pixels: far outside any surface, and small enough
+// that FreeType's fixed-point arithmetic cannot overflow.
+constexpr float kDeviceLimit = 1 << 20;
+// Control-point distance of a cubic quarter circle, as a fraction of the radius.
+constexpr float kQuarterArc = 0.5522847498f;
+// A pixel at least this covered is drawn when anti-aliasing is off.
+constexpr uint32_t kHalfCoverage = 128;
+
+FT_Pos To26Dot6(float v) {
+  v = v * kOne26Dot6;
+  constexpr float kLimit = kDeviceLimit * kOne26Dot6;
+  if (!(v == v)) return 0;
+  v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v);
+  return RoundToInt(v);
+}
+
+struct RenderContext {
+  SpanSink *sink;
+  IRect clip;
+  bool antiAlias;
+};
+
+// FreeType counts rows upward; ours run down from the top.
+void DeliverSpans(int y, int count, const FT_Span *spans, void *user) {
+  auto *context = static_cast<RenderContext *>(user);
+  const int32_t row = -y - 1;
+  if (row < context->clip.top || row >= context->clip.bottom) return;
+  for (int i = 0; i < count; ++i) {
+    int32_t left = spans[i].x;
+    int32_t right = left + spans[i].len;
+    if (left < context->clip.left) left = context->clip.left;
+    if (right > context->clip.right) right = context->clip.right;
+    if (left >= right) continue;
+    uint32_t coverage = spans[i].coverage;
+    if (!context->antiAlias) {
+      if (coverage < kHalfCoverage) continue;
+      coverage = 255;
+    }
+    context->sink->Span(left, row, right - left, coverage);
+  }
+}
+
+FT_Stroker Stroker() {
+  static FT_Stroker stroker = nullptr;
+  if (!stroker) {
+    FT_Library library = FreeTypeLibrary();
+    if (!library || FT_Stroker_New(library, &stroker) != 0) stroker = nullptr;
+  }
+  return stroker;
+}
+
+}  // namespace
+
+FT_Library FreeTypeLibrary() {
+  static FT_Library library = nullptr;
+  static bool failed = false;
+  if (!library && !failed) failed = FT_Init_FreeType(&library) != 0;
+  return failed ? nullptr : library;
+}
+
+void OutlineBuilder::Add(Point p, char tag) {
+  if (!ok_) return;
+  if (points_.Size() >= kMaxOutlinePoints || !points_.Push({To26Dot6(p.x), To26Dot6(p.y)}) || !tags_.Push(tag)) {
+    ok_ = false;
+  }
+}
+
+void OutlineBuilder::EndContour() {
+  if (!open_) return;
+  open_ = false;
+  if (points_.Size() - contourStart_ < 2) {
+    // A lone point encloses nothing.
+    points_.SetSize(contourStart_);
+    tags_.SetSize(contourStart_);
+    return;
+  }
+  if (!contours_.Push(static_cast<short>(points_.Size() - 1))) ok_ = false;
+}
+
+void OutlineBuilder::MoveTo(Point p) {
+  EndContour();
+  contourStart_ = points_.Size();
+  open_ = true;
+  Add(p, FT_CURVE_TAG_ON);
+}
+
+void OutlineBuilder::LineTo(Point p) {
+  if (!open_) MoveTo({0, 0});
+  FT_Vector last = points_[points_.Size() - 1];
+  if (last.x == To26Dot6(p.x) && last.y == To26Dot6(p.y)) return;
+  Add(p, FT_CURVE_TAG_ON);
+}
+
+void OutlineBuilder::CubicTo(Point c1, Point c2, Point p) {
+  if (!open_) MoveTo({0, 0});
+  Add(c1, FT_CURVE_TAG_CUBIC);
+  Add(c2, FT_CURVE_TAG_CUBIC);
+  Add(p, FT_CURVE_TAG_ON);
+}
+
+void OutlineBuilder::Close() {
+  if (!open_) return;
+  // FreeType closes every contour itself: a last point equal to the first only adds a zero line.
+  size_t last = points_.Size() - 1;
+  if (last > contourStart_ && points_[last].x == points_[contourStart_].x &&
+      points_[last].y == points_[contourStart_].y && tags_[last] == FT_CURVE_TAG_ON) {
+    points_.SetSize(last);
+    tags_.SetSize(last);
+  }
+  EndContour();
+}
+
+void OutlineBuilder::AddRect(const Rect &r) {
+  MoveTo({r.left, r.top});
+  LineTo({r.right, r.top});
+  LineTo({r.right, r.bottom});
+  LineTo({r.left, r.bottom});
+  Close();
+}
+
+void OutlineBuilder::AddRoundRect(const Rect &r, float rx, float ry) {
+  const float halfW = r.Width() * 0.5f;
+  const float halfH = r.Height() * 0.5f;
+  rx = rx > halfW ? halfW : rx;
+  ry = ry > halfH ? halfH : ry;
+  if (!(rx > 0 && ry > 0)) {
+    AddRect(r);
+    return;
+  }
+  const float kx = rx * kQuarterArc;
+  const float ky = ry * kQuarterArc;
+  MoveTo({r.left + rx, r.top});
+  LineTo({r.right - rx, r.top});
+  CubicTo({r.right - rx + kx, r.top}, {r.right, r.top + ry - ky}, {r.right, r.top + ry});
+  LineTo({r.right, r.bottom - ry});
+  CubicTo({r.right, r.bottom - ry + ky}, {r.right - rx + kx, r.bottom}, {r.right - rx, r.bottom});
+  LineTo({r.left + rx, r.bottom});
+  CubicTo({r.left + rx - kx, r.bottom}, {r.left, r.bottom - ry + ky}, {r.left, r.bottom - ry});
+  LineTo({r.left, r.top + ry});
+  CubicTo({r.left, r.top + ry - ky}, {r.left + rx - kx, r.top}, {r.left + rx, r.top});
+  Close();
+}
+
+void OutlineBuilder::AddPath(const Path &path) {
+  if (!path.Ok()) {
+    ok_ = false;
+    return;
+  }
+  const auto &points = path.Points();
+  const auto &verbs = path.Verbs();
+  for (size_t i = 0; i < verbs.Size(); ++i) {
+    switch (verbs[i]) {
+      case Path::Verb::kMove:
+        MoveTo(points[i]);
+        break;
+      case Path::Verb::kLine:
+        LineTo(points[i]);
+        break;
+      case Path::Verb::kClose:
+        Close();
+        break;
+    }
+  }
+}
+
+void OutlineBuilder::AddGlyph(const FT_Outline &glyph, Point origin) {
+  short first = 0;
+  for (short c = 0; c < glyph.n_contours; ++c) {
+    const short last = glyph.contours[c];
+    if (last < first || last >= glyph.n_points) return;
+    EndContour();
+    contourStart_ = points_.Size();
+    open_ = true;
+    for (short i = first; i <= last; ++i) {
+      Point p{origin.x + static_cast<float>(glyph.points[i].x) / kOne26Dot6,
+              origin.y - static_cast<float>(glyph.points[i].y) / kOne26Dot6};
+      Add(p, static_cast<char>(FT_CURVE_TAG(glyph.tags[i])));
+    }
+    EndContour();
+    first = static_cast<short>(last + 1);
+  }
+}
+
+bool OutlineBuilder::Stroke(float width, float miterLimit, bool open) {
+  EndContour();
+  if (!ok_) return false;
+  if (contours_.Size() == 0) return true;
+  FT_Stroker stroker = Stroker();
+  if (!stroker) return ok_ = false;
+  FT_Outline source{};
+  source.n_points = static_cast<short>(points_.Size());
+  source.n_contours = static_cast<short>(contours_.Size());
+  source.points = points_.Data();
+  source.tags = tags_.Data();
+  source.contours = contours_.Data();
+  FT_Stroker_Set(stroker, To26Dot6(width * 0.5f), FT_STROKER_LINECAP_BUTT, FT_STROKER_LINEJOIN_MITER_FIXED,
+                 static_cast<FT_Fixed>(miterLimit * 65536.0f));
+  FT_UInt pointCount = 0, contourCount = 0;
+  if (FT_Stroker_ParseOutline(stroker, &source, open) != 0 ||
+      FT_Stroker_GetCounts(stroker, &pointCount, &contourCount) != 0 || pointCount > kMaxOutlinePoints) {
+    return ok_ = false;
+  }
+  FT_Vector *points = AllocateArray<FT_Vector>(pointCount + 1);
+  char *tags = AllocateArray<char>(pointCount + 1);
+  short *contours = AllocateArray<short>(contourCount + 1);
+  if (points && tags && contours) {
+    FT_Outline stroked{};
+    stroked.points = points;
+    stroked.tags = tags;
+    stroked.contours = contours;
+    FT_Stroker_Export(stroker, &stroked);
+    const size_t n = static_cast<size_t>(stroked.n_points);
+    const size_t c = static_cast<size_t>(stroked.n_contours);
+    if (points_.Reserve(n) && tags_.Reserve(n) && contours_.Reserve(c)) {
+      __builtin_memcpy(points_.Data(), points, n * sizeof(FT_Vector));
+      __builtin_memcpy(tags_.Data(), tags, n);
+      __builtin_memcpy(contours_.Data(), contours, c * sizeof(short));
+      points_.SetSize(n);
+      tags_.SetSize(n);
+      contours_.SetSize(c);
+    } else {
+      ok_ = false;
+    }
+  } else {
+    ok_ = false;
+  }
+  FreeArray(points);
+  FreeArray(tags);
+  FreeArray(contours);
+  // Stroke borders overlap themselves at joins; only the non-zero rule fills them whole.
+  evenOdd_ = false;
+  return ok_;
+}
+
+FT_Outline *OutlineBuilder::Finish(const Matrix &toDevice, bool antiAlias) {
+  EndContour();
+  if (!ok_ || contours_.Size() == 0) return nullptr;
+  const FT_Pos nudge = antiAlias ? 0 : 1;
+  for (size_t i = 0; i < points_.Size(); ++i) {
+    FT_Vector &v = points_[i];
+    Point p = toDevice.Map(static_cast<float>(v.x) / kOne26Dot6, static_cast<float>(v.y) / kOne26Dot6);
+    v.x = To26Dot6(p.x) + nudge;
+    v.y = -(To26Dot6(p.y) + nudge);
+  }
+  outline_.n_points = static_cast<short>(points_.Size());
+  outline_.n_contours = static_cast<short>(contours_.Size());
+  outline_.points = points_.Data();
+  outline_.tags = tags_.Data();
+  outline_.contours = contours_.Data();
+  outline_.flags = evenOdd_ ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
+  return &outline_;
+}
+
+bool RenderOutline(FT_Outline *outline, const IRect &clip, bool antiAlias, SpanSink &sink) {
+  FT_Library library = FreeTypeLibrary();
+  if (!outline || !library || clip.IsEmpty()) return false;
+  RenderContext context{&sink, clip, antiAlias};
+  FT_Raster_Params params{};
+  params.source = outline;
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.gray_spans = DeliverSpans;
+  params.user = &context;
+  params.clip_box = {clip.left, -clip.bottom, clip.right, -clip.top};
+  return FT_Outline_Render(library, outline, &params) == 0;
+}
+
+}  // namespace gfx
