@@ -1,5 +1,6 @@
 #include "gfx/raster.h"
 
+#include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 
@@ -264,9 +265,61 @@ FT_Outline *OutlineBuilder::Finish(const Matrix &toDevice, bool antiAlias) {
   return &outline_;
 }
 
+namespace {
+
+// Without anti-aliasing a pixel is in when its centre is, which FreeType's monochrome rasteriser
+// decides exactly (at corners too, where half coverage is not the same thing). It draws into a
+// one-bit bitmap, whose runs then become spans.
+bool RenderMonochrome(FT_Library library, FT_Outline *outline, const IRect &clip, SpanSink &sink) {
+  FT_BBox box;
+  FT_Outline_Get_CBox(outline, &box);
+  IRect area{static_cast<int32_t>(box.xMin >> 6), static_cast<int32_t>(-((box.yMax + 63) >> 6)),
+             static_cast<int32_t>((box.xMax + 63) >> 6), static_cast<int32_t>(-(box.yMin >> 6))};
+  if (!area.Intersect(clip)) return true;
+  const int32_t pitch = (area.Width() + 7) / 8;
+  const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(area.Height());
+  uint8_t *bits = AllocateArray<uint8_t>(bytes);
+  if (!bits) return false;
+  __builtin_memset(bits, 0, bytes);
+  FT_Bitmap target{};
+  target.rows = static_cast<unsigned>(area.Height());
+  target.width = static_cast<unsigned>(area.Width());
+  target.pitch = pitch;
+  target.buffer = bits;
+  target.pixel_mode = FT_PIXEL_MODE_MONO;
+  target.num_grays = 2;
+  // The bitmap's first row is the area's top; FreeType places it at y = rows - 1.
+  const FT_Pos dx = -static_cast<FT_Pos>(area.left) * 64;
+  const FT_Pos dy = static_cast<FT_Pos>(area.bottom) * 64;
+  FT_Outline_Translate(outline, dx, dy);
+  FT_Raster_Params params{};
+  params.target = &target;
+  params.source = outline;
+  const bool ok = FT_Outline_Render(library, outline, &params) == 0;
+  FT_Outline_Translate(outline, -dx, -dy);
+  if (ok) {
+    for (int32_t row = 0; row < area.Height(); ++row) {
+      const uint8_t *line = bits + static_cast<size_t>(pitch) * row;
+      int32_t x = 0;
+      while (x < area.Width()) {
+        while (x < area.Width() && !(line[x >> 3] & (0x80 >> (x & 7)))) ++x;
+        int32_t start = x;
+        while (x < area.Width() && (line[x >> 3] & (0x80 >> (x & 7)))) ++x;
+        if (x > start) sink.Span(area.left + start, area.top + row, x - start, 255);
+      }
+    }
+  }
+  FreeArray(bits);
+  return ok;
+}
+
+}  // namespace
+
 bool RenderOutline(FT_Outline *outline, const IRect &clip, bool antiAlias, SpanSink &sink) {
   FT_Library library = FreeTypeLibrary();
   if (!outline || !library || clip.IsEmpty()) return false;
+  // Should the monochrome rasteriser be missing or memory short, half coverage decides instead.
+  if (!antiAlias && RenderMonochrome(library, outline, clip, sink)) return true;
   RenderContext context{&sink, clip, antiAlias};
   FT_Raster_Params params{};
   params.source = outline;

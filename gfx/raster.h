@@ -109,7 +109,7 @@ class SpanSink {
 };
 
 // Rasterises a finished outline within `clip`. Without anti-aliasing, coverage is 0 or 255 by
-// whether a pixel is at least half covered.
+// whether a pixel's centre lies inside.
 bool RenderOutline(FT_Outline *outline, const IRect &clip, bool antiAlias, SpanSink &sink);
 
 // The one FreeType instance of the 2D layer; null when it could not be started.
