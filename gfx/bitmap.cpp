@@ -17,7 +17,9 @@ void FillPixels(Pixel *row, int32_t count, Pixel value) {
 
 }  // namespace
 
-Bitmap::Bitmap(Bitmap &&other) noexcept { *this = std::move(other); }
+Bitmap::Bitmap(Bitmap &&other) noexcept {
+  *this = std::move(other);
+}
 
 Bitmap &Bitmap::operator=(Bitmap &&other) noexcept {
   if (this != &other) {

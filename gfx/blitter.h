@@ -19,7 +19,8 @@ inline constexpr int32_t kChunk = 128;
 class Blitter final : public SpanSink {
  public:
   // `clip` must lie inside the bitmap; `clipMask`, when given, covers all of `clip`.
-  Blitter(Bitmap &target, const IRect &clip, const Mask *clipMask) : target_(target), clip_(clip), clipMask_(clipMask) {}
+  Blitter(Bitmap &target, const IRect &clip, const Mask *clipMask)
+      : target_(target), clip_(clip), clipMask_(clipMask) {}
 
   void SetColor(Pixel color) {
     color_ = color;

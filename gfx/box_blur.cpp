@@ -13,7 +13,9 @@ constexpr uint32_t kMaxSum = 255 * kBoxBlurWindow;
 
 // sum / 21 by multiplication: exact for every sum a window can hold.
 constexpr uint32_t kDivide = 49933;  // ceil(2^20 / 21)
-constexpr uint32_t DivideByWindow(uint32_t sum) { return (sum * kDivide) >> 20; }
+constexpr uint32_t DivideByWindow(uint32_t sum) {
+  return (sum * kDivide) >> 20;
+}
 constexpr bool DivisionIsExact() {
   for (uint32_t s = 0; s <= kMaxSum; ++s) {
     if (DivideByWindow(s) != s / kBoxBlurWindow) return false;
@@ -50,8 +52,7 @@ bool BoxBlur(Bitmap &bitmap, int32_t width, int32_t height) {
       const Pixel *row = bitmap.Row(y);
       uint8_t *line = out + static_cast<size_t>(width) * y;
       BoxPass(
-          width, [&](int32_t x) { return (row[x] >> kShift[c]) & 0xFF; },
-          [&](int32_t x, uint8_t v) { line[x] = v; });
+          width, [&](int32_t x) { return (row[x] >> kShift[c]) & 0xFF; }, [&](int32_t x, uint8_t v) { line[x] = v; });
     }
   }
   // The vertical pass reads the planes and writes the bitmap, so one column of sums is enough.

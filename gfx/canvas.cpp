@@ -58,9 +58,13 @@ IRect OutlineBounds(const FT_Outline *outline) {
           static_cast<int32_t>((box.xMax + 63) >> 6), static_cast<int32_t>(-(box.yMin >> 6))};
 }
 
-IRect Outset(IRect r, int32_t by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+IRect Outset(IRect r, int32_t by) {
+  return {r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
 
-bool IsWhole(float v) { return static_cast<float>(FloorToInt(v)) == v; }
+bool IsWhole(float v) {
+  return static_cast<float>(FloorToInt(v)) == v;
+}
 
 Rect Sorted(const Rect &r) {
   return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
@@ -114,7 +118,9 @@ class BitmapSampler final : public Shader {
 
 }  // namespace
 
-Canvas::~Canvas() { SetBitmap(nullptr); }
+Canvas::~Canvas() {
+  SetBitmap(nullptr);
+}
 
 void Canvas::SetMask(ClipMask *mask) {
   if (mask_) mask_->Release();
@@ -166,7 +172,9 @@ void Canvas::Translate(float dx, float dy) {
 void Canvas::Scale(float sx, float sy) {
   if (failedSaves_ == 0) matrix_.PreScale(sx, sy);
 }
-void Canvas::Rotate(float degrees) { Rotate(degrees, 0, 0); }
+void Canvas::Rotate(float degrees) {
+  Rotate(degrees, 0, 0);
+}
 void Canvas::Rotate(float degrees, float px, float py) {
   if (failedSaves_ == 0) matrix_.PreRotate(degrees, px, py);
 }
@@ -219,7 +227,9 @@ bool Canvas::ClipPath(const Path &path, bool antiAlias) {
   return true;
 }
 
-bool Canvas::CanDraw() const { return bitmap_ && !bitmap_->IsEmpty() && failedSaves_ == 0 && !clip_.IsEmpty(); }
+bool Canvas::CanDraw() const {
+  return bitmap_ && !bitmap_->IsEmpty() && failedSaves_ == 0 && !clip_.IsEmpty();
+}
 
 bool Canvas::PrepareBlitter(Blitter &blitter, const Paint &paint) const {
   if (const Shader *shader = paint.GetShader()) {

@@ -13,14 +13,24 @@ inline constexpr Color kTransparent = 0x00000000;
 inline constexpr Color kBlack = 0xFF000000;
 inline constexpr Color kWhite = 0xFFFFFFFF;
 
-constexpr uint32_t AlphaOf(uint32_t c) { return c >> 24; }
-constexpr uint32_t RedOf(uint32_t c) { return (c >> 16) & 0xFF; }
-constexpr uint32_t GreenOf(uint32_t c) { return (c >> 8) & 0xFF; }
-constexpr uint32_t BlueOf(uint32_t c) { return c & 0xFF; }
+constexpr uint32_t AlphaOf(uint32_t c) {
+  return c >> 24;
+}
+constexpr uint32_t RedOf(uint32_t c) {
+  return (c >> 16) & 0xFF;
+}
+constexpr uint32_t GreenOf(uint32_t c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr uint32_t BlueOf(uint32_t c) {
+  return c & 0xFF;
+}
 constexpr uint32_t PackArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
-constexpr Color WithAlpha(Color c, uint32_t alpha) { return (c & 0x00FFFFFF) | (alpha << 24); }
+constexpr Color WithAlpha(Color c, uint32_t alpha) {
+  return (c & 0x00FFFFFF) | (alpha << 24);
+}
 
 // a * b / 255, rounded to nearest, for 8-bit a and b.
 constexpr uint32_t MulDiv255(uint32_t a, uint32_t b) {
@@ -47,7 +57,9 @@ constexpr uint32_t AddSaturate(uint32_t a, uint32_t b) {
 }
 
 // Source-over of a premultiplied source onto a premultiplied destination.
-constexpr Pixel SourceOver(Pixel src, Pixel dst) { return AddSaturate(src, ScalePixel(dst, 255 - AlphaOf(src))); }
+constexpr Pixel SourceOver(Pixel src, Pixel dst) {
+  return AddSaturate(src, ScalePixel(dst, 255 - AlphaOf(src)));
+}
 
 constexpr Pixel Premultiply(Color c) {
   uint32_t a = AlphaOf(c);

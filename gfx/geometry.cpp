@@ -40,9 +40,13 @@ void Rect::Join(const Rect &other) {
   bottom = std::max(bottom, other.bottom);
 }
 
-IRect Rect::RoundOut() const { return {FloorToInt(left), FloorToInt(top), CeilToInt(right), CeilToInt(bottom)}; }
+IRect Rect::RoundOut() const {
+  return {FloorToInt(left), FloorToInt(top), CeilToInt(right), CeilToInt(bottom)};
+}
 
-IRect Rect::Round() const { return {RoundToInt(left), RoundToInt(top), RoundToInt(right), RoundToInt(bottom)}; }
+IRect Rect::Round() const {
+  return {RoundToInt(left), RoundToInt(top), RoundToInt(right), RoundToInt(bottom)};
+}
 
 Matrix Matrix::Translate(float dx, float dy) {
   Matrix m;

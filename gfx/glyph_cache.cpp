@@ -19,6 +19,7 @@ namespace {
 constexpr size_t kDefaultBudget = 2 << 20;
 constexpr size_t kChunkBytes = 16 << 10;
 constexpr size_t kFirstTableCapacity = 64;
+constexpr size_t kSlotBytes = sizeof(void *);  // a table slot holds one glyph pointer
 // Sizes beyond these are no text a screen shows; capping keeps masks and FreeType's sums small.
 constexpr float kMaxTextSize = 1024;
 constexpr float kMaxTextScale = 16;
@@ -39,9 +40,14 @@ struct CacheState {
 };
 CacheState gCache{nullptr, 0, 0, kDefaultBudget, 0, 0};
 
-size_t AlignUp(size_t v) { return (v + 7) & ~static_cast<size_t>(7); }
+size_t AlignUp(size_t v) {
+  return (v + 7) & ~static_cast<size_t>(7);
+}
 
-int8_t ClampDelta(FT_Pos delta) { return static_cast<int8_t>(delta < -128 ? -128 : (delta > 127 ? 127 : delta)); }
+// Hinting moves a side by less than a pixel; anything else is clamped to that.
+int16_t ClampDelta(FT_Pos delta) {
+  return static_cast<int16_t>(delta < -64 ? -64 : (delta > 64 ? 64 : delta));
+}
 
 }  // namespace
 
@@ -107,7 +113,7 @@ bool GlyphStrike::GrowTable() {
   size_t capacity = tableCapacity_ ? tableCapacity_ * 2 : kFirstTableCapacity;
   Glyph **table = AllocateArray<Glyph *>(capacity);
   if (!table) return false;
-  __builtin_memset(table, 0, capacity * sizeof(Glyph *));
+  for (size_t i = 0; i < capacity; ++i) table[i] = nullptr;
   for (size_t i = 0; i < tableCapacity_; ++i) {
     Glyph *g = table_[i];
     if (!g) continue;
@@ -116,7 +122,7 @@ bool GlyphStrike::GrowTable() {
     table[slot] = g;
   }
   FreeArray(table_);
-  Account((capacity - tableCapacity_) * sizeof(Glyph *));
+  Account((capacity - tableCapacity_) * kSlotBytes);
   table_ = table;
   tableCapacity_ = capacity;
   return true;
@@ -230,7 +236,7 @@ Ref<GlyphStrike> FindStrike(const Paint &paint) {
     size_t capacity = gCache.capacity ? gCache.capacity * 2 : 8;
     GlyphStrike **grown = AllocateArray<GlyphStrike *>(capacity);
     if (!grown) return strike;  // drawn uncached
-    if (gCache.count) __builtin_memcpy(grown, gCache.strikes, gCache.count * sizeof(GlyphStrike *));
+    for (size_t i = 0; i < gCache.count; ++i) grown[i] = gCache.strikes[i];
     FreeArray(gCache.strikes);
     gCache.strikes = grown;
     gCache.capacity = capacity;
@@ -253,9 +259,15 @@ void PurgeGlyphCaches() {
   gCache.bytes = 0;
 }
 
-void SetGlyphCacheBudget(size_t bytes) { gCache.budget = bytes; }
-size_t GlyphCacheBudget() { return gCache.budget; }
-size_t GlyphCacheBytes() { return gCache.bytes; }
+void SetGlyphCacheBudget(size_t bytes) {
+  gCache.budget = bytes;
+}
+size_t GlyphCacheBudget() {
+  return gCache.budget;
+}
+size_t GlyphCacheBytes() {
+  return gCache.bytes;
+}
 
 uint32_t NextCodePoint(const char16_t *&text, const char16_t *end) {
   uint32_t unit = *text++;

@@ -23,8 +23,8 @@ struct Glyph {
   Fixed advanceX;
   // How far hinting moved the glyph's left and right sides, in 1/64 pixel; text measuring uses
   // them to correct the spacing between neighbours.
-  int8_t lsbDelta;
-  int8_t rsbDelta;
+  int16_t lsbDelta;
+  int16_t rsbDelta;
   // The mask's top-left corner from the pen on the baseline; `top` counts upward.
   int16_t left;
   int16_t top;

@@ -81,7 +81,9 @@ BlurMaskFilter::BlurMaskFilter(float radius, BlurStyle style) : radius_(radius),
   if (boxSize_ < 1) boxSize_ = 1;
 }
 
-int32_t BlurMaskFilter::Margin() const { return 3 * (boxSize_ / 2 + 1); }
+int32_t BlurMaskFilter::Margin() const {
+  return 3 * (boxSize_ / 2 + 1);
+}
 
 bool BlurMaskFilter::Apply(Mask &mask) const {
   const int32_t width = mask.bounds.Width();

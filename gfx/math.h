@@ -18,9 +18,13 @@ inline int32_t FloorToInt(float v) {
   int32_t i = static_cast<int32_t>(v);
   return (static_cast<float>(i) > v) ? i - 1 : i;
 }
-inline int32_t CeilToInt(float v) { return -FloorToInt(-v); }
+inline int32_t CeilToInt(float v) {
+  return -FloorToInt(-v);
+}
 // Halves round up, as pixel centres do.
-inline int32_t RoundToInt(float v) { return FloorToInt(v + 0.5f); }
+inline int32_t RoundToInt(float v) {
+  return FloorToInt(v + 0.5f);
+}
 
 inline double FloorDouble(double v) {
   if (!(v == v)) return 0;
@@ -30,8 +34,12 @@ inline double FloorDouble(double v) {
 }
 
 // gfx is built with -fno-math-errno, so this is one square-root instruction.
-inline double Sqrt(double v) { return v > 0 ? __builtin_sqrt(v) : 0; }
-inline float Abs(float v) { return v < 0 ? -v : v; }
+inline double Sqrt(double v) {
+  return v > 0 ? __builtin_sqrt(v) : 0;
+}
+inline float Abs(float v) {
+  return v < 0 ? -v : v;
+}
 
 struct SinCos {
   double sin;

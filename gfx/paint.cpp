@@ -1,5 +1,7 @@
 #include "gfx/paint.h"
 
+#include <utility>
+
 #include "gfx/typeface.h"
 
 namespace gfx {
@@ -10,6 +12,8 @@ Paint::~Paint() = default;
 Paint::Paint(const Paint &) = default;
 Paint &Paint::operator=(const Paint &) = default;
 
-void Paint::SetTypeface(Ref<Typeface> typeface) { typeface_ = static_cast<Ref<Typeface> &&>(typeface); }
+void Paint::SetTypeface(Ref<Typeface> typeface) {
+  typeface_ = std::move(typeface);
+}
 
 }  // namespace gfx

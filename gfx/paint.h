@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "gfx/color.h"
 #include "gfx/color_filter.h"
@@ -61,11 +62,11 @@ class Paint {
   void SetTypeface(Ref<Typeface> typeface);
 
   Shader *GetShader() const { return shader_.Get(); }
-  void SetShader(Ref<Shader> shader) { shader_ = static_cast<Ref<Shader> &&>(shader); }
+  void SetShader(Ref<Shader> shader) { shader_ = std::move(shader); }
   BlurMaskFilter *GetMaskFilter() const { return maskFilter_.Get(); }
-  void SetMaskFilter(Ref<BlurMaskFilter> filter) { maskFilter_ = static_cast<Ref<BlurMaskFilter> &&>(filter); }
+  void SetMaskFilter(Ref<BlurMaskFilter> filter) { maskFilter_ = std::move(filter); }
   ColorMatrixFilter *GetColorFilter() const { return colorFilter_.Get(); }
-  void SetColorFilter(Ref<ColorMatrixFilter> filter) { colorFilter_ = static_cast<Ref<ColorMatrixFilter> &&>(filter); }
+  void SetColorFilter(Ref<ColorMatrixFilter> filter) { colorFilter_ = std::move(filter); }
 
  private:
   Color color_ = kBlack;

@@ -13,7 +13,9 @@ void Path::Add(Verb verb, Point p) {
   if (!verbs_.Push(verb)) ok_ = false;
 }
 
-void Path::MoveTo(float x, float y) { Add(Verb::kMove, {x, y}); }
+void Path::MoveTo(float x, float y) {
+  Add(Verb::kMove, {x, y});
+}
 
 void Path::LineTo(float x, float y) {
   if (verbs_.Empty()) {

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <utility>
+
 #include "gfx/array.h"
 
 namespace gfx {
@@ -64,7 +66,7 @@ DecodeResult PngDecoder::Decode(std::span<const uint8_t> bytes, Bitmap *out) {
     }
   }
   bitmap.SetOpaque(opaque || !hasAlpha);
-  *out = static_cast<Bitmap &&>(bitmap);
+  *out = std::move(bitmap);
   return DecodeResult::kOk;
 }
 

@@ -18,8 +18,7 @@ Ref<RadialGradient> RadialGradient::Make(Point center, float radius, Color inner
 RadialGradient::RadialGradient(Point center, float radius, Color inner, Color outer)
     : center_(center), inverseRadius_(1.0f / radius), opaque_(AlphaOf(inner) == 255 && AlphaOf(outer) == 255) {
   auto channel = [](uint32_t a, uint32_t b, int32_t i) {
-    return (a * static_cast<uint32_t>(kSteps - 1 - i) + b * static_cast<uint32_t>(i) + (kSteps - 1) / 2) /
-           (kSteps - 1);
+    return (a * static_cast<uint32_t>(kSteps - 1 - i) + b * static_cast<uint32_t>(i) + (kSteps - 1) / 2) / (kSteps - 1);
   };
   for (int32_t i = 0; i < kSteps; ++i) {
     Color c = PackArgb(channel(AlphaOf(inner), AlphaOf(outer), i), channel(RedOf(inner), RedOf(outer), i),
@@ -38,7 +37,7 @@ void RadialGradient::ShadeSpan(const ShadeState &state, int32_t x, int32_t y, Pi
   constexpr double kLast = kSteps - 1;
   for (int32_t i = 0; i < count; ++i) {
     double t = Sqrt(u * u + v * v);
-    int32_t index = t >= 1 ? kSteps - 1 : static_cast<int32_t>(t * kLast + 0.5);
+    int32_t index = t >= 1 ? kSteps - 1 : RoundToInt(static_cast<float>(t * kLast));
     out[i] = table_[index];
     u += du;
     v += dv;

@@ -87,14 +87,18 @@ unsigned long Typeface::ReadThunk(FT_StreamRec_ *ftStream, unsigned long offset,
   return wanted;
 }
 
-bool Typeface::HasGlyph(uint32_t codePoint) const { return FT_Get_Char_Index(face_, codePoint) != 0; }
+bool Typeface::HasGlyph(uint32_t codePoint) const {
+  return FT_Get_Char_Index(face_, codePoint) != 0;
+}
 
-void SetDefaultTypeface(Ref<Typeface> typeface) {
+void SetDefaultTypeface(const Ref<Typeface> &typeface) {
   if (gDefaultTypeface) gDefaultTypeface->Release();
   gDefaultTypeface = typeface.Get();
   if (gDefaultTypeface) gDefaultTypeface->Retain();
 }
 
-Typeface *DefaultTypeface() { return gDefaultTypeface; }
+Typeface *DefaultTypeface() {
+  return gDefaultTypeface;
+}
 
 }  // namespace gfx

@@ -38,7 +38,7 @@ class Typeface final : public RefCounted {
 };
 
 // The typeface of paints without one; null until the toolkit sets it.
-void SetDefaultTypeface(Ref<Typeface> typeface);
+void SetDefaultTypeface(const Ref<Typeface> &typeface);
 Typeface *DefaultTypeface();
 
 }  // namespace gfx

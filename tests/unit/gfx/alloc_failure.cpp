@@ -30,16 +30,36 @@ void *AllocateFallibly(std::size_t size) noexcept {
 
 }  // namespace
 
-void *operator new(std::size_t size) { return Allocate(size); }
-void *operator new[](std::size_t size) { return Allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return AllocateFallibly(size); }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return AllocateFallibly(size); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void *operator new(std::size_t size) {
+  return Allocate(size);
+}
+void *operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  return AllocateFallibly(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+  return AllocateFallibly(size);
+}
+void operator delete(void *p) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept {
+  std::free(p);
+}
 
 namespace gfx_test {
 
@@ -49,8 +69,12 @@ FailAllocations::FailAllocations(int skip) {
   gRefused = 0;
 }
 
-FailAllocations::~FailAllocations() { gArmed = false; }
+FailAllocations::~FailAllocations() {
+  gArmed = false;
+}
 
-int FailAllocations::Refused() const { return gRefused; }
+int FailAllocations::Refused() const {
+  return gRefused;
+}
 
 }  // namespace gfx_test

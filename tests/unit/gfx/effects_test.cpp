@@ -38,9 +38,9 @@ TEST(BlurMaskFilter, NoFilterForRadiusZeroOrLess) {
 TEST(BlurMaskFilter, StylesShapeInsideAndOutside) {
   struct Expect {
     BlurStyle style;
-    bool centreFull;       // deep inside stays at full coverage
-    bool insideEdgeFull;   // just inside the edge stays full
-    bool outsideNonZero;   // just outside the edge gets some coverage
+    bool centreFull;      // deep inside stays at full coverage
+    bool insideEdgeFull;  // just inside the edge stays full
+    bool outsideNonZero;  // just outside the edge gets some coverage
   };
   const Expect cases[] = {
       {BlurStyle::kNormal, true, false, true},

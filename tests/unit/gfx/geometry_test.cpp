@@ -15,10 +15,10 @@ struct IntersectCase {
 TEST(Rect, IntersectionTable) {
   const IntersectCase cases[] = {
       {{0, 0, 10, 10}, {5, 5, 15, 15}, true, {5, 5, 10, 10}},
-      {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {}},     // touching edges
-      {{0, 0, 10, 10}, {0, 10, 10, 20}, false, {}},     // touching below
-      {{0, 0, 10, 10}, {2, 2, 2, 8}, false, {}},        // empty (zero width) inside
-      {{0, 0, 0, 0}, {0, 0, 0, 0}, false, {}},          // two empty ones
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {}},        // touching edges
+      {{0, 0, 10, 10}, {0, 10, 10, 20}, false, {}},        // touching below
+      {{0, 0, 10, 10}, {2, 2, 2, 8}, false, {}},           // empty (zero width) inside
+      {{0, 0, 0, 0}, {0, 0, 0, 0}, false, {}},             // two empty ones
       {{0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}},  // contained
       {{0.5f, 0.5f, 1.5f, 1.5f}, {1.25f, 0, 3, 1}, true, {1.25f, 0.5f, 1.5f, 1}},
   };

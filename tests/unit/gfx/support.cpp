@@ -55,9 +55,9 @@ void SetCairoColor(cairo_t *cr, uint32_t argb) {
 }
 
 cairo_surface_t *WrapBitmap(const gfx::Bitmap &bitmap) {
-  return cairo_image_surface_create_for_data(
-      static_cast<unsigned char *>(const_cast<void *>(bitmap.Pixels())), CAIRO_FORMAT_ARGB32, bitmap.Width(),
-      bitmap.Height(), static_cast<int>(bitmap.RowBytes()));
+  return cairo_image_surface_create_for_data(static_cast<unsigned char *>(const_cast<void *>(bitmap.Pixels())),
+                                             CAIRO_FORMAT_ARGB32, bitmap.Width(), bitmap.Height(),
+                                             static_cast<int>(bitmap.RowBytes()));
 }
 
 int32_t ChannelDistance(uint32_t a, uint32_t b) {

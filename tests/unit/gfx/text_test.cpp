@@ -17,11 +17,8 @@ struct Script {
   const char16_t *text;
 };
 const Script kScripts[] = {
-    {"latin", u"Boot Priority Größe"},
-    {"cyrillic", u"Загрузка системы"},
-    {"chinese", u"启动设置与风扇"},
-    {"japanese", u"設定をセーブして終了"},
-    {"korean", u"부팅 설정 저장"},
+    {"latin", u"Boot Priority Größe"},     {"cyrillic", u"Загрузка системы"}, {"chinese", u"启动设置与风扇"},
+    {"japanese", u"設定をセーブして終了"}, {"korean", u"부팅 설정 저장"},
 };
 
 size_t Length(const char16_t *text) {
