@@ -15,6 +15,8 @@ namespace gfx {
 
 // Pixels handled per step when a source or a clip mask needs a scratch row; small enough for the stack.
 inline constexpr int32_t kChunk = 128;
+// Spans up to this long are blended pixel by pixel, without setting up vector registers.
+inline constexpr int32_t kShortSpan = 3;
 
 class Blitter final : public SpanSink {
  public:
@@ -60,8 +62,11 @@ class Blitter final : public SpanSink {
 };
 
 // Row operations shared with the bitmap drawing paths.
+void CopyRow(Pixel *row, const Pixel *source, int32_t count);
 void FillRow(Pixel *row, int32_t count, Pixel color);
 void BlendSolidRow(Pixel *row, int32_t count, Pixel color);
+// Source-over of one colour scaled per pixel by 8-bit coverage.
+void BlendCoverageRow(Pixel *row, const uint8_t *coverage, int32_t count, Pixel color);
 void BlendRow(Pixel *row, const Pixel *source, int32_t count);
 // Source-over of source pixels scaled by `alpha`.
 void BlendRowAlpha(Pixel *row, const Pixel *source, int32_t count, uint32_t alpha);

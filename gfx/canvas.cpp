@@ -66,6 +66,24 @@ bool IsWhole(float v) {
   return static_cast<float>(FloorToInt(v)) == v;
 }
 
+// The stroke of a rectangle, square or with rounded corners, is the ring between the shape grown
+// and shrunk by half the width: the corners of both stay quarter circles (radius plus or minus
+// half the width), and square corners are the mitres a limit of 4 keeps. No stroker is needed.
+RoundRectShape StrokeRing(const Rect &r, float rx, float ry, float halfX, float halfY) {
+  RoundRectShape shape{};
+  shape.outer = r;
+  shape.outer.Inset(-halfX, -halfY);
+  shape.rx = rx > 0 ? rx + halfX : 0;
+  shape.ry = ry > 0 ? ry + halfY : 0;
+  shape.inner = r;
+  shape.inner.Inset(halfX, halfY);
+  shape.hasInner = !shape.inner.IsEmpty();
+  shape.innerRx = rx > halfX ? rx - halfX : 0;
+  shape.innerRy = ry > halfY ? ry - halfY : 0;
+  if (!(shape.innerRx > 0 && shape.innerRy > 0)) shape.innerRx = shape.innerRy = 0;
+  return shape;
+}
+
 Rect Sorted(const Rect &r) {
   return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
@@ -351,27 +369,67 @@ bool Canvas::DrawHairRect(const Rect &rect, const Paint &paint) {
   return true;
 }
 
+bool Canvas::DrawRoundRectShape(const Rect &rect, float rx, float ry, const Paint &paint) {
+  // Axis-aligned: rectangles and their strokes are ring shapes in device space.
+  const Rect d = matrix_.MapRect(rect);
+  const float scaleX = Abs(matrix_.sx), scaleY = Abs(matrix_.sy);
+  rx *= scaleX;
+  ry *= scaleY;
+  if (!(rx > 0 && ry > 0)) rx = ry = 0;
+  RoundRectShape shape{};
+  if (paint.GetStyle() == Paint::Style::kFill) {
+    shape.outer = d;
+    shape.rx = rx;
+    shape.ry = ry;
+  } else {
+    const float width = paint.StrokeWidth();
+    // A hairline is one device pixel wide whatever the matrix.
+    const float halfX = width > 0 ? width * scaleX * 0.5f : 0.5f;
+    const float halfY = width > 0 ? width * scaleY * 0.5f : 0.5f;
+    shape = StrokeRing(d, rx, ry, halfX, halfY);
+  }
+  const bool aa = paint.IsAntiAlias();
+  Blitter blitter(*bitmap_, clip_, mask_ ? &mask_->mask : nullptr);
+  if (!PrepareBlitter(blitter, paint)) return true;
+  const BlurMaskFilter *blur = paint.GetMaskFilter();
+  if (!blur) return RenderRoundRect(shape, clip_, aa, blitter);
+  const int32_t margin = blur->Margin();
+  IRect bounds = Outset(shape.outer.RoundOut(), margin + 1);
+  if (!bounds.Intersect(Outset(clip_, margin))) return true;
+  Mask mask{bounds, nullptr, static_cast<size_t>(bounds.Width())};
+  const size_t bytes = mask.rowBytes * static_cast<size_t>(bounds.Height());
+  mask.coverage = AllocateArray<uint8_t>(bytes);
+  if (!mask.coverage) return false;
+  __builtin_memset(mask.coverage, 0, bytes);
+  MaskSink sink(mask);
+  bool ok = RenderRoundRect(shape, bounds, aa, sink) && blur->Apply(mask);
+  if (ok) blitter.FillMask(mask);
+  FreeArray(mask.coverage);
+  return ok;
+}
+
 bool Canvas::DrawRect(const Rect &rect, const Paint &paint) {
   if (!CanDraw()) return true;
   const Rect r = Sorted(rect);
   const bool aa = paint.IsAntiAlias();
-  if (paint.GetStyle() == Paint::Style::kFill) {
-    if (matrix_.IsScaleTranslate() && !paint.GetMaskFilter()) {
-      const Rect d = matrix_.MapRect(r);
-      if (!aa || (IsWhole(d.left) && IsWhole(d.top) && IsWhole(d.right) && IsWhole(d.bottom))) {
-        Blitter blitter(*bitmap_, clip_, mask_ ? &mask_->mask : nullptr);
-        if (PrepareBlitter(blitter, paint)) blitter.FillRect(d.Round());
-        return true;
-      }
+  const bool fill = paint.GetStyle() == Paint::Style::kFill;
+  if (matrix_.IsScaleTranslate()) {
+    const Rect d = matrix_.MapRect(r);
+    if (fill && !paint.GetMaskFilter() &&
+        (!aa || (IsWhole(d.left) && IsWhole(d.top) && IsWhole(d.right) && IsWhole(d.bottom)))) {
+      Blitter blitter(*bitmap_, clip_, mask_ ? &mask_->mask : nullptr);
+      if (PrepareBlitter(blitter, paint)) blitter.FillRect(d.Round());
+      return true;
     }
-    OutlineBuilder builder;
-    builder.AddRect(r);
-    return DrawOutline(builder, paint, aa, matrix_);
+    if (!fill && paint.StrokeWidth() == 0 && !aa) return DrawHairRect(r, paint);
+    return DrawRoundRectShape(r, 0, 0, paint);
   }
-  if (paint.StrokeWidth() == 0) {
-    if (!aa) return DrawHairRect(r, paint);
+  if (!fill && paint.StrokeWidth() == 0 && !aa) return DrawHairRect(r, paint);
+  OutlineBuilder builder;
+  if (fill) {
+    builder.AddRect(r);
+  } else if (paint.StrokeWidth() == 0) {
     // An anti-aliased hairline is a one-pixel stroke in device space.
-    OutlineBuilder builder;
     builder.MoveTo(matrix_.Map(r.left, r.top));
     builder.LineTo(matrix_.Map(r.right, r.top));
     builder.LineTo(matrix_.Map(r.right, r.bottom));
@@ -379,10 +437,10 @@ bool Canvas::DrawRect(const Rect &rect, const Paint &paint) {
     builder.Close();
     builder.Stroke(1, paint.StrokeMiter(), false);
     return DrawOutline(builder, paint, aa, Matrix());
+  } else {
+    builder.AddRect(r);
+    builder.Stroke(paint.StrokeWidth(), paint.StrokeMiter(), false);
   }
-  OutlineBuilder builder;
-  builder.AddRect(r);
-  builder.Stroke(paint.StrokeWidth(), paint.StrokeMiter(), false);
   return DrawOutline(builder, paint, aa, matrix_);
 }
 
@@ -390,6 +448,8 @@ bool Canvas::DrawRoundRect(const Rect &rect, float rx, float ry, const Paint &pa
   if (!(rx > 0 && ry > 0)) return DrawRect(rect, paint);
   if (!CanDraw()) return true;
   const Rect r = Sorted(rect);
+  if (matrix_.IsScaleTranslate()) return DrawRoundRectShape(r, rx, ry, paint);
+  // Rotated: the outline of the shape, or the stroker's outline of its edge.
   OutlineBuilder builder;
   builder.AddRoundRect(r, rx, ry);
   if (paint.GetStyle() == Paint::Style::kStroke) {
@@ -459,7 +519,7 @@ bool Canvas::DrawBitmap1To1(const Bitmap &bitmap, const IRect &source, int32_t x
     if (!filter && !coverage) {
       // The hot path of composition: opaque rows are copied, others blended.
       if (alpha == 255 && bitmap.IsOpaque()) {
-        __builtin_memcpy(to, from, static_cast<size_t>(width) * sizeof(Pixel));
+        CopyRow(to, from, width);
       } else {
         BlendRowAlpha(to, from, width, alpha);
       }

@@ -88,6 +88,7 @@ class Canvas {
   bool DrawOutline(OutlineBuilder &outline, const Paint &paint, bool antiAlias, const Matrix &toDevice);
   bool DrawHairline(Point from, Point to, const Paint &paint);
   bool DrawHairRect(const Rect &rect, const Paint &paint);
+  bool DrawRoundRectShape(const Rect &rect, float rx, float ry, const Paint &paint);
   bool DrawBitmap1To1(const Bitmap &bitmap, const IRect &source, int32_t x, int32_t y, const Paint *paint);
   void SetMask(ClipMask *mask);
 

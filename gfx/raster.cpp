@@ -124,35 +124,59 @@ void OutlineBuilder::Close() {
   EndContour();
 }
 
-void OutlineBuilder::AddRect(const Rect &r) {
-  MoveTo({r.left, r.top});
-  LineTo({r.right, r.top});
-  LineTo({r.right, r.bottom});
-  LineTo({r.left, r.bottom});
-  Close();
+void OutlineBuilder::AddRect(const Rect &r, bool reversed) {
+  AddRoundRect(r, 0, 0, reversed);
 }
 
-void OutlineBuilder::AddRoundRect(const Rect &r, float rx, float ry) {
+void OutlineBuilder::AddRoundRect(const Rect &r, float rx, float ry, bool reversed) {
   const float halfW = r.Width() * 0.5f;
   const float halfH = r.Height() * 0.5f;
   rx = rx > halfW ? halfW : rx;
   ry = ry > halfH ? halfH : ry;
+  struct Vertex {
+    Point p;
+    char tag;
+  };
+  Vertex v[16];
+  int32_t n = 0;
+  auto on = [&](float x, float y) { v[n++] = {{x, y}, FT_CURVE_TAG_ON}; };
+  auto control = [&](float x, float y) { v[n++] = {{x, y}, FT_CURVE_TAG_CUBIC}; };
   if (!(rx > 0 && ry > 0)) {
-    AddRect(r);
-    return;
+    on(r.left, r.top);
+    on(r.right, r.top);
+    on(r.right, r.bottom);
+    on(r.left, r.bottom);
+  } else {
+    const float kx = rx * kQuarterArc;
+    const float ky = ry * kQuarterArc;
+    on(r.left + rx, r.top);
+    on(r.right - rx, r.top);
+    control(r.right - rx + kx, r.top);
+    control(r.right, r.top + ry - ky);
+    on(r.right, r.top + ry);
+    on(r.right, r.bottom - ry);
+    control(r.right, r.bottom - ry + ky);
+    control(r.right - rx + kx, r.bottom);
+    on(r.right - rx, r.bottom);
+    on(r.left + rx, r.bottom);
+    control(r.left + rx - kx, r.bottom);
+    control(r.left, r.bottom - ry + ky);
+    on(r.left, r.bottom - ry);
+    on(r.left, r.top + ry);
+    control(r.left, r.top + ry - ky);
+    control(r.left + rx - kx, r.top);
   }
-  const float kx = rx * kQuarterArc;
-  const float ky = ry * kQuarterArc;
-  MoveTo({r.left + rx, r.top});
-  LineTo({r.right - rx, r.top});
-  CubicTo({r.right - rx + kx, r.top}, {r.right, r.top + ry - ky}, {r.right, r.top + ry});
-  LineTo({r.right, r.bottom - ry});
-  CubicTo({r.right, r.bottom - ry + ky}, {r.right - rx + kx, r.bottom}, {r.right - rx, r.bottom});
-  LineTo({r.left + rx, r.bottom});
-  CubicTo({r.left + rx - kx, r.bottom}, {r.left, r.bottom - ry + ky}, {r.left, r.bottom - ry});
-  LineTo({r.left, r.top + ry});
-  CubicTo({r.left, r.top + ry - ky}, {r.left + rx - kx, r.top}, {r.left + rx, r.top});
-  Close();
+  // The opposite direction lets a ring's inner contour cut a hole under the non-zero rule, the only
+  // rule FreeType's monochrome rasteriser knows.
+  EndContour();
+  contourStart_ = points_.Size();
+  open_ = true;
+  Add(v[0].p, v[0].tag);
+  for (int32_t i = 1; i < n; ++i) {
+    const Vertex &next = reversed ? v[n - i] : v[i];
+    Add(next.p, next.tag);
+  }
+  EndContour();
 }
 
 void OutlineBuilder::AddPath(const Path &path) {
@@ -241,8 +265,6 @@ bool OutlineBuilder::Stroke(float width, float miterLimit, bool open) {
   FreeArray(points);
   FreeArray(tags);
   FreeArray(contours);
-  // Stroke borders overlap themselves at joins; only the non-zero rule fills them whole.
-  evenOdd_ = false;
   return ok_;
 }
 
@@ -261,7 +283,7 @@ FT_Outline *OutlineBuilder::Finish(const Matrix &toDevice, bool antiAlias) {
   outline_.points = points_.Data();
   outline_.tags = tags_.Data();
   outline_.contours = contours_.Data();
-  outline_.flags = evenOdd_ ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
+  outline_.flags = FT_OUTLINE_NONE;
   return &outline_;
 }
 
@@ -328,6 +350,113 @@ bool RenderOutline(FT_Outline *outline, const IRect &clip, bool antiAlias, SpanS
   params.user = &context;
   params.clip_box = {clip.left, -clip.bottom, clip.right, -clip.top};
   return FT_Outline_Render(library, outline, &params) == 0;
+}
+
+namespace {
+
+// Length of [a, b] inside the pixel column [x, x + 1].
+float Overlap(int32_t x, float a, float b) {
+  const float left = a > static_cast<float>(x) ? a : static_cast<float>(x);
+  const float right = b < static_cast<float>(x + 1) ? b : static_cast<float>(x + 1);
+  return right > left ? right - left : 0;
+}
+
+uint32_t ToCoverage(float f) {
+  return f >= 1 ? 255 : (f <= 0 ? 0 : static_cast<uint32_t>(RoundToInt(f * 255)));
+}
+
+// Pixel columns from a to b on one fully covered row: partial ends, a solid middle.
+void CoverRun(SpanSink &sink, int32_t y, float a, float b, const IRect &clip, bool antiAlias) {
+  int32_t first, last;  // solid columns [first, last)
+  if (!antiAlias) {
+    first = RoundToInt(a);
+    last = RoundToInt(b);
+  } else {
+    first = CeilToInt(a);
+    last = FloorToInt(b);
+    if (first > last) {  // a and b inside one column
+      const int32_t x = last;
+      if (x >= clip.left && x < clip.right) sink.Span(x, y, 1, ToCoverage(b - a));
+      return;
+    }
+    const int32_t leftEdge = first - 1, rightEdge = last;
+    if (leftEdge >= clip.left && leftEdge < clip.right && first > a) {
+      sink.Span(leftEdge, y, 1, ToCoverage(static_cast<float>(first) - a));
+    }
+    if (rightEdge >= clip.left && rightEdge < clip.right && b > last) {
+      sink.Span(rightEdge, y, 1, ToCoverage(b - static_cast<float>(last)));
+    }
+  }
+  first = first < clip.left ? clip.left : first;
+  last = last > clip.right ? clip.right : last;
+  if (first < last) sink.Span(first, y, last - first, 255);
+}
+
+// The two side bars of a ring on one row: outer [a, b] less inner [c, d].
+void CoverRing(SpanSink &sink, int32_t y, float a, float b, float c, float d, const IRect &clip, bool antiAlias) {
+  if (!antiAlias) {
+    const int32_t outerLeft = RoundToInt(a), outerRight = RoundToInt(b);
+    const int32_t innerLeft = RoundToInt(c), innerRight = RoundToInt(d);
+    const int32_t runs[2][2] = {{outerLeft, innerLeft}, {innerRight, outerRight}};
+    for (const auto &run : runs) {
+      const int32_t from = run[0] < clip.left ? clip.left : run[0];
+      const int32_t to = run[1] > clip.right ? clip.right : run[1];
+      if (from < to) sink.Span(from, y, to - from, 255);
+    }
+    return;
+  }
+  const int32_t bars[2][2] = {{FloorToInt(a), CeilToInt(c)}, {FloorToInt(d), CeilToInt(b)}};
+  for (const auto &bar : bars) {
+    for (int32_t x = bar[0] < clip.left ? clip.left : bar[0]; x < bar[1] && x < clip.right; ++x) {
+      uint32_t coverage = ToCoverage(Overlap(x, a, b) - Overlap(x, c, d));
+      if (coverage) sink.Span(x, y, 1, coverage);
+    }
+  }
+}
+
+}  // namespace
+
+bool RenderRoundRect(const RoundRectShape &shape, const IRect &clip, bool antiAlias, SpanSink &sink) {
+  const Rect &o = shape.outer;
+  if (o.IsEmpty() || clip.IsEmpty()) return true;
+  // Rows wholly within the straight sides of the outer (and inner) shape.
+  float straightTop = o.top + shape.ry, straightBottom = o.bottom - shape.ry;
+  if (shape.hasInner) {
+    straightTop = straightTop > shape.inner.top + shape.innerRy ? straightTop : shape.inner.top + shape.innerRy;
+    straightBottom =
+        straightBottom < shape.inner.bottom - shape.innerRy ? straightBottom : shape.inner.bottom - shape.innerRy;
+  }
+  // Without anti-aliasing a row belongs where its centre lies.
+  const int32_t middleTop = antiAlias ? CeilToInt(straightTop) : RoundToInt(straightTop);
+  const int32_t middleBottom = antiAlias ? FloorToInt(straightBottom) : RoundToInt(straightBottom);
+  IRect bands[2] = {{clip.left, clip.top, clip.right, clip.bottom}, {}};
+  if (middleTop < middleBottom) {
+    bands[0].bottom = middleTop < clip.bottom ? middleTop : clip.bottom;
+    bands[1] = {clip.left, middleBottom > clip.top ? middleBottom : clip.top, clip.right, clip.bottom};
+  }
+  bool ok = true;
+  if (!bands[0].IsEmpty() || !bands[1].IsEmpty()) {
+    OutlineBuilder builder;
+    builder.AddRoundRect(o, shape.rx, shape.ry);
+    if (shape.hasInner && !shape.inner.IsEmpty()) {
+      builder.AddRoundRect(shape.inner, shape.innerRx, shape.innerRy, true);
+    }
+    FT_Outline *outline = builder.Finish(Matrix(), antiAlias);
+    if (!outline) return builder.Ok();
+    for (const IRect &band : bands) {
+      if (!band.IsEmpty()) ok = RenderOutline(outline, band, antiAlias, sink) && ok;
+    }
+  }
+  const int32_t from = middleTop > clip.top ? middleTop : clip.top;
+  const int32_t to = middleBottom < clip.bottom ? middleBottom : clip.bottom;
+  for (int32_t y = from; y < to; ++y) {
+    if (shape.hasInner && !shape.inner.IsEmpty()) {
+      CoverRing(sink, y, o.left, o.right, shape.inner.left, shape.inner.right, clip, antiAlias);
+    } else {
+      CoverRun(sink, y, o.left, o.right, clip, antiAlias);
+    }
+  }
+  return ok;
 }
 
 }  // namespace gfx

@@ -59,20 +59,20 @@ class SmallArray {
 inline constexpr size_t kMaxOutlinePoints = 32000;
 
 // Collects contours in local coordinates (26.6 fixed point, y down) and maps them to the device
-// when finished.
+// when finished. Outlines fill by the non-zero rule, the one both of FreeType's rasterisers know.
 class OutlineBuilder {
  public:
   void MoveTo(Point p);
   void LineTo(Point p);
   void CubicTo(Point c1, Point c2, Point p);
   void Close();
-  void AddRect(const Rect &r);
-  // Corners are quarter ellipses of radii rx, ry (clamped to half the sides).
-  void AddRoundRect(const Rect &r, float rx, float ry);
+  // Clockwise on the screen, or the other way round when `reversed`.
+  void AddRect(const Rect &r, bool reversed = false);
+  // Corners are quarter ellipses of radii rx, ry (clamped to half the sides); 0 makes them square.
+  void AddRoundRect(const Rect &r, float rx, float ry, bool reversed = false);
   void AddPath(const Path &path);
   // A glyph outline (26.6, y up) with its origin at `origin`.
   void AddGlyph(const FT_Outline &glyph, Point origin);
-  void SetEvenOdd() { evenOdd_ = true; }
 
   // Replaces the contours by the outline of their stroke (butt ends, mitred joins); `open` strokes
   // every contour as an open polyline.
@@ -94,7 +94,6 @@ class OutlineBuilder {
   SmallArray<short, 8> contours_;
   size_t contourStart_ = 0;
   bool open_ = false;
-  bool evenOdd_ = false;
   bool ok_ = true;
   FT_Outline outline_{};
 };
@@ -111,6 +110,19 @@ class SpanSink {
 // Rasterises a finished outline within `clip`. Without anti-aliasing, coverage is 0 or 255 by
 // whether a pixel's centre lies inside.
 bool RenderOutline(FT_Outline *outline, const IRect &clip, bool antiAlias, SpanSink &sink);
+
+// A device-space rectangle with rounded corners, or with `inner` the ring between it and a smaller
+// one whose straight sides span the same rows (a stroke). Rows along the straight sides are
+// covered analytically and only the corner rows go through FreeType, whose cost grows with the
+// height it sweeps: for the large panels of the setup that is most of the work saved.
+struct RoundRectShape {
+  Rect outer;
+  float rx, ry;
+  bool hasInner;
+  Rect inner;
+  float innerRx, innerRy;
+};
+bool RenderRoundRect(const RoundRectShape &shape, const IRect &clip, bool antiAlias, SpanSink &sink);
 
 // The one FreeType instance of the 2D layer; null when it could not be started.
 FT_Library FreeTypeLibrary();

@@ -163,6 +163,32 @@ std::vector<Case> Cases() {
          cairo_stroke(cr);
        },
        kEdgeTolerance, 0.4},
+      {"round_rects_aliased_and_scaled",
+       [](Canvas &c) {
+         c.DrawRoundRect({10.3f, 10.6f, 70.2f, 110.4f}, 9, 9, Filled(0xFF40C0FF, false));
+         c.DrawRoundRect({80.3f, 10.6f, 150.2f, 50.4f}, 6, 6, Stroked(0xFFFFFF00, 2, false));
+         c.Save();
+         c.Translate(80, 60);
+         c.Scale(1.5f, 1.5f);
+         c.DrawRoundRect({2.2f, 2.1f, 44.1f, 36.3f}, 5, 5, Stroked(0xC0FF40FF, 1, true));
+         c.Restore();
+       },
+       [](cairo_t *cr) {
+         CairoStyle(cr, 0xFF40C0FF, false);
+         CairoRoundRect(cr, 10.3, 10.6, 70.2, 110.4, 9);
+         cairo_fill(cr);
+         CairoStyle(cr, 0xFFFFFF00, false, 2);
+         CairoRoundRect(cr, 80.3, 10.6, 150.2, 50.4, 6);
+         cairo_stroke(cr);
+         cairo_save(cr);
+         cairo_translate(cr, 80, 60);
+         cairo_scale(cr, 1.5, 1.5);
+         CairoStyle(cr, 0xC0FF40FF, true, 1);
+         CairoRoundRect(cr, 2.2, 2.1, 44.1, 36.3, 5);
+         cairo_stroke(cr);
+         cairo_restore(cr);
+       },
+       kEdgeTolerance, 0.3, 8},
       {"lines_and_polylines",
        [](Canvas &c) {
          c.DrawLine(10, 10, 150, 50, Stroked(0xFFFFFF00, 2, true));
