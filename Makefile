@@ -17,7 +17,8 @@ deps:
 	@tools/deps.sh
 
 $(FW_DIR)/build.ninja: | deps
-	cmake -S . -B $(FW_DIR) $(CMAKE_COMMON) -DVORN_TARGET=firmware -DCMAKE_TOOLCHAIN_FILE=cmake/Firmware.cmake
+	cmake -S . -B $(FW_DIR) $(CMAKE_COMMON) -DVORN_TARGET=firmware -DCMAKE_TOOLCHAIN_FILE=cmake/Firmware.cmake \
+		-DVORN_IMAGE_DIR=$(abspath $(BUILD))
 
 $(HOST_DIR)/build.ninja: | deps
 	cmake -S . -B $(HOST_DIR) $(CMAKE_COMMON) -DVORN_TARGET=host -DCMAKE_BUILD_TYPE=Debug
@@ -35,8 +36,9 @@ run: firmware
 unit: host
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Each system test boots its own PC; they run side by side, one per core.
 system: firmware
-	$(PY) -m pytest -q -n auto tests/system 2>/dev/null || $(PY) -m pytest -q tests/system
+	$(PY) -m pytest -q -n auto tests/system
 
 lint: deps
 	tools/lint.sh
