@@ -365,8 +365,8 @@ uint32_t ToCoverage(float f) {
   return f >= 1 ? 255 : (f <= 0 ? 0 : static_cast<uint32_t>(RoundToInt(f * 255)));
 }
 
-// Pixel columns from a to b on one fully covered row: partial ends, a solid middle.
-void CoverRun(SpanSink &sink, int32_t y, float a, float b, const IRect &clip, bool antiAlias) {
+// Pixel columns from a to b on one row covered `height` of its height: partial ends, an even middle.
+void CoverRun(SpanSink &sink, int32_t y, float a, float b, const IRect &clip, bool antiAlias, float height = 1) {
   int32_t first, last;  // solid columns [first, last)
   if (!antiAlias) {
     first = RoundToInt(a);
@@ -376,20 +376,21 @@ void CoverRun(SpanSink &sink, int32_t y, float a, float b, const IRect &clip, bo
     last = FloorToInt(b);
     if (first > last) {  // a and b inside one column
       const int32_t x = last;
-      if (x >= clip.left && x < clip.right) sink.Span(x, y, 1, ToCoverage(b - a));
+      if (x >= clip.left && x < clip.right) sink.Span(x, y, 1, ToCoverage((b - a) * height));
       return;
     }
     const int32_t leftEdge = first - 1, rightEdge = last;
     if (leftEdge >= clip.left && leftEdge < clip.right && first > a) {
-      sink.Span(leftEdge, y, 1, ToCoverage(static_cast<float>(first) - a));
+      sink.Span(leftEdge, y, 1, ToCoverage((static_cast<float>(first) - a) * height));
     }
     if (rightEdge >= clip.left && rightEdge < clip.right && b > last) {
-      sink.Span(rightEdge, y, 1, ToCoverage(b - static_cast<float>(last)));
+      sink.Span(rightEdge, y, 1, ToCoverage((b - static_cast<float>(last)) * height));
     }
   }
   first = first < clip.left ? clip.left : first;
   last = last > clip.right ? clip.right : last;
-  if (first < last) sink.Span(first, y, last - first, 255);
+  const uint32_t solid = antiAlias ? ToCoverage(height) : 255;
+  if (first < last && solid) sink.Span(first, y, last - first, solid);
 }
 
 // The two side bars of a ring on one row: outer [a, b] less inner [c, d].
@@ -414,11 +415,68 @@ void CoverRing(SpanSink &sink, int32_t y, float a, float b, float c, float d, co
   }
 }
 
+// A row of a square-cornered ring where the outer shape covers `outerHeight` of the row and the
+// inner `innerHeight`: partial side columns pixel by pixel, the even middle as one span.
+void CoverPartialRing(SpanSink &sink, int32_t y, const Rect &o, const Rect &i, float outerHeight, float innerHeight,
+                      const IRect &clip) {
+  auto at = [&](int32_t x) {
+    return ToCoverage(Overlap(x, o.left, o.right) * outerHeight - Overlap(x, i.left, i.right) * innerHeight);
+  };
+  int32_t middleFrom = CeilToInt(i.left), middleTo = FloorToInt(i.right);
+  if (middleFrom > middleTo) middleFrom = middleTo = CeilToInt(i.left);
+  const int32_t from = FloorToInt(o.left) < clip.left ? clip.left : FloorToInt(o.left);
+  const int32_t to = CeilToInt(o.right) > clip.right ? clip.right : CeilToInt(o.right);
+  for (int32_t x = from; x < to; ++x) {
+    if (x == middleFrom && middleTo > middleFrom) {
+      const int32_t end = middleTo < to ? middleTo : to;
+      const uint32_t coverage = ToCoverage(outerHeight - innerHeight);
+      if (coverage) sink.Span(x, y, end - x, coverage);
+      x = end - 1;
+      continue;
+    }
+    if (uint32_t coverage = at(x)) sink.Span(x, y, 1, coverage);
+  }
+}
+
+// Rectangles and their strokes with square corners: every row is covered analytically.
+void RenderSquare(const RoundRectShape &shape, const IRect &clip, bool antiAlias, SpanSink &sink) {
+  const Rect &o = shape.outer;
+  const Rect &i = shape.inner;
+  const bool ring = shape.hasInner && !i.IsEmpty();
+  auto rowOverlap = [](int32_t y, float top, float bottom) { return Overlap(y, top, bottom); };
+  const int32_t top = antiAlias ? FloorToInt(o.top) : RoundToInt(o.top);
+  const int32_t bottom = antiAlias ? CeilToInt(o.bottom) : RoundToInt(o.bottom);
+  for (int32_t y = top < clip.top ? clip.top : top; y < bottom && y < clip.bottom; ++y) {
+    if (!antiAlias) {
+      const bool inInner = ring && y >= RoundToInt(i.top) && y < RoundToInt(i.bottom);
+      if (inInner) {
+        CoverRing(sink, y, o.left, o.right, i.left, i.right, clip, false);
+      } else {
+        CoverRun(sink, y, o.left, o.right, clip, false);
+      }
+      continue;
+    }
+    const float outerHeight = rowOverlap(y, o.top, o.bottom);
+    const float innerHeight = ring ? rowOverlap(y, i.top, i.bottom) : 0;
+    if (innerHeight <= 0) {
+      CoverRun(sink, y, o.left, o.right, clip, true, outerHeight);
+    } else if (outerHeight >= 1 && innerHeight >= 1) {
+      CoverRing(sink, y, o.left, o.right, i.left, i.right, clip, true);
+    } else {
+      CoverPartialRing(sink, y, o, i, outerHeight, innerHeight, clip);
+    }
+  }
+}
+
 }  // namespace
 
 bool RenderRoundRect(const RoundRectShape &shape, const IRect &clip, bool antiAlias, SpanSink &sink) {
   const Rect &o = shape.outer;
   if (o.IsEmpty() || clip.IsEmpty()) return true;
+  if (!(shape.rx > 0) && !(shape.hasInner && shape.innerRx > 0)) {
+    RenderSquare(shape, clip, antiAlias, sink);
+    return true;
+  }
   // Rows wholly within the straight sides of the outer (and inner) shape.
   float straightTop = o.top + shape.ry, straightBottom = o.bottom - shape.ry;
   if (shape.hasInner) {

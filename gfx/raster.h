@@ -112,9 +112,10 @@ class SpanSink {
 bool RenderOutline(FT_Outline *outline, const IRect &clip, bool antiAlias, SpanSink &sink);
 
 // A device-space rectangle with rounded corners, or with `inner` the ring between it and a smaller
-// one whose straight sides span the same rows (a stroke). Rows along the straight sides are
-// covered analytically and only the corner rows go through FreeType, whose cost grows with the
-// height it sweeps: for the large panels of the setup that is most of the work saved.
+// one whose straight sides span the same rows (a stroke). Rows along the straight sides, and every
+// row of square corners, are covered analytically; only rounded corner rows go through FreeType,
+// whose cost grows with the height it sweeps: for the large panels of the setup that is most of
+// the work saved.
 struct RoundRectShape {
   Rect outer;
   float rx, ry;

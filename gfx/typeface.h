@@ -1,22 +1,28 @@
-// A font face read by FreeType from a stream. The stream stays referenced while the typeface
-// lives, since FreeType reads glyphs from it on demand. One typeface can be the default, used by
-// every paint that names none. Glyph strikes keep their typeface alive until the cache drops them.
+// A font face read by FreeType. FreeType reads glyphs on demand from the font's bytes, so they
+// stay in memory while the typeface lives: a memory stream's bytes are used where they lie (the
+// stream is kept referenced), any other stream is read whole into a buffer the typeface owns.
+// One typeface can be the default, used by every paint that names none. Glyph strikes keep their
+// typeface alive until the cache drops them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "gfx/ref.h"
 #include "gfx/stream.h"
 
 struct FT_FaceRec_;
-struct FT_StreamRec_;
 
 namespace gfx {
 
 class Typeface final : public RefCounted {
  public:
-  // Null when the bytes are not a font FreeType can read, or when out of memory. `faceIndex`
-  // picks a face of a collection.
+  // Fonts larger than this are refused rather than read into memory.
+  static constexpr size_t kMaxFontBytes = 32u << 20;
+
+  // Null when the bytes are not an outline font FreeType can read, or when out of memory.
+  // `faceIndex` picks a face of a collection.
   static Ref<Typeface> Make(Ref<Stream> stream, int32_t faceIndex = 0);
 
   bool HasGlyph(uint32_t codePoint) const;
@@ -24,16 +30,12 @@ class Typeface final : public RefCounted {
   FT_FaceRec_ *Face() const { return face_; }
 
  private:
-  explicit Typeface(Ref<Stream> stream);
+  explicit Typeface(Ref<Stream> stream) : stream_(std::move(stream)) {}
   ~Typeface() override;
   bool Open(int32_t faceIndex);
 
-  static unsigned long ReadThunk(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
-                                 unsigned long count);
-
   Ref<Stream> stream_;
-  FT_StreamRec_ *ftStream_ = nullptr;  // FreeType's view of stream_, for streams not in memory
-  size_t position_ = 0;                // where stream_ stands
+  uint8_t *ownedBytes_ = nullptr;  // a non-memory stream's contents
   FT_FaceRec_ *face_ = nullptr;
 };
 

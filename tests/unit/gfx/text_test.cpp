@@ -226,15 +226,11 @@ TEST_F(TextTest, BrokenFontsFailCleanly) {
   EXPECT_FALSE(Typeface::Make(MemoryStream::Make({})));
   EXPECT_FALSE(Typeface::Make(nullptr));
   EXPECT_FALSE(Typeface::Make(MemoryStream::Make({font.data(), font.size()}), 99)) << "no such face";
-  // A stream that fails part-way, and a font cut short: either no typeface, or glyphs that draw
-  // nothing; never a crash or a read out of bounds.
+  EXPECT_FALSE(Typeface::Make(Ref<SlowStream>::Adopt(new SlowStream(font, 0)))) << "a stream that cannot be read";
+  // A font cut short: either no typeface, or glyphs that draw nothing; never a crash or a read out
+  // of bounds.
   std::vector<uint8_t> half(font.begin(), font.begin() + static_cast<ptrdiff_t>(font.size() / 2));
-  Ref<Typeface> candidates[] = {
-      Typeface::Make(Ref<SlowStream>::Adopt(new SlowStream(font, 40))),
-      Typeface::Make(MemoryStream::Make({half.data(), half.size()})),
-  };
-  for (Ref<Typeface> &face : candidates) {
-    if (!face) continue;
+  if (Ref<Typeface> face = Typeface::Make(MemoryStream::Make({half.data(), half.size()}))) {
     Bitmap b;
     ASSERT_TRUE(b.Allocate(400, 40));
     Canvas canvas(&b);
