@@ -94,9 +94,9 @@ Difference Compare(const gfx::Bitmap &ours, CairoPicture &theirs, int32_t tolera
 }
 
 void WritePicture(const gfx::Bitmap &bitmap, const std::string &name) {
-  mkdir("gfx-pictures", 0755);
+  mkdir(VORN_TEST_PICTURES, 0755);
   cairo_surface_t *surface = WrapBitmap(bitmap);
-  cairo_surface_write_to_png(surface, ("gfx-pictures/" + name + ".png").c_str());
+  cairo_surface_write_to_png(surface, (std::string(VORN_TEST_PICTURES) + "/" + name + ".png").c_str());
   cairo_surface_destroy(surface);
 }
 

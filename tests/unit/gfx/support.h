@@ -48,7 +48,7 @@ struct Difference {
 };
 Difference Compare(const gfx::Bitmap &ours, CairoPicture &theirs, int32_t tolerance);
 
-// Writes the bitmap as gfx-pictures/<name>.png under the test's working directory.
+// Writes the bitmap as <name>.png into the build tree's gfx-pictures folder.
 void WritePicture(const gfx::Bitmap &bitmap, const std::string &name);
 
 // Channel-wise maximum difference of two pixels.
