@@ -323,26 +323,22 @@ bool Canvas::DrawHairline(Point from, Point to, const Paint &paint) {
   const float dx = to.x - from.x;
   const float dy = to.y - from.y;
   // Walk the longer axis one pixel centre at a time; the other coordinate picks the pixel it falls
-  // in. The end point is left out, so joined segments share no pixel.
-  if (Abs(dx) >= Abs(dy)) {
-    const int32_t start = RoundToInt(from.x);
-    const int32_t end = RoundToInt(to.x);
-    if (start == end) return true;
-    const float slope = dy / dx;
-    const int32_t step = end > start ? 1 : -1;
-    for (int32_t i = start; i != end; i += step) {
-      const int32_t column = step > 0 ? i : i - 1;
-      plot(column, FloorToInt(from.y + (static_cast<float>(column) + 0.5f - from.x) * slope));
-    }
-  } else {
-    const int32_t start = RoundToInt(from.y);
-    const int32_t end = RoundToInt(to.y);
-    if (start == end) return true;
-    const float slope = dx / dy;
-    const int32_t step = end > start ? 1 : -1;
-    for (int32_t i = start; i != end; i += step) {
-      const int32_t row = step > 0 ? i : i - 1;
-      plot(FloorToInt(from.x + (static_cast<float>(row) + 0.5f - from.y) * slope), row);
+  // in. The end point is left out, so joined segments share no pixel. Only the steps inside the
+  // clip are walked, so a line to a far-off point costs no more than the pixels it can touch.
+  const bool alongX = Abs(dx) >= Abs(dy);
+  const float fromMajor = alongX ? from.x : from.y, toMajor = alongX ? to.x : to.y;
+  const float fromMinor = alongX ? from.y : from.x;
+  const float slope = alongX ? dy / dx : dx / dy;
+  const int32_t start = RoundToInt(fromMajor), end = RoundToInt(toMajor);
+  int32_t first = std::min(start, end), last = std::max(start, end);  // steps [first, last)
+  first = std::max(first, alongX ? clip_.left : clip_.top);
+  last = std::min(last, alongX ? clip_.right : clip_.bottom);
+  for (int32_t step = first; step < last; ++step) {
+    const int32_t other = FloorToInt(fromMinor + (static_cast<float>(step) + 0.5f - fromMajor) * slope);
+    if (alongX) {
+      plot(step, other);
+    } else {
+      plot(other, step);
     }
   }
   return true;

@@ -280,6 +280,7 @@ TEST_F(CanvasTest, HostileCoordinatesDrawSafely) {
   canvas_.DrawRoundRect({-1e30f, 0, 1e30f, 8}, 3, 3, aa);
   canvas_.DrawLine(0, 0, 1e20f, 3e19f, Ink(kInk, 2, true));
   canvas_.DrawLine(nan, nan, 5, 5, Ink());
+  canvas_.DrawLine(-3e9f, 4, 3e9f, 7, Ink());  // a hairline walks only the clip's columns
   canvas_.Scale(1e-30f, 1e-30f);
   canvas_.DrawBitmap(bitmap_, 0, 0);
   SUCCEED();
