@@ -36,8 +36,6 @@ class Blitter final : public SpanSink {
     filter_ = filter;
   }
 
-  const IRect &Clip() const { return clip_; }
-
   // The span must lie within the clip.
   void Span(int32_t x, int32_t y, int32_t length, uint32_t coverage) override;
   // Fills the part of `rect` inside the clip.

@@ -97,11 +97,10 @@ class BitmapSampler final : public Shader {
     const Matrix &m = state.deviceToLocal;
     Point p = m.Map(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     // 16.16 source coordinates, measured from the centre of the part's first pixel.
-    constexpr double kOne = 65536.0;
-    int64_t u = static_cast<int64_t>((static_cast<double>(p.x) - 0.5) * kOne);
-    int64_t v = static_cast<int64_t>((static_cast<double>(p.y) - 0.5) * kOne);
-    const int64_t du = static_cast<int64_t>(static_cast<double>(m.sx) * kOne);
-    const int64_t dv = static_cast<int64_t>(static_cast<double>(m.ky) * kOne);
+    int64_t u = ToFixed(static_cast<double>(p.x) - 0.5);
+    int64_t v = ToFixed(static_cast<double>(p.y) - 0.5);
+    const int64_t du = ToFixed(m.sx);
+    const int64_t dv = ToFixed(m.ky);
     for (int32_t i = 0; i < count; ++i) {
       out[i] = Sample(u, v);
       u += du;
@@ -110,6 +109,14 @@ class BitmapSampler final : public Shader {
   }
 
  private:
+  // Far beyond any bitmap, and far inside what 64 bits hold after a span of steps.
+  static int64_t ToFixed(double v) {
+    constexpr double kLimit = 1e12;
+    if (!(v == v)) return 0;
+    v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v);
+    return static_cast<int64_t>(v * 65536.0);
+  }
+
   Pixel Sample(int64_t u, int64_t v) const {
     // The weights keep 8 bits of the fraction; far-off coordinates clamp before conversion.
     constexpr int64_t kFar = static_cast<int64_t>(Bitmap::kMaxDimension) << 17;
@@ -232,7 +239,11 @@ bool Canvas::ClipPath(const Path &path, bool antiAlias) {
     return false;
   }
   MaskSink sink(mask->mask);
-  RenderOutline(outline, bounds, antiAlias, sink);
+  if (!RenderOutline(outline, bounds, antiAlias, sink)) {
+    mask->Release();
+    clip_ = {};
+    return false;
+  }
   if (mask_) {
     for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
       uint8_t *row = mask->mask.Row(y);
@@ -292,10 +303,7 @@ bool Canvas::DrawOutline(OutlineBuilder &builder, const Paint &paint, bool antiA
   Blitter blitter(*bitmap_, clip_, mask_ ? &mask_->mask : nullptr);
   if (!PrepareBlitter(blitter, paint)) return true;
   const BlurMaskFilter *blur = paint.GetMaskFilter();
-  if (!blur) {
-    RenderOutline(outline, clip_, antiAlias, blitter);
-    return true;
-  }
+  if (!blur) return RenderOutline(outline, clip_, antiAlias, blitter);
   // The blur spreads coverage by its margin, so the mask reaches that far past the shape, and the
   // shape is needed that far outside the clip.
   const int32_t margin = blur->Margin();
@@ -307,11 +315,10 @@ bool Canvas::DrawOutline(OutlineBuilder &builder, const Paint &paint, bool antiA
   if (!mask.coverage) return false;
   __builtin_memset(mask.coverage, 0, bytes);
   MaskSink sink(mask);
-  RenderOutline(outline, bounds, antiAlias, sink);
-  bool blurred = blur->Apply(mask);
-  if (blurred) blitter.FillMask(mask);
+  const bool ok = RenderOutline(outline, bounds, antiAlias, sink) && blur->Apply(mask);
+  if (ok) blitter.FillMask(mask);
   FreeArray(mask.coverage);
-  return blurred;
+  return ok;
 }
 
 bool Canvas::DrawHairline(Point from, Point to, const Paint &paint) {
@@ -570,8 +577,7 @@ bool Canvas::DrawBitmapRect(const Bitmap &bitmap, const IRect *source, const Rec
   builder.AddRect(d);
   FT_Outline *outline = builder.Finish(matrix_, paint && paint->IsAntiAlias());
   if (!outline) return builder.Ok();
-  RenderOutline(outline, clip_, paint && paint->IsAntiAlias(), blitter);
-  return true;
+  return RenderOutline(outline, clip_, paint && paint->IsAntiAlias(), blitter);
 }
 
 bool Canvas::DrawGlyph(uint32_t codePoint, float x, float y, const Paint &paint) {

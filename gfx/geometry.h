@@ -25,10 +25,6 @@ struct IRect {
   constexpr bool operator==(const IRect &) const = default;
   // Shrinks to the overlap; false (and unchanged) when there is none.
   bool Intersect(const IRect &other);
-  bool Contains(const IRect &other) const {
-    return !IsEmpty() && !other.IsEmpty() && left <= other.left && top <= other.top && right >= other.right &&
-           bottom >= other.bottom;
-  }
 };
 
 struct Rect {

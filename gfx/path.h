@@ -22,7 +22,6 @@ class Path {
   // False after any allocation failed: such a path draws nothing and clips everything away.
   bool Ok() const { return ok_; }
   bool IsEmpty() const { return verbs_.Empty(); }
-  size_t CountPoints() const { return points_.Size(); }
   Rect Bounds() const;
 
   const Array<Point> &Points() const { return points_; }

@@ -83,7 +83,6 @@ class OutlineBuilder {
   FT_Outline *Finish(const Matrix &toDevice, bool antiAlias);
 
   bool Ok() const { return ok_; }
-  bool IsEmpty() const { return points_.Size() == 0; }
 
  private:
   void Add(Point p, char tag);
