@@ -1,0 +1,13 @@
+#include "runtime/services.h"
+
+EFI_HANDLE gImageHandle = nullptr;
+EFI_SYSTEM_TABLE *gST = nullptr;
+EFI_BOOT_SERVICES *gBS = nullptr;
+EFI_RUNTIME_SERVICES *gRT = nullptr;
+
+void SetServiceTables(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTable) {
+  gImageHandle = imageHandle;
+  gST = systemTable;
+  gBS = systemTable != nullptr ? systemTable->BootServices : nullptr;
+  gRT = systemTable != nullptr ? systemTable->RuntimeServices : nullptr;
+}
