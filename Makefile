@@ -17,7 +17,8 @@ deps:
 	@tools/deps.sh
 
 $(FW_DIR)/build.ninja: | deps
-	cmake -S . -B $(FW_DIR) $(CMAKE_COMMON) -DVORN_TARGET=firmware -DCMAKE_TOOLCHAIN_FILE=cmake/Firmware.cmake
+	cmake -S . -B $(FW_DIR) $(CMAKE_COMMON) -DVORN_TARGET=firmware -DCMAKE_TOOLCHAIN_FILE=cmake/Firmware.cmake \
+		-DVORN_IMAGE_DIR=$(abspath $(BUILD))
 
 $(HOST_DIR)/build.ninja: | deps
 	cmake -S . -B $(HOST_DIR) $(CMAKE_COMMON) -DVORN_TARGET=host -DCMAKE_BUILD_TYPE=Debug
