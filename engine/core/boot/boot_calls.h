@@ -39,8 +39,7 @@ VORN_NEIGHBOUR EFI_STATUS BootLoadOption(UINT16 number, UINT16 *order, UINTN cou
 VORN_NEIGHBOUR EFI_STATUS LaunchFilePath(const CHAR16 *path);
 VORN_NEIGHBOUR EFI_STATUS LaunchFvApplication(const EFI_GUID *file);
 VORN_NEIGHBOUR EFI_STATUS LocateLegacyBios(EFI_LEGACY_BIOS_PROTOCOL **legacyBios);
-VORN_NEIGHBOUR void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UINT16 *counter,
-                                        BOOT_OPTION_INFO *option);
+VORN_NEIGHBOUR void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UINT16 *counter, BOOT_OPTION_INFO *option);
 VORN_NEIGHBOUR void AssignUnprioritisedBbsPriorities(UINT16 firstPriority);
 VORN_NEIGHBOUR void BuildLanguageList();
 // The engine's language list, built by BuildLanguageList: its count and each entry's ASCII code.

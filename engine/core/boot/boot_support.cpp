@@ -156,8 +156,8 @@ void AddKeyOption(const CHAR16 *variableName) {
   UINTN bootSize = 0;
   VOID *boot = GetVariableAlloc(bootName, &gEfiGlobalVariableGuid, nullptr, &bootSize);
   UINT32 bootCrc = 0;
-  const bool crcOk = boot != nullptr && !EFI_ERROR(gBS->CalculateCrc32(boot, bootSize, &bootCrc)) && bootCrc != 0 &&
-                     bootCrc == crc;
+  const bool crcOk =
+      boot != nullptr && !EFI_ERROR(gBS->CalculateCrc32(boot, bootSize, &bootCrc)) && bootCrc != 0 && bootCrc == crc;
   FreePoolAndNull(&boot);
   if (!crcOk) {
     FreePoolAndNull(&key);
@@ -242,7 +242,8 @@ EFI_STATUS ReadFvRawFile(const EFI_GUID *fileName, VOID **buffer, UINTN *size, U
   const UINTN count = handleCount != nullptr ? *handleCount : 0;
   for (UINTN i = 0; handles != nullptr && *handles != nullptr && i < count; ++i) {
     EFI_FIRMWARE_VOLUME2_PROTOCOL *fv = nullptr;
-    if (EFI_ERROR(gBS->HandleProtocol((*handles)[i], &gEfiFirmwareVolume2ProtocolGuid, reinterpret_cast<VOID **>(&fv)))) {
+    if (EFI_ERROR(
+            gBS->HandleProtocol((*handles)[i], &gEfiFirmwareVolume2ProtocolGuid, reinterpret_cast<VOID **>(&fv)))) {
       continue;
     }
     UINT32 authentication = 0;

@@ -167,10 +167,9 @@ void SelectNativeDisplayMode() {
 }
 
 void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sourceWidth, UINTN sourceHeight,
-                         EFI_GRAPHICS_OUTPUT_BLT_PIXEL *destination, UINTN destinationWidth,
-                         UINTN destinationHeight) {
-  if (source == nullptr || destination == nullptr || sourceWidth == 0 || sourceHeight == 0 ||
-      destinationWidth == 0 || destinationHeight == 0) {
+                         EFI_GRAPHICS_OUTPUT_BLT_PIXEL *destination, UINTN destinationWidth, UINTN destinationHeight) {
+  if (source == nullptr || destination == nullptr || sourceWidth == 0 || sourceHeight == 0 || destinationWidth == 0 ||
+      destinationHeight == 0) {
     return;
   }
   const UINTN stepX = (sourceWidth << kFixedShift) / destinationWidth;
@@ -242,10 +241,10 @@ void OpenUserProfilePage() {}
 
 // The 13 rows the engine's text-mode hot keys are made from; the front-end fills the handlers.
 HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
-    {SCAN_F3, 0, 0, nullptr, 0}, {SCAN_F4, 0, 0, nullptr, 0},  {SCAN_F7, 0, 0, nullptr, 0},
-    {SCAN_F8, 0, 0, nullptr, 0}, {SCAN_F9, 0, 0, nullptr, 0},  {SCAN_F12, 0, 0, nullptr, 0},
-    {SCAN_F6, 0, 0, nullptr, 0}, {SCAN_F10, 0, 0, nullptr, 0}, {SCAN_F2, 0, 0, nullptr, 1},
-    {SCAN_F5, 0, 0, nullptr, 1}, {SCAN_F1, 0, 0, nullptr, 1},  {SCAN_ESC, 0, 0, nullptr, 0},
+    {SCAN_F3, 0, 0, nullptr, 0},  {SCAN_F4, 0, 0, nullptr, 0},  {SCAN_F7, 0, 0, nullptr, 0},
+    {SCAN_F8, 0, 0, nullptr, 0},  {SCAN_F9, 0, 0, nullptr, 0},  {SCAN_F12, 0, 0, nullptr, 0},
+    {SCAN_F6, 0, 0, nullptr, 0},  {SCAN_F10, 0, 0, nullptr, 0}, {SCAN_F2, 0, 0, nullptr, 1},
+    {SCAN_F5, 0, 0, nullptr, 1},  {SCAN_F1, 0, 0, nullptr, 1},  {SCAN_ESC, 0, 0, nullptr, 0},
     {SCAN_F11, 0, 0, nullptr, 0},
 };
 

@@ -192,13 +192,12 @@ EFI_STATUS LocateHiiProtocols() {
   status = gBS->LocateProtocol(&gEfiHiiStringProtocolGuid, nullptr, reinterpret_cast<VOID **>(&gHiiString));
   if (EFI_ERROR(status)) return status;
   if (gHiiConfigRouting != nullptr) return EFI_SUCCESS;
-  return gBS->LocateProtocol(&gEfiHiiConfigRoutingProtocolGuid, nullptr,
-                             reinterpret_cast<VOID **>(&gHiiConfigRouting));
+  return gBS->LocateProtocol(&gEfiHiiConfigRoutingProtocolGuid, nullptr, reinterpret_cast<VOID **>(&gHiiConfigRouting));
 }
 
 EFI_STATUS LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL **collation) {
-  EFI_STATUS status = gBS->LocateProtocol(&gEfiUnicodeCollation2ProtocolGuid, nullptr,
-                                          reinterpret_cast<VOID **>(collation));
+  EFI_STATUS status =
+      gBS->LocateProtocol(&gEfiUnicodeCollation2ProtocolGuid, nullptr, reinterpret_cast<VOID **>(collation));
   if (!EFI_ERROR(status)) return status;
   return gBS->LocateProtocol(&kUnicodeCollationGuid, nullptr, reinterpret_cast<VOID **>(collation));
 }
@@ -314,8 +313,8 @@ EFI_STATUS RenderStringImage(const CHAR16 *text, UINT32 foreground, UINT32 backg
   EFI_IMAGE_OUTPUT *probe = nullptr;
   EFI_HII_ROW_INFO *rows = nullptr;
   UINTN rowCount = 0;
-  status = gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, text, &info, &probe, 0, 0, &rows, &rowCount,
-                                   nullptr);
+  status =
+      gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, text, &info, &probe, 0, 0, &rows, &rowCount, nullptr);
   if (probe != nullptr) {
     FreePoolAndNull(&probe->Image.Bitmap);
     FreePoolAndNull(&probe);
@@ -345,8 +344,8 @@ EFI_STATUS RenderStringImage(const CHAR16 *text, UINT32 foreground, UINT32 backg
   image->Width = static_cast<UINT16>(lineWidth);
   image->Height = static_cast<UINT16>(lineHeight);
   image->Image.Bitmap = pixels;
-  status = gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, text, &info, &image, 0, 0, &rows, &rowCount,
-                                   nullptr);
+  status =
+      gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, text, &info, &image, 0, 0, &rows, &rowCount, nullptr);
   FreePoolAndNull(&rows);
   FreePoolAndNull(&image);
   if (EFI_ERROR(status)) {
@@ -433,7 +432,8 @@ EFI_STATUS GetFormSetTokens(EFI_HII_HANDLE handle, UINT16 *titleToken, UINT16 *h
   constexpr UINTN kHelpOffset = 20;
   if (package == nullptr || size < kPackageHeader + kHelpOffset + 2) return EFI_INVALID_PARAMETER;
   const UINT8 *formSet = package + kPackageHeader;
-  if (titleToken != nullptr) *titleToken = static_cast<UINT16>(formSet[kTitleOffset] | (formSet[kTitleOffset + 1] << 8));
+  if (titleToken != nullptr)
+    *titleToken = static_cast<UINT16>(formSet[kTitleOffset] | (formSet[kTitleOffset + 1] << 8));
   if (helpToken != nullptr) *helpToken = static_cast<UINT16>(formSet[kHelpOffset] | (formSet[kHelpOffset + 1] << 8));
   return EFI_SUCCESS;
 }

@@ -69,21 +69,29 @@ struct KeyMapRow {
 constexpr UINT32 kEitherShift = 0x80000003;
 // Searched in order; the first row that matches gives the action.
 constexpr KeyMapRow kKeyMap[] = {
-    {ACTION_SELECT, 0x0D, 0, 0},          {ACTION_NEXT, 0x09, 0, 0},
-    {ACTION_PREVIOUS, 0x09, 0, kEitherShift}, {ACTION_BACKSPACE, 0x08, 0, 0},
-    {ACTION_MINUS, u'-', 0, 0},           {ACTION_SPACE, u' ', 0, 0},
-    {ACTION_PLUS, u'+', 0, 0},            {ACTION_LEFT, 0, SCAN_LEFT, 0},
-    {ACTION_RIGHT, 0, SCAN_RIGHT, 0},     {ACTION_UP, 0, SCAN_UP, 0},
-    {ACTION_DOWN, 0, SCAN_DOWN, 0},       {ACTION_ABORT, 0, SCAN_ESC, 0},
-    {ACTION_PAGE_UP, 0, SCAN_PAGE_UP, 0}, {ACTION_PAGE_DOWN, 0, SCAN_PAGE_DOWN, 0},
-    {ACTION_HELP_UP, u'k', 0, 0},         {ACTION_HELP_DOWN, u'm', 0, 0},
-    {ACTION_HOME, 0, SCAN_HOME, 0},       {ACTION_END, 0, SCAN_END, 0},
+    {ACTION_SELECT, 0x0D, 0, 0},
+    {ACTION_NEXT, 0x09, 0, 0},
+    {ACTION_PREVIOUS, 0x09, 0, kEitherShift},
+    {ACTION_BACKSPACE, 0x08, 0, 0},
+    {ACTION_MINUS, u'-', 0, 0},
+    {ACTION_SPACE, u' ', 0, 0},
+    {ACTION_PLUS, u'+', 0, 0},
+    {ACTION_LEFT, 0, SCAN_LEFT, 0},
+    {ACTION_RIGHT, 0, SCAN_RIGHT, 0},
+    {ACTION_UP, 0, SCAN_UP, 0},
+    {ACTION_DOWN, 0, SCAN_DOWN, 0},
+    {ACTION_ABORT, 0, SCAN_ESC, 0},
+    {ACTION_PAGE_UP, 0, SCAN_PAGE_UP, 0},
+    {ACTION_PAGE_DOWN, 0, SCAN_PAGE_DOWN, 0},
+    {ACTION_HELP_UP, u'k', 0, 0},
+    {ACTION_HELP_DOWN, u'm', 0, 0},
+    {ACTION_HOME, 0, SCAN_HOME, 0},
+    {ACTION_END, 0, SCAN_END, 0},
 };
 static_assert(sizeof(kKeyMap) / sizeof(kKeyMap[0]) == 18);
 
 // The colour scheme in argument order; the frame code changes some bytes while it builds frames.
-UINT8 gColorScheme[15] = {0x70, 0x08, 0x70, 0x01, 0x70, 0x0F, 0x70, 0x01,
-                          0x70, 0x0F, 0x01, 0x10, 0x0F, 0x0F, 0x10};
+UINT8 gColorScheme[15] = {0x70, 0x08, 0x70, 0x01, 0x70, 0x0F, 0x70, 0x01, 0x70, 0x0F, 0x01, 0x10, 0x0F, 0x0F, 0x10};
 
 // Page-visibility rows: formset GUID, form id, handle (0 any).
 struct PageRule {
@@ -204,8 +212,8 @@ bool DrawBadgingImages(bool *firstImage) {
       if (draw != nullptr) {
         UINTN width = 0;
         UINTN height = 0;
-        if (EFI_ERROR(draw(image, size, static_cast<UINTN>(attribute), x, y, *firstImage ? TRUE : FALSE, &width,
-                           &height))) {
+        if (EFI_ERROR(
+                draw(image, size, static_cast<UINTN>(attribute), x, y, *firstImage ? TRUE : FALSE, &width, &height))) {
           allDrawn = false;
         } else {
           *firstImage = false;
@@ -227,8 +235,8 @@ void DrawPostLogoDefault() {
   UINTN volumeCount = 0;
   VOID *logo = nullptr;
   UINTN logoSize = 0;
-  if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid),
-                                         nullptr, &volumeCount, &volumes))) {
+  if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
+                                         &volumeCount, &volumes))) {
     if (EFI_ERROR(ReadFvRawFile(&kLogoFileGuid, &logo, &logoSize, &volumeCount, &volumes))) logo = nullptr;
   }
   auto draw = &DrawImage;
@@ -296,8 +304,8 @@ void Draw4kLogoOverride() {
   if (width < k4kWidth && height < k4kHeight) return;
   EFI_HANDLE *volumes = nullptr;
   UINTN volumeCount = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid),
-                                        nullptr, &volumeCount, &volumes))) {
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
+                                        &volumeCount, &volumes))) {
     return;
   }
   VOID *image = nullptr;
@@ -368,8 +376,8 @@ void ApplyOsIndications() {
   if ((indications & kOsIndicationsBootToFwUi) == 0) return;
   WriteBootFlow(kBootFlowSetupPage);
   indications &= ~kOsIndicationsBootToFwUi;
-  gRT->SetVariable(const_cast<CHAR16 *>(u"OsIndications"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid),
-                   attributes, size, &indications);
+  gRT->SetVariable(const_cast<CHAR16 *>(u"OsIndications"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid), attributes,
+                   size, &indications);
 }
 }  // namespace
 
@@ -405,9 +413,8 @@ void BeforeEfiBootDefault() {
   gBootWaitTimer = nullptr;
 }
 
-EFI_STATUS GetColorSchemeDefault(UINT8 *c1, UINT8 *c2, UINT8 *c3, UINT8 *c4, UINT8 *c5, UINT8 *c6, UINT8 *c7,
-                                 UINT8 *c8, UINT8 *c9, UINT8 *c10, UINT8 *c11, UINT8 *c12, UINT8 *c13, UINT8 *c14,
-                                 UINT8 *c15) {
+EFI_STATUS GetColorSchemeDefault(UINT8 *c1, UINT8 *c2, UINT8 *c3, UINT8 *c4, UINT8 *c5, UINT8 *c6, UINT8 *c7, UINT8 *c8,
+                                 UINT8 *c9, UINT8 *c10, UINT8 *c11, UINT8 *c12, UINT8 *c13, UINT8 *c14, UINT8 *c15) {
   UINT8 *const out[] = {c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15};
   for (UINTN i = 0; i < 15; ++i) {
     if (out[i] != nullptr) *out[i] = gColorScheme[i];
@@ -456,10 +463,9 @@ void ApplyPageVisibilityRules() {
     for (const PageRule *row = kBootFlowPageTable; !IsEmptyRule(*row); ++row) {
       if (!(row->FormSet == kBootFlowPageMarkerGuid) || row->FormId != wanted) continue;
       matched = true;
-      for (const PageRule *page = row + 1; !IsEmptyRule(*page) && !(page->FormSet == kBootFlowPageMarkerGuid);
-           ++page) {
-        auto *grown = static_cast<PageRule *>(ReallocateZeroPool(
-            gBootFlowPages, gBootFlowPageCount * sizeof(PageRule), (gBootFlowPageCount + 1) * sizeof(PageRule)));
+      for (const PageRule *page = row + 1; !IsEmptyRule(*page) && !(page->FormSet == kBootFlowPageMarkerGuid); ++page) {
+        auto *grown = static_cast<PageRule *>(ReallocateZeroPool(gBootFlowPages, gBootFlowPageCount * sizeof(PageRule),
+                                                                 (gBootFlowPageCount + 1) * sizeof(PageRule)));
         if (grown == nullptr) return matched;
         gBootFlowPages = grown;
         gBootFlowPages[gBootFlowPageCount++] = *page;

@@ -50,9 +50,8 @@ UINTN HookProcessPostKeys(UINTN arg1, UINTN arg2) {
   return RunHookWithTwoArgs(HOOK_PROCESS_POST_KEYS, ProcessPostHotKeysWords, arg1, arg2);
 }
 
-EFI_STATUS HookGetColorScheme(UINT8 *c1, UINT8 *c2, UINT8 *c3, UINT8 *c4, UINT8 *c5, UINT8 *c6, UINT8 *c7,
-                              UINT8 *c8, UINT8 *c9, UINT8 *c10, UINT8 *c11, UINT8 *c12, UINT8 *c13, UINT8 *c14,
-                              UINT8 *c15) {
+EFI_STATUS HookGetColorScheme(UINT8 *c1, UINT8 *c2, UINT8 *c3, UINT8 *c4, UINT8 *c5, UINT8 *c6, UINT8 *c7, UINT8 *c8,
+                              UINT8 *c9, UINT8 *c10, UINT8 *c11, UINT8 *c12, UINT8 *c13, UINT8 *c14, UINT8 *c15) {
   UINT64 first = 0;
   UINT64 last = 0;
   if (FindHookEntries(HOOK_GET_COLOR_SCHEME, &first, &last) == 0) {
@@ -77,8 +76,7 @@ UINT32 HookMapMouseToAction(const POINTER_ACTION_EVENT *event) {
 }
 
 UINTN HookLoadDefaultsRequest(UINTN defaultsCache, UINTN confirmationTemplate) {
-  return RunHookWithTwoArgs(HOOK_LOAD_DEFAULTS_REQUEST, LoadDefaultsRequestWords, defaultsCache,
-                            confirmationTemplate);
+  return RunHookWithTwoArgs(HOOK_LOAD_DEFAULTS_REQUEST, LoadDefaultsRequestWords, defaultsCache, confirmationTemplate);
 }
 
 UINTN HookEncodePassword(UINTN buffer, UINTN size) {

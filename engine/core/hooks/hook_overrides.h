@@ -18,9 +18,8 @@ void CheckSetupPassword();
 EFI_STATUS EntryCompleteDefault();
 UINT32 MapKeyToActionDefault(const KEY_RECORD *key);
 void BeforeEfiBootDefault();
-EFI_STATUS GetColorSchemeDefault(UINT8 *c1, UINT8 *c2, UINT8 *c3, UINT8 *c4, UINT8 *c5, UINT8 *c6, UINT8 *c7,
-                                 UINT8 *c8, UINT8 *c9, UINT8 *c10, UINT8 *c11, UINT8 *c12, UINT8 *c13, UINT8 *c14,
-                                 UINT8 *c15);
+EFI_STATUS GetColorSchemeDefault(UINT8 *c1, UINT8 *c2, UINT8 *c3, UINT8 *c4, UINT8 *c5, UINT8 *c6, UINT8 *c7, UINT8 *c8,
+                                 UINT8 *c9, UINT8 *c10, UINT8 *c11, UINT8 *c12, UINT8 *c13, UINT8 *c14, UINT8 *c15);
 void MarkBootMenuPopupAndBoot();
 UINTN LoadDefaultsRequestDefault(UINTN defaultsCache, UINTN confirmationTemplate);
 UINT32 MapMouseToActionDefault(const POINTER_ACTION_EVENT *event);

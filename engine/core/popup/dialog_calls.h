@@ -10,14 +10,13 @@
 
 VORN_NEIGHBOUR EFI_STATUS TextMessageBox(CHAR16 *title, CHAR16 *message, UINT8 type, UINT8 *result);
 VORN_NEIGHBOUR EFI_STATUS TextMessageBoxEx(CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINT32 colorStyle,
-                                           UINT8 type, UINT16 *buttonTokens, UINT16 buttonCount,
-                                           POPUP_KEY *closingKeys, UINT16 keyCount, UINT8 *result,
-                                           POPUP_KEY *keyOut);
+                                           UINT8 type, UINT16 *buttonTokens, UINT16 buttonCount, POPUP_KEY *closingKeys,
+                                           UINT16 keyCount, UINT8 *result, POPUP_KEY *keyOut);
 VORN_NEIGHBOUR EFI_STATUS TextInfoBox(CHAR16 *title, CHAR16 *message, UINTN seconds, EFI_EVENT *timerEvent);
 VORN_NEIGHBOUR EFI_STATUS TextOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 legendToken,
                                           POPUP_MENU_ITEM *items, UINT16 count, UINT16 *selection);
-VORN_NEIGHBOUR EFI_STATUS TextProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend,
-                                          UINTN percent, VOID **handle, POPUP_KEY *keyOut);
+VORN_NEIGHBOUR EFI_STATUS TextProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINTN percent,
+                                          VOID **handle, POPUP_KEY *keyOut);
 VORN_NEIGHBOUR EFI_STATUS TextFilteredEntryBox(EFI_HII_HANDLE handle, UINT16 titleToken, TEXT_INPUT_ITEM *items,
                                                UINT16 count, TEXT_ENTRY_FILTER filter);
 // The text-mode setup application, when one exists: destroyed (keepObject FALSE) or only told to

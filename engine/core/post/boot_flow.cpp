@@ -224,8 +224,7 @@ void SelectBootFlowPage(const BOOT_FLOW_ENTRY *entry) {
     if (EFI_ERROR(pageInfo(i, &page)) || page == nullptr) continue;
     const GUID_INFO *guid = guidInfo(page->GuidInfoIndex);
     if (guid == nullptr) continue;
-    if (guid->Class == entry->PageClass && guid->SubClass == entry->PageSubClass &&
-        page->FormId == entry->PageFormId) {
+    if (guid->Class == entry->PageClass && guid->SubClass == entry->PageSubClass && page->FormId == entry->PageFormId) {
       gSetupStartPage = i;
       gSetupRequested = TRUE;
       return;
@@ -249,7 +248,8 @@ EFI_STATUS RequestSetupFromHotKey(const BOOT_FLOW_ENTRY *) {
   constexpr UINT8 kSetupPasswordSet = 0x02;
   auto state = &GetPasswordState;
   const UINT8 passwords = state != nullptr ? state() : 0;
-  const bool both = (passwords & (kUserPasswordAtPost | kSetupPasswordSet)) == (kUserPasswordAtPost | kSetupPasswordSet);
+  const bool both =
+      (passwords & (kUserPasswordAtPost | kSetupPasswordSet)) == (kUserPasswordAtPost | kSetupPasswordSet);
   const bool onlyUser = (passwords & (kUserPasswordAtPost | kSetupPasswordSet)) == kUserPasswordAtPost;
   if (!((both && gLoginLevel == kLoginUser) || onlyUser)) {
     gPostStatus = POST_STATUS_SETUP_BY_HOT_KEY;
@@ -272,8 +272,7 @@ EFI_STATUS FastBootFlowCallback(const BOOT_FLOW_ENTRY *) {
 
 EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY *) {
   BOOT_FLOW_IMAGE_PROTOCOL *picture = nullptr;
-  EFI_STATUS status =
-      gBS->LocateProtocol(&kBootFlowImageProtocolGuid, nullptr, reinterpret_cast<VOID **>(&picture));
+  EFI_STATUS status = gBS->LocateProtocol(&kBootFlowImageProtocolGuid, nullptr, reinterpret_cast<VOID **>(&picture));
   if (EFI_ERROR(status)) return status;
   UINTN x = 0;
   UINTN y = 0;

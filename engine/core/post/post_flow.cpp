@@ -87,8 +87,8 @@ UINT32 ReadBootFlowVariable() {
 
 bool ReadByteVariable(const CHAR16 *name, const EFI_GUID *guid, UINT8 *value) {
   UINTN size = sizeof(*value);
-  return !EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(guid), nullptr, &size,
-                                     value)) &&
+  return !EFI_ERROR(
+             gRT->GetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(guid), nullptr, &size, value)) &&
          size == sizeof(*value);
 }
 
@@ -145,8 +145,8 @@ void ConsultSetupEntryProtocols() {
   bool setupRead = false;
   if (ReadBootFlowVariable() == kBootFlowFast) {
     UINTN size = sizeof(setup);
-    setupRead = !EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"Setup"),
-                                            const_cast<EFI_GUID *>(&gSetupVariableGuid), nullptr, &size, setup)) &&
+    setupRead = !EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"Setup"), const_cast<EFI_GUID *>(&gSetupVariableGuid),
+                                            nullptr, &size, setup)) &&
                 size == kSetupVariableSize;
     if (setupRead && setup[kSetupFlagOffset] != 0 && setup[kSetupModeOffset] != 2) request->Prepare();
     request->Flags[1] = 0;
@@ -189,6 +189,8 @@ EFI_STATUS EnterSetupIfRequested(EFI_STATUS result) {
   if (gPostStatus != POST_STATUS_SETUP_BY_HOT_KEY) gPostStatus = POST_STATUS_SETUP;
   if (gST->ConIn != nullptr) gST->ConIn->Reset(gST->ConIn, FALSE);
   result = EnterGraphicalSetup();
+  // The request is served; a later one (a key at the no-option prompt) must be new.
+  gSetupRequested = FALSE;
   EfiNamedEventSignal(&kSetupLeftEvent);
   gInSetup = FALSE;
   gPostScreenActive = TRUE;
@@ -259,8 +261,7 @@ BootOutcome BootOptions(EFI_STATUS *result) {
   if (!EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"BootNext"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid),
                                   nullptr, &nextSize, &next)) &&
       nextSize == sizeof(next)) {
-    gRT->SetVariable(const_cast<CHAR16 *>(u"BootNext"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid), 0, 0,
-                     nullptr);
+    gRT->SetVariable(const_cast<CHAR16 *>(u"BootNext"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid), 0, 0, nullptr);
     if (gPendingBootFlow == kBootFlowFast) {
       AbandonPostFlow();
       return BootOutcome::Abandoned;
@@ -407,8 +408,8 @@ EFI_STATUS RunPostFlow() {
 
   EFI_EVENT timer = nullptr;
   if (timeout != kWaitForever && !waitOver) {
-    if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagOnTimeout, &waitOver,
-                                    &timer))) {
+    if (!EFI_ERROR(
+            gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagOnTimeout, &waitOver, &timer))) {
       gBS->SetTimer(timer, TimerRelative, static_cast<UINT64>(timeout) * kHundredNsPer100Ms);
     }
   }

@@ -78,8 +78,7 @@ EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY *entry);
 EFI_STATUS WriteBootFlow(UINT32 flow);
 
 // Post manager operations the engine also calls directly.
-EFI_STATUS EFIAPI DrawLogoString(CHAR16 *text, UINTN x, UINTN y, UINTN placement, UINT32 foreground,
-                                 UINT32 background);
+EFI_STATUS EFIAPI DrawLogoString(CHAR16 *text, UINTN x, UINTN y, UINTN placement, UINT32 foreground, UINT32 background);
 void UninstallPostHotKeyProtocol();
 
 // Drive security: freezes the drives' security settings (the third POST hot-key slot).

@@ -232,8 +232,8 @@ EFI_STATUS EFIAPI SetPostMessageAttribute(UINT8 attribute) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 legendToken,
-                                  POPUP_MENU_ITEM *items, UINT16 count, UINT16 *selection) {
+EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 legendToken, POPUP_MENU_ITEM *items,
+                                  UINT16 count, UINT16 *selection) {
   // The list shows boot-option data, which exists only once the options are enumerated.
   if (!HasConOut() || gPostStatus < POST_STATUS_READY) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePopupProvider())) {
@@ -245,8 +245,8 @@ EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT
 }
 
 EFI_STATUS EFIAPI ShowMessageBoxEx(CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINT32 colorStyle, UINT8 type,
-                                   UINT16 *buttonTokens, UINT16 buttonCount, POPUP_KEY *closingKeys,
-                                   UINT16 keyCount, UINT8 *result, POPUP_KEY *keyOut) {
+                                   UINT16 *buttonTokens, UINT16 buttonCount, POPUP_KEY *closingKeys, UINT16 keyCount,
+                                   UINT8 *result, POPUP_KEY *keyOut) {
   if (!HasConOut()) return EFI_NOT_READY;
   // The caller's own buttons need at least one button to lay the row out.
   if ((type & kMsgBoxButtonMask) == MSGBOX_TYPE_CUSTOM && (buttonTokens == nullptr || buttonCount == 0)) {
@@ -322,10 +322,11 @@ POST_HOTKEY_PROTOCOL gPostHotKeyProtocol = {CheckPostHotKeysSlot, CancelPostKeyT
 }  // namespace
 
 POST_MANAGER_PROTOCOL gPostManagerProtocol = {
-    SlotRunPostFlow,  PrintPostMessage,  PrintPostMessageEx,      DrawLogoString,   ShowMessageBox,
-    LeaveLogoScreen,  SetPostCursor,     GetPostCursor,           InitProgressBar,  AdvanceProgressBar,
-    GetPostStatus,    ShowInfoBox,       SetPostMessageAttribute, ShowOptionsList,  ShowMessageBoxEx,
-    ShowProgressBox,  GetPostMessageAttribute, ShowFilteredTextEntryBox,
+    SlotRunPostFlow,         PrintPostMessage,         PrintPostMessageEx, DrawLogoString,
+    ShowMessageBox,          LeaveLogoScreen,          SetPostCursor,      GetPostCursor,
+    InitProgressBar,         AdvanceProgressBar,       GetPostStatus,      ShowInfoBox,
+    SetPostMessageAttribute, ShowOptionsList,          ShowMessageBoxEx,   ShowProgressBox,
+    GetPostMessageAttribute, ShowFilteredTextEntryBox,
 };
 
 SCREEN_INFO_PROTOCOL gScreenInfoProtocol = {ClearLogoStatus, kMaxTextRows, kMaxTextColumns};

@@ -32,8 +32,8 @@ VORN_NEIGHBOUR void LocateGraphicsOutput();
 VORN_NEIGHBOUR EFI_STATUS GetScreenResolution(UINTN *width, UINTN *height);
 VORN_NEIGHBOUR EFI_STATUS DrawImage(VOID *image, UINTN size, UINTN placement, UINTN x, UINTN y, BOOLEAN firstImage,
                                     UINTN *imageWidth, UINTN *imageHeight);
-VORN_NEIGHBOUR EFI_STATUS DrawImageAt(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels, UINTN placement, UINTN width,
-                                      UINTN height, UINTN x, UINTN y, UINTN rowLength);
+VORN_NEIGHBOUR EFI_STATUS DrawImageAt(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels, UINTN placement, UINTN width, UINTN height,
+                                      UINTN x, UINTN y, UINTN rowLength);
 VORN_NEIGHBOUR void DrawProgressBar();
 VORN_NEIGHBOUR EFI_GRAPHICS_OUTPUT_BLT_PIXEL *SaveGraphicsScreen(UINTN *width, UINTN *height);
 VORN_NEIGHBOUR void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels, UINTN width, UINTN height);

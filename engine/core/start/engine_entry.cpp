@@ -46,16 +46,22 @@ bool gPostManagerInstalled = false;
 bool gFormBrowserInstalled = false;
 bool gScreenInfoInstalled = false;
 
-CONSOLE_NOTIFY_ENTRY gGraphicsOutputEntry = {nullptr, nullptr, kConsoleGraphicsOutput, &gEfiGraphicsOutputProtocolGuid, 1,
-                                             nullptr, nullptr, reinterpret_cast<VOID **>(&gGraphicsOutput)};
-CONSOLE_NOTIFY_ENTRY gConsoleControlEntry = {nullptr, nullptr, kConsoleControl, &gEfiConsoleControlProtocolGuid, 0,
-                                             nullptr, nullptr, nullptr};
-CONSOLE_NOTIFY_ENTRY gTextInputEntry = {nullptr, nullptr, kConsoleTextInput, &gEfiSimpleTextInProtocolGuid, 0,
-                                        nullptr, nullptr, nullptr};
-CONSOLE_NOTIFY_ENTRY gTextOutputEntry = {nullptr, nullptr, kConsoleTextOutput, &gEfiSimpleTextOutProtocolGuid, 0,
-                                         nullptr, nullptr, nullptr};
-CONSOLE_NOTIFY_ENTRY gPointerEntry = {nullptr, nullptr, kConsolePointer, &gPointerInputProtocolGuid, 0,
-                                      nullptr, nullptr, nullptr};
+CONSOLE_NOTIFY_ENTRY gGraphicsOutputEntry = {nullptr,
+                                             nullptr,
+                                             kConsoleGraphicsOutput,
+                                             &gEfiGraphicsOutputProtocolGuid,
+                                             1,
+                                             nullptr,
+                                             nullptr,
+                                             reinterpret_cast<VOID **>(&gGraphicsOutput)};
+CONSOLE_NOTIFY_ENTRY gConsoleControlEntry = {nullptr, nullptr, kConsoleControl, &gEfiConsoleControlProtocolGuid,
+                                             0,       nullptr, nullptr,         nullptr};
+CONSOLE_NOTIFY_ENTRY gTextInputEntry = {nullptr, nullptr, kConsoleTextInput, &gEfiSimpleTextInProtocolGuid,
+                                        0,       nullptr, nullptr,           nullptr};
+CONSOLE_NOTIFY_ENTRY gTextOutputEntry = {
+    nullptr, nullptr, kConsoleTextOutput, &gEfiSimpleTextOutProtocolGuid, 0, nullptr, nullptr, nullptr};
+CONSOLE_NOTIFY_ENTRY gPointerEntry = {nullptr, nullptr, kConsolePointer, &gPointerInputProtocolGuid,
+                                      0,       nullptr, nullptr,         nullptr};
 
 constexpr UINT32 kPostScreenConsoles = kConsoleGraphicsOutput | kConsoleControl | kConsoleTextOutput;
 
@@ -142,7 +148,7 @@ void CloseConsoleEvents() {
 }  // namespace
 
 CONSOLE_NOTIFY_ENTRY *gConsoleNotifyList[] = {&gGraphicsOutputEntry, &gConsoleControlEntry, &gTextInputEntry,
-                                              &gTextOutputEntry, &gPointerEntry, nullptr};
+                                              &gTextOutputEntry,     &gPointerEntry,        nullptr};
 
 EFI_STATUS ReadSetupData(EFI_HANDLE imageHandle) {
   EFI_LOADED_IMAGE_PROTOCOL *loadedImage = nullptr;
@@ -165,8 +171,8 @@ EFI_STATUS ReadSetupData(EFI_HANDLE imageHandle) {
     VOID *buffer = nullptr;
     UINTN size = 0;
     UINT32 authentication = 0;
-    status = fv->ReadSection(fv, &fileName, EFI_SECTION_FREEFORM_SUBTYPE_GUID, instance, &buffer, &size,
-                             &authentication);
+    status =
+        fv->ReadSection(fv, &fileName, EFI_SECTION_FREEFORM_SUBTYPE_GUID, instance, &buffer, &size, &authentication);
     if (!EFI_ERROR(status) && buffer != nullptr && size >= kSubtypeGuidBytes &&
         EfiCompareMem(buffer, &gSetupDataSectionGuid, kSubtypeGuidBytes) == 0) {
       gSetupSection = buffer;
