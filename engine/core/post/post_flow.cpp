@@ -3,6 +3,7 @@
 // steer the start, enters setup when asked to, then boots "BootNext" and the "BootOrder" options.
 #include "engine/core/post/post_flow.h"
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
@@ -252,6 +253,9 @@ void PrintNoBootOption() {
   FreePoolAndNull(&text);
 }
 
+// Boot attempts made so far (the options' images ran or failed).
+UINTN gBootAttempts = 0;
+
 enum class BootOutcome { Booted, EnterSetup, NothingBooted, Abandoned };
 
 // Boots "BootNext" and then the counted "BootOrder" entries.
@@ -267,7 +271,10 @@ BootOutcome BootOptions(EFI_STATUS *result) {
       return BootOutcome::Abandoned;
     }
     auto boot = &BootLoadOption;
-    if (boot != nullptr) boot(next, nullptr, 0);
+    if (boot != nullptr) {
+      ++gBootAttempts;
+      boot(next, nullptr, 0);
+    }
   }
 
   UINTN counted = 0;
@@ -294,7 +301,10 @@ BootOutcome BootOptions(EFI_STATUS *result) {
       if (option == nullptr || (option->Attributes & kLoadOptionActive) == 0) continue;
       if (IsBbsOption(option) && !LegacyGroupBootable(option)) continue;
       auto boot = &BootLoadOption;
-      if (boot != nullptr) boot(order[j], order + j, counted - j);
+      if (boot != nullptr) {
+        ++gBootAttempts;
+        boot(order[j], order + j, counted - j);
+      }
       if (firstAttempt) {
         firstAttempt = false;
         EfiNamedEventSignal(&kFirstBootReturnedEvent);
@@ -406,6 +416,7 @@ EFI_STATUS RunPostFlow() {
     gPendingBootFlow = 0;
   }
 
+  DebugPrint(0, "POST flow: waiting %d x 100 ms for hot keys\n", waitOver ? 0 : static_cast<int>(timeout));
   EFI_EVENT timer = nullptr;
   if (timeout != kWaitForever && !waitOver) {
     if (!EFI_ERROR(
@@ -429,8 +440,20 @@ EFI_STATUS RunPostFlow() {
     RunBootFlow();
   }
 
+  // Set when setup could not be entered and nothing booted since: a second such round hands the
+  // boot back to the caller instead of spinning between a missing setup and nothing to boot.
+  bool setupMissing = false;
   for (;;) {
+    const bool setupAsked = gSetupRequested && gLoginLevel != kLoginUser;
     result = EnterSetupIfRequested(result);
+    if (setupAsked && result == EFI_NOT_FOUND) {
+      if (setupMissing) {
+        DebugPrint(0, "POST flow: no setup and nothing to boot; returning to the boot manager\n");
+        --gPostFlowNesting;
+        return EFI_NOT_FOUND;
+      }
+      setupMissing = true;
+    }
     if (gBootFlowHolds) {
       gSetupRequested = TRUE;
       // With login level 1 setup stays refused and the held flow has nothing left to do.
@@ -450,8 +473,10 @@ EFI_STATUS RunPostFlow() {
     gPostStatus = POST_STATUS_BOOTING;
     RunHook(HOOK_BEFORE_BOOT, HookEmpty);
 
+    const UINTN bootsBefore = gBootAttempts;
     const BootOutcome outcome = BootOptions(&result);
     if (outcome == BootOutcome::Abandoned) return result;
+    if (gBootAttempts != bootsBefore) setupMissing = false;
     if (outcome == BootOutcome::EnterSetup) continue;
     // Nothing booted.
     if (gLoginLevel != kLoginUser) {

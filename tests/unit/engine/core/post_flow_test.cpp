@@ -212,4 +212,13 @@ TEST_F(PostFlow, LoginLevelOneNeverEntersSetup) {
   EXPECT_EQ(boots, 3);
 }
 
+TEST_F(PostFlow, WithoutSetupOrAnythingToBootTheFlowReturns) {
+  auto &world = neighbours::State();
+  SetTimeout(0);
+  world.OnSetup = [] { return EFI_NOT_FOUND; };  // no graphical setup in this build
+  EXPECT_EQ(RunPostFlow(), EFI_NOT_FOUND);
+  EXPECT_EQ(world.SetupEntries, 2);
+  EXPECT_EQ(gPostFlowNesting, 0u);
+}
+
 }  // namespace
