@@ -36,8 +36,9 @@ run: firmware
 unit: host
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Each system test boots its own PC; they run side by side, one per core.
 system: firmware
-	$(PY) -m pytest -q -n auto tests/system 2>/dev/null || $(PY) -m pytest -q tests/system
+	$(PY) -m pytest -q -n auto tests/system
 
 lint: deps
 	tools/lint.sh

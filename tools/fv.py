@@ -69,6 +69,7 @@ FILE_HEADER_INVALID = 0x20
 FILE_STATE_VALID = FILE_HEADER_CONSTRUCTION | FILE_HEADER_VALID | FILE_DATA_VALID
 
 FFS_HEADER_SIZE = 24
+PAD_FILE_NAME = "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"
 FFS_LARGE_HEADER_SIZE = 32
 FFS_MAX_SMALL_SIZE = 0xFFFFFF
 FILE_ALIGNMENT = 8  # files start on 8-byte boundaries in a volume
@@ -269,8 +270,9 @@ def parse_sections(stream, open_encapsulations=True):
                 raise FvError("compression section at %#x is shorter than its header" % offset)
             length, method = struct.unpack_from("<IB", body, 0)
             if open_encapsulations and method == COMPRESSION_NONE:
-                if length != len(body) - 5:
-                    raise FvError("compression section at %#x claims %d bytes, holds %d" % (offset, length, len(body) - 5))
+                held = len(body) - 5
+                if length != held:
+                    raise FvError("compression section at %#x claims %d bytes, holds %d" % (offset, length, held))
                 s.children = parse_sections(body[5:])
         out.append(s)
         offset += size
@@ -291,11 +293,12 @@ def _stored_state(state, erase_polarity):
     return (~state & 0xFF) if erase_polarity else state
 
 
-def ffs_file(name_guid, kind, data, attributes=0, erase_polarity=True, alignment=1):
-    """A firmware file. Files over 16 MiB get the large header (FFS3 volumes only). alignment, a power of two up
-    to 16 MiB, is written into the attributes; placing the file so that its data is aligned is the volume's job."""
+def ffs_file(name_guid, kind, data, attributes=0, erase_polarity=True, alignment=1, large=False):
+    """A firmware file. Files over 16 MiB get the large header (FFS3 volumes only), and so does any file asked
+    to. alignment, a power of two up to 16 MiB, is written into the attributes; placing the file so that its
+    data is aligned is the volume's job."""
     attributes = (attributes & ~FFS_ATTRIB_LARGE_FILE) | _alignment_attributes(alignment)
-    large = FFS_HEADER_SIZE + len(data) > FFS_MAX_SMALL_SIZE
+    large = large or FFS_HEADER_SIZE + len(data) > FFS_MAX_SMALL_SIZE
     header_size = FFS_LARGE_HEADER_SIZE if large else FFS_HEADER_SIZE
     size = header_size + len(data)
     if large:
@@ -357,9 +360,9 @@ def pad_file(size, erase_polarity=True):
     if size < FFS_HEADER_SIZE:
         raise FvError("a pad file needs %d bytes, %d given" % (FFS_HEADER_SIZE, size))
     fill = b"\xff" if erase_polarity else b"\0"
-    if size > FFS_MAX_SMALL_SIZE:
-        return ffs_file("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", FILE_PAD, fill * (size - FFS_LARGE_HEADER_SIZE), erase_polarity=erase_polarity)
-    return ffs_file("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", FILE_PAD, fill * (size - FFS_HEADER_SIZE), erase_polarity=erase_polarity)
+    large = size > FFS_MAX_SMALL_SIZE
+    header = FFS_LARGE_HEADER_SIZE if large else FFS_HEADER_SIZE
+    return ffs_file(PAD_FILE_NAME, FILE_PAD, fill * (size - header), erase_polarity=erase_polarity, large=large)
 
 
 @dataclass
@@ -509,7 +512,7 @@ def volume_header(length, block_size, name_guid=None, attributes=FV_ATTRIBUTES_D
     struct.pack_into("<H", header, 50, (0x10000 - sum16(header)) & 0xFFFF)
     if name_guid:
         ext = guid_bytes(name_guid) + struct.pack("<I", FV_EXT_HEADER_SIZE)
-        header += ffs_file("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", FILE_PAD, ext, erase_polarity=attributes & FV_ATTR_ERASE_POLARITY)
+        header += ffs_file(PAD_FILE_NAME, FILE_PAD, ext, erase_polarity=bool(attributes & FV_ATTR_ERASE_POLARITY))
     return bytes(header)
 
 

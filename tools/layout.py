@@ -38,8 +38,10 @@ PLATFORM_VARS_IMAGE = "/usr/share/OVMF/OVMF_VARS_4M.fd"
 PLATFORM_DRIVERS_REMOVED = ("BdsDxe", "UiApp", "DisplayEngine", "SetupBrowser", "LogoDxe",
                             "BootGraphicsResourceTableDxe")
 
-# The platform's shell application, found in its code volume by this name.
+# The platform's shell application in its code volume: our volume carries a copy, and the boot manager falls
+# back to this one when our volume cannot be used.
 PLATFORM_SHELL_UI = "Shell"
+PLATFORM_SHELL_FILE = "7C04A583-9E3E-4F1C-AD65-E05268D0B4D1"
 
 # The section of setup.efi's file that holds the build-time setup data, told by this subtype.
 SETUP_DATA_SUBTYPE = "FE612B72-203C-47B1-8560-A66D946EB371"
@@ -107,6 +109,7 @@ def header_text():
         "",
         'inline constexpr EFI_GUID kOurVolumeName = EfiGuid("%s");' % OUR_VOLUME_NAME,
     ]
+    lines.append('inline constexpr EFI_GUID kPlatformShellFile = EfiGuid("%s");' % PLATFORM_SHELL_FILE)
     for f in FILES:
         symbol = "k" + "".join(p.capitalize() for p in f.key.split("_")) + "File"
         lines.append('inline constexpr EFI_GUID %s = EfiGuid("%s");' % (symbol, f.guid))

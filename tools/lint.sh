@@ -12,7 +12,9 @@ fi
 clang-format --dry-run --Werror "${files[@]}"
 echo "lint: format ok (${#files[@]} files)"
 if [ -f build/host/compile_commands.json ] && [ -f .clang-tidy ]; then
-  mapfile -t sources < <(printf '%s\n' "${files[@]}" | grep '\.cpp$' | grep -v '^tests/')
+  # Only sources the host build compiles have flags to check with (firmware-only files are left to the compiler).
+  mapfile -t sources < <(printf '%s\n' "${files[@]}" | grep '\.cpp$' | grep -v '^tests/' |
+    while read -r f; do grep -q "\"file\": \"$PWD/$f\"" build/host/compile_commands.json && echo "$f"; done)
   if [ ${#sources[@]} -gt 0 ]; then
     printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 8 clang-tidy -p build/host --quiet --warnings-as-errors='*' 2>/dev/null
     echo "lint: tidy ok (${#sources[@]} files)"

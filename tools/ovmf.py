@@ -117,6 +117,9 @@ def extract_shell(code):
     for f in fv.parse_volume(dxe_section.body).files:
         if f.kind != fv.FILE_APPLICATION or f.deleted or f.ui_name() != layout.PLATFORM_SHELL_UI:
             continue
+        if f.name != layout.PLATFORM_SHELL_FILE:
+            raise RepackError("the platform's shell is file %s now, tools/layout.py says %s" %
+                              (f.name, layout.PLATFORM_SHELL_FILE))
         for s in fv.walk_sections(f.sections()):
             if s.kind == fv.SECTION_PE32:
                 return s.body

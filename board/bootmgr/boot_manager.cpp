@@ -3,14 +3,11 @@
 // hands over to the setup driver's POST flow, or to the shell while no setup driver is there.
 #include "board/bootmgr/boot_manager.h"
 
-#include "board/bootmgr/platform.h"
+#include "board/bootmgr/post_manager.h"
+#include "uefi/bds.h"
+#include "uefi/pci_root_bridge_io.h"
 
 namespace bootmgr {
-
-EFI_HANDLE gImageHandle = nullptr;
-EFI_SYSTEM_TABLE *gST = nullptr;
-EFI_BOOT_SERVICES *gBS = nullptr;
-EFI_RUNTIME_SERVICES *gRT = nullptr;
 
 HandleList::HandleList(const EFI_GUID *protocol) {
   const EFI_STATUS status =
@@ -26,6 +23,9 @@ HandleList::~HandleList() {
 }
 
 namespace {
+
+// Signalled once the root bridges are connected: the platform's ACPI tables are installed on it.
+constexpr EFI_GUID kRootBridgesConnectedGroup = EfiGuid("24A2D66F-EEDD-4086-9042-F26E4797EE69");
 
 void EFIAPI IgnoreSignal(EFI_EVENT /*event*/, VOID * /*context*/) {}
 
@@ -54,8 +54,9 @@ void ConnectAllDevices() {
   for (;;) __asm__ volatile("hlt");
 }
 
-// The POST flow owns the boot from here; should it ever return, or be absent, the shell takes over, and when the
-// shell exits the POST flow runs again.
+// The POST flow owns the boot from here. Without one, a drive's default loader boots, as a drive without boot
+// options would; should that or the POST flow return, the shell takes over, and when the shell exits it all
+// starts again.
 [[noreturn]] void HandOver() {
   for (;;) {
     VOID *interface = nullptr;
@@ -65,8 +66,10 @@ void ConnectAllDevices() {
       const EFI_STATUS status = static_cast<PostManagerSlot0 *>(interface)->RunPostFlow();
       DebugStatus("the POST flow returned", status);
     } else {
-      DebugLine("no post manager protocol; starting the shell");
+      DebugLine("no post manager protocol; booting a drive's default loader");
+      if (!StartDefaultLoader()) DebugLine("no drive has a default loader");
     }
+    DebugLine("starting the shell");
     const EFI_STATUS status = StartShell();
     if (EFI_ERROR(status)) {
       DebugStatus("the shell did not start; stopping", status);
@@ -76,10 +79,10 @@ void ConnectAllDevices() {
   }
 }
 
-void EFIAPI BdsEntry(BdsArchProtocol * /*self*/) {
+void EFIAPI BdsEntry(EFI_BDS_ARCH_PROTOCOL * /*self*/) {
   DebugLine("started");
   gBS->SetWatchdogTimer(0, 0, 0, nullptr);
-  ConnectEvery(&kPciRootBridgeIoProtocolGuid, FALSE);
+  ConnectEvery(&gEfiPciRootBridgeIoProtocolGuid, FALSE);
   SignalGroup(kRootBridgesConnectedGroup);
   SignalGroup(gEfiEndOfDxeEventGroupGuid);
   ConnectAllDevices();
@@ -97,17 +100,13 @@ void EFIAPI BdsEntry(BdsArchProtocol * /*self*/) {
   HandOver();
 }
 
-BdsArchProtocol gBdsProtocol = {BdsEntry};
+EFI_BDS_ARCH_PROTOCOL gBdsProtocol = {BdsEntry};
 
 }  // namespace
 }  // namespace bootmgr
 
-extern "C" EFI_STATUS EFIAPI BootManagerEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTable) {
-  bootmgr::gImageHandle = imageHandle;
-  bootmgr::gST = systemTable;
-  bootmgr::gBS = systemTable->BootServices;
-  bootmgr::gRT = systemTable->RuntimeServices;
+// The DXE core calls the protocol's Entry once every driver of the platform is dispatched.
+EFI_STATUS VornImageEntry(EFI_HANDLE /*imageHandle*/, EFI_SYSTEM_TABLE * /*systemTable*/) {
   EFI_HANDLE handle = nullptr;
-  return bootmgr::gBS->InstallProtocolInterface(&handle, &bootmgr::kBdsArchProtocolGuid, EFI_NATIVE_INTERFACE,
-                                                &bootmgr::gBdsProtocol);
+  return gBS->InstallProtocolInterface(&handle, &gEfiBdsArchProtocolGuid, EFI_NATIVE_INTERFACE, &bootmgr::gBdsProtocol);
 }

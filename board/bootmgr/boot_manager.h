@@ -2,15 +2,15 @@
 // flow, and the small helpers the steps share. Everything here runs once, on the boot-services thread.
 #pragma once
 
-#include "uefi/system_table.h"
+#include "runtime/memory.h"
+#include "runtime/services.h"
 
 namespace bootmgr {
 
-// The service tables, set once by the image entry.
-extern EFI_HANDLE gImageHandle;
-extern EFI_SYSTEM_TABLE *gST;
-extern EFI_BOOT_SERVICES *gBS;
-extern EFI_RUNTIME_SERVICES *gRT;
+// A pool buffer that is not zeroed: each of its users writes every byte before reading any.
+inline PoolBuffer AllocateUnzeroed(UINTN size) {
+  return PoolBuffer::Adopt(VornPoolAllocate(size), size);
+}
 
 // Lines on the emulated PC's debug console, each beginning with the boot manager's name. Tests wait for them.
 void DebugLine(const char *text);
@@ -40,6 +40,9 @@ void ConnectConsoles();
 
 // Copies our volume from flash to memory, hands it to the DXE core and dispatches its drivers.
 EFI_STATUS DispatchOurVolume();
+
+// Starts "\EFI\BOOT\BOOTX64.EFI" from the first file system that has it; false when none has.
+bool StartDefaultLoader();
 
 // Starts the shell application of our volume; returns when the shell exits, or the reason it did not start.
 EFI_STATUS StartShell();

@@ -2,8 +2,8 @@
 // "ConOut" or "ConIn", so the boot manager lists every graphics and text device present and then reconnects
 // them, which lets the console splitter pick each one up.
 #include "board/bootmgr/boot_manager.h"
-#include "board/bootmgr/platform.h"
 #include "uefi/console.h"
+#include "uefi/global_variable.h"
 #include "uefi/graphics_output.h"
 
 namespace bootmgr {
@@ -87,28 +87,23 @@ bool SameBytes(const UINT8 *a, const UINT8 *b, UINTN size) {
 
 // The variables live in flash: an unchanged list is not written again.
 bool VariableHolds(const CHAR16 *name, const UINT8 *data, UINTN size) {
-  VOID *stored = nullptr;
-  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, size, &stored))) return false;
+  PoolBuffer stored = AllocateUnzeroed(size);
+  if (!stored) return false;
   UINTN storedSize = size;
-  const EFI_STATUS status = gRT->GetVariable(name, &kGlobalVariableGuid, nullptr, &storedSize, stored);
-  const bool same = !EFI_ERROR(status) && storedSize == size && SameBytes(static_cast<UINT8 *>(stored), data, size);
-  gBS->FreePool(stored);
-  return same;
+  const EFI_STATUS status = gRT->GetVariable(name, &gEfiGlobalVariableGuid, nullptr, &storedSize, stored.Data());
+  return !EFI_ERROR(status) && storedSize == size && SameBytes(stored.Data(), data, size);
 }
 
 // An empty list leaves the variable as it is: a device that is missing this once keeps its place.
 void WriteConsoleVariable(const CHAR16 *name, const ConsoleList &list) {
   if (list.Count == 0) return;
-  VOID *joined = nullptr;
-  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, list.Bytes, &joined))) return;
-  UINT8 *bytes = static_cast<UINT8 *>(joined);
-  JoinInstances(list, bytes);
-  if (!VariableHolds(name, bytes, list.Bytes)) {
-    const EFI_STATUS status =
-        gRT->SetVariable(name, &kGlobalVariableGuid, kConsoleVariableAttributes, list.Bytes, bytes);
-    if (EFI_ERROR(status)) DebugStatus("a console variable could not be written", status);
-  }
-  gBS->FreePool(joined);
+  PoolBuffer joined = AllocateUnzeroed(list.Bytes);
+  if (!joined) return;
+  JoinInstances(list, joined.Data());
+  if (VariableHolds(name, joined.Data(), joined.Size())) return;
+  const EFI_STATUS status =
+      gRT->SetVariable(name, &gEfiGlobalVariableGuid, kConsoleVariableAttributes, joined.Size(), joined.Data());
+  if (EFI_ERROR(status)) DebugStatus("a console variable could not be written", status);
 }
 
 void Reconnect(const ConsoleList &list) {

@@ -1,5 +1,6 @@
 // The emulated PC's debug console: an I/O port whose bytes the emulator writes to a file.
 #include "board/bootmgr/boot_manager.h"
+#include "runtime/hw/hw.h"
 
 namespace bootmgr {
 namespace {

@@ -1,8 +1,9 @@
 // Our volume lies in flash, where an update may rewrite it, so its header is checked before its length is used.
 // The DXE core gets a copy in memory: the flash stops reading as memory while the variable driver programs it.
 #include "board/bootmgr/boot_manager.h"
-#include "board/bootmgr/platform.h"
 #include "flash_layout.h"
+#include "uefi/dxe_services.h"
+#include "uefi/firmware_volume.h"
 
 namespace bootmgr {
 namespace {
@@ -12,12 +13,14 @@ constexpr UINT8 kFileNodeSubType = MEDIA_PIWG_FW_FILE_DP;
 constexpr UINTN kNodeHeaderSize = 4;
 constexpr UINTN kFileNodeSize = kNodeHeaderSize + sizeof(EFI_GUID);
 constexpr UINTN kMaxDevicePathSize = 1024;
-constexpr UINTN kMinHeaderLength = sizeof(FirmwareVolumeHeader) + 2 * kBlockMapEntrySize;  // one entry, the end
+constexpr UINT8 kVolumeRevision = 2;
+// The fixed header and a block map of one entry and the end entry.
+constexpr UINTN kMinHeaderLength = sizeof(EFI_FIRMWARE_VOLUME_HEADER) + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY);
 
-DxeServicesTable *FindDxeServices() {
+EFI_DXE_SERVICES *FindDxeServices() {
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
     const EFI_CONFIGURATION_TABLE &entry = gST->ConfigurationTable[i];
-    if (entry.VendorGuid == gEfiDxeServicesTableGuid) return static_cast<DxeServicesTable *>(entry.VendorTable);
+    if (entry.VendorGuid == gEfiDxeServicesTableGuid) return static_cast<EFI_DXE_SERVICES *>(entry.VendorTable);
   }
   return nullptr;
 }
@@ -30,16 +33,16 @@ bool HeaderChecksumHolds(const UINT8 *header, UINTN length) {
 
 // The checks that make the header's length safe to use; the DXE core checks the files itself.
 bool HeaderHolds(const UINT8 *volume, UINT64 bytesAvailable) {
-  FirmwareVolumeHeader header;
+  EFI_FIRMWARE_VOLUME_HEADER header;
   gBS->CopyMem(&header, volume, sizeof(header));
-  if (header.Signature != kFirmwareVolumeSignature || header.Revision != kFirmwareVolumeRevision) return false;
+  if (header.Signature != EFI_FVH_SIGNATURE || header.Revision != kVolumeRevision) return false;
   if (header.HeaderLength < kMinHeaderLength || header.HeaderLength % 2 != 0) return false;
   if (header.FvLength < header.HeaderLength || header.FvLength > bytesAvailable) return false;
   return HeaderChecksumHolds(volume, header.HeaderLength);
 }
 
 UINT64 VolumeLength(const UINT8 *volume) {
-  FirmwareVolumeHeader header;
+  EFI_FIRMWARE_VOLUME_HEADER header;
   gBS->CopyMem(&header, volume, sizeof(header));
   return header.FvLength;
 }
@@ -63,10 +66,9 @@ EFI_STATUS LoadFromVolume(EFI_HANDLE volume, const EFI_GUID &file, EFI_HANDLE *i
   const UINTN volumeSize = DevicePathSize(static_cast<const UINT8 *>(volumePath));
   if (volumeSize == 0) return EFI_INVALID_PARAMETER;
   const UINTN prefix = volumeSize - kNodeHeaderSize;
-  VOID *buffer = nullptr;
-  status = gBS->AllocatePool(EfiBootServicesData, prefix + kFileNodeSize + kNodeHeaderSize, &buffer);
-  if (EFI_ERROR(status)) return status;
-  UINT8 *path = static_cast<UINT8 *>(buffer);
+  PoolBuffer buffer = AllocateUnzeroed(prefix + kFileNodeSize + kNodeHeaderSize);
+  if (!buffer) return EFI_OUT_OF_RESOURCES;
+  UINT8 *path = buffer.Data();
   gBS->CopyMem(path, volumePath, prefix);
   UINT8 *node = path + prefix;
   node[0] = kFileNodeType;
@@ -81,7 +83,6 @@ EFI_STATUS LoadFromVolume(EFI_HANDLE volume, const EFI_GUID &file, EFI_HANDLE *i
   end[3] = 0;
   *image = nullptr;
   status = gBS->LoadImage(FALSE, gImageHandle, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path), nullptr, 0, image);
-  gBS->FreePool(buffer);
   // A refused image may still have been loaded; it must not stay behind.
   if (EFI_ERROR(status) && *image != nullptr) {
     gBS->UnloadImage(*image);
@@ -93,7 +94,7 @@ EFI_STATUS LoadFromVolume(EFI_HANDLE volume, const EFI_GUID &file, EFI_HANDLE *i
 }  // namespace
 
 EFI_STATUS DispatchOurVolume() {
-  DxeServicesTable *dxe = FindDxeServices();
+  EFI_DXE_SERVICES *dxe = FindDxeServices();
   if (dxe == nullptr) return EFI_NOT_FOUND;
   // Physical addresses are the addresses the boot manager runs with.
   const UINT8 *flash =
@@ -123,12 +124,16 @@ EFI_STATUS DispatchOurVolume() {
 }
 
 EFI_STATUS StartShell() {
-  HandleList volumes(&kFirmwareVolume2ProtocolGuid);
+  // Our volume's copy first; the platform's own when our volume could not be used (a failed update, say).
+  const EFI_GUID *const shells[] = {&flash_layout::kShellFile, &flash_layout::kPlatformShellFile};
+  HandleList volumes(&gEfiFirmwareVolume2ProtocolGuid);
   EFI_STATUS status = EFI_NOT_FOUND;
-  for (EFI_HANDLE volume : volumes) {
-    EFI_HANDLE image = nullptr;
-    status = LoadFromVolume(volume, flash_layout::kShellFile, &image);
-    if (!EFI_ERROR(status)) return gBS->StartImage(image, nullptr, nullptr);
+  for (const EFI_GUID *shell : shells) {
+    for (EFI_HANDLE volume : volumes) {
+      EFI_HANDLE image = nullptr;
+      status = LoadFromVolume(volume, *shell, &image);
+      if (!EFI_ERROR(status)) return gBS->StartImage(image, nullptr, nullptr);
+    }
   }
   return status;
 }

@@ -8,11 +8,12 @@ namespace {
 
 template <typename T>
 T Load(UINT64 address) {
-  return *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address));
+  // A device register is an address by nature.
+  return *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address));  // NOLINT(performance-no-int-to-ptr)
 }
 template <typename T>
 void Store(UINT64 address, T value) {
-  *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address)) = value;
+  *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address)) = value;  // NOLINT(performance-no-int-to-ptr)
 }
 
 UINT64 gTscFrequency = 0;

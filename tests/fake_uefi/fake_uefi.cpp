@@ -305,8 +305,10 @@ FakeUefi::FakeUefi(Options options) : options_(options) {
   previousImageHandle_ = gImageHandle;
   previousSystemTable_ = gST;
   CreateImageHandle();
+  CreateConsoles();
   events_->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, WatchdogNotify, this, nullptr, &watchdogEvent_);
-  ++internalEvents_;
+  // Every event so far belongs to the fake itself.
+  internalEvents_ = events_->OpenEventCount();
   SetServiceTables(imageHandle_, &systemTable_);
 }
 
@@ -325,7 +327,7 @@ void FakeUefi::ReportLeaks() {
 }
 
 void FakeUefi::BuildTables() {
-  bootServices_.Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_SPECIFICATION_VERSION, sizeof(EFI_BOOT_SERVICES), 0, 0};
+  bootServices_.Hdr = {EFI_BOOT_SERVICES_SIGNATURE, EFI_2_70_SYSTEM_TABLE_REVISION, sizeof(EFI_BOOT_SERVICES), 0, 0};
   bootServices_.RaiseTPL = RaiseTplThunk;
   bootServices_.RestoreTPL = RestoreTplThunk;
   bootServices_.AllocatePages = AllocatePagesThunk;
@@ -371,8 +373,8 @@ void FakeUefi::BuildTables() {
   bootServices_.CreateEventEx = CreateEventExThunk;
   bootServices_.Hdr.CRC32 = Crc32(&bootServices_, sizeof(bootServices_));
 
-  runtimeServices_.Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_SPECIFICATION_VERSION, sizeof(EFI_RUNTIME_SERVICES), 0,
-                          0};
+  runtimeServices_.Hdr = {EFI_RUNTIME_SERVICES_SIGNATURE, EFI_2_70_SYSTEM_TABLE_REVISION, sizeof(EFI_RUNTIME_SERVICES),
+                          0, 0};
   runtimeServices_.GetTime = GetTimeThunk;
   runtimeServices_.SetTime = SetTimeThunk;
   runtimeServices_.GetWakeupTime = GetWakeupTimeThunk;
@@ -389,7 +391,7 @@ void FakeUefi::BuildTables() {
   runtimeServices_.QueryVariableInfo = QueryVariableInfoThunk;
   runtimeServices_.Hdr.CRC32 = Crc32(&runtimeServices_, sizeof(runtimeServices_));
 
-  systemTable_.Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_SPECIFICATION_VERSION, sizeof(EFI_SYSTEM_TABLE), 0, 0};
+  systemTable_.Hdr = {EFI_SYSTEM_TABLE_SIGNATURE, EFI_2_70_SYSTEM_TABLE_REVISION, sizeof(EFI_SYSTEM_TABLE), 0, 0};
   systemTable_.FirmwareVendor = firmwareVendor_.data();
   systemTable_.FirmwareRevision = kFirmwareRevision;
   systemTable_.BootServices = &bootServices_;
@@ -413,6 +415,65 @@ void FakeUefi::CreateImageHandle() {
   loadedImage_.ImageCodeType = EfiBootServicesCode;
   loadedImage_.ImageDataType = EfiBootServicesData;
   imageHandle_ = Install(gEfiLoadedImageProtocolGuid, &loadedImage_);
+}
+
+void FakeUefi::CreateConsoles() {
+  screen_ = std::make_unique<TextScreen>(*this, options_.TextModes);
+  keyboard_ = std::make_unique<Keyboard>(*this);
+  mouse_ = std::make_unique<Mouse>(*this);
+  tablet_ = std::make_unique<Tablet>(*this);
+  graphics_ = std::make_unique<Graphics>(*this, options_.GraphicsModes);
+  // The console-out handle is the console splitter's: text output, and graphics output once a display is there.
+  conOutHandle_ = Install(gEfiSimpleTextOutProtocolGuid, screen_->Protocol());
+  keyboardPath_ = DevicePathBuilder().PciRoot().Pci(0x14, 0).Usb(1).Build();
+  conInHandle_ = Install(gEfiSimpleTextInProtocolGuid, keyboard_->SimpleProtocol());
+  Install(gEfiSimpleTextInputExProtocolGuid, keyboard_->ExProtocol(), conInHandle_);
+  Install(gEfiDevicePathProtocolGuid, keyboardPath_.data(), conInHandle_);
+  systemTable_.ConsoleInHandle = conInHandle_;
+  systemTable_.ConIn = keyboard_->SimpleProtocol();
+  systemTable_.ConsoleOutHandle = conOutHandle_;
+  systemTable_.ConOut = screen_->Protocol();
+  systemTable_.StandardErrorHandle = conOutHandle_;
+  systemTable_.StdErr = screen_->Protocol();
+  UpdateSystemTableCrc();
+  mousePath_ = DevicePathBuilder().PciRoot().Pci(0x14, 0).Usb(2).Build();
+  tabletPath_ = DevicePathBuilder().PciRoot().Pci(0x14, 0).Usb(3).Build();
+  if (options_.Graphics) ConnectGraphics();
+  if (options_.Pointers) ConnectPointers();
+}
+
+void FakeUefi::ConnectGraphics() {
+  if (graphicsConnected_) return;
+  Install(gEfiGraphicsOutputProtocolGuid, graphics_->Protocol(), conOutHandle_);
+  graphicsConnected_ = true;
+}
+
+void FakeUefi::DisconnectGraphics() {
+  if (!graphicsConnected_) return;
+  Uninstall(conOutHandle_, gEfiGraphicsOutputProtocolGuid, graphics_->Protocol());
+  graphicsConnected_ = false;
+}
+
+void FakeUefi::ConnectPointers() {
+  if (pointersConnected_) return;
+  EFI_HANDLE mouse = nullptr;
+  EFI_HANDLE tablet = nullptr;
+  protocols_->InstallMultiple(
+      &mouse, {{&gEfiSimplePointerProtocolGuid, mouse_->Protocol()}, {&gEfiDevicePathProtocolGuid, mousePath_.data()}});
+  protocols_->InstallMultiple(&tablet, {{&gEfiAbsolutePointerProtocolGuid, tablet_->Protocol()},
+                                        {&gEfiDevicePathProtocolGuid, tabletPath_.data()}});
+  mouseHandle_ = mouse;
+  tabletHandle_ = tablet;
+  pointersConnected_ = true;
+}
+
+void FakeUefi::DisconnectPointers() {
+  if (!pointersConnected_) return;
+  protocols_->UninstallMultiple(mouseHandle_, {{&gEfiSimplePointerProtocolGuid, mouse_->Protocol()},
+                                               {&gEfiDevicePathProtocolGuid, mousePath_.data()}});
+  protocols_->UninstallMultiple(tabletHandle_, {{&gEfiAbsolutePointerProtocolGuid, tablet_->Protocol()},
+                                                {&gEfiDevicePathProtocolGuid, tabletPath_.data()}});
+  pointersConnected_ = false;
 }
 
 // ---- Memory ------------------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fake_uefi/consoles.h"
 #include "tests/fake_uefi/fault.h"
+#include "tests/fake_uefi/graphics.h"
 #include "uefi/base.h"
 #include "uefi/boot_services.h"
 #include "uefi/loaded_image.h"
@@ -36,6 +38,14 @@ struct Options {
   EFI_TIME StartTime = {2026, 1, 15, 9, 30, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
   // The file GUID of the image under test in its firmware volume (its loaded image's file path).
   EFI_GUID ImageFile = EfiGuid("8F4C3B2A-6D1E-4A57-9B0C-2E7D5F3A1C64");
+  // Text modes in mode-number order; {0, 0} is a mode that is listed but not available.
+  std::vector<TextMode> TextModes = {{80, 25}, {0, 0}, {100, 31}};
+  // Graphics modes in mode-number order; the first is the one set at the start.
+  std::vector<GraphicsMode> GraphicsModes = {{1024, 768}, {800, 600}, {640, 480}, {1280, 1024}};
+  // Whether graphics output and the two pointers are there from the start (ConnectGraphics and ConnectPointers
+  // bring them later, as a console that arrives after the driver started).
+  bool Graphics = true;
+  bool Pointers = true;
 };
 
 // An image that LoadImage can load: a C++ function standing for its entry point.
@@ -150,6 +160,28 @@ class FakeUefi {
                                          EFI_HANDLE *device, const EFI_DEVICE_PATH_PROTOCOL **filePath)>;
   void AddImageReader(ImageReader reader) { imageReaders_.push_back(std::move(reader)); }
 
+  // --- Consoles ------------------------------------------------------------------------------
+  TextScreen &Screen() { return *screen_; }
+  Keyboard &Keys() { return *keyboard_; }
+  Mouse &Pointer() { return *mouse_; }
+  Tablet &Touch() { return *tablet_; }
+  Graphics &Display() { return *graphics_; }
+  // A key as the keyboard reports it, e.g. PressKey(SCAN_F2, 0) or PressKey(0, u'y').
+  void PressKey(UINT16 scanCode, CHAR16 character, UINT32 shiftState = 0) {
+    keyboard_->Press(scanCode, character, shiftState);
+  }
+  void TypeText(std::u16string_view text) { keyboard_->Type(text); }
+  // The text screen as a user reads it: rows without trailing blanks, joined by newlines.
+  std::string ScreenText() const { return screen_->Text(); }
+  bool Screenshot(const std::string &path) const { return graphics_->Screenshot(path); }
+  // Installs or removes graphics output on the console-out handle, and the pointers on their handles.
+  void ConnectGraphics();
+  void DisconnectGraphics();
+  void ConnectPointers();
+  void DisconnectPointers();
+  EFI_HANDLE ConsoleOutHandle() const { return conOutHandle_; }
+  EFI_HANDLE ConsoleInHandle() const { return conInHandle_; }
+
   // --- Configuration tables ------------------------------------------------------------------
   void *ConfigurationTable(const EFI_GUID &guid) const;
 
@@ -191,6 +223,7 @@ class FakeUefi {
   void RemoveImage(Image *image);
   void BuildTables();
   void CreateImageHandle();
+  void CreateConsoles();
   Image *FindImage(EFI_HANDLE handle);
   void AfterReset();
   void ReportLeaks();
@@ -206,6 +239,21 @@ class FakeUefi {
   EFI_RUNTIME_SERVICES runtimeServices_{};
   std::u16string firmwareVendor_ = u"Vorn Fake UEFI";
   std::vector<EFI_CONFIGURATION_TABLE> configurationTables_;
+
+  std::unique_ptr<TextScreen> screen_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Mouse> mouse_;
+  std::unique_ptr<Tablet> tablet_;
+  std::unique_ptr<Graphics> graphics_;
+  EFI_HANDLE conOutHandle_ = nullptr;
+  EFI_HANDLE conInHandle_ = nullptr;
+  EFI_HANDLE mouseHandle_ = nullptr;
+  EFI_HANDLE tabletHandle_ = nullptr;
+  bool graphicsConnected_ = false;
+  bool pointersConnected_ = false;
+  std::vector<UINT8> keyboardPath_;
+  std::vector<UINT8> mousePath_;
+  std::vector<UINT8> tabletPath_;
 
   EFI_HANDLE imageHandle_ = nullptr;
   EFI_LOADED_IMAGE_PROTOCOL loadedImage_{};

@@ -1,13 +1,12 @@
 // A driver that says on the debug console that it was dispatched and whether the loader published the string
 // package list it carries as its "HII" resource, so that a run of the flash image shows both. It stands in our
 // volume until the setup driver takes its place.
+#include "uefi/hii.h"
 #include "uefi/system_table.h"
 
 namespace {
 
 constexpr UINT16 kDebugConsolePort = 0x402;
-constexpr EFI_GUID kHiiPackageListProtocolGuid = EfiGuid("6A1EE763-D47A-43B4-AABE-EF1DE2AB56FC");
-constexpr UINTN kPackageListLengthOffset = 16;  // behind the list's GUID
 
 void DebugWrite(const char *text) {
   for (; *text != '\0'; ++text) __asm__ volatile("outb %0, %1" : : "a"(*text), "Nd"(kDebugConsolePort));
@@ -33,14 +32,12 @@ extern "C" EFI_STATUS EFIAPI TestDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_
   DebugWrite("VornTestDriver: dispatched from our volume\n");
   VOID *packageList = nullptr;
   const EFI_STATUS status =
-      systemTable->BootServices->HandleProtocol(imageHandle, &kHiiPackageListProtocolGuid, &packageList);
+      systemTable->BootServices->HandleProtocol(imageHandle, &gEfiHiiPackageListProtocolGuid, &packageList);
   if (EFI_ERROR(status)) {
     DebugWrite("VornTestDriver: no HII package list on its image handle\n");
     return EFI_SUCCESS;
   }
-  UINT32 length = 0;
-  systemTable->BootServices->CopyMem(&length, static_cast<UINT8 *>(packageList) + kPackageListLengthOffset,
-                                     sizeof(length));
+  const UINT32 length = static_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(packageList)->PackageLength;
   DebugWrite("VornTestDriver: HII package list published, ");
   DebugDecimal(length);
   DebugWrite(" bytes\n");

@@ -84,16 +84,22 @@ def test_large_sections_and_files_use_the_wide_size():
     volume = fv.parse_volume(fv.build_volume([f], 20 << 20))
     assert volume.file_system == fv.FFS3_GUID
     assert volume.find(PICTURE).data == s
+    # Pad files fill exactly the gap they are made for, on both sides of the 16 MiB line.
+    for size in (fv.FFS_HEADER_SIZE, 0xFFFFF8, 1 << 24, (1 << 24) + 8):
+        pad = fv.pad_file(size)
+        assert len(pad) == size and fv.parse_file(pad, 0).size == size
 
 
-def test_lzma_section_carries_the_true_size_and_opens():
+def test_encapsulations_open_to_their_sections():
     inner = [fv.pe32_section(b"code" * 5000), fv.ui_section("Packed")]
-    s = fv.lzma_section(inner)
-    (opened,) = fv.parse_sections(s)
-    assert opened.guid == fv.LZMA_SECTION_GUID and opened.attributes == fv.GUIDED_PROCESSING_REQUIRED
-    assert struct.unpack_from("<Q", opened.body, 5)[0] == len(fv.join_sections(inner))
-    assert [c.kind for c in opened.children] == [fv.SECTION_PE32, fv.SECTION_USER_INTERFACE]
-    assert opened.children[0].body == b"code" * 5000
+    (packed,) = fv.parse_sections(fv.lzma_section(inner))
+    assert packed.guid == fv.LZMA_SECTION_GUID and packed.attributes == fv.GUIDED_PROCESSING_REQUIRED
+    # The platform's decoder sizes its output from the header: the size there is the true one.
+    assert struct.unpack_from("<Q", packed.body, 5)[0] == len(fv.join_sections(inner))
+    (stored,) = fv.parse_sections(fv.compression_section(inner))
+    for opened in (packed, stored):
+        assert [c.kind for c in opened.children] == [fv.SECTION_PE32, fv.SECTION_USER_INTERFACE]
+        assert opened.children[0].body == b"code" * 5000
 
 
 def test_mark_deleted_keeps_checksums():

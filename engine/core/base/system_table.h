@@ -1,0 +1,11 @@
+// Lookups in what the platform hands over: the system table's configuration tables and the HOB list.
+#pragma once
+
+#include "uefi/base.h"
+
+// The vendor table of the first configuration-table entry whose GUID equals Guid, or NULL.
+VOID *EfiLibGetSystemConfigurationTable(const EFI_GUID *Guid);
+
+// Moves *Hob to the next capsule HOB after the current one (the current HOB itself is never the answer).
+// EFI_INVALID_PARAMETER for a NULL pointer; EFI_NOT_FOUND when the list ends first. The first argument is not read.
+EFI_STATUS GetNextCapsuleHob(VOID *Unused, VOID **Hob);
