@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "tests/fake_uefi/consoles.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fault.h"
+#include "tests/fake_uefi/firmware_volume.h"
 #include "tests/fake_uefi/graphics.h"
 #include "uefi/base.h"
 #include "uefi/boot_services.h"
@@ -46,6 +48,8 @@ struct Options {
   // bring them later, as a console that arrives after the driver started).
   bool Graphics = true;
   bool Pointers = true;
+  // Whether the HII database, string, font and routing protocols are installed at the start.
+  bool HiiProtocols = true;
 };
 
 // An image that LoadImage can load: a C++ function standing for its entry point.
@@ -182,6 +186,17 @@ class FakeUefi {
   EFI_HANDLE ConsoleOutHandle() const { return conOutHandle_; }
   EFI_HANDLE ConsoleInHandle() const { return conInHandle_; }
 
+  // --- Firmware volumes ----------------------------------------------------------------------
+  // The volume the image under test was loaded from; its loaded image names the file Options::ImageFile in it.
+  FirmwareVolume &ImageVolume() { return *volumes_.front(); }
+  FirmwareVolume &AddFirmwareVolume(const EFI_GUID &name);
+
+  // --- HII -----------------------------------------------------------------------------------
+  FakeHii &Hii() { return *hii_; }
+  // The package list the loader publishes on the image handle from the image's resource section.
+  void SetImagePackageList(const std::vector<UINT8> &packageList);
+  void InstallHiiProtocols();
+
   // --- Configuration tables ------------------------------------------------------------------
   void *ConfigurationTable(const EFI_GUID &guid) const;
 
@@ -224,6 +239,8 @@ class FakeUefi {
   void BuildTables();
   void CreateImageHandle();
   void CreateConsoles();
+  bool ReadFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                        const EFI_DEVICE_PATH_PROTOCOL **filePath);
   Image *FindImage(EFI_HANDLE handle);
   void AfterReset();
   void ReportLeaks();
@@ -254,6 +271,12 @@ class FakeUefi {
   std::vector<UINT8> keyboardPath_;
   std::vector<UINT8> mousePath_;
   std::vector<UINT8> tabletPath_;
+
+  std::vector<std::unique_ptr<FirmwareVolume>> volumes_;
+  std::unique_ptr<FakeHii> hii_;
+  EFI_HANDLE hiiHandle_ = nullptr;
+  std::vector<UINT8> imagePackageList_;
+  std::vector<UINT8> imageFullPath_;
 
   EFI_HANDLE imageHandle_ = nullptr;
   EFI_LOADED_IMAGE_PROTOCOL loadedImage_{};
