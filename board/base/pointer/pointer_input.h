@@ -6,7 +6,7 @@
 
 namespace board::pointer {
 
-// Installs the protocol on a handle of its own.
+// Back to the state of a fresh boot, then the protocol on a handle of its own.
 EFI_STATUS StartPointerInput();
 
 // The protocol's table, for tests and for the stand-in that installs it.
@@ -18,8 +18,5 @@ size_t AttachPointerDevice();
 void DetachPointerDevice(size_t device);
 // Called from a device's report callback, at kInputTpl or below.
 void ReportPointer(size_t device, const PointerReport &report, const PointerReportLayout &layout);
-
-// Back to the state of a fresh boot (tests start from it).
-void ResetPointerInputForTest();
 
 }  // namespace board::pointer

@@ -29,10 +29,13 @@ constexpr UINT8 kRequestGetDescriptor = 0x06;
 constexpr UINT8 kRequestClearFeature = 0x01;
 constexpr UINT8 kRequestSetIdle = 0x0A;
 constexpr UINT8 kRequestSetProtocol = 0x0B;
+constexpr UINT8 kRequestTypeStandardDeviceIn = 0x80;
 constexpr UINT8 kRequestTypeStandardInterfaceIn = 0x81;
 constexpr UINT8 kRequestTypeClassInterfaceOut = 0x21;
 constexpr UINT8 kRequestTypeStandardEndpointOut = 0x02;
 constexpr UINT16 kFeatureEndpointHalt = 0;
+constexpr UINT8 kDescriptorConfiguration = 0x02;
+constexpr UINT8 kDescriptorInterface = 0x04;
 constexpr UINT8 kDescriptorHid = 0x21;
 constexpr UINT8 kDescriptorReport = 0x22;
 constexpr UINT16 kProtocolBoot = 0;
@@ -56,8 +59,10 @@ struct HidDescriptor {
 #pragma pack(pop)
 static_assert(sizeof(HidDescriptor) == 9 && offsetof(HidDescriptor, ReportDescriptorLength) == 7);
 
-// A report descriptor longer than this belongs to no pointer.
-constexpr UINT16 kMaxReportDescriptor = 4096;
+// A report descriptor longer than this belongs to no pointer; a configuration longer than this to no USB device.
+constexpr UINT16 kMaxReportDescriptor = 1024;
+constexpr UINT16 kMaxConfigurationDescriptor = 4096;
+constexpr size_t kConfigurationValueOffset = offsetof(EFI_USB_CONFIG_DESCRIPTOR, ConfigurationValue);
 // Motion of a relative pointer, in counts per millimetre, as the simple pointer protocol reports it.
 constexpr UINT64 kCountsPerMillimetre = 8;
 
@@ -250,20 +255,48 @@ bool FindInterruptIn(EFI_USB_IO_PROTOCOL *usbIo, const EFI_USB_INTERFACE_DESCRIP
   return false;
 }
 
+// The HID descriptor, with the report descriptor's length, follows the interface's own descriptor inside the
+// configuration descriptor; devices need not answer for it on its own.
+UINT16 ReportDescriptorLength(EFI_USB_IO_PROTOCOL *usbIo, UINT8 interface) {
+  EFI_USB_CONFIG_DESCRIPTOR active{};
+  if (EFI_ERROR(usbIo->UsbGetConfigDescriptor(usbIo, &active))) return 0;
+  const UINT16 total = active.TotalLength;
+  if (total < sizeof(active) || total > kMaxConfigurationDescriptor) return 0;
+  PoolBuffer bytes = PoolBuffer::Allocate(total);
+  if (!bytes) return 0;
+  if (EFI_ERROR(Control(usbIo, kRequestTypeStandardDeviceIn, kRequestGetDescriptor, kDescriptorConfiguration << 8, 0,
+                        EfiUsbDataIn, bytes.Data(), total))) {
+    return 0;
+  }
+  const UINT8 *d = bytes.Data();
+  // The first configuration is the active one on every device with one configuration, which pointers are.
+  if (d[kConfigurationValueOffset] != active.ConfigurationValue) return 0;
+  bool ours = false;
+  for (size_t at = 0; at + 2 <= total;) {
+    const UINT8 length = d[at];
+    const UINT8 type = d[at + 1];
+    if (length < 2 || length > total - at) break;
+    if (type == kDescriptorInterface && length >= sizeof(EFI_USB_INTERFACE_DESCRIPTOR)) {
+      ours = d[at + 2] == interface && d[at + 3] == 0;  // interface number, alternate setting 0
+    } else if (type == kDescriptorHid && ours && length >= sizeof(HidDescriptor)) {
+      HidDescriptor hid;
+      __builtin_memcpy(&hid, d + at, sizeof(hid));
+      return hid.ReportDescriptorType == kDescriptorReport ? hid.ReportDescriptorLength : 0;
+    }
+    at += length;
+  }
+  return 0;
+}
+
 std::optional<PointerReportLayout> ReadReportLayout(EFI_USB_IO_PROTOCOL *usbIo, UINT8 interface) {
-  HidDescriptor hid{};
-  if (EFI_ERROR(Control(usbIo, kRequestTypeStandardInterfaceIn, kRequestGetDescriptor, kDescriptorHid << 8, interface,
-                        EfiUsbDataIn, &hid, sizeof(hid)))) {
-    return std::nullopt;
-  }
-  if (hid.DescriptorType != kDescriptorHid || hid.ReportDescriptorType != kDescriptorReport ||
-      hid.ReportDescriptorLength == 0 || hid.ReportDescriptorLength > kMaxReportDescriptor) {
-    return std::nullopt;
-  }
-  PoolBuffer descriptor = PoolBuffer::Allocate(hid.ReportDescriptorLength);
+  UINT16 length = ReportDescriptorLength(usbIo, interface);
+  // Without a length the longest descriptor is asked for: a device sends what it has, and the rest of the buffer
+  // stays zero, which reads as items that place nothing.
+  if (length == 0 || length > kMaxReportDescriptor) length = kMaxReportDescriptor;
+  PoolBuffer descriptor = PoolBuffer::Allocate(length);
   if (!descriptor) return std::nullopt;
   if (EFI_ERROR(Control(usbIo, kRequestTypeStandardInterfaceIn, kRequestGetDescriptor, kDescriptorReport << 8,
-                        interface, EfiUsbDataIn, descriptor.Data(), hid.ReportDescriptorLength))) {
+                        interface, EfiUsbDataIn, descriptor.Data(), length))) {
     return std::nullopt;
   }
   return ParsePointerReportDescriptor(std::span<const UINT8>(descriptor.Data(), descriptor.Size()));
@@ -379,6 +412,7 @@ EFI_STATUS EFIAPI Start(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE controller
     }
   }
   if (EFI_ERROR(status)) {
+    if (device != nullptr) TraceStatus("a USB pointer did not start", status);
     if (device != nullptr) FreeDevice(device);
     gBS->CloseProtocol(controller, &gEfiUsbIoProtocolGuid, This->DriverBindingHandle, controller);
     return status;
@@ -420,6 +454,12 @@ EFI_STATUS EFIAPI Stop(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE controller,
 EFI_DRIVER_BINDING_PROTOCOL gBinding = {Supported, Start, Stop, kDriverVersion, nullptr, nullptr};
 
 }  // namespace
+
+bool IsUsbPointerInterface(const void *interface, bool absolute) {
+  if (interface == nullptr) return false;
+  if (absolute) return static_cast<const EFI_ABSOLUTE_POINTER_PROTOCOL *>(interface)->GetState == AbsoluteGetState;
+  return static_cast<const EFI_SIMPLE_POINTER_PROTOCOL *>(interface)->GetState == SimpleGetState;
+}
 
 EFI_STATUS StartUsbPointerDriver() {
   gBinding.ImageHandle = gImageHandle;

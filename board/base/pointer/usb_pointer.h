@@ -10,4 +10,8 @@ namespace board::pointer {
 // Installs the driver binding on the board's image handle; the next connect of the USB devices starts it.
 EFI_STATUS StartUsbPointerDriver();
 
+// Whether a simple or absolute pointer interface is one of this driver's (whose reports reach the board's pointer
+// directly, so it is not polled as well).
+bool IsUsbPointerInterface(const void *simpleOrAbsolutePointer, bool absolute);
+
 }  // namespace board::pointer
