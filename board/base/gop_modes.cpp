@@ -1,5 +1,6 @@
-// The driver writes its own number into Mode->Mode when it switches; the wrapper puts the offered number there
-// right after, so that every consumer sees one numbering.
+// Mode->Mode holds the offered number for every consumer. A driver may read it during its own calls (to find its
+// current mode), so for the length of each call into the driver it holds the driver's number; calls nest (a console
+// repaint from a timer inside a block transfer), so each restores what it found.
 #include "board/base/gop_modes.h"
 
 #include "board/base/trace.h"
@@ -16,6 +17,7 @@ struct ModeView {
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop;
   EFI_GRAPHICS_OUTPUT_PROTOCOL_QUERY_MODE DriverQueryMode;
   EFI_GRAPHICS_OUTPUT_PROTOCOL_SET_MODE DriverSetMode;
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_BLT DriverBlt;
   UINT32 ModeCount;
   UINT32 ToDriver[kMaxModes];  // offered number -> the driver's
 };
@@ -44,19 +46,48 @@ UINT32 ToOffered(const ModeView &view, UINT32 driver) {
   return driver;
 }
 
+// The driver's numbering in Mode->Mode for one call into the driver.
+class DriverNumbering {
+ public:
+  DriverNumbering(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop, const ModeView &view)
+      : mode_(gop->Mode), view_(view), saved_(gop->Mode->Mode) {
+    mode_->Mode = ToDriver(view_, saved_);
+  }
+  ~DriverNumbering() { mode_->Mode = switched_ ? ToOffered(view_, mode_->Mode) : saved_; }
+  // The driver switched modes: its new number, offered.
+  void Switched() { switched_ = true; }
+
+ private:
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE *mode_;
+  const ModeView &view_;
+  UINT32 saved_;
+  bool switched_ = false;
+};
+
 EFI_STATUS EFIAPI QueryMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 mode, UINTN *sizeOfInfo,
                             EFI_GRAPHICS_OUTPUT_MODE_INFORMATION **info) {
   const ModeView *view = ViewOf(This);
   if (view == nullptr) return EFI_DEVICE_ERROR;
+  DriverNumbering numbering(This, *view);
   return view->DriverQueryMode(This, ToDriver(*view, mode), sizeOfInfo, info);
 }
 
 EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 mode) {
   const ModeView *view = ViewOf(This);
   if (view == nullptr) return EFI_DEVICE_ERROR;
+  DriverNumbering numbering(This, *view);
   const EFI_STATUS status = view->DriverSetMode(This, ToDriver(*view, mode));
-  if (!EFI_ERROR(status) && This->Mode != nullptr) This->Mode->Mode = ToOffered(*view, This->Mode->Mode);
+  if (!EFI_ERROR(status)) numbering.Switched();
   return status;
+}
+
+EFI_STATUS EFIAPI Blt(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer,
+                      EFI_GRAPHICS_OUTPUT_BLT_OPERATION operation, UINTN sourceX, UINTN sourceY, UINTN destinationX,
+                      UINTN destinationY, UINTN width, UINTN height, UINTN delta) {
+  const ModeView *view = ViewOf(This);
+  if (view == nullptr) return EFI_DEVICE_ERROR;
+  DriverNumbering numbering(This, *view);
+  return view->DriverBlt(This, buffer, operation, sourceX, sourceY, destinationX, destinationY, width, height, delta);
 }
 
 std::vector<Resolution> DriverModes(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop) {
@@ -135,10 +166,12 @@ void OfferModesOf(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop) {
   view->Gop = gop;
   view->DriverQueryMode = gop->QueryMode;
   view->DriverSetMode = gop->SetMode;
+  view->DriverBlt = gop->Blt;
   view->ModeCount = static_cast<UINT32>(order.size());
   for (size_t i = 0; i < order.size(); ++i) view->ToDriver[i] = order[i];
   gop->QueryMode = QueryMode;
   gop->SetMode = SetMode;
+  gop->Blt = Blt;
   gop->Mode->Mode = ToOffered(*view, gop->Mode->Mode);
   gBS->RestoreTPL(old);
   Trace("graphics modes offered with 1024 x 768 first");

@@ -1,7 +1,8 @@
 // The graphics mode list as the board offers it. The setup takes the first mode 1024 pixels wide, and the platform's
 // display driver lists 1024 x 600 before 1024 x 768; the board shows each graphics output's modes with 1024 x 768
-// moved ahead of the other 1024-wide modes. The order is a view over the driver's own numbers: QueryMode and
-// SetMode of each instance are wrapped, block transfers and the frame buffer are the driver's.
+// moved ahead of the other 1024-wide modes. The order is a view over the driver's own numbers: QueryMode, SetMode
+// and Blt of each instance are wrapped to translate mode numbers; the drawing and the frame buffer are the
+// driver's.
 #pragma once
 
 #include <span>
