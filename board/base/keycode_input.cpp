@@ -111,8 +111,7 @@ EFI_STATUS StartKeycodeInput() {
   InstallWherePossible();
   if (gInstalledOn[0] != nullptr && gInstalledOn[1] != nullptr) return EFI_SUCCESS;
   // The consoles are not all there yet: every new text input or output may be the one that completes them.
-  EFI_STATUS status =
-      gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnConsoleArrival, nullptr, &gConsoleArrival);
+  EFI_STATUS status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnConsoleArrival, nullptr, &gConsoleArrival);
   if (EFI_ERROR(status)) return status;
   status = gBS->RegisterProtocolNotify(&gEfiSimpleTextInputExProtocolGuid, gConsoleArrival, &gInputRegistration);
   if (EFI_ERROR(status)) return status;

@@ -124,8 +124,8 @@ EFI_STATUS EFIAPI StatusCodeSinkCallback(EFI_STATUS_CODE_TYPE type, EFI_STATUS_C
 EFI_STATUS StartStatusCodeSink() {
   gLine.Reset();
   gRouter = nullptr;
-  EFI_STATUS status = gBS->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_NOTIFY, OnExitBootServices, nullptr,
-                                       &gExitBootServices);
+  EFI_STATUS status =
+      gBS->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_NOTIFY, OnExitBootServices, nullptr, &gExitBootServices);
   if (EFI_ERROR(status)) return status;
   VOID *interface = nullptr;
   if (!EFI_ERROR(gBS->LocateProtocol(&gEfiRscHandlerProtocolGuid, nullptr, &interface))) {

@@ -93,7 +93,8 @@ std::vector<UINT16> ReadBootOrder() {
   std::vector<UINT16> order;
   const std::optional<std::vector<UINT8>> bytes = ReadVariable(EFI_BOOT_ORDER_VARIABLE_NAME, gEfiGlobalVariableGuid);
   if (!bytes) return order;
-  for (size_t i = 0; i + 1 < bytes->size(); i += 2) order.push_back(static_cast<UINT16>((*bytes)[i] | ((*bytes)[i + 1] << 8)));
+  for (size_t i = 0; i + 1 < bytes->size(); i += 2)
+    order.push_back(static_cast<UINT16>((*bytes)[i] | ((*bytes)[i + 1] << 8)));
   return order;
 }
 
@@ -208,8 +209,7 @@ std::u16string DiskName(std::span<const UINT8> path) {
   if (diskInfo->Interface == gEfiDiskInfoIdeInterfaceGuid || diskInfo->Interface == gEfiDiskInfoAhciInterfaceGuid) {
     std::vector<UINT8> identify(kAtaIdentifyDataSize);
     UINT32 size = static_cast<UINT32>(identify.size());
-    if (!EFI_ERROR(diskInfo->Identify(diskInfo, identify.data(), &size)) &&
-        size >= kAtaModelOffset + kAtaModelLength) {
+    if (!EFI_ERROR(diskInfo->Identify(diskInfo, identify.data(), &size)) && size >= kAtaModelOffset + kAtaModelLength) {
       AppendAscii(name, identify.data() + kAtaModelOffset, kAtaModelLength, true);
     }
   }
@@ -227,7 +227,8 @@ std::optional<UINT32> PartitionNumber(std::span<const UINT8> path) {
   for (size_t at = 0; at + sizeof(EFI_DEVICE_PATH_PROTOCOL) <= path.size();) {
     const size_t length = path[at + 2] | (size_t{path[at + 3]} << 8);
     if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL)) break;
-    if (path[at] == MEDIA_DEVICE_PATH && path[at + 1] == MEDIA_HARDDRIVE_DP && length >= sizeof(HARDDRIVE_DEVICE_PATH)) {
+    if (path[at] == MEDIA_DEVICE_PATH && path[at + 1] == MEDIA_HARDDRIVE_DP &&
+        length >= sizeof(HARDDRIVE_DEVICE_PATH)) {
       HARDDRIVE_DEVICE_PATH node;
       __builtin_memcpy(&node, path.data() + at, sizeof(node));
       return node.PartitionNumber;

@@ -146,9 +146,9 @@ UINT64 ReadConfig(UINT64 offset, VORN_HW_WIDTH width) {
   EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL *bridge = RootBridge();
   UINT64 value = 0;
   if (bridge == nullptr || a.Register >= kLegacyConfigSize ||
-      EFI_ERROR(bridge->Pci.Read(bridge, BridgeWidth(width), EfiPciAddress(a.Bus, a.Device, a.Function,
-                                                                           static_cast<UINT8>(a.Register)),
-                                 1, &value))) {
+      EFI_ERROR(bridge->Pci.Read(bridge, BridgeWidth(width),
+                                 EfiPciAddress(a.Bus, a.Device, a.Function, static_cast<UINT8>(a.Register)), 1,
+                                 &value))) {
     return AllOnes(width);
   }
   return value;

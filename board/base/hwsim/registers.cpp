@@ -157,8 +157,10 @@ UINT64 EFIAPI SimTimeStampFrequency(VORN_HW_SIM_PROTOCOL *) {
 }
 
 VORN_HW_SIM_PROTOCOL gProtocol = {
-    kVornHwSimRevision, SimIoRead,  SimIoWrite, SimMmioRead,           SimMmioWrite,
-    SimReadMsr,         SimWriteMsr, SimCpuId,  SimReadTimeStampCounter, SimTimeStampFrequency,
+    kVornHwSimRevision,    SimIoRead,    SimIoWrite,
+    SimMmioRead,           SimMmioWrite, SimReadMsr,
+    SimWriteMsr,           SimCpuId,     SimReadTimeStampCounter,
+    SimTimeStampFrequency,
 };
 
 }  // namespace

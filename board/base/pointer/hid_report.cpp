@@ -116,8 +116,10 @@ class DescriptorParser {
       at += size;
       const UINT8 type = (prefix >> 2) & 0x3;
       const UINT8 tag = prefix >> 4;
-      const bool ok = type == kMain ? MainItem(tag, data) : type == kGlobal ? GlobalItem(tag, data)
-                                                       : type == kLocal ? LocalItem(tag, data) : true;
+      const bool ok = type == kMain     ? MainItem(tag, data)
+                      : type == kGlobal ? GlobalItem(tag, data)
+                      : type == kLocal  ? LocalItem(tag, data)
+                                        : true;
       if (!ok) return false;
     }
     return true;
@@ -234,8 +236,8 @@ class DescriptorParser {
     // "0 to 255" written in one byte reads as 0 to -1 when taken as signed, as many devices write it.
     if (field.LogicalMaximum < field.LogicalMinimum && global_.LogicalMaximumSize > 0 &&
         global_.LogicalMaximumSize < 4) {
-      field.LogicalMaximum = static_cast<INT32>(
-          static_cast<UINT32>(field.LogicalMaximum) & ((1u << (8 * global_.LogicalMaximumSize)) - 1));
+      field.LogicalMaximum = static_cast<INT32>(static_cast<UINT32>(field.LogicalMaximum) &
+                                                ((1u << (8 * global_.LogicalMaximumSize)) - 1));
     }
     field.Relative = (flags & kInputRelative) != 0;
     return field;

@@ -45,8 +45,8 @@ std::optional<PointerReportLayout> ParsePointerReportDescriptor(std::span<const 
 struct PointerReport {
   INT32 X = 0;
   INT32 Y = 0;
-  INT32 Wheel = 0;      // notches, up (away from the user) positive
-  UINT32 Buttons = 0;   // bit 0 left, bit 1 right, bit 2 third
+  INT32 Wheel = 0;     // notches, up (away from the user) positive
+  UINT32 Buttons = 0;  // bit 0 left, bit 1 right, bit 2 third
 };
 
 inline constexpr UINT32 kButtonLeftBit = 1u << 0;

@@ -275,11 +275,10 @@ BOOLEAN EFIAPI PointerIsBusy(VOID * /*source*/) {
 VOID EFIAPI PointerPump(VOID * /*source*/) {}
 
 POINTER_INPUT_PROTOCOL gProtocol = {
-    PointerReset,          PointerRefresh,        PointerSetArea,          PointerShowCursor,
-    PointerHideCursor,     PointerSetPosition,    PointerGetPosition,      PointerGetArea,
-    PointerSetCursorShape, PointerGetButtonState, PointerGetCursorShape,   PointerGetCursorVisible,
-    PointerStop,           PointerStart,          PointerGetDeviceCount,   PointerGetCursorState,
-    PointerSetCursorState, PointerReserved,       PointerReserved,         PointerIsBusy,
+    PointerReset,          PointerRefresh,          PointerSetArea,  PointerShowCursor,     PointerHideCursor,
+    PointerSetPosition,    PointerGetPosition,      PointerGetArea,  PointerSetCursorShape, PointerGetButtonState,
+    PointerGetCursorShape, PointerGetCursorVisible, PointerStop,     PointerStart,          PointerGetDeviceCount,
+    PointerGetCursorState, PointerSetCursorState,   PointerReserved, PointerReserved,       PointerIsBusy,
     PointerPump,
 };
 

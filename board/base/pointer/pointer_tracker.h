@@ -12,12 +12,10 @@ namespace board::pointer {
 struct PointerState {
   UINT32 X = 0;
   UINT32 Y = 0;
-  INT32 Z = 0;          // wheel position in notches
-  UINT32 Button = 0;    // kPointerButton* / kPointerWheel* of protocols/pointer_input.h
+  INT32 Z = 0;        // wheel position in notches
+  UINT32 Button = 0;  // kPointerButton* / kPointerWheel* of protocols/pointer_input.h
 
-  bool SameReport(const PointerState &other) const {
-    return X == other.X && Y == other.Y && Button == other.Button;
-  }
+  bool SameReport(const PointerState &other) const { return X == other.X && Y == other.Y && Button == other.Button; }
 };
 
 // Enough for several seconds of motion between two polls; beyond it motion is merged, never a button change.

@@ -177,19 +177,21 @@ void EFIAPI CheckForInput(EFI_EVENT event, VOID *context) {
 
 void InitOwnProtocols(UsbPointer &device) {
   const bool wheel = device.Layout.Wheel.Present && device.Layout.Wheel.Relative;
-  device.SimpleMode = EFI_SIMPLE_POINTER_MODE{kCountsPerMillimetre, kCountsPerMillimetre,
-                                              wheel ? UINT64{1} : UINT64{0}, TRUE,
-                                              device.Layout.Buttons[1].Present ? TRUE : FALSE};
-  device.Simple = EFI_SIMPLE_POINTER_PROTOCOL{SimpleReset, SimpleGetState, device.WaitForInput.Get(),
-                                              &device.SimpleMode};
+  device.SimpleMode = EFI_SIMPLE_POINTER_MODE{kCountsPerMillimetre, kCountsPerMillimetre, wheel ? UINT64{1} : UINT64{0},
+                                              TRUE, device.Layout.Buttons[1].Present ? TRUE : FALSE};
+  device.Simple =
+      EFI_SIMPLE_POINTER_PROTOCOL{SimpleReset, SimpleGetState, device.WaitForInput.Get(), &device.SimpleMode};
   const HidField &x = device.Layout.X;
   const HidField &y = device.Layout.Y;
-  device.AbsoluteMode = EFI_ABSOLUTE_POINTER_MODE{
-      0, 0, 0, static_cast<UINT64>(INT64{x.LogicalMaximum} - x.LogicalMinimum),
-      static_cast<UINT64>(INT64{y.LogicalMaximum} - y.LogicalMinimum), 0,
-      device.Layout.Buttons[1].Present ? EFI_ABSP_SupportsAltActive : 0u};
-  device.AbsolutePointer = EFI_ABSOLUTE_POINTER_PROTOCOL{AbsoluteReset, AbsoluteGetState, device.WaitForInput.Get(),
-                                                         &device.AbsoluteMode};
+  device.AbsoluteMode = EFI_ABSOLUTE_POINTER_MODE{0,
+                                                  0,
+                                                  0,
+                                                  static_cast<UINT64>(INT64{x.LogicalMaximum} - x.LogicalMinimum),
+                                                  static_cast<UINT64>(INT64{y.LogicalMaximum} - y.LogicalMinimum),
+                                                  0,
+                                                  device.Layout.Buttons[1].Present ? EFI_ABSP_SupportsAltActive : 0u};
+  device.AbsolutePointer =
+      EFI_ABSOLUTE_POINTER_PROTOCOL{AbsoluteReset, AbsoluteGetState, device.WaitForInput.Get(), &device.AbsoluteMode};
 }
 
 // --- Reports ----------------------------------------------------------------------------------------------------
@@ -207,8 +209,8 @@ void CancelReports(UsbPointer &device) {
 
 void EFIAPI RetryReports(EFI_EVENT /*event*/, VOID *context) {
   auto *device = static_cast<UsbPointer *>(context);
-  Control(device->UsbIo, kRequestTypeStandardEndpointOut, kRequestClearFeature, kFeatureEndpointHalt,
-          device->Endpoint, EfiUsbNoData, nullptr, 0);
+  Control(device->UsbIo, kRequestTypeStandardEndpointOut, kRequestClearFeature, kFeatureEndpointHalt, device->Endpoint,
+          EfiUsbNoData, nullptr, 0);
   const EFI_STATUS status = SubmitReports(*device);
   if (EFI_ERROR(status)) gBS->SetTimer(device->RetryTimer.Get(), TimerRelative, kRetryDelayTicks);
 }
@@ -238,7 +240,8 @@ EFI_STATUS EFIAPI OnReport(VOID *data, UINTN length, VOID *context, UINT32 resul
 bool IsPointerInterface(const EFI_USB_INTERFACE_DESCRIPTOR &interface) {
   if (interface.InterfaceClass != kUsbClassHid) return false;
   // Keyboards are the platform's; any other HID interface is looked at through its report descriptor.
-  return !(interface.InterfaceSubClass == kUsbHidSubClassBoot && interface.InterfaceProtocol == kUsbHidProtocolKeyboard);
+  return !(interface.InterfaceSubClass == kUsbHidSubClassBoot &&
+           interface.InterfaceProtocol == kUsbHidProtocolKeyboard);
 }
 
 bool FindInterruptIn(EFI_USB_IO_PROTOCOL *usbIo, const EFI_USB_INTERFACE_DESCRIPTOR &interface,
@@ -359,13 +362,12 @@ EFI_STATUS StartDevice(UsbPointer &device, const EFI_USB_INTERFACE_DESCRIPTOR &i
   device.PacketSize = endpoint.MaxPacketSize;
   device.Interval = endpoint.Interval != 0 ? endpoint.Interval : 1;
   // Reports only on change: an idle rate would repeat the last report forever.
-  Control(device.UsbIo, kRequestTypeClassInterfaceOut, kRequestSetIdle, 0, device.Interface, EfiUsbNoData, nullptr,
-          0);
+  Control(device.UsbIo, kRequestTypeClassInterfaceOut, kRequestSetIdle, 0, device.Interface, EfiUsbNoData, nullptr, 0);
 
   EFI_STATUS status = gBS->CreateEvent(EVT_NOTIFY_WAIT, kInputTpl, CheckForInput, &device, device.WaitForInput.Out());
   if (EFI_ERROR(status)) return status;
-  status = gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RetryReports, &device,
-                            device.RetryTimer.Out());
+  status =
+      gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RetryReports, &device, device.RetryTimer.Out());
   if (EFI_ERROR(status)) return status;
   InitOwnProtocols(device);
 
@@ -423,13 +425,11 @@ EFI_STATUS EFIAPI Start(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE controller
 
 UsbPointer *DeviceOn(EFI_HANDLE controller) {
   VOID *interface = nullptr;
-  if (!EFI_ERROR(gBS->OpenProtocol(controller, &gEfiAbsolutePointerProtocolGuid, &interface, gImageHandle, controller,
-                                   EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
+  if (!EFI_ERROR(gBS->HandleProtocol(controller, &gEfiAbsolutePointerProtocolGuid, &interface))) {
     UsbPointer *device = FromAbsolute(static_cast<EFI_ABSOLUTE_POINTER_PROTOCOL *>(interface));
     if (device->Signature == kUsbPointerSignature) return device;
   }
-  if (!EFI_ERROR(gBS->OpenProtocol(controller, &gEfiSimplePointerProtocolGuid, &interface, gImageHandle, controller,
-                                   EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
+  if (!EFI_ERROR(gBS->HandleProtocol(controller, &gEfiSimplePointerProtocolGuid, &interface))) {
     UsbPointer *device = FromSimple(static_cast<EFI_SIMPLE_POINTER_PROTOCOL *>(interface));
     if (device->Signature == kUsbPointerSignature) return device;
   }

@@ -10,9 +10,8 @@ namespace board {
 namespace {
 
 // The emulated PC's display driver lists its modes in this order.
-const std::vector<fake_uefi::GraphicsMode> kPlatformModes = {{640, 480},  {800, 480},  {800, 600},
-                                                             {832, 624},  {960, 640},  {1024, 600},
-                                                             {1024, 768}, {1152, 864}, {1280, 1024}};
+const std::vector<fake_uefi::GraphicsMode> kPlatformModes = {
+    {640, 480}, {800, 480}, {800, 600}, {832, 624}, {960, 640}, {1024, 600}, {1024, 768}, {1152, 864}, {1280, 1024}};
 
 fake_uefi::Options PlatformDisplay() {
   fake_uefi::Options options;

@@ -29,7 +29,7 @@ TEST_F(SimulatedRegisters, TheProcessorIsAFamily17hModel08hDesktopPart) {
   __builtin_memcpy(name + 8, &vendor.Ecx, 4);
   EXPECT_STREQ(name, "AuthenticAMD");
   const hw::CpuIdRegisters extended = hw::CpuId(0x80000001);
-  EXPECT_EQ(extended.Eax & 0xFF0FF0, 0x800F80u);   // the family-17h-model-08h test of the board hooks
+  EXPECT_EQ(extended.Eax & 0xFF0FF0, 0x800F80u);    // the family-17h-model-08h test of the board hooks
   EXPECT_EQ(extended.Eax & 0x0FFF0F00, 0x800F00u);  // the family signature of the storage readout
   EXPECT_EQ(extended.Ebx >> 28, 2u);                // package type
   char brand[49] = {};
@@ -101,7 +101,7 @@ TEST_F(SimulatedRegisters, SystemManagementRegistersSitBehindTheRootComplexPair)
 TEST_F(SimulatedRegisters, NoTpmIsFittedUnlessATestFitsOne) {
   EXPECT_EQ(hw::MmioRead8(0xFED40000), 0xFF);
   ASSERT_TRUE(SetRegister(Space::Mmio, 0xFED40000, VornHwWidth8, 0xA1));
-  EXPECT_EQ(hw::MmioRead8(0xFED40000), 0xA1);       // a plain register comes before the window
+  EXPECT_EQ(hw::MmioRead8(0xFED40000), 0xA1);          // a plain register comes before the window
   EXPECT_EQ(hw::MmioRead32(0xFED40000), 0xFFFFFFFFu);  // at its own width only
 }
 

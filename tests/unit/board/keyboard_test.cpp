@@ -16,7 +16,8 @@ class KeyCodeInput : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(StartConsoleControl(), EFI_SUCCESS);
     ASSERT_EQ(StartKeycodeInput(), EFI_SUCCESS);
-    keys_ = static_cast<KEYCODE_INPUT_PROTOCOL *>(uefi_.InterfaceOn(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid));
+    keys_ =
+        static_cast<KEYCODE_INPUT_PROTOCOL *>(uefi_.InterfaceOn(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid));
     ASSERT_NE(keys_, nullptr);
     console_ = uefi_.Locate<EFI_CONSOLE_CONTROL_PROTOCOL>(gEfiConsoleControlProtocolGuid);
     ASSERT_NE(console_, nullptr);
