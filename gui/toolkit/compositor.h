@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gfx/bitmap.h"
 #include "gfx/canvas.h"
@@ -64,7 +65,8 @@ class CCompositor : public CPhaseListener, private CElementObserver {
   CElement *KeyFallback() const { return keyFallback_; }
   void SetKeyFallback(CElement *element) { keyFallback_ = element; }
   gfx::Bitmap &BackBuffer() { return backBuffer_; }
-  gfx::Canvas &Canvas() { return canvas_; }
+  // Valid while a root is attached.
+  gfx::Canvas &Canvas() { return *canvas_; }
   const gfx::Rect &ScreenRect() const { return screenRect_; }
   int32_t DirtyCount() const { return dirtyCount_; }
   const gfx::Rect &DirtyRectAt(int32_t i) const { return dirty_[i]; }
@@ -87,7 +89,7 @@ class CCompositor : public CPhaseListener, private CElementObserver {
   CElement *tooltip_ = nullptr;
   CElement *keyFallback_ = nullptr;
   gfx::Bitmap backBuffer_;
-  gfx::Canvas canvas_;
+  gfx::Canvas *canvas_ = nullptr;  // made with the back buffer, so a session leaves nothing behind
   int32_t dirtyCount_ = 0;
   gfx::Rect dirty_[kMaxDirtyRects] = {};
   gfx::Rect screenRect_ = {};

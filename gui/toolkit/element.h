@@ -356,8 +356,9 @@ class CElement : public CRefCounted {
   void ComposeSurface(gfx::Canvas &canvas, const gfx::Bitmap &bitmap, int32_t count, const gfx::Rect *rects,
                       const gfx::Rect &bounds, INT32 dx, INT32 dy, UINT32 alpha);
   bool RenderCache();
-  void ForgetDeadElement(CElement *dying);
-  static void ClearLinksTo(CElement *root, CElement *dying);
+  void ForgetThisElement();
+  void SetLinkTarget(CElement **field, CElement *target);
+  void UpdateLinkHolder();
 
   CElement *parent_ = nullptr;
   CElement *firstChild_ = nullptr;
@@ -435,6 +436,9 @@ class CElement : public CRefCounted {
   UINT32 imageHeight_ = 0;
   float colourMatrix_[20] = {};
   // How many elements name this one as linked or marked element; a dying element with a count
-  // clears those names.
+  // clears those names. Elements that name one are kept on one list, so they can be found.
   int32_t linkedBy_ = 0;
+  CElement *nextLinkHolder_ = nullptr;
+  CElement *previousLinkHolder_ = nullptr;
+  bool isLinkHolder_ = false;
 };

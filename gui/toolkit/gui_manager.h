@@ -141,6 +141,10 @@ class CGuiManager {
   // Re-reads the keyboard protocols from the console-in handle (the board may install them late).
   void FindKeyboard();
   void SetPointerEventSource(CPointerEventSource *source) { pointerSource = source; }
+  // The GUI's millisecond clock: TscToMilliseconds over the time-stamp counter, unless a test gives
+  // its own.
+  UINT64 NowMs() const;
+  UINT64 (*clockOverride)() = nullptr;
 
   // --- State that the rest of the toolkit and the front-end read ---------------------------------
   bool quit = false;

@@ -79,8 +79,11 @@ class CPointerRouter : public CPointerListener, private CElementObserver {
  public:
   static constexpr INT32 kClickSlop = 20;  // a release this close to its press still clicks
   static constexpr INT32 kNoPress = -1;
+  static constexpr UINT32 kInitialRootCapacity = 2;
 
   static CPointerRouter &Instance();
+  // The router when it has been built, else null.
+  static CPointerRouter *IfCreated();
 
   void OnMove(INT32 x, INT32 y, UINT32 flags) override;
   void OnLeftPress(INT32 x, INT32 y, UINT32 flags) override;
@@ -97,7 +100,7 @@ class CPointerRouter : public CPointerListener, private CElementObserver {
   void PushRoot(CElement *newRoot);
   // Back to the root pushed last; false when the stack is empty.
   bool PopRoot();
-  // Empties the stack and clears the root.
+  // Empties the stack (freeing it) and clears the root.
   void ClearRoots();
   CElement *Root() const { return root_; }
   void SetRoot(CElement *root) { root_ = root; }
