@@ -454,6 +454,7 @@ void CElement::LayOut() {
 
 void CElement::Relayout() {
   if (inLayout_) return;
+  Ref<CElement> hold = Ref<CElement>::Share(this);
   LayOut();
   NotifyListeners(kElementRelaidOut);
 }
