@@ -231,5 +231,84 @@ TEST(ElementTree, FocusSearchFollowsLinkedElementsAndSkipsHidden) {
   far->SetLinkedElement(nullptr);
 }
 
+// Elements wholly off the screen give up their surfaces; an edge exactly at 0 or at the screen's
+// size still counts as on the screen.
+TEST(ElementTree, CullingDropsSurfacesOnlyWhollyOffTheScreen) {
+  struct Case {
+    INT32 x, y;
+    bool culled;
+  };
+  const Case cases[] = {{-10, 0, false}, {-11, 0, true},  {0, -11, true}, {1024, 0, false},
+                        {1025, 0, true}, {0, 768, false}, {0, 769, true}};
+  Session s;
+  CElement *e = s.Add(nullptr, 0, 0, 10, 10, 0xFFFFFFFF);
+  for (const Case &c : cases) {
+    e->SetX(100);
+    e->SetY(100);
+    s.Settle();
+    ASSERT_NE(e->GetSurface(), nullptr);
+    e->SetX(c.x);
+    e->SetY(c.y);
+    s.root->Update();  // culling is part of the update pass
+    EXPECT_EQ(e->GetSurface() == nullptr, c.culled) << c.x << "," << c.y;
+  }
+}
+
+TEST(ElementTree, FitToChildrenAndKeepInsideTheClipAncestor) {
+  Session s;
+  CElement *box = s.Add(nullptr, 100, 100, 10, 10);
+  box->SetAutoSize(true);
+  box->SetPadding1(2);
+  box->SetPadding2(3);
+  s.Add(box, 0, 0, 40, 20);
+  s.Add(box, 30, 10, 20, 30);
+  box->FitToChildren();
+  EXPECT_EQ(box->GetWidth(), 50 + 5);
+  EXPECT_EQ(box->GetHeight(), 40);
+
+  CElement *viewport = s.Add(nullptr, 0, 0, 200, 200);
+  viewport->SetClipChildren(true);
+  CElement *tip = s.Add(viewport, 150, 180, 10, 10);
+  tip->SetKeepInside(true);
+  tip->SetWidth(80);
+  EXPECT_EQ(tip->GetX(), 120);
+  tip->SetHeight(40);
+  EXPECT_EQ(tip->GetY(), 160);
+}
+
+class MarkView : public CView {
+ public:
+  explicit MarkView(int *syncs) : syncs_(syncs) {}
+  void SyncMarked() override { ++*syncs_; }
+
+ private:
+  int *syncs_;
+};
+
+TEST(ElementTree, MarkLinkedEndMarksTheLastOfTheChain) {
+  Session s;
+  CElement *list = s.Add(nullptr, 0, 0, 100, 100);
+  CElement *a = s.Add(list, 0, 0, 10, 10);
+  CElement *b = s.Add(list, 0, 10, 10, 10);
+  int syncs = 0;
+  for (CElement *e : {a, b}) {
+    auto *view = new MarkView(&syncs);
+    e->SetOwnerView(view);
+    view->Release();
+  }
+  list->SetMarkLinkedEnd(true);
+  list->SetLinkedElement(a);
+  a->SetLinkedElement(b);
+  list->MarkLinkedEnd();
+  EXPECT_TRUE(b->GetMarked());
+  EXPECT_FALSE(a->GetMarked());
+  EXPECT_EQ(syncs, 1);
+  a->SetLinkedElement(nullptr);
+  list->MarkLinkedEnd();
+  EXPECT_FALSE(b->GetMarked());
+  EXPECT_TRUE(a->GetMarked());
+  EXPECT_EQ(syncs, 3);
+}
+
 }  // namespace
 }  // namespace gui_test
