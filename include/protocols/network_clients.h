@@ -87,6 +87,9 @@ struct IDX_DATA {
 static_assert(sizeof(IDX_DATA) == 40 && offsetof(IDX_DATA, Year) == 24 && offsetof(IDX_DATA, ROMPath) == 32);
 
 inline constexpr UINTN kIdxRecordCount = 20;
+// A release's path (folder, separator, name) has at most this many characters, so that the page's 100-character
+// download path holds it; the index offers no longer one.
+inline constexpr UINTN kIdxMaxPathLength = 99;
 inline constexpr UINTN kOutFileNameLength = 128;  // characters, terminator included
 
 struct TCP4_PACK;  // the TCP context of one handle; the HTTP client's own
@@ -310,6 +313,14 @@ extern HTTP_CLIENT_PROTOCOL HttpClientProtocol;
 extern PPPOE_CLIENT_PROTOCOL PppoeClientProtocol;
 extern CABLE_LINK_PROTOCOL CableLinkProtocol;
 extern DOWNLOAD_PROTOCOL DownloadProtocol;
+
+// What the clients leave behind when the page is done with a link: the current UDP and TCP contexts (their children
+// are destroyed, a connection still open is aborted), and the handles the page was given with what they own. Each
+// is safe to repeat and takes NULL.
+void ReleaseDnsClient();
+void ReleaseHttpClient();
+void FreeDnsHandle(DNS_HANDLE *Handle);
+void FreeHttpHandle(HTTP_HANDLE *Handle);  // with its image, download and index
 
 // Shared between the page and the clients; zero at load.
 extern EFI_IPv4_ADDRESS gDnsStationAddress;      // written by the page before DNSInit
