@@ -185,7 +185,7 @@ bool IsUsbDrivePath(const EFI_DEVICE_PATH_PROTOCOL *path) {
 // and a file that could not be written in full is removed again.
 EFI_STATUS ReplaceFile(EFI_FILE_PROTOCOL *root, const CHAR16 *name, const VOID *data, UINT64 size) {
   EFI_FILE_PROTOCOL *file = nullptr;
-  CHAR16 *path = const_cast<CHAR16 *>(name);
+  const CHAR16 *path = name;
   if (!EFI_ERROR(root->Open(root, &file, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE, 0))) {
     const EFI_STATUS removed = file->Delete(file);
     if (removed != EFI_SUCCESS) {
