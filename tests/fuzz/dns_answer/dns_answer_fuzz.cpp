@@ -1,24 +1,12 @@
 // DNS answers come from the network: every datagram must be checked without a read outside it, and an accepted
 // one must have taken its address from inside it.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "net/dns_message.h"
-#include "runtime/services.h"
-#include "tests/fuzz/fuzz_services.h"
-
-namespace {
-// The parser traces through DebugPrint, which looks for a status-code listener: there is none here.
-EFI_STATUS EFIAPI NoProtocol(const EFI_GUID *, VOID *, VOID **interface) {
-  *interface = nullptr;
-  return EFI_NOT_FOUND;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  UseFuzzServices();
-  gBS->LocateProtocol = NoProtocol;
   // The answer's own id, so that answers get past the first check.
   const UINT16 id = size >= 2 ? static_cast<UINT16>((data[0] << 8) | data[1]) : 0;
   DnsQuery query;

@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "net/http_message.h"
-#include "tests/fuzz/fuzz_services.h"
 
 namespace {
 constexpr UINT64 kMaxBody = 64ull << 20;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  UseFuzzServices();
   const std::vector<UINT8> bytes(data, data + size);
   const UINTN end = FindHttpHeaderEnd(bytes);
   if (end > size) __builtin_trap();

@@ -4,16 +4,8 @@
 #include <vector>
 
 #include "net/index_parser.h"
-#include "runtime/services.h"
-#include "tests/fuzz/fuzz_services.h"
 
 namespace {
-
-// The parser traces through DebugPrint, which looks for a status-code listener: there is none here.
-EFI_STATUS EFIAPI NoProtocol(const EFI_GUID *, VOID *, VOID **interface) {
-  *interface = nullptr;
-  return EFI_NOT_FOUND;
-}
 
 bool Inside(std::span<const CHAR8> part, const std::vector<UINT8> &whole) {
   const auto *begin = reinterpret_cast<const CHAR8 *>(whole.data());
@@ -30,8 +22,6 @@ bool Plain(std::span<const CHAR8> text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  UseFuzzServices();
-  gBS->LocateProtocol = NoProtocol;
   const std::vector<UINT8> text(data, data + size);
   ParsedIndex index;
   ParseIndex(text, &index);

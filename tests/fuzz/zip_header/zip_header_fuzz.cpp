@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "net/zip_member.h"
-#include "tests/fuzz/fuzz_services.h"
 
 namespace {
 constexpr UINT64 kMaxOutput = 64ull << 20;
@@ -15,7 +14,6 @@ bool Inside(std::span<const UINT8> part, const std::vector<UINT8> &whole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  UseFuzzServices();
   const std::vector<UINT8> zip(data, data + size);
   ZipMember member;
   if (!ParseZipFirstMember(zip, kMaxOutput, &member)) return 0;

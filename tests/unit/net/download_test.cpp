@@ -6,26 +6,38 @@
 
 #include "net/http_client.h"
 #include "tests/fake_uefi/device_paths.h"
-#include "tests/fake_uefi/fake_volume.h"
+#include "tests/fake_uefi/file_system.h"
+#include "tests/fake_uefi/protocol_db.h"
 #include "tests/unit/net/net_fixture.h"
 #include "tests/unit/net/zip_builder.h"
 
 namespace {
 
 using fake_uefi::DevicePathBuilder;
-using fake_uefi::FakeVolume;
+using fake_uefi::FileSystemVolume;
+using fake_uefi::VolumeOptions;
 
-std::vector<UINT8> UsbPath(UINT8 port) {
-  return DevicePathBuilder().PciRoot().Pci(0x14, 0).Usb(port).Build();
+VolumeOptions Usb(UINT8 port, bool readOnly = false) {
+  VolumeOptions options;
+  options.UsbPort = port;
+  options.ReadOnly = readOnly;
+  return options;
 }
-std::vector<UINT8> SataPath() {
-  const UINT8 sata[6] = {0, 0, 0xFF, 0xFF, 0, 0};
-  return DevicePathBuilder()
-      .PciRoot()
-      .Pci(0x17, 0)
-      .Node(MESSAGING_DEVICE_PATH, MSG_SATA_DP, sata, sizeof(sata))
-      .Build();
-}
+
+// A volume on a SATA disk: the same file system behind a path without a USB node.
+class SataVolume : public FileSystemVolume {
+ public:
+  explicit SataVolume(fake_uefi::FakeUefi &uefi) : FileSystemVolume(uefi, Usb(9)) {
+    const UINT8 sata[6] = {0, 0, 0xFF, 0xFF, 0, 0};
+    path_ =
+        DevicePathBuilder().PciRoot().Pci(0x17, 0).Node(MESSAGING_DEVICE_PATH, MSG_SATA_DP, sata, sizeof(sata)).Build();
+    uefi.Protocols().Reinstall(Handle(), &gEfiDevicePathProtocolGuid, const_cast<UINT8 *>(DevicePath().data()),
+                               path_.data());
+  }
+
+ private:
+  std::vector<UINT8> path_;
+};
 
 std::string IndexRecord(const std::string &version, const std::string &path) {
   return "<version>" + version + "\r\n<release-date>12/06/2019\r\n<path>" + path + "\r\n";
@@ -97,10 +109,10 @@ TEST_F(Download, ImageIsUnpackedCheckedAndCopiedToUsbDrivesOnly) {
   const auto image = ImageBytes(300000);
   files_["/pub/fw/X570-4301.zip"] = MakeZip("X570-4301.CAP", image);
   Serve();
-  FakeVolume usb(uefi_, UsbPath(1));
-  usb.Put(u"X570-4301.CAP", std::vector<UINT8>(500000, 0xEE));  // an older, longer copy
-  FakeVolume sata(uefi_, SataPath());
-  FakeVolume readOnlyUsb(uefi_, UsbPath(2), true);
+  FileSystemVolume usb(uefi_, Usb(1));
+  usb.WriteFile(u"\\X570-4301.CAP", std::vector<UINT8>(500000, 0xEE));  // an older, longer copy
+  SataVolume sata(uefi_);
+  FileSystemVolume readOnlyUsb(uefi_, Usb(2, true));
   HTTP_HANDLE *http = ConnectHttp();
   ASSERT_NE(http, nullptr);
 
@@ -110,15 +122,15 @@ TEST_F(Download, ImageIsUnpackedCheckedAndCopiedToUsbDrivesOnly) {
   ASSERT_EQ(romSize, image.size());
   EXPECT_EQ(std::vector<UINT8>(static_cast<UINT8 *>(rom), static_cast<UINT8 *>(rom) + romSize), image);
   EXPECT_EQ(std::u16string(http->outFileName), u"X570-4301.CAP");
-  EXPECT_EQ(usb.File(u"X570-4301.CAP"), image);  // replaced whole, no tail of the old file
-  EXPECT_TRUE(sata.Names().empty());
-  EXPECT_TRUE(readOnlyUsb.Names().empty());
-  EXPECT_EQ(usb.OpenFiles() + sata.OpenFiles() + readOnlyUsb.OpenFiles(), 0u);
+  EXPECT_EQ(usb.ReadFile(u"\\X570-4301.CAP"), image);  // replaced whole, no tail of the old file
+  EXPECT_TRUE(sata.List(u"\\").empty());
+  EXPECT_TRUE(readOnlyUsb.List(u"\\").empty());
+  EXPECT_TRUE(usb.OpenFiles().empty() && sata.OpenFiles().empty() && readOnlyUsb.OpenFiles().empty());
 }
 
 TEST_F(Download, AMemberNameThatIsNotAPlainImageIsWrittenNowhere) {
   const char *names[] = {"startup.nsh", "EFI\\BOOT\\BOOTX64.CAP", "../x.CAP", "fs0:x.CAP", "x.CAP.efi", ".CAP"};
-  FakeVolume usb(uefi_, UsbPath(1));
+  FileSystemVolume usb(uefi_, Usb(1));
   for (const char *name : names) {
     files_["/f.zip"] = MakeZip(name, ImageBytes(1000));
     Serve();
@@ -127,7 +139,7 @@ TEST_F(Download, AMemberNameThatIsNotAPlainImageIsWrittenNowhere) {
     UINT64 romSize = 0;
     EXPECT_EQ(Get("/f.zip", &rom, &romSize), EFI_SUCCESS) << name;
     EXPECT_EQ(romSize, 1000u) << name;
-    EXPECT_TRUE(usb.Names().empty()) << name;
+    EXPECT_TRUE(usb.List(u"\\").empty()) << name;
   }
 }
 
@@ -144,10 +156,10 @@ TEST_F(Download, WithoutADriveTheDownloadStillSucceeds) {
 TEST_F(Download, ARawDownloadIsCopiedUnderItsOwnName) {
   files_["/f.zip"] = MakeZip("A.CAP", ImageBytes(1000));
   Serve();
-  FakeVolume usb(uefi_, UsbPath(1));
+  FileSystemVolume usb(uefi_, Usb(1));
   HTTP_HANDLE *http = ConnectHttp();
   ASSERT_EQ(Get("/f.zip", nullptr, nullptr, FALSE), EFI_SUCCESS);
-  EXPECT_EQ(usb.File(u"Download.zip"), files_["/f.zip"]);
+  EXPECT_EQ(usb.ReadFile(u"\\Download.zip"), files_["/f.zip"]);
   EXPECT_EQ(http->Image, nullptr);
 }
 
@@ -161,7 +173,7 @@ TEST_F(Download, CorruptOrLyingZipGivesCrcErrorAndASecondTryWorks) {
   bad[2][18] = bad[2][19] = bad[2][20] = 0xFF;                                 // compressed size past the end
   bad[3].resize(bad[3].size() / 2);                                            // cut short
   bad[4][22] ^= 0x10;                                                          // uncompressed size that lies
-  FakeVolume usb(uefi_, UsbPath(1));
+  FileSystemVolume usb(uefi_, Usb(1));
   for (size_t i = 0; i < bad.size(); ++i) {
     files_["/f.zip"] = bad[i];
     Serve();
@@ -172,7 +184,7 @@ TEST_F(Download, CorruptOrLyingZipGivesCrcErrorAndASecondTryWorks) {
     EXPECT_EQ(rom, nullptr) << "case " << i;
     EXPECT_EQ(romSize, 0u) << "case " << i;
   }
-  EXPECT_TRUE(usb.Names().empty());
+  EXPECT_TRUE(usb.List(u"\\").empty());
   files_["/f.zip"] = good;
   VOID *rom = nullptr;
   UINT64 romSize = 0;
