@@ -215,7 +215,7 @@ EFI_STATUS AddUdpRoutes(UDP4_PACK *pack, const ROUTE_LIST *routes) {
 
 EFI_STATUS UdpTransmit(UDP4_PACK *pack, const DnsQuery &query) {
   TraceBytes("DNS TransferData = ", query.Bytes, query.Length);
-  pack->TxData.UdpSessionData = nullptr;  // the configured remote end
+  pack->TxData.UdpSessionData = pack->SessionData;
   pack->TxData.GatewayAddress = nullptr;
   pack->TxData.DataLength = static_cast<UINT32>(query.Length);
   pack->TxData.FragmentCount = 1;

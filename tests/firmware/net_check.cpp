@@ -150,7 +150,8 @@ EFI_STATUS RunCheck(const Settings &settings) {
   HttpClientProtocol.CurrentHttpHandle = http;
   DownloadProtocol.CurrentHttpHandle = http;
 
-  status = HttpClientProtocol.GET_Idx(&HttpClientProtocol, http, settings::kUpdateServerBuiltInName, settings.IndexPath);
+  status =
+      HttpClientProtocol.GET_Idx(&HttpClientProtocol, http, settings::kUpdateServerBuiltInName, settings.IndexPath);
   Say("GET_Idx", status);
   if (EFI_ERROR(status) || http->RecordCount == 0) return EFI_NOT_FOUND;
   const IDX_DATA &newest = http->IdexDataptr[0];

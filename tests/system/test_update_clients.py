@@ -89,3 +89,14 @@ def test_corrupt_or_missing_release_fails_and_writes_nothing(make_pc, server_fol
         pc.power_off()
         assert f"{MODEL}-4301.CAP" not in pc.list_files("usb")
         assert server.access_log()[-1].split()[7] == "404"
+
+
+def test_unreachable_resolver_ends_the_check_without_a_request(make_pc, server_folder):
+    with UpdateServer(server_folder, MODEL, [Release(4301, "12/06/2021", _image(2))]) as server:
+        # Nothing lives at this address on the server's network.
+        settings = f"{FIXED_ADDRESS} {NETMASK} {SERVER_ADDRESS} 10.55.0.9 {server.index_path()}"
+        pc = make_pc(launcher=server.netns_prefix(), extra_args=server.qemu_args(settings)).start()
+        steps = _check_lines(pc)
+        assert not steps["GetIdxIPbyName"].startswith("EFI_SUCCESS")
+        assert steps["done"] != "EFI_SUCCESS"
+        assert server.access_log() == []
