@@ -330,11 +330,12 @@ EFI_STATUS Resolve(DNS_HANDLE *handle, const CHAR8 *name, const CHAR8 *startTrac
     DebugPrint(kNetTraceLevel, "DNS Receive Fail: %r\n", status);
     return status;
   }
-  if (pack->RxFlag == 0) return status;
-  DebugPrint(kNetTraceLevel, "UDP DEBUG: Rx Flag is set\n");
+  // The wait ended on the flag or on the token's status; either way the status says what arrived.
+  if (pack->RxFlag != 0) DebugPrint(kNetTraceLevel, "UDP DEBUG: Rx Flag is set\n");
   status = TokenStatus(pack->ReceiveToken);
   pack->RxFlag = 0;
-  if (EFI_ERROR(status)) {
+  if (EFI_ERROR(status) || pack->ReceiveToken.Packet.RxData == nullptr) {
+    if (!EFI_ERROR(status)) status = EFI_NO_RESPONSE;
     DebugPrint(kNetTraceLevel, "Fail x\n");
     return status;
   }
