@@ -82,6 +82,35 @@ bool PollPointer(POINTER_INPUT_PROTOCOL *pointer, bool *pressed) {
   return *pressed && button == kPointerButtonNone;
 }
 
+// What the setup does with the graphics output: the first mode 1024 pixels wide, switched to; then the mode that
+// was set before comes back, so that the rest of the test sees the screen as it was.
+void ProbeGraphicsModes(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop) {
+  const UINT32 before = gop->Mode->Mode;
+  for (UINT32 mode = 0; mode < gop->Mode->MaxMode; ++mode) {
+    UINTN size = 0;
+    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *info = nullptr;
+    if (EFI_ERROR(gop->QueryMode(gop, mode, &size, &info))) continue;
+    const UINT32 width = info->HorizontalResolution;
+    const UINT32 height = info->VerticalResolution;
+    gBS->FreePool(info);
+    if (width != 1024) continue;
+    Put("VornBoardProbe: first 1024-wide mode ");
+    PutDecimal(width);
+    Put(" x ");
+    PutDecimal(height);
+    if (!EFI_ERROR(gop->SetMode(gop, mode))) {
+      Put(", set: ");
+      PutDecimal(gop->Mode->Info->HorizontalResolution);
+      Put(" x ");
+      PutDecimal(gop->Mode->Info->VerticalResolution);
+      Put(gop->Mode->Mode == mode ? " as mode asked" : " as another mode");
+      gop->SetMode(gop, before);
+    }
+    Put("\n");
+    return;
+  }
+}
+
 }  // namespace
 
 EFI_STATUS VornImageEntry(EFI_HANDLE /*imageHandle*/, EFI_SYSTEM_TABLE *systemTable) {
@@ -99,7 +128,8 @@ EFI_STATUS VornImageEntry(EFI_HANDLE /*imageHandle*/, EFI_SYSTEM_TABLE *systemTa
   ConnectEverything();
   // The pointer moves over the screen as it is, as the setup sets it up.
   if (!EFI_ERROR(gBS->LocateProtocol(&gEfiGraphicsOutputProtocolGuid, nullptr, &interface))) {
-    const auto *gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(interface);
+    auto *gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(interface);
+    ProbeGraphicsModes(gop);
     pointer->SetArea(0, 0, gop->Mode->Info->HorizontalResolution, gop->Mode->Info->VerticalResolution);
   }
   Put("VornBoardProbe: ready\n");

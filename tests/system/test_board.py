@@ -1,5 +1,6 @@
 """The reference board's base drivers on the emulated PC: the status-code sink's line on the debug console, boot
-options for the disk made once, and a key and a click arriving through the board's own input protocols."""
+options for the disk made once, the graphics mode the setup takes, and a key and a click arriving through the
+board's own input protocols."""
 
 from __future__ import annotations
 
@@ -96,6 +97,11 @@ def probe_pc(probe_firmware, images, accel):
     finally:
         machine.close()
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+def test_the_setup_finds_1024_by_768_first_and_gets_it(probe_pc):
+    mode = probe_pc.wait_for_line(r"VornBoardProbe: first 1024-wide mode (.*)")
+    assert mode.group(1) == "1024 x 768, set: 1024 x 768 as mode asked"
 
 
 def test_a_key_and_a_click_arrive_through_the_boards_protocols(probe_pc):
