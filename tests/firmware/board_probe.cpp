@@ -120,6 +120,11 @@ EFI_STATUS VornImageEntry(EFI_HANDLE /*imageHandle*/, EFI_SYSTEM_TABLE *systemTa
     return EFI_SUCCESS;
   }
   auto *keys = static_cast<KEYCODE_INPUT_PROTOCOL *>(interface);
+  // The setup reads keys on the console-in handle after making it the console-out handle.
+  VOID *onOutput = nullptr;
+  gBS->HandleProtocol(systemTable->ConsoleOutHandle, &gKeycodeInputProtocolGuid, &onOutput);
+  Put(onOutput == keys ? "VornBoardProbe: key-code protocol on the console-out handle\n"
+                       : "VornBoardProbe: no key-code protocol on the console-out handle\n");
   if (EFI_ERROR(gBS->LocateProtocol(&gPointerInputProtocolGuid, nullptr, &interface))) {
     Put("VornBoardProbe: no pointer input protocol\n");
     return EFI_SUCCESS;

@@ -105,6 +105,8 @@ def test_the_setup_finds_1024_by_768_first_and_gets_it(probe_pc):
 
 
 def test_a_key_and_a_click_arrive_through_the_boards_protocols(probe_pc):
+    handles = probe_pc.wait_for_line(r"VornBoardProbe: (no )?key-code protocol on the console-out handle")
+    assert handles.group(1) is None, "the key-code protocol is not on the console-out handle"
     probe_pc.wait_for_line(r"VornBoardProbe: ready")
     probe_pc.send_key("f2")
     key = probe_pc.wait_for_line(r"VornBoardProbe: key scan (0x[0-9A-F]{4}) char (0x[0-9A-F]{4})")
