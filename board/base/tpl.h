@@ -9,9 +9,7 @@ namespace board {
 
 class TplScope {
  public:
-  explicit TplScope(EFI_TPL tpl) : old_(gBS->RaiseTPL(TPL_HIGH_LEVEL)) {
-    gBS->RestoreTPL(old_ > tpl ? old_ : tpl);
-  }
+  explicit TplScope(EFI_TPL tpl) : old_(gBS->RaiseTPL(TPL_HIGH_LEVEL)) { gBS->RestoreTPL(old_ > tpl ? old_ : tpl); }
   ~TplScope() { gBS->RestoreTPL(old_); }
   TplScope(const TplScope &) = delete;
   TplScope &operator=(const TplScope &) = delete;
