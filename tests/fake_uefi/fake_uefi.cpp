@@ -835,6 +835,7 @@ void FakeUefi::AfterReset() {
 
 EFI_STATUS FakeUefi::SetWatchdogTimer(UINTN timeout, UINT64 code, UINTN dataSize, CHAR16 *data) {
   (void)code;
+  events_->RequireTplAtMost(TPL_CALLBACK, "SetWatchdogTimer");
   if (data != nullptr && dataSize == 0) return EFI_INVALID_PARAMETER;
   watchdogSeconds_ = timeout;
   if (timeout == 0) return events_->SetTimer(watchdogEvent_, TimerCancel, 0);
@@ -1002,6 +1003,7 @@ EFI_STATUS FakeUefi::StartImage(EFI_HANDLE handle, UINTN *exitDataSize, CHAR16 *
 }
 
 EFI_STATUS FakeUefi::Exit(EFI_HANDLE handle, EFI_STATUS status, UINTN exitDataSize, CHAR16 *exitData) {
+  events_->RequireTplAtMost(TPL_CALLBACK, "Exit");
   Image *image = FindImage(handle);
   if (image == nullptr) return EFI_INVALID_PARAMETER;
   if (running_.empty() || running_.back() != image) {
