@@ -8,6 +8,7 @@
 
 #include "runtime/services.h"
 #include "tests/fake_uefi/collation.h"
+#include "tests/fake_uefi/device_path_text.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/events.h"
 #include "tests/fake_uefi/pool.h"
@@ -308,6 +309,7 @@ FakeUefi::FakeUefi(Options options) : options_(std::move(options)) {
   CreateImageHandle();
   CreateConsoles();
   Install(gEfiUnicodeCollation2ProtocolGuid, EnglishCollation());
+  Install(gEfiDevicePathToTextProtocolGuid, DevicePathToTextProtocol());
   hii_ = std::make_unique<FakeHii>(*this);
   if (options_.HiiProtocols) InstallHiiProtocols();
   events_->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, WatchdogNotify, this, nullptr, &watchdogEvent_);
