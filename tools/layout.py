@@ -59,6 +59,8 @@ class FlashFile:
 FILES = (
     FlashFile("setup", "3F1A9C52-7B84-4E0D-A6C3-91D2E85B4F07", "VornSetup", "ours"),
     FlashFile("bootmgr", "C8E04B6D-2A57-4F19-B3D8-6E1F0A94C725", "VornBootManager", "platform"),
+    # The reference board's base driver: the stand-ins for what the platform lacks.
+    FlashFile("board", "84F9B247-1D95-4CB3-BB5E-D9530F6801BD", "VornBoard", "ours"),
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),
     # The platform's shell, taken from its code volume, under the name the setup driver launches it by.
     FlashFile("shell", "C57AD6B7-0515-40A8-9D21-551652854E37", "Shell", "ours", "application"),
