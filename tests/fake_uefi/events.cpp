@@ -77,7 +77,7 @@ EventCore::Event *EventCore::Lookup(EFI_EVENT event, const char *service) {
 
 EFI_STATUS EventCore::CreateEvent(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTIFY notify, VOID *context,
                                   const EFI_GUID *group, EFI_EVENT *event) {
-  RequireTplAtMost(TPL_NOTIFY, "CreateEvent");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "CreateEvent");
   if (event == nullptr) return EFI_INVALID_PARAMETER;
   if ((type & ~kKnownTypeBits) != 0 || (type & kNotifyTypes) == kNotifyTypes) return EFI_INVALID_PARAMETER;
   // The exit-boot-services and address-change kinds are event groups already; CreateEventEx names groups itself.
@@ -108,7 +108,7 @@ EFI_STATUS EventCore::CreateEvent(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTI
 }
 
 EFI_STATUS EventCore::SetTimer(EFI_EVENT handle, EFI_TIMER_DELAY type, UINT64 triggerTime) {
-  RequireTplAtMost(TPL_HIGH_LEVEL, "SetTimer");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "SetTimer");
   Event *event = Lookup(handle, "SetTimer");
   if (event == nullptr || (event->Type & EVT_TIMER) == 0) return EFI_INVALID_PARAMETER;
   if (type != TimerCancel && type != TimerPeriodic && type != TimerRelative) return EFI_INVALID_PARAMETER;
@@ -157,7 +157,7 @@ void EventCore::SignalGroup(const EFI_GUID &group) {
 }
 
 EFI_STATUS EventCore::CheckEvent(EFI_EVENT handle) {
-  RequireTplAtMost(TPL_NOTIFY, "CheckEvent");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "CheckEvent");
   Event *event = Lookup(handle, "CheckEvent");
   if (event == nullptr || (event->Type & EVT_NOTIFY_SIGNAL) != 0) return EFI_INVALID_PARAMETER;
   if (!event->Signaled && (event->Type & EVT_NOTIFY_WAIT) != 0) {
@@ -206,7 +206,7 @@ EFI_STATUS EventCore::WaitForEvent(UINTN count, EFI_EVENT *events, UINTN *index)
 }
 
 EFI_STATUS EventCore::CloseEvent(EFI_EVENT handle) {
-  RequireTplAtMost(TPL_NOTIFY, "CloseEvent");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "CloseEvent");
   Event *event = Lookup(handle, "CloseEvent");
   if (event == nullptr) return EFI_INVALID_PARAMETER;
   if (event->Queued) {

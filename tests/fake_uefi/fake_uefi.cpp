@@ -8,6 +8,7 @@
 
 #include "runtime/services.h"
 #include "tests/fake_uefi/collation.h"
+#include "tests/fake_uefi/device_path_text.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/events.h"
 #include "tests/fake_uefi/pool.h"
@@ -308,6 +309,7 @@ FakeUefi::FakeUefi(Options options) : options_(std::move(options)) {
   CreateImageHandle();
   CreateConsoles();
   Install(gEfiUnicodeCollation2ProtocolGuid, EnglishCollation());
+  Install(gEfiDevicePathToTextProtocolGuid, DevicePathToTextProtocol());
   hii_ = std::make_unique<FakeHii>(*this);
   if (options_.HiiProtocols) InstallHiiProtocols();
   events_->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, WatchdogNotify, this, nullptr, &watchdogEvent_);
@@ -835,6 +837,7 @@ void FakeUefi::AfterReset() {
 
 EFI_STATUS FakeUefi::SetWatchdogTimer(UINTN timeout, UINT64 code, UINTN dataSize, CHAR16 *data) {
   (void)code;
+  events_->RequireTplAtMost(TPL_CALLBACK, "SetWatchdogTimer");
   if (data != nullptr && dataSize == 0) return EFI_INVALID_PARAMETER;
   watchdogSeconds_ = timeout;
   if (timeout == 0) return events_->SetTimer(watchdogEvent_, TimerCancel, 0);
@@ -1002,6 +1005,7 @@ EFI_STATUS FakeUefi::StartImage(EFI_HANDLE handle, UINTN *exitDataSize, CHAR16 *
 }
 
 EFI_STATUS FakeUefi::Exit(EFI_HANDLE handle, EFI_STATUS status, UINTN exitDataSize, CHAR16 *exitData) {
+  events_->RequireTplAtMost(TPL_CALLBACK, "Exit");
   Image *image = FindImage(handle);
   if (image == nullptr) return EFI_INVALID_PARAMETER;
   if (running_.empty() || running_.back() != image) {

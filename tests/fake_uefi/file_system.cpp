@@ -261,6 +261,36 @@ UINT64 FileSystemVolume::UsedBytes() const {
   return used;
 }
 
+std::vector<UINT8> FileSystemVolume::FileInfoRecord(const Node &node) const {
+  const size_t nameBytes = (node.Name.size() + 1) * sizeof(CHAR16);
+  EFI_FILE_INFO info{};
+  info.Size = sizeof(EFI_FILE_INFO) + nameBytes;
+  info.FileSize = node.Data.size();
+  info.PhysicalSize = node.Directory ? kClusterSize : RoundToCluster(node.Data.size());
+  info.CreateTime = node.Created;
+  info.LastAccessTime = node.Accessed;
+  info.ModificationTime = node.Modified;
+  info.Attribute = node.Attributes | (node.Directory ? EFI_FILE_DIRECTORY : 0);
+  std::vector<UINT8> record(info.Size);
+  std::memcpy(record.data(), &info, sizeof(info));
+  std::memcpy(record.data() + sizeof(info), node.Name.c_str(), nameBytes);
+  return record;
+}
+
+std::vector<UINT8> FileSystemVolume::SystemInfoRecord() const {
+  const size_t labelBytes = (label_.size() + 1) * sizeof(CHAR16);
+  EFI_FILE_SYSTEM_INFO info{};
+  info.Size = SIZE_OF_EFI_FILE_SYSTEM_INFO + labelBytes;
+  info.ReadOnly = options_.ReadOnly ? TRUE : FALSE;
+  info.VolumeSize = options_.Capacity;
+  info.FreeSpace = options_.Capacity - std::min(options_.Capacity, UsedBytes());
+  info.BlockSize = options_.BlockSize;
+  std::vector<UINT8> record(info.Size);
+  std::memcpy(record.data(), &info, SIZE_OF_EFI_FILE_SYSTEM_INFO);
+  std::memcpy(record.data() + SIZE_OF_EFI_FILE_SYSTEM_INFO, label_.c_str(), labelBytes);
+  return record;
+}
+
 std::shared_ptr<FileSystemVolume::Node> FileSystemVolume::Shared(const Node *node) const {
   // Nodes point at their parents without owning them; the owner is found from the root down.
   if (node == nullptr) return nullptr;
@@ -458,22 +488,13 @@ EFI_STATUS FileSystemVolume::Read(OpenFile &file, UINTN *size, VOID *buffer) {
     *size = 0;
     return EFI_SUCCESS;
   }
-  const Node &entry = *node.Children[file.NextEntry];
-  const UINTN needed = sizeof(EFI_FILE_INFO) + (entry.Name.size() + 1) * sizeof(CHAR16);
-  if (*size < needed) {
-    *size = needed;
+  const std::vector<UINT8> record = FileInfoRecord(*node.Children[file.NextEntry]);
+  if (*size < record.size()) {
+    *size = record.size();
     return EFI_BUFFER_TOO_SMALL;
   }
-  auto *info = static_cast<EFI_FILE_INFO *>(buffer);
-  info->Size = needed;
-  info->FileSize = entry.Data.size();
-  info->PhysicalSize = entry.Directory ? kClusterSize : RoundToCluster(entry.Data.size());
-  info->CreateTime = entry.Created;
-  info->LastAccessTime = entry.Accessed;
-  info->ModificationTime = entry.Modified;
-  info->Attribute = entry.Attributes | (entry.Directory ? EFI_FILE_DIRECTORY : 0);
-  std::memcpy(info->FileName, entry.Name.c_str(), (entry.Name.size() + 1) * sizeof(CHAR16));
-  *size = needed;
+  std::memcpy(buffer, record.data(), record.size());
+  *size = record.size();
   ++file.NextEntry;
   return EFI_SUCCESS;
 }
@@ -525,38 +546,14 @@ EFI_STATUS FileSystemVolume::GetInfo(OpenFile &file, const EFI_GUID *type, UINTN
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "GetInfo");
   if (type == nullptr || size == nullptr || (*size > 0 && buffer == nullptr)) return EFI_INVALID_PARAMETER;
   const Node &node = *file.File;
-  if (*type == gEfiFileInfoGuid) {
-    const UINTN needed = sizeof(EFI_FILE_INFO) + (node.Name.size() + 1) * sizeof(CHAR16);
-    if (*size < needed) {
-      *size = needed;
+  if (*type == gEfiFileInfoGuid || *type == gEfiFileSystemInfoGuid) {
+    const std::vector<UINT8> record = *type == gEfiFileInfoGuid ? FileInfoRecord(node) : SystemInfoRecord();
+    if (*size < record.size()) {
+      *size = record.size();
       return EFI_BUFFER_TOO_SMALL;
     }
-    auto *info = static_cast<EFI_FILE_INFO *>(buffer);
-    info->Size = needed;
-    info->FileSize = node.Data.size();
-    info->PhysicalSize = node.Directory ? kClusterSize : RoundToCluster(node.Data.size());
-    info->CreateTime = node.Created;
-    info->LastAccessTime = node.Accessed;
-    info->ModificationTime = node.Modified;
-    info->Attribute = node.Attributes | (node.Directory ? EFI_FILE_DIRECTORY : 0);
-    std::memcpy(info->FileName, node.Name.c_str(), (node.Name.size() + 1) * sizeof(CHAR16));
-    *size = needed;
-    return EFI_SUCCESS;
-  }
-  if (*type == gEfiFileSystemInfoGuid) {
-    const UINTN needed = SIZE_OF_EFI_FILE_SYSTEM_INFO + (label_.size() + 1) * sizeof(CHAR16);
-    if (*size < needed) {
-      *size = needed;
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    auto *info = static_cast<EFI_FILE_SYSTEM_INFO *>(buffer);
-    info->Size = needed;
-    info->ReadOnly = options_.ReadOnly ? TRUE : FALSE;
-    info->VolumeSize = options_.Capacity;
-    info->FreeSpace = options_.Capacity - std::min(options_.Capacity, UsedBytes());
-    info->BlockSize = options_.BlockSize;
-    std::memcpy(info->VolumeLabel, label_.c_str(), (label_.size() + 1) * sizeof(CHAR16));
-    *size = needed;
+    std::memcpy(buffer, record.data(), record.size());
+    *size = record.size();
     return EFI_SUCCESS;
   }
   if (*type == gEfiFileSystemVolumeLabelInfoIdGuid) {
@@ -587,19 +584,22 @@ EFI_STATUS FileSystemVolume::SetInfo(OpenFile &file, const EFI_GUID *type, UINTN
     return EFI_SUCCESS;
   }
   if (*type != gEfiFileInfoGuid) return EFI_UNSUPPORTED;
-  const auto *info = static_cast<const EFI_FILE_INFO *>(buffer);
-  if (size < sizeof(EFI_FILE_INFO) + sizeof(CHAR16) || info->Size > size || info->Size < sizeof(EFI_FILE_INFO)) {
-    return EFI_BAD_BUFFER_SIZE;
-  }
-  const size_t room = (info->Size - sizeof(EFI_FILE_INFO)) / sizeof(CHAR16);
-  const size_t length = std::find(info->FileName, info->FileName + room, u'\0') - info->FileName;
-  if (length == room) return EFI_BAD_BUFFER_SIZE;
+  // The caller's buffer need not be aligned: the record is copied out before it is read.
+  if (size < sizeof(EFI_FILE_INFO) + sizeof(CHAR16)) return EFI_BAD_BUFFER_SIZE;
+  EFI_FILE_INFO fixed;
+  std::memcpy(&fixed, buffer, sizeof(fixed));
+  const EFI_FILE_INFO *info = &fixed;
+  if (info->Size > size || info->Size < sizeof(EFI_FILE_INFO) + sizeof(CHAR16)) return EFI_BAD_BUFFER_SIZE;
+  std::u16string given((info->Size - sizeof(EFI_FILE_INFO)) / sizeof(CHAR16), u'\0');
+  std::memcpy(given.data(), static_cast<const UINT8 *>(buffer) + sizeof(EFI_FILE_INFO), given.size() * sizeof(CHAR16));
+  const size_t length = given.find(u'\0');
+  if (length == std::u16string::npos) return EFI_BAD_BUFFER_SIZE;
   Node &node = *file.File;
   if ((info->Attribute & ~EFI_FILE_VALID_ATTR) != 0) return EFI_INVALID_PARAMETER;
   // A file cannot become a directory, nor the other way round.
   if (((info->Attribute & EFI_FILE_DIRECTORY) != 0) != node.Directory) return EFI_ACCESS_DENIED;
   if ((file.Mode & EFI_FILE_MODE_WRITE) == 0) return EFI_ACCESS_DENIED;
-  const std::u16string name(info->FileName, length);
+  const std::u16string name = given.substr(0, length);
   if (!SameName(name, node.Name)) {
     if (node.Parent == nullptr || !IsValidName(name)) return EFI_ACCESS_DENIED;
     if (node.Parent->Child(name) != nullptr) return EFI_ACCESS_DENIED;

@@ -86,6 +86,9 @@ class FileSystemVolume {
   UINT64 UsedBytes() const;
   std::u16string PathOf(const Node &node) const;
   std::shared_ptr<Node> Shared(const Node *node) const;
+  // GetInfo records built whole and copied out, so a caller's buffer need not be aligned.
+  std::vector<UINT8> FileInfoRecord(const Node &node) const;
+  std::vector<UINT8> SystemInfoRecord() const;
   EFI_FILE_PROTOCOL *NewHandle(std::shared_ptr<Node> node, UINT64 mode);
 
   FakeUefi &uefi_;

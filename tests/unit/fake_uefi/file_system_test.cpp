@@ -9,6 +9,7 @@
 #include "runtime/services.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/device_path_to_text.h"
 
 namespace fake_uefi {
 namespace {
@@ -155,6 +156,17 @@ TEST(FakeUefiFiles, LoadsAnImageFromAFilePath) {
       EFI_SUCCESS);
   EXPECT_EQ(gBS->StartImage(image, nullptr, nullptr), EFI_SUCCESS);
   EXPECT_TRUE(ran);
+
+  // The path as text, in the usual node forms.
+  auto *toText = uefi.Locate<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL>(gEfiDevicePathToTextProtocolGuid);
+  ASSERT_NE(toText, nullptr);
+  CHAR16 *text =
+      toText->ConvertDevicePathToText(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path.data()), FALSE, FALSE);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(text),
+            u"PciRoot(0x0)/Pci(0x14,0x0)/USB(0x4,0x0)/HD(1,MBR,0x5a04,0x800,0x20000)/"
+            u"\\EFI\\BOOT\\BOOTX64.EFI");
+  gBS->FreePool(text);
 }
 
 }  // namespace
