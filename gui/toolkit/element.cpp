@@ -601,16 +601,13 @@ void CElement::Compose(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, con
                        INT32 dy) {
   if (!visible_) return;
   CCompositor &compositor = CCompositor::Instance();
-  gfx::Rect whole;
   if (blurBackground_ && compositor.Root() != nullptr && count > 0) {
     CElement *root = compositor.Root();
     BoxBlur(compositor.BackBuffer(), 10, root->width_, root->height_);
-    // The blur changed the whole back buffer: it all goes to the screen, and this subtree paints
-    // over all of it.
+    // The blur changed the whole back buffer: all of it goes to the screen. The other entries are
+    // emptied rather than dropped, so that no area is blended twice by what is composed after this.
     rects[0] = compositor.ScreenRect();
-    whole = compositor.ScreenRect();
-    rects = &whole;
-    count = 1;
+    for (int32_t i = 1; i < count; ++i) rects[i] = {};
   }
   gfx::Rect bounds = GetBounds();
   if (!bounds.Intersect(clip)) return;
