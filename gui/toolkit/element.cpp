@@ -83,13 +83,20 @@ void CElement::ForgetThisElement() {
   // This element's own names no longer count for their targets.
   SetLinkTarget(&linkedElement_, nullptr);
   SetLinkTarget(&markedElement_, nullptr);
-  if (linkedBy_ > 0) {
-    for (CElement *holder = gLinkHolders; holder != nullptr;) {
-      CElement *next = holder->nextLinkHolder_;
-      if (holder->linkedElement_ == this) holder->SetLinkTarget(&holder->linkedElement_, nullptr);
-      if (holder->markedElement_ == this) holder->SetLinkTarget(&holder->markedElement_, nullptr);
-      holder = next;
-    }
+  SetLinkTarget(&childOrigin_, nullptr);
+  if (referenceCounted_) {
+    --positionReference_->linkedBy_;
+    referenceCounted_ = false;
+    positionReference_ = nullptr;
+    UpdateLinkHolder();
+  }
+  for (CElement *holder = gLinkHolders; holder != nullptr && linkedBy_ > 0;) {
+    CElement *next = holder->nextLinkHolder_;
+    if (holder->linkedElement_ == this) holder->SetLinkTarget(&holder->linkedElement_, nullptr);
+    if (holder->markedElement_ == this) holder->SetLinkTarget(&holder->markedElement_, nullptr);
+    if (holder->childOrigin_ == this) holder->SetLinkTarget(&holder->childOrigin_, nullptr);
+    if (holder->positionReference_ == this) holder->FallBackToParentReference();
+    holder = next;
   }
 }
 
@@ -101,8 +108,20 @@ void CElement::SetLinkTarget(CElement **field, CElement *target) {
   UpdateLinkHolder();
 }
 
+// The element's position then follows its parent; what is on the screen stays until it next moves.
+void CElement::FallBackToParentReference() {
+  --positionReference_->linkedBy_;
+  referenceCounted_ = false;
+  positionReference_ = parent_;
+  UpdateLinkHolder();
+  absoluteX_ = parent_ != nullptr ? parent_->absoluteX_ + x_ : x_;
+  absoluteY_ = parent_ != nullptr ? parent_->absoluteY_ + y_ : y_;
+  RecomputeAbsolute();
+}
+
 void CElement::UpdateLinkHolder() {
-  const bool holds = linkedElement_ != nullptr || markedElement_ != nullptr;
+  const bool holds =
+      linkedElement_ != nullptr || markedElement_ != nullptr || childOrigin_ != nullptr || referenceCounted_;
   if (holds == isLinkHolder_) return;
   if (holds) {
     nextLinkHolder_ = gLinkHolders;
@@ -138,7 +157,11 @@ void CElement::SetParent(CElement *parent) {
 }
 
 void CElement::SetPositionReference(CElement *reference) {
+  if (referenceCounted_) --positionReference_->linkedBy_;
   positionReference_ = reference;
+  referenceCounted_ = reference != nullptr && reference != parent_;
+  if (referenceCounted_) ++reference->linkedBy_;
+  UpdateLinkHolder();
   CCompositor::Instance().Invalidate(this);
   SetX(x_);
   SetY(y_);

@@ -138,6 +138,24 @@ TEST(ElementTree, DyingElementIsForgottenEverywhere) {
   s.router.FocusChain().HandleKey(9);
 }
 
+// Children placed against a child origin (a panel's content element) follow the parent once that
+// origin is gone, instead of reading a freed element.
+TEST(ElementTree, ChildOriginThatDiesLeavesItsDependantsOnTheParent) {
+  Session s;
+  CElement *panel = s.Add(nullptr, 100, 100, 300, 300);
+  CElement *content = s.Add(panel, 30, 30, 240, 240);
+  panel->SetChildOrigin(content);
+  CElement *label = s.Add(panel, 5, 5, 50, 20);
+  EXPECT_EQ(label->GetPositionReference(), content);
+  EXPECT_EQ(label->GetAbsoluteX(), 135);
+  panel->RemoveChild(content);
+  EXPECT_EQ(panel->GetChildOrigin(), nullptr);
+  EXPECT_EQ(label->GetPositionReference(), panel);
+  EXPECT_EQ(label->GetAbsoluteX(), 105);
+  label->SetX(10);
+  EXPECT_EQ(label->GetAbsoluteX(), 110);
+}
+
 // A handler may destroy the element it runs for: the dispatch holds it until the call is over.
 TEST(ElementTree, HandlerMayDestroyItsOwnElement) {
   Session s;

@@ -250,7 +250,9 @@ TEST(PointerRouter, HandlersThatDestroyWidgetsRunClean) {
             victim->GetParent()->RemoveChild(victim);
           }
           break;
-        case 2: addOne(); break;
+        case 2:
+          addOne();
+          break;
         default:
           s.manager.ClearFocusChains();
           for (CElement *e : live) s.manager.AddFocusable(e, true);
@@ -263,11 +265,21 @@ TEST(PointerRouter, HandlersThatDestroyWidgetsRunClean) {
       const INT32 x = pick(1024);
       const INT32 y = pick(768);
       switch (pick(6)) {
-        case 0: s.router.OnMove(x, y, 0); break;
-        case 1: s.router.OnLeftPress(x, y, 0); break;
-        case 2: s.router.OnLeftRelease(x, y, 0); break;
-        case 3: s.router.FocusChain().HandleKey(static_cast<UINT32>(pick(20))); break;
-        case 4: s.router.FocusChain().FocusFirst(); break;
+        case 0:
+          s.router.OnMove(x, y, 0);
+          break;
+        case 1:
+          s.router.OnLeftPress(x, y, 0);
+          break;
+        case 2:
+          s.router.OnLeftRelease(x, y, 0);
+          break;
+        case 3:
+          s.router.FocusChain().HandleKey(static_cast<UINT32>(pick(20)));
+          break;
+        case 4:
+          s.router.FocusChain().FocusFirst();
+          break;
         default:
           if (!live.empty()) s.manager.SetFocus(live[pick(static_cast<int>(live.size()))]);
           break;
