@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang-19 and libFuzzer (build/fuzz) and runs each for FUZZ_SECONDS (60 by
-# default), starting from its seeds; a crash leaves its input in build/fuzz/findings/<target>/.
+# Builds every fuzz target of tests/fuzz/ with clang and libFuzzer into build/fuzz and runs each one for
+# FUZZ_SECONDS (default 60) over a working copy of its seeds. A crash leaves its input in build/fuzz/crashes/<name>/;
+# copy it into the target's corpus/ once fixed, so the replay tests of `make test` keep it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
 seconds=${FUZZ_SECONDS:-60}
-dir=build/fuzz
-cmake -S . -B "$dir" -G Ninja -DVORN_TARGET=host -DVORN_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 > "$dir.configure.log" 2>&1 ||
-  { cat "$dir.configure.log"; exit 1; }
-mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\(fuzz_[a-z0-9_]*\): .*/\1/p' | sort -u)
-ninja -C "$dir" "${targets[@]}" logo_fixtures
-for target in "${targets[@]}"; do
-  binary=$(find "$dir/tests/fuzz" -type f -name "$target" | head -n 1)
-  corpus=$dir/corpus/$target
-  findings=$dir/findings/$target
-  mkdir -p "$corpus" "$findings"
-  # The replay test's arguments are the target's seed folders.
-  mapfile -t seed_dirs < <(ctest --test-dir build/host -N -V -R "^${target}_replay\$" 2>/dev/null |
-    sed -n 's/.*Test command: [^ ]* //p' | tr ' ' '\n' | grep -v '^$' || true)
-  echo "fuzz: $target for ${seconds}s"
-  "$binary" -max_total_time="$seconds" -artifact_prefix="$findings/" "$corpus" "${seed_dirs[@]}"
+out=build/fuzz
+CC=${FUZZ_CC:-clang-19} CXX=${FUZZ_CXX:-clang++-19} \
+  cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out"
+
+status=0
+for folder in tests/fuzz/*/; do
+  name=$(basename "$folder")
+  binary="$out/$name/fuzz_$name"
+  [ -x "$binary" ] || continue
+  corpus="$out/corpus/$name"
+  crashes="$out/crashes/$name"
+  mkdir -p "$corpus" "$crashes"
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/" \
+    "$corpus" "$folder/corpus" 2>"$out/$name.log"; then
+    echo "fuzz: $name failed, see $out/$name.log and $crashes/" >&2
+    status=1
+  fi
+  tail -n 1 "$out/$name.log"
 done
+exit $status

@@ -65,7 +65,8 @@ bool ReadLayout(const UINT8 *image, UINTN size, BmpLayout *layout) {
 }
 
 // Rows of palette indices: false at an index the palette does not have.
-bool DecodeIndexedRow(const UINT8 *image, const BmpLayout &layout, const UINT8 *row, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *out) {
+bool DecodeIndexedRow(const UINT8 *image, const BmpLayout &layout, const UINT8 *row,
+                      EFI_GRAPHICS_OUTPUT_BLT_PIXEL *out) {
   const UINT16 bits = layout.Bits;
   const UINT8 mask = static_cast<UINT8>((1u << bits) - 1);
   for (UINT32 x = 0; x < layout.Width; ++x) {
@@ -91,8 +92,8 @@ void DecodeDirectRow(const BmpLayout &layout, const UINT8 *row, EFI_GRAPHICS_OUT
 
 }  // namespace
 
-EFI_STATUS DecodeBmpToBlt(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer,
-                          UINTN *BufferSize, UINTN *Height, UINTN *Width) {
+EFI_STATUS DecodeBmpToBlt(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer, UINTN *BufferSize,
+                          UINTN *Height, UINTN *Width) {
   if (Image == nullptr || Buffer == nullptr || BufferSize == nullptr || Height == nullptr || Width == nullptr) {
     return EFI_INVALID_PARAMETER;
   }

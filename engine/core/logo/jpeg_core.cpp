@@ -36,10 +36,9 @@ constexpr int kMaxCodeLength = 16;
 constexpr uint8_t kJfifIdentifier[5] = {'J', 'F', 'I', 'F', 0};
 
 // Natural position of each zigzag index.
-constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                                 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                                 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // Fixed-point factors (14 fractional bits) of the inverse DCT and the colour conversion.
 constexpr int64_t kFixedShift = 14;
@@ -234,8 +233,7 @@ Result ParseByScanning(std::span<const uint8_t> data, Header *header, Collected 
       if (!ParseScan(data, at + 2, header, found)) return Result::kUnsupported;
       continue;
     }
-    if (code != kBaselineFrame && code != kHuffmanTables && code != kQuantisationTables &&
-        code != kFirstApplication) {
+    if (code != kBaselineFrame && code != kHuffmanTables && code != kQuantisationTables && code != kFirstApplication) {
       continue;
     }
     Segment segment;
@@ -381,8 +379,7 @@ uint8_t Clamp(int64_t value) {
 // The decoding state of one scan.
 class ScanDecoder {
  public:
-  ScanDecoder(std::span<const uint8_t> data, const Header &header, PixelFormat format, uint8_t *pixels,
-              size_t rowBytes)
+  ScanDecoder(std::span<const uint8_t> data, const Header &header, PixelFormat format, uint8_t *pixels, size_t rowBytes)
       : header_(header), bits_(data, header.ScanStart), format_(format), pixels_(pixels), rowBytes_(rowBytes) {}
 
   Result Run() {
@@ -414,7 +411,8 @@ class ScanDecoder {
       if (!DecodeBlock(0, block)) return false;
     }
     if (!DecodeBlock(1, cb_) || !DecodeBlock(2, cr_)) return false;
-    for (uint32_t b = 0; b < 4; ++b) StoreBlock(x + (b & 1) * 8, y + (b >> 1) * 8, luma_[b], (b & 1) * 4, (b >> 1) * 4, 2);
+    for (uint32_t b = 0; b < 4; ++b)
+      StoreBlock(x + (b & 1) * 8, y + (b >> 1) * 8, luma_[b], (b & 1) * 4, (b >> 1) * 4, 2);
     return true;
   }
 
@@ -427,8 +425,8 @@ class ScanDecoder {
     int32_t difference = 0;
     if (!ReceiveExtend(bits_, dcSize & 0x0F, &difference)) return false;
     // Wraps rather than overflows on hostile data; valid data never comes near.
-    predictors_[component] = static_cast<int32_t>(static_cast<uint32_t>(predictors_[component]) +
-                                                  static_cast<uint32_t>(difference));
+    predictors_[component] =
+        static_cast<int32_t>(static_cast<uint32_t>(predictors_[component]) + static_cast<uint32_t>(difference));
     coefficients[0] = predictors_[component];
     for (int k = 1; k < 64;) {
       const int symbol = DecodeSymbol(bits_, header_.Ac[set]);

@@ -36,7 +36,7 @@ inline constexpr uint32_t kWorkAlignment = 16;
 inline constexpr uint64_t kMaxWorkPixels = 0x40000000;
 
 struct HuffmanTable {
-  uint8_t Counts[17];   // codes of each length 1-16
+  uint8_t Counts[17];  // codes of each length 1-16
   uint8_t Symbols[256];
   uint16_t SymbolCount;
   // Canonical codes: the first code and the index of its symbol, by length; codes of length L are

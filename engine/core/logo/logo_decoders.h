@@ -13,8 +13,8 @@ inline constexpr UINT64 kMaxLogoPixels = 0x40000000;
 
 // A BMP with the 40-byte (or a later, longer) information header, uncompressed, 1, 4, 8, 24 or 32
 // bits per pixel, rows bottom-up. The reserved byte of each output pixel is not written.
-EFI_STATUS DecodeBmpToBlt(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer,
-                          UINTN *BufferSize, UINTN *Height, UINTN *Width);
+EFI_STATUS DecodeBmpToBlt(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer, UINTN *BufferSize,
+                          UINTN *Height, UINTN *Width);
 
 // A baseline JPEG with three components, 4:4:4 or 4:2:0. It is decoded into a work area of the
 // width and height rounded up to 16 (the buffer is that large); the result is the first Width

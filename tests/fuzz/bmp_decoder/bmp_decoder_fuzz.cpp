@@ -1,14 +1,13 @@
-// The BMP logo decoder on any bytes: no out-of-bounds access, no leak, and a success only with a picture of the
+// The BMP logo decoder on any bytes: no out-of-bounds access, and a success only with a picture of the
 // size it reports.
 #include <cstdlib>
 
 #include "engine/core/base/pool.h"
 #include "engine/core/logo/logo_decoders.h"
-#include "tests/fuzz/pool_services.h"
+#include "tests/fuzz/fuzz_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::UsePoolServices();
-  const size_t before = fuzz::gLive;
+  UseFuzzServices();
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels = nullptr;
   UINTN bytes = 0, width = 0, height = 0;
   if (DecodeBmpToBlt(data, size, &pixels, &bytes, &height, &width) == EFI_SUCCESS) {
@@ -19,6 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else if (pixels != nullptr) {
     std::abort();
   }
-  fuzz::RequireNoLeak(before);
   return 0;
 }

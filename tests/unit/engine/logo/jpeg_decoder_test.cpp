@@ -25,8 +25,7 @@ struct Decoded {
 };
 
 void Decode(const std::vector<uint8_t> &file, Decoded *out) {
-  out->Status =
-      DecodeJpegToBlt(file.data(), file.size(), &out->Pixels, &out->Size, &out->Height, nullptr, &out->Width);
+  out->Status = DecodeJpegToBlt(file.data(), file.size(), &out->Pixels, &out->Size, &out->Height, nullptr, &out->Width);
 }
 
 // 4:4:4 at a width of 16n + 4 used to come out sheared: only work-width / 8 units a row were decoded.

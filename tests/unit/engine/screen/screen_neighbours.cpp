@@ -8,7 +8,11 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/language_list.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/screen/graphics_screen.h"
 #include "engine/core/strings/hii_strings.h"
+#include "engine/core/strings/key_options.h"
+#include "frontend.h"
+#include "hooks.h"
 #include "protocols/post_manager.h"
 #include "runtime/services.h"
 #include "uefi/firmware_volume.h"
@@ -21,6 +25,12 @@ UINT64 gPostStatus = POST_STATUS_STARTING;
 VOID *gBootLogoTable = nullptr;
 UINTN gBootLogoTableKey = 0;
 PROGRESS_BAR_INFO *gProgressBar = nullptr;
+UINT8 gPostMessageAttribute = 0;
+
+namespace {
+EFI_STATUS EFIAPI AdvanceProgressBarStandIn();
+}  // namespace
+POST_MANAGER_PROTOCOL gPostManagerProtocol = {.AdvanceProgressBar = AdvanceProgressBarStandIn};
 
 namespace screen_test {
 namespace {
@@ -29,6 +39,11 @@ StringTable gTable;
 std::vector<std::u16string> gCodes;
 std::vector<LANGUAGE_INFO> gLanguages;
 UINT64 gWidthCalls = 0;
+std::vector<UINT64> gFired;
+std::map<UINT64, void (*)()> gHookActions;
+bool gPromptShown = false;
+UINT64 gKeyListBuilds = 0;
+UINT64 gAdvances = 0;
 
 bool IsEastAsian(CHAR16 c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
@@ -51,6 +66,26 @@ void SetLanguages(const std::vector<std::u16string> &codes) {
   for (auto &code : gCodes) gLanguages.push_back({nullptr, const_cast<CHAR16 *>(code.c_str()), nullptr, 0});
 }
 
+std::vector<UINT64> &FiredHooks() {
+  return gFired;
+}
+
+void OnHook(UINT64 hookId, void (*action)()) {
+  gHookActions[hookId] = action;
+}
+
+void SetPasswordPromptShown(bool shown) {
+  gPromptShown = shown;
+}
+
+UINT64 KeyListBuilds() {
+  return gKeyListBuilds;
+}
+
+UINT64 ProgressAdvances() {
+  return gAdvances;
+}
+
 UINT64 DisplayWidthCalls() {
   return gWidthCalls;
 }
@@ -59,6 +94,12 @@ void ResetNeighbours() {
   gTable = StringTable{};
   SetLanguages({});
   gWidthCalls = 0;
+  gFired.clear();
+  gHookActions.clear();
+  gPromptShown = false;
+  gKeyListBuilds = 0;
+  gAdvances = 0;
+  gPostMessageAttribute = 0;
   gScreenInfoProtocol.Rows = kMaxTextRows;
   gScreenInfoProtocol.Columns = kMaxTextColumns;
   gGraphicsOutput = nullptr;
@@ -132,4 +173,50 @@ EFI_STATUS ReadFvRawFile(const EFI_GUID *FileName, VOID **Buffer, UINTN *Size, U
 const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
   *Count = screen_test::gLanguages.size();
   return screen_test::gLanguages.empty() ? nullptr : screen_test::gLanguages.data();
+}
+
+// --- The hook dispatcher, the post manager and the front-end ----------------------------------------------
+namespace {
+EFI_STATUS EFIAPI AdvanceProgressBarStandIn() {
+  ++screen_test::gAdvances;
+  DrawProgressBar();
+  return EFI_SUCCESS;
+}
+}  // namespace
+
+void RunHook(UINT64 hookId, void (*defaultFn)()) {
+  screen_test::gFired.push_back(hookId);
+  auto found = screen_test::gHookActions.find(hookId);
+  if (found != screen_test::gHookActions.end()) {
+    found->second();
+  } else if (defaultFn != nullptr) {
+    defaultFn();
+  }
+}
+
+void HookEmpty() {}
+
+BOOLEAN HookCheckPostPassword() {
+  screen_test::gFired.push_back(HOOK_CHECK_POST_PASSWORD);
+  return screen_test::gPromptShown ? TRUE : FALSE;
+}
+
+UINTN HookProcessPostKeys(UINTN, UINTN) {
+  screen_test::gFired.push_back(HOOK_PROCESS_POST_KEYS);
+  return 0;
+}
+
+void BuildKeyOptionList() {
+  ++screen_test::gKeyListBuilds;
+}
+
+// Nearest-neighbour is enough here: the tests look at sizes and places, not at the filtering.
+void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sourceWidth, UINTN sourceHeight,
+                         EFI_GRAPHICS_OUTPUT_BLT_PIXEL *destination, UINTN destinationWidth, UINTN destinationHeight) {
+  for (UINTN y = 0; y < destinationHeight; ++y) {
+    for (UINTN x = 0; x < destinationWidth; ++x) {
+      destination[y * destinationWidth + x] =
+          source[(y * sourceHeight / destinationHeight) * sourceWidth + x * sourceWidth / destinationWidth];
+    }
+  }
 }

@@ -24,6 +24,15 @@ StringTable &Strings();
 // The engine's language list, in order; empty by default.
 void SetLanguages(const std::vector<std::u16string> &codes);
 
+// The hooks fired since the last reset, in order, and what a fired hook runs.
+std::vector<UINT64> &FiredHooks();
+void OnHook(UINT64 hookId, void (*action)());
+// What the POST password hook reports: TRUE when a prompt covered the screen.
+void SetPasswordPromptShown(bool shown);
+// Calls of the Key#### list builder and of the progress-bar advance.
+UINT64 KeyListBuilds();
+UINT64 ProgressAdvances();
+
 // Calls of the display-width function since the last reset, for the glyph-cache-free counting tests.
 UINT64 DisplayWidthCalls();
 
