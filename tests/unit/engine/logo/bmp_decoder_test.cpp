@@ -103,6 +103,20 @@ TEST(BmpDecoder, RefusedFilesAllocateNothing) {
   }
 }
 
+// The board's logo as the build renders it: the decoder takes it, and it shows the accent colour.
+TEST(BmpDecoder, TheBoardsLogoDecodes) {
+  fake_uefi::FakeUefi uefi;
+  std::ifstream stream(BOARD_LOGO, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  Decoded d;
+  Decode(file, &d);
+  ASSERT_EQ(d.Status, EFI_SUCCESS);
+  EXPECT_EQ(d.Width, 360u);
+  EXPECT_EQ(d.Height, 120u);
+  EXPECT_EQ(d.Pixels[0].Red, 0);                    // black around the artwork
+  EXPECT_EQ(d.Pixels[101 * 360 + 200].Blue, 0xFE);  // the accent line under the word
+}
+
 TEST(BmpDecoder, OutOfMemory) {
   fake_uefi::FakeUefi uefi;
   const std::vector<uint8_t> file = ReadFixture("bmp24.bmp");
