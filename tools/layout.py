@@ -64,6 +64,8 @@ FILES = (
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),
     # The platform's shell, taken from its code volume, under the name the setup driver launches it by.
     FlashFile("shell", "C57AD6B7-0515-40A8-9D21-551652854E37", "Shell", "ours", "application"),
+    # The boot logo the engine draws at POST (a BMP in a raw section).
+    FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
 )
 
 

@@ -1,0 +1,189 @@
+// The POST screen: which screen comes up, and where POST messages land on the text screen (compared as text).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
+#include "engine/core/screen/screen_buffer.h"
+#include "engine/core/screen/text_utils.h"
+#include "hooks.h"
+#include "protocols/post_manager.h"
+#include "runtime/services.h"
+#include "tests/fake_uefi/device_paths.h"
+#include "tests/fake_uefi/fake_uefi.h"
+#include "tests/unit/engine/screen/screen_neighbours.h"
+#include "uefi/device_path.h"
+
+namespace screen_test {
+namespace {
+
+constexpr EFI_GUID kQuietBootGuid = EfiGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34");
+
+class PostScreen : public testing::Test {
+ protected:
+  explicit PostScreen(std::vector<fake_uefi::TextMode> modes = {{80, 25}, {0, 0}, {100, 31}})
+      : uefi_(Options(std::move(modes))) {
+    ResetNeighbours();
+    gPostMessageArea = {0, 24, 0, 80, 0, 0, FALSE};  // as the end of the driver entry leaves it
+    gST->ConOut->SetMode(gST->ConOut, uefi_.Screen().Mode().MaxMode - 1);
+    EXPECT_EQ(AllocateScreenBuffers(), EFI_SUCCESS);
+    path_ = fake_uefi::DevicePathBuilder().PciRoot().Pci(2, 0).Build();
+    uefi_.Install(gEfiDevicePathProtocolGuid, path_.data(), uefi_.ConsoleOutHandle());
+    LocateGraphicsOutput();
+  }
+  ~PostScreen() override {
+    CloseTimer(&gPostKeyTimer);
+    FreeScreenBuffers();
+    gConsoleControl = nullptr;
+    gPostMessageArea = {0, kMaxTextRows, 0, kMaxTextColumns, 0, 0, FALSE};
+    ResetNeighbours();
+  }
+  static fake_uefi::Options Options(std::vector<fake_uefi::TextMode> modes) {
+    fake_uefi::Options options;
+    options.TextModes = std::move(modes);
+    return options;
+  }
+  void SetQuietBoot(UINT8 value) {
+    std::vector<UINT8> setup(81, 0);
+    setup[80] = value;
+    uefi_.SetVariable(u"ZYMQRXSetup", kQuietBootGuid, setup);
+  }
+  std::string Row(UINTN row) { return uefi_.Screen().RowText(row); }
+  fake_uefi::FakeUefi uefi_;
+  std::vector<UINT8> path_;
+};
+
+TEST_F(PostScreen, WithoutQuietBootTheTextScreenComesUp) {
+  InitPostScreen();
+  EXPECT_EQ(gPostStatus, POST_STATUS_TEXT_SCREEN);
+  EXPECT_EQ(FiredHooks(), (std::vector<UINT64>{HOOK_POST_SCREEN_REFRESH, HOOK_POST_SCREEN_READY}));
+  EXPECT_FALSE(gLogoScreenActive);
+}
+
+TEST_F(PostScreen, QuietBootWithADisplayDrawsTheLogo) {
+  SetQuietBoot(1);
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL black = {}, grey = {0xC0, 0xC0, 0xC0, 0};
+  PROGRESS_BAR_INFO bar = {10, 10, 100, 8, &black, &grey, &grey, 10, 0, FALSE, TRUE};
+  gProgressBar = &bar;
+  InitPostScreen();
+  EXPECT_EQ(gPostStatus, POST_STATUS_LOGO_SCREEN);
+  EXPECT_EQ(FiredHooks(), (std::vector<UINT64>{HOOK_DRAW_POST_LOGO, HOOK_POST_SCREEN_READY}));
+  EXPECT_TRUE(bar.DrawnOnLogo);
+  EXPECT_EQ(ProgressAdvances(), 1u);
+  EXPECT_EQ(uefi_.Display().Pixel(12, 14), 0xC0C0C0u);
+}
+
+TEST_F(PostScreen, QuietBootWithoutADisplayFallsBackToText) {
+  SetQuietBoot(1);
+  uefi_.DisconnectGraphics();
+  LocateGraphicsOutput();
+  InitPostScreen();
+  EXPECT_EQ(gPostStatus, POST_STATUS_TEXT_SCREEN);
+}
+
+TEST_F(PostScreen, MessagesBeforeTheScreenAppearInOrderOnceItIsUp) {
+  PrintPostMessageText(u"first", TRUE);
+  PrintPostMessageText(u"second\r\n", TRUE);  // ends with a line end: an empty row follows
+  PrintPostMessageText(u"third", TRUE);
+  EXPECT_EQ(Row(0), "");  // only in the buffer so far
+  InitPostScreen();
+  EXPECT_EQ(Row(0), "first");
+  EXPECT_EQ(Row(1), "second");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(Row(3), "third");
+  PrintPostMessageText(u"fourth", TRUE);
+  EXPECT_EQ(Row(4), "fourth");
+}
+
+TEST_F(PostScreen, CursorModeGoesOnWhereTheLastMessageEnded) {
+  InitPostScreen();
+  PrintPostMessageText(u"Loading", FALSE);
+  PrintPostMessageText(u"...done", FALSE);
+  EXPECT_EQ(Row(0), "Loading...done");
+  PrintPostMessageText(u"\rX", FALSE);  // a lone CR starts the row again
+  EXPECT_EQ(Row(0), "Xoading...done");
+}
+
+TEST_F(PostScreen, AFullAreaScrollsUpByOne) {
+  InitPostScreen();
+  for (int i = 0; i <= 24; ++i) {
+    CHAR16 text[8] = {u'm', static_cast<CHAR16>(u'A' + i), 0};
+    PrintPostMessageText(text, TRUE);
+  }
+  EXPECT_EQ(Row(0), "mA");
+  EXPECT_EQ(Row(24), "mY");
+  PrintPostMessageText(u"mZ", TRUE);
+  EXPECT_EQ(Row(0), "mB");
+  EXPECT_EQ(Row(23), "mY");
+  EXPECT_EQ(Row(24), "mZ");
+}
+
+TEST_F(PostScreen, LongMessagesAreCutAtTheAreasRightEdge) {
+  InitPostScreen();
+  std::u16string text(85, u'x');
+  PrintPostMessageText(text.c_str(), TRUE);
+  EXPECT_EQ(Row(0), std::string(80, 'x'));
+  EXPECT_EQ(Row(1), "xxxxx");
+}
+
+// A cursor placed past the last column, and more rows printed than the screen has before it came up: every
+// position is clamped, and only the last rows that fit stay.
+TEST_F(PostScreen, HostilePositionsStayOnTheScreen) {
+  gPostMessageArea.CursorColumn = 500;
+  gPostMessageArea.CursorRow = 3;
+  PrintPostMessageText(u"ignored?", FALSE);
+  for (int i = 0; i < 40; ++i) PrintPostMessageText(u"line", TRUE);
+  gPostMessageArea.Bottom = 1000;
+  gPostMessageArea.Right = 1000;
+  InitPostScreen();
+  EXPECT_LE(gPostMessageArea.Bottom, TextRows() - 1);
+  EXPECT_LE(gPostMessageArea.Right, TextColumns());
+  EXPECT_LE(gPostMessageArea.CursorRow, TextRows());
+  PrintPostMessageText(u"last", TRUE);
+  EXPECT_EQ(Row(24), "line");  // the area scrolled at its bottom, row 24, while it was not yet shown
+  EXPECT_EQ(Row(25), "last");
+}
+
+TEST_F(PostScreen, ThePasswordHookDecidesWhetherTheScreenIsPutBack) {
+  InitPostScreen();
+  SetPasswordPromptShown(true);
+  InitPostGraphics();
+  EXPECT_EQ(KeyListBuilds(), 1u);
+  EXPECT_NE(gPostKeyTimer, nullptr);
+  // The key timer polls at once and then every half second.
+  const size_t polls = std::count(FiredHooks().begin(), FiredHooks().end(), HOOK_PROCESS_POST_KEYS);
+  EXPECT_EQ(polls, 1u);
+  uefi_.AdvanceTime(1000);
+  EXPECT_EQ(std::count(FiredHooks().begin(), FiredHooks().end(), HOOK_PROCESS_POST_KEYS), 3);
+}
+
+class SmallConsole : public PostScreen {
+ protected:
+  SmallConsole() : PostScreen({{80, 25}}) {}
+};
+
+TEST_F(SmallConsole, TheEngineTakesTheConsolesSmallerSize) {
+  PrintPostMessageText(u"kept", TRUE);
+  InitPostScreen();
+  EXPECT_EQ(TextRows(), 25u);
+  EXPECT_EQ(TextColumns(), 80u);
+  EXPECT_EQ(gScreenInfoProtocol.Rows, 25u);
+  EXPECT_EQ(Row(0), "kept");
+}
+
+class LargeConsole : public PostScreen {
+ protected:
+  LargeConsole() : PostScreen({{80, 25}, {100, 31}, {128, 40}}) {}
+};
+
+TEST_F(LargeConsole, ALargerConsoleIsSwitchedToTheEnginesSize) {
+  InitPostScreen();
+  EXPECT_EQ(uefi_.Screen().Columns(), 100u);
+  EXPECT_EQ(uefi_.Screen().Rows(), 31u);
+}
+
+}  // namespace
+}  // namespace screen_test
