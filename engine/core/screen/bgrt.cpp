@@ -67,21 +67,23 @@ void BuildBgrtTable(VOID **Table, UINTN *Size, VOID *Image, UINT64 X, UINT64 Y, 
   *Size = kBgrtSize;
 }
 
-void InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y, BOOLEAN Displayed) {
+EFI_STATUS InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y, BOOLEAN Displayed) {
   EFI_ACPI_TABLE_PROTOCOL *acpi = AcpiTables();
-  if (acpi == nullptr) return;
+  if (acpi == nullptr) return EFI_UNSUPPORTED;
   VOID *table = nullptr;
   UINTN size = 0;
   BuildBgrtTable(&table, &size, Image, X, Y, Displayed);
-  if (table == nullptr) return;
+  if (table == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN key = 0;
-  if (EFI_ERROR(acpi->InstallAcpiTable(acpi, table, size, &key))) {
+  const EFI_STATUS status = acpi->InstallAcpiTable(acpi, table, size, &key);
+  if (EFI_ERROR(status)) {
     FreePoolAndNull(&table);  // the table remembered before stays
-    return;
+    return status;
   }
   FreePoolAndNull(&gBootLogoTable);
   gBootLogoTable = table;
   gBootLogoTableKey = key;
+  return EFI_SUCCESS;
 }
 
 void ClearBootLogoStatus() {

@@ -12,9 +12,6 @@
 #include "runtime/services.h"
 #include "uefi/device_path.h"
 
-LOGO_STATE gLogoState = {};
-BOOLEAN gLogoNativeMode = TRUE;
-
 namespace {
 
 // Bytes of the captured BMP's headers, and its fixed fields.
@@ -151,7 +148,7 @@ EFI_STATUS SetNearestGopMode(UINT64 *Width, UINT64 *Height) {
 EFI_GRAPHICS_OUTPUT_BLT_PIXEL *SaveGraphicsScreen(UINT64 *Width, UINT64 *Height) {
   LocateGraphicsOutput();
   UINT64 width = 0, height = 0;
-  if (!gLogoScreenActive || EFI_ERROR(GetScreenResolution(&width, &height))) return nullptr;
+  if (!gLogoState.QuietBoot || EFI_ERROR(GetScreenResolution(&width, &height))) return nullptr;
   auto *pixels = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(EfiLibAllocatePool(width * height * 4));
   if (pixels == nullptr) return nullptr;
   if (EFI_ERROR(gGraphicsOutput->Blt(gGraphicsOutput, pixels, EfiBltVideoToBltBuffer, 0, 0, 0, 0, width, height, 0))) {
@@ -172,7 +169,7 @@ void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINT64 Width, 
       gGraphicsOutput->Blt(gGraphicsOutput, Buffer, EfiBltBufferToVideo, 0, 0, 0, 0, Width, Height, 0);
     }
   }
-  if (gST->ConOut != nullptr && (!gLogoScreenActive || gGraphicsOutput == nullptr)) {
+  if (gST->ConOut != nullptr && (!gLogoState.QuietBoot || gGraphicsOutput == nullptr)) {
     ForgetFlushedScreen();
     ClearGraphicsScreen();
     ClearBootLogoStatus();
@@ -196,7 +193,7 @@ EFI_STATUS DrawImage(const VOID *Image, UINTN ImageSize, UINTN Placement, INT64 
   *Height = height;
 
   const bool larger = width > screenWidth || height > screenHeight;
-  if (Fit && larger && !gLogoNativeMode) {
+  if (Fit && larger && !gLogoState.NativeMode) {
     SetNearestGopMode(&width, &height);
     GetScreenResolution(&screenWidth, &screenHeight);
   }
@@ -206,7 +203,7 @@ EFI_STATUS DrawImage(const VOID *Image, UINTN ImageSize, UINTN Placement, INT64 
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *drawn = pixels;
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *scaled = nullptr;
   UINT64 drawWidth = width, drawHeight = height;
-  if (gLogoState.LogoCounter != 0 && gLogoNativeMode) {
+  if (gLogoState.LogoCounter != 0 && gLogoState.NativeMode) {
     UINT64 w = 0, h = 0;
     NativeLogoSize(screenWidth, screenHeight, width, height, &w, &h);
     scaled = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(EfiLibAllocateZeroPool(w * h * 4));
@@ -316,7 +313,7 @@ void DrawImageAt(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels, UINTN Placement, U
 
 void FillScreenRect(UINT64 X, UINT64 Y, UINT64 Width, UINT64 Height, const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Color) {
   UINT64 screenW = 0, screenH = 0;
-  if (!gLogoScreenActive || Color == nullptr || EFI_ERROR(GetScreenResolution(&screenW, &screenH))) return;
+  if (!gLogoState.QuietBoot || Color == nullptr || EFI_ERROR(GetScreenResolution(&screenW, &screenH))) return;
   if (X >= screenW || Y >= screenH) return;
   if (Width > screenW - X) Width = screenW - X;
   if (Height > screenH - Y) Height = screenH - Y;

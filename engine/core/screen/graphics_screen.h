@@ -3,6 +3,7 @@
 // drawn logo as a BMP, and the ACPI boot graphics resource table that tells the OS where it is.
 #pragma once
 
+#include "engine/core/engine_globals.h"  // LOGO_STATE, gLogoState, gGraphicsOutput
 #include "uefi/base.h"
 #include "uefi/graphics_output.h"
 
@@ -16,28 +17,7 @@ inline constexpr UINTN kPlaceBottomCentre = 5;  // centred across, y from the bo
 inline constexpr UINTN kPlaceLeftBottom = 6;    // at x, y from the bottom
 inline constexpr UINTN kPlaceLeftMiddle = 7;    // at x, centred down
 inline constexpr UINTN kPlaceCentre = 8;        // a small logo at 38.2 % of the height, a large one centred
-
-// The engine's record of the quiet-boot logo; the popup provider may write it too. Its head byte,
-// the quiet-boot flag, is gLogoScreenActive (engine_globals.h).
-struct LOGO_STATE {
-  BOOLEAN Once;          // used by the POST screen
-  BOOLEAN OverrideArea;  // draw only the override rectangle of each image
-  UINT8 LogoCounter;     // 0: off; else counts the pieces drawn while the logo is made
-  UINT16 OverrideLeft;   // image coordinates
-  UINT16 OverrideTop;
-  UINT16 OverrideRight;
-  UINT16 OverrideBottom;
-  UINT64 ScreenWidth;  // written by DrawImage
-  UINT64 ScreenHeight;
-  UINT64 UnionLeft;  // the pieces drawn while the counter runs
-  UINT64 UnionTop;
-  UINT64 UnionRight;
-  UINT64 UnionBottom;
-};
-extern LOGO_STATE gLogoState;
-// Set by the logo drawer once it chose the monitor's native mode: the logo is then scaled to 40 %
-// of the screen and published in the boot graphics table. TRUE at load.
-extern BOOLEAN gLogoNativeMode;
+inline constexpr UINTN kPlaceExact = 9;         // at (x, y) whatever the override (any code above 8)
 
 // The logo's share of the screen in native mode, in tenths, and the height of its centre in
 // thousandths.
@@ -74,4 +54,6 @@ VOID *CaptureLogoBmp();
 inline constexpr UINTN kBgrtSize = 56;
 inline constexpr UINTN kBgrtMinimumImageBuffer = 0x400000;
 void BuildBgrtTable(VOID **Table, UINTN *Size, VOID *Image, UINT64 X, UINT64 Y, BOOLEAN Displayed);
-void InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y, BOOLEAN Displayed);
+// Publishes a table for the image and remembers it (the image then belongs to the table); on
+// failure the table remembered before stays and the caller keeps the image.
+EFI_STATUS InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y, BOOLEAN Displayed);

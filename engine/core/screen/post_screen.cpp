@@ -12,8 +12,8 @@
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/core/screen/screen_draw.h"
 #include "engine/core/screen/text_utils.h"
-#include "engine/core/strings/hii_strings.h"
-#include "engine/core/strings/key_options.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/boot/boot_support.h"
 #include "hooks.h"
 #include "protocols/post_manager.h"
 #include "protocols/version_text.h"
@@ -21,8 +21,6 @@
 #include "uefi/console.h"
 #include "uefi/firmware_volume.h"
 
-POST_MESSAGE_AREA gPostMessageArea = {0, kMaxTextRows, 0, kMaxTextColumns, 0, 0, FALSE};
-EFI_CONSOLE_CONTROL_PROTOCOL *gConsoleControl = nullptr;
 EFI_EVENT gPostKeyTimer = nullptr;
 
 namespace {
@@ -147,7 +145,7 @@ void InitPostScreen() {
   }
   if (BuildLanguageList != nullptr) BuildLanguageList();
   const bool quietBoot = ReadQuietBootFlag() != 0;
-  gLogoScreenActive = quietBoot;
+  gLogoState.QuietBoot = quietBoot;
 
   if (ConOut() != nullptr) {
     UINT64 rows = kFallbackTextRows, columns = kFallbackTextColumns;
@@ -239,12 +237,12 @@ EFI_STATUS PrintPostMessageText(const CHAR16 *Text, BOOLEAN AreaMode) {
   const UINT64 rows = TextRows();
   const UINT64 columns = TextColumns();
   if (Text == nullptr) return EFI_SUCCESS;
-  if (AreaMode && area.CursorRow > area.Bottom) {
+  if (AreaMode && area.CursorRow > area.BottomRow) {
     ScrollPostMessageArea();
-    area.CursorRow = area.Bottom;
-    area.CursorColumn = area.Left;
+    area.CursorRow = area.BottomRow;
+    area.CursorColumn = area.LeftColumn;
   }
-  const UINT64 limit = AreaMode ? Min(area.Right, columns) : columns;
+  const UINT64 limit = AreaMode ? Min(area.RightColumn, columns) : columns;
   CHAR16 *piece = StrDuplicate(Text);
   if (piece == nullptr) return EFI_SUCCESS;
   UINT64 start = area.CursorColumn;
@@ -262,7 +260,7 @@ EFI_STATUS PrintPostMessageText(const CHAR16 *Text, BOOLEAN AreaMode) {
     }
     const bool cut = take < length;
     piece[take] = 0;
-    DrawString(start, area.CursorRow + advanced, piece, gPostMessageAttribute);
+    DrawString(start, area.CursorRow + advanced, piece, gPostMessageArea.Attribute);
     area.CursorColumn = start + take;
     if (cut) {
       p += take;
@@ -284,18 +282,18 @@ EFI_STATUS PrintPostMessageText(const CHAR16 *Text, BOOLEAN AreaMode) {
   }
   FreePoolAndNull(&piece);
   if (area.SetUp) {
-    MarkScreenRowsDirty(area.Top, Min(area.CursorRow + advanced, rows - 1));
+    MarkScreenRowsDirty(area.TopRow, Min(area.CursorRow + advanced, rows - 1));
     FlushScreenBuffer();
   }
   if (AreaMode) {
-    area.CursorColumn = area.Left;
+    area.CursorColumn = area.LeftColumn;
     area.CursorRow = Min(area.CursorRow + advanced + 1, rows);
   } else {
     if (area.CursorColumn > columns) area.CursorColumn %= columns;
     area.CursorRow += advanced;
-    if (area.CursorRow > area.Bottom) {
+    if (area.CursorRow > area.BottomRow) {
       ScrollPostMessageArea();
-      area.CursorRow = area.Bottom;
+      area.CursorRow = area.BottomRow;
     }
   }
   return EFI_SUCCESS;
@@ -304,11 +302,11 @@ EFI_STATUS PrintPostMessageText(const CHAR16 *Text, BOOLEAN AreaMode) {
 void ScrollPostMessageArea() {
   const POST_MESSAGE_AREA &area = gPostMessageArea;
   SCREEN_BUFFER *screen = ActiveScreen();
-  const UINT64 bottom = Min(area.Bottom, TextRows() - 1);
-  const UINT64 right = Min(area.Right, TextColumns());
-  if (screen == nullptr || area.Top >= bottom) return;
-  for (UINT64 row = area.Top; row < bottom; ++row) CopyRowCells(screen, row, row + 1, area.Left, right);
-  for (UINT64 c = area.Left; c < right; ++c) screen->Characters[bottom * TextColumns() + c] = u' ';
+  const UINT64 bottom = Min(area.BottomRow, TextRows() - 1);
+  const UINT64 right = Min(area.RightColumn, TextColumns());
+  if (screen == nullptr || area.TopRow >= bottom) return;
+  for (UINT64 row = area.TopRow; row < bottom; ++row) CopyRowCells(screen, row, row + 1, area.LeftColumn, right);
+  for (UINT64 c = area.LeftColumn; c < right; ++c) screen->Characters[bottom * TextColumns() + c] = u' ';
 }
 
 void SetupPostMessageArea(UINT64 PictureRows) {
@@ -316,21 +314,21 @@ void SetupPostMessageArea(UINT64 PictureRows) {
   const UINT64 rows = TextRows();
   if (!area.SetUp) {
     if (PictureRows >= rows) PictureRows = rows - 1;  // a picture taller than the screen leaves one row
-    const UINT64 printed = area.CursorRow > area.Top ? area.CursorRow - area.Top : 0;
+    const UINT64 printed = area.CursorRow > area.TopRow ? area.CursorRow - area.TopRow : 0;
     // More printed than fits below the picture: only the last rows stay.
-    if (printed >= rows - PictureRows) area.Top = area.CursorRow - (rows - PictureRows);
-    const INT64 shift = static_cast<INT64>(PictureRows) - static_cast<INT64>(area.Top);
+    if (printed >= rows - PictureRows) area.TopRow = area.CursorRow - (rows - PictureRows);
+    const INT64 shift = static_cast<INT64>(PictureRows) - static_cast<INT64>(area.TopRow);
     if (shift != 0) {
-      ShiftRows(area.Top, Min(area.CursorRow, rows), shift);
+      ShiftRows(area.TopRow, Min(area.CursorRow, rows), shift);
       area.CursorRow = static_cast<UINT64>(static_cast<INT64>(area.CursorRow) + shift);
-      area.Top = PictureRows;
+      area.TopRow = PictureRows;
     }
-    area.Bottom = Min(area.Bottom, rows - 1);
-    area.Right = Min(area.Right, TextColumns());
+    area.BottomRow = Min(area.BottomRow, rows - 1);
+    area.RightColumn = Min(area.RightColumn, TextColumns());
   }
   area.SetUp = TRUE;
-  if (area.CursorRow > area.Top) {
-    MarkScreenRowsDirty(area.Top, Min(area.CursorRow - 1, rows - 1));
+  if (area.CursorRow > area.TopRow) {
+    MarkScreenRowsDirty(area.TopRow, Min(area.CursorRow - 1, rows - 1));
     FlushScreenBuffer();
   }
 }

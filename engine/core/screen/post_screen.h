@@ -4,25 +4,10 @@
 // version line's digits patched before setup starts.
 #pragma once
 
+#include "engine/core/engine_globals.h"  // POST_MESSAGE_AREA, gPostMessageArea
 #include "uefi/base.h"
 #include "uefi/console_control.h"
 
-// Where POST messages go. The area spans rows Top to Bottom (both included) and columns Left to
-// Right - 1; the cursor is where the next message starts (the post manager's set-cursor and
-// get-cursor operations read and write it). The messages' attribute is gPostMessageAttribute.
-struct POST_MESSAGE_AREA {
-  UINT64 Top;
-  UINT64 Bottom;
-  UINT64 Left;
-  UINT64 Right;
-  UINT64 CursorRow;
-  UINT64 CursorColumn;
-  BOOLEAN SetUp;  // the area was placed on the screen once
-};
-extern POST_MESSAGE_AREA gPostMessageArea;
-
-// The console control protocol, taken into use by InitPostScreen; NULL before.
-extern EFI_CONSOLE_CONTROL_PROTOCOL *gConsoleControl;
 // The periodic POST key timer; NULL while none runs.
 extern EFI_EVENT gPostKeyTimer;
 

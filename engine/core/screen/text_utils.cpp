@@ -7,7 +7,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/language_list.h"
-#include "engine/core/strings/hii_strings.h"
+#include "engine/core/hii/engine_strings.h"
 #include "runtime/services.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "tests/fake_uefi/pool.h"
-#include "tests/unit/engine/screen/screen_neighbours.h"
+#include "tests/unit/engine/screen/screen_test_support.h"
 #include "uefi/acpi.h"
 #include "uefi/device_path.h"
 
@@ -90,9 +90,9 @@ class Graphics : public testing::Test {
  protected:
   explicit Graphics(std::vector<fake_uefi::GraphicsMode> modes = {{1024, 768}, {800, 600}, {1280, 1024}})
       : uefi_(Options(std::move(modes))) {
-    ResetNeighbours();
+    ResetScreenWorld();
     gLogoState = LOGO_STATE{};
-    gLogoNativeMode = FALSE;
+    gLogoState.NativeMode = FALSE;
     // The display is a physical one: its handle carries a device path.
     path_ = fake_uefi::DevicePathBuilder().PciRoot().Pci(2, 0).Build();
     uefi_.Install(gEfiDevicePathProtocolGuid, path_.data(), uefi_.ConsoleOutHandle());
@@ -101,8 +101,8 @@ class Graphics : public testing::Test {
   ~Graphics() override {
     FreePoolAndNull(&gBootLogoTable);
     gLogoState = LOGO_STATE{};
-    gLogoNativeMode = TRUE;
-    ResetNeighbours();
+    gLogoState.NativeMode = TRUE;
+    ResetScreenWorld();
   }
   static fake_uefi::Options Options(std::vector<fake_uefi::GraphicsMode> modes) {
     fake_uefi::Options options;
@@ -159,7 +159,7 @@ TEST_F(Graphics, ALogoAtItsOwnSizeSitsAtTheGoldenHeight) {
 TEST_F(Graphics, ANativeModeLogoIsScaledCapturedAndPublished) {
   FakeAcpiTables acpi;
   const std::vector<UINT8> logo = SolidBmp(300, 100, 0x1CECFE);
-  gLogoNativeMode = TRUE;
+  gLogoState.NativeMode = TRUE;
   gLogoState.LogoCounter = 1;
   UINT64 w = 0, h = 0;
   ASSERT_EQ(DrawImage(logo.data(), logo.size(), kPlaceTopCentre, 0, 0, TRUE, &w, &h), EFI_SUCCESS);
@@ -289,7 +289,7 @@ TEST_F(Graphics, ALargeLogoChangesTheModeOrIsNotDrawn) {
 TEST_F(Graphics, SaveAndRestoreOnlyInQuietBoot) {
   UINT64 w = 0, h = 0;
   EXPECT_EQ(SaveGraphicsScreen(&w, &h), nullptr);  // the text POST screen has nothing to save
-  gLogoScreenActive = TRUE;
+  gLogoState.QuietBoot = TRUE;
   const std::vector<UINT8> logo = SolidBmp(10, 10, 0x123456);
   UINT64 iw = 0, ih = 0;
   DrawImage(logo.data(), logo.size(), kPlaceAt, 3, 3, FALSE, &iw, &ih);
@@ -305,7 +305,7 @@ TEST_F(Graphics, TheProgressBarFillsStepByStep) {
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL black = {0, 0, 0, 0}, grey = {0xC0, 0xC0, 0xC0, 0};
   PROGRESS_BAR_INFO bar = {100, 200, 198, 10, &black, &grey, &grey, 66, 0, TRUE, TRUE};
   gProgressBar = &bar;
-  gLogoScreenActive = TRUE;
+  gLogoState.QuietBoot = TRUE;
   DrawProgressBar();
   EXPECT_EQ(Pixel(100 + 60, 205), 0xC0C0C0u);
   EXPECT_EQ(Pixel(100 + 100, 205), 0x000000u);
@@ -346,7 +346,7 @@ TEST_F(WideScreen, PlacementAndNativeScaling) {
   EXPECT_EQ(Extent(0xABCDEF)[1], 362u);
   ClearGraphicsScreen();
   const std::vector<UINT8> square = SolidBmp(1000, 1000, 0x445566);
-  gLogoNativeMode = TRUE;
+  gLogoState.NativeMode = TRUE;
   gLogoState.LogoCounter = 1;
   DrawImage(square.data(), square.size(), kPlaceCentre, 0, 0, TRUE, &w, &h);
   const std::vector<UINT32> extent = Extent(0x445566);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/boot/boot_support.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/screen/graphics_screen.h"
 #include "engine/core/screen/post_screen.h"
@@ -14,8 +15,9 @@
 #include "runtime/services.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/fake_uefi.h"
-#include "tests/unit/engine/screen/screen_neighbours.h"
+#include "tests/unit/engine/screen/screen_test_support.h"
 #include "uefi/device_path.h"
+#include "uefi/global_variable.h"
 
 namespace screen_test {
 namespace {
@@ -26,8 +28,8 @@ class PostScreen : public testing::Test {
  protected:
   explicit PostScreen(std::vector<fake_uefi::TextMode> modes = {{80, 25}, {0, 0}, {100, 31}})
       : uefi_(Options(std::move(modes))) {
-    ResetNeighbours();
-    gPostMessageArea = {0, 24, 0, 80, 0, 0, FALSE};  // as the end of the driver entry leaves it
+    ResetScreenWorld();
+    gPostMessageArea = {0, 24, 0, 80, 0, 0, 0, FALSE};  // as the end of the driver entry leaves it
     gST->ConOut->SetMode(gST->ConOut, uefi_.Screen().Mode().MaxMode - 1);
     EXPECT_EQ(AllocateScreenBuffers(), EFI_SUCCESS);
     path_ = fake_uefi::DevicePathBuilder().PciRoot().Pci(2, 0).Build();
@@ -38,8 +40,8 @@ class PostScreen : public testing::Test {
     CloseTimer(&gPostKeyTimer);
     FreeScreenBuffers();
     gConsoleControl = nullptr;
-    gPostMessageArea = {0, kMaxTextRows, 0, kMaxTextColumns, 0, 0, FALSE};
-    ResetNeighbours();
+    gPostMessageArea = {0, kMaxTextRows, 0, kMaxTextColumns, 0, 0, 0, FALSE};
+    ResetScreenWorld();
   }
   static fake_uefi::Options Options(std::vector<fake_uefi::TextMode> modes) {
     fake_uefi::Options options;
@@ -59,8 +61,9 @@ class PostScreen : public testing::Test {
 TEST_F(PostScreen, WithoutQuietBootTheTextScreenComesUp) {
   InitPostScreen();
   EXPECT_EQ(gPostStatus, POST_STATUS_TEXT_SCREEN);
-  EXPECT_EQ(FiredHooks(), (std::vector<UINT64>{HOOK_POST_SCREEN_REFRESH, HOOK_POST_SCREEN_READY}));
-  EXPECT_FALSE(gLogoScreenActive);
+  // The refresh hook ran, the logo hook did not.
+  EXPECT_EQ(BoardOverridesRun(), (std::vector<std::string>{"SignalConsoleInReady"}));
+  EXPECT_FALSE(gLogoState.QuietBoot);
 }
 
 TEST_F(PostScreen, QuietBootWithADisplayDrawsTheLogo) {
@@ -70,9 +73,10 @@ TEST_F(PostScreen, QuietBootWithADisplayDrawsTheLogo) {
   gProgressBar = &bar;
   InitPostScreen();
   EXPECT_EQ(gPostStatus, POST_STATUS_LOGO_SCREEN);
-  EXPECT_EQ(FiredHooks(), (std::vector<UINT64>{HOOK_DRAW_POST_LOGO, HOOK_POST_SCREEN_READY}));
+  // The logo hook ran, the text screen's refresh did not.
+  EXPECT_EQ(BoardOverridesRun(), (std::vector<std::string>{"BlankLogoHintLine", "SignalConsoleInReady"}));
   EXPECT_TRUE(bar.DrawnOnLogo);
-  EXPECT_EQ(ProgressAdvances(), 1u);
+  EXPECT_EQ(bar.FilledWidth, 10u);  // advanced once
   EXPECT_EQ(uefi_.Display().Pixel(12, 14), 0xC0C0C0u);
 }
 
@@ -136,11 +140,11 @@ TEST_F(PostScreen, HostilePositionsStayOnTheScreen) {
   gPostMessageArea.CursorRow = 3;
   PrintPostMessageText(u"ignored?", FALSE);
   for (int i = 0; i < 40; ++i) PrintPostMessageText(u"line", TRUE);
-  gPostMessageArea.Bottom = 1000;
-  gPostMessageArea.Right = 1000;
+  gPostMessageArea.BottomRow = 1000;
+  gPostMessageArea.RightColumn = 1000;
   InitPostScreen();
-  EXPECT_LE(gPostMessageArea.Bottom, TextRows() - 1);
-  EXPECT_LE(gPostMessageArea.Right, TextColumns());
+  EXPECT_LE(gPostMessageArea.BottomRow, TextRows() - 1);
+  EXPECT_LE(gPostMessageArea.RightColumn, TextColumns());
   EXPECT_LE(gPostMessageArea.CursorRow, TextRows());
   PrintPostMessageText(u"last", TRUE);
   EXPECT_EQ(Row(24), "line");  // the area scrolled at its bottom, row 24, while it was not yet shown
@@ -148,16 +152,25 @@ TEST_F(PostScreen, HostilePositionsStayOnTheScreen) {
 }
 
 TEST_F(PostScreen, ThePasswordHookDecidesWhetherTheScreenIsPutBack) {
+  // Boot0001: active, "A", an end-of-path node; Key0000 boots it on one key (F5), keys from byte 12.
+  const std::vector<UINT8> boot = {1, 0, 0, 0, 4, 0, 'A', 0, 0, 0, 0x7F, 0xFF, 4, 0};
+  uefi_.SetVariable(u"Boot0001", gEfiGlobalVariableGuid, boot);
+  UINT32 crc = 0;
+  gBS->CalculateCrc32(const_cast<UINT8 *>(boot.data()), boot.size(), &crc);
+  std::vector<UINT8> key = {0, 0, 0, 0x40, 0, 0, 0, 0, 1, 0, 0, 0, 0x0F, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) key[4 + i] = static_cast<UINT8>(crc >> (8 * i));
+  uefi_.SetVariable(u"Key0000", gEfiGlobalVariableGuid, key);
   InitPostScreen();
   SetPasswordPromptShown(true);
   InitPostGraphics();
-  EXPECT_EQ(KeyListBuilds(), 1u);
+  // The Key#### list is read here: a hot key for Boot0001 is in it afterwards.
+  EXPECT_EQ(gKeyOptionList.Count, 1u);
+  EXPECT_EQ(BoardOverrideRuns("RegisterDriveSecurityNotify"), 1u);
   EXPECT_NE(gPostKeyTimer, nullptr);
   // The key timer polls at once and then every half second.
-  const size_t polls = std::count(FiredHooks().begin(), FiredHooks().end(), HOOK_PROCESS_POST_KEYS);
-  EXPECT_EQ(polls, 1u);
+  EXPECT_EQ(BoardOverrideRuns("BoardPostKeyHook"), 1u);
   uefi_.AdvanceTime(1000);
-  EXPECT_EQ(std::count(FiredHooks().begin(), FiredHooks().end(), HOOK_PROCESS_POST_KEYS), 3);
+  EXPECT_EQ(BoardOverrideRuns("BoardPostKeyHook"), 3u);
 }
 
 class SmallConsole : public PostScreen {

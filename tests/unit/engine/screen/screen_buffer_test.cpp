@@ -181,7 +181,7 @@ TEST_F(Flush, SelectTextModeTakesTheModeOfTheCurrentSize) {
 
 TEST(ScreenBuffers, AllocationFailureLeavesNoBuffer) {
   fake_uefi::FakeUefi uefi;
-  ResetNeighbours();
+  ResetScreenWorld();
   uefi.FailAllocation(2);
   EXPECT_EQ(AllocateScreenBuffers(), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(ActiveScreen(), nullptr);

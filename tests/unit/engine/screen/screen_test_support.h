@@ -1,18 +1,45 @@
-// Shared set-up of the screen layer's tests: a fake UEFI with a 100 x 31 console, fresh screen buffers, and a
-// spy on ConOut that records each console call the flush makes.
+// Shared set-up of the screen layer's tests: a fake UEFI with a 100 x 31 console, fresh screen buffers, a spy
+// on ConOut that records each console call the flush makes, and the few things of modules this build does not
+// have yet (the engine's language list, the board's hook overrides). The engine core itself is the real one,
+// over the fake's HII database and font.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/screen/screen_buffer.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/fake_uefi.h"
-#include "tests/unit/engine/screen/screen_neighbours.h"
 
 namespace screen_test {
+
+// The engine's language list, in order; empty after ResetScreenWorld.
+void SetLanguages(const std::vector<std::u16string> &codes);
+
+// Languages in which the HII string protocol refuses SetString, and NewString too.
+struct StringRefusals {
+  std::vector<std::string> SetIn;
+  std::vector<std::string> NewIn;
+};
+StringRefusals &Refusals();
+// A package list with an empty string package per language; its handle.
+EFI_HII_HANDLE AddStringPackages(fake_uefi::FakeUefi &uefi, const std::vector<std::string> &languages);
+
+// The board's hook overrides that ran since the reset, by name: "BlankLogoHintLine" (the POST-logo hook),
+// "SignalConsoleInReady" (the POST-logo and POST-screen-refresh hooks), "RegisterDriveSecurityNotify" (the
+// POST-password hook), "BoardPostKeyHook" (each POST key poll).
+std::vector<std::string> &BoardOverridesRun();
+UINT64 BoardOverrideRuns(const std::string &name);
+// What the board's POST-password override reports: TRUE when a prompt covered the screen.
+void SetPasswordPromptShown(bool shown);
+
+// Puts the engine's globals, its cached HII protocols and glyph widths, and the tables above back to their
+// load-time state, and fits the current fake's font and string protocols with this build's font widths (8
+// pixels, 16 for East Asian characters, no glyph for control characters) and the refusals above.
+void ResetScreenWorld();
 
 // One console call as the spy saw it.
 struct ConsoleCall {
@@ -47,7 +74,7 @@ inline constexpr UINTN kConsoleMode100x31 = 2;
 class ScreenFixture : public testing::Test {
  protected:
   ScreenFixture() {
-    ResetNeighbours();
+    ResetScreenWorld();
     gST->ConOut->SetMode(gST->ConOut, kConsoleMode100x31);
     EXPECT_EQ(AllocateScreenBuffers(), EFI_SUCCESS);
     spy_ = std::make_unique<ConsoleSpy>(gST->ConOut);
@@ -55,7 +82,7 @@ class ScreenFixture : public testing::Test {
   ~ScreenFixture() override {
     spy_.reset();
     FreeScreenBuffers();
-    ResetNeighbours();
+    ResetScreenWorld();
   }
   std::string Row(UINTN row) { return uefi_.Screen().RowText(row); }
   std::string Text() { return uefi_.ScreenText(); }

@@ -5,17 +5,17 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/screen/text_utils.h"
-#include "engine/core/strings/hii_strings.h"
+#include "engine/core/hii/engine_strings.h"
 #include "tests/fake_uefi/fake_uefi.h"
-#include "tests/unit/engine/screen/screen_neighbours.h"
+#include "tests/unit/engine/screen/screen_test_support.h"
 
 namespace screen_test {
 namespace {
 
 class TextUtils : public testing::Test {
  protected:
-  TextUtils() { ResetNeighbours(); }
-  ~TextUtils() override { ResetNeighbours(); }
+  TextUtils() { ResetScreenWorld(); }
+  ~TextUtils() override { ResetScreenWorld(); }
   fake_uefi::FakeUefi uefi_;
 };
 
@@ -64,6 +64,7 @@ TEST_F(TextUtils, WordWrapIsSizedByNeed) {
 }
 
 TEST_F(TextUtils, WordWrapOutOfMemoryIsNull) {
+  StringCells(u"text");  // the glyph widths are measured once, before the failure
   uefi_.FailAllocation(1);
   UINT16 lines = 7;
   EXPECT_EQ(WordWrapString(u"text", 10, &lines), nullptr);
@@ -139,30 +140,38 @@ TEST_F(TextUtils, Conversions) {
 }
 
 TEST_F(TextUtils, AStringInEveryLanguage) {
+  const EFI_HII_HANDLE handle = AddStringPackages(uefi_, {"en-US", "fr-FR", "de-DE"});
   SetLanguages({u"en-US", u"fr-FR", u"de-DE"});
-  const UINT16 token = AddStringAllLanguages(nullptr, u"Disk");
+  const UINT16 token = AddStringAllLanguages(handle, u"Disk");
   ASSERT_NE(token, kHiiStringFailed);
-  for (const auto *language : {u"en-US", u"fr-FR", u"de-DE"}) {
-    EXPECT_EQ(Strings().Texts.at({language, token}), u"Disk");
+  for (const char *language : {"en-US", "fr-FR", "de-DE"}) {
+    EXPECT_EQ(uefi_.Hii().String(handle, language, token), u"Disk") << language;
   }
 }
 
 TEST_F(TextUtils, ALanguageThatRefusesTheTokenGetsANewOneForAll) {
+  const EFI_HII_HANDLE handle = AddStringPackages(uefi_, {"en-US", "fr-FR", "de-DE"});
   SetLanguages({u"en-US", u"fr-FR", u"de-DE"});
-  Strings().NextToken[u"fr-FR"] = 300;
-  Strings().RefuseLanguages = {u"fr-FR"};  // refuses SetString under en-US's token, takes a new string
-  const UINT16 token = AddStringAllLanguages(nullptr, u"Disk");
-  EXPECT_EQ(token, 300);
-  EXPECT_EQ(Strings().Texts.at({u"en-US", 300}), u"Disk");
-  EXPECT_EQ(Strings().Texts.at({u"de-DE", 300}), u"Disk");
+  Refusals().SetIn = {"fr-FR"};  // refuses SetString under en-US's token, takes a new string
+  const UINT16 token = AddStringAllLanguages(handle, u"Disk");
+  ASSERT_NE(token, kHiiStringFailed);
+  for (const char *language : {"en-US", "fr-FR", "de-DE"}) {
+    EXPECT_EQ(uefi_.Hii().String(handle, language, token), u"Disk") << language;
+  }
+  // The token en-US made first holds the text there only.
+  EXPECT_NE(uefi_.Hii().String(handle, "de-DE", token - 1), u"Disk");
 }
 
 TEST_F(TextUtils, AStringNoLanguageTakes) {
-  EXPECT_EQ(AddStringAllLanguages(nullptr, u"Disk"), kHiiStringFailed);  // no language list
+  const EFI_HII_HANDLE handle = AddStringPackages(uefi_, {"en-US", "fr-FR"});
+  EXPECT_EQ(AddStringAllLanguages(handle, u"Disk"), kHiiStringFailed);  // no language list
   SetLanguages({u"en-US", u"fr-FR"});
-  Strings().RefuseLanguages = {u"fr-FR"};
-  Strings().RefuseNewIn = {u"fr-FR"};
-  EXPECT_EQ(AddStringAllLanguages(nullptr, u"Disk"), 100);  // the first token stands
+  Refusals().SetIn = {"fr-FR"};
+  Refusals().NewIn = {"fr-FR"};
+  const UINT16 token = AddStringAllLanguages(handle, u"Disk");  // the first token stands
+  ASSERT_NE(token, kHiiStringFailed);
+  EXPECT_EQ(uefi_.Hii().String(handle, "en-US", token), u"Disk");
+  EXPECT_NE(uefi_.Hii().String(handle, "fr-FR", token), u"Disk");
 }
 
 VOID EFIAPI CountTick(EFI_EVENT, VOID *context) {
