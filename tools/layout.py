@@ -54,6 +54,7 @@ class FlashFile:
     ui: str  # the user-interface section
     volume: str  # "ours", or "platform" for the platform's code volume
     kind: str = "driver"  # "driver" (dependency TRUE, PE32, name), "application" (compressed PE32, name) or "raw"
+    #                       (a freeform file of one raw section)
 
 
 FILES = (

@@ -425,6 +425,8 @@ EFI_STATUS RunPostFlow() {
     }
   }
   EfiNamedEventSignal(&kKeyWaitStartEvent);
+  // The screen is drawn and keys are read from here on: whoever watches the debug console may type.
+  if (!waitOver) DebugPrint(0, "vorn: idle\n");
   while (!waitOver) {
     if (!gSetupRequested && gPendingBootFlow == 0) {
       HookProcessPostKeys(0, 0);

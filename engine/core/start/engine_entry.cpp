@@ -1,4 +1,5 @@
 // The driver entry of the engine, its console notifications and its teardown.
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/boot_support.h"
@@ -98,7 +99,8 @@ void RegisterEngineStrings(EFI_HANDLE imageHandle) {
   if (EFI_ERROR(gBS->LocateProtocol(&gEfiHiiDatabaseProtocolGuid, nullptr, reinterpret_cast<VOID **>(&database)))) {
     return;
   }
-  database->NewPackageList(database, packageList, nullptr, &gEngineHiiHandle);
+  const EFI_STATUS status = database->NewPackageList(database, packageList, nullptr, &gEngineHiiHandle);
+  DebugPrint(0, "vorn: engine strings and font registered: %r\n", status);
 }
 
 // Title and version lines of the text page are the engine's strings 3 and 4 whatever the build
@@ -366,5 +368,6 @@ EFI_STATUS EngineDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTab
     ReleaseEngineResources(status);
     UnloadEngine();
   }
+  DebugPrint(0, "vorn: engine entry: %r\n", status);
   return status;
 }
