@@ -138,8 +138,6 @@ EFI_STATUS EFIAPI LeaveLogoScreen() {
   gLogoState.QuietBoot = FALSE;
   ClearGraphicsScreen();
   ClearBootLogoStatus();
-  // The console no longer shows what it was sent: every row goes out again.
-  ForgetFlushedScreen();
   MarkScreenRowsDirty(0, TextRows() - 1);
   FlushScreenBuffer();
   RefreshPostScreen();

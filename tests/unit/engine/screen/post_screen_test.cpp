@@ -80,6 +80,19 @@ TEST_F(PostScreen, QuietBootWithADisplayDrawsTheLogo) {
   EXPECT_EQ(uefi_.Display().Pixel(12, 14), 0xC0C0C0u);
 }
 
+// The logo covered the console: once it goes, the messages printed meanwhile are on the text screen.
+TEST_F(PostScreen, LeavingTheLogoShowsTheMessagesPrintedUnderIt) {
+  SetQuietBoot(1);
+  InitPostScreen();
+  ASSERT_EQ(gPostStatus, POST_STATUS_LOGO_SCREEN);
+  ASSERT_EQ(gPostManagerProtocol.PrintPostMessage(const_cast<CHAR16 *>(u"under the logo")), EFI_SUCCESS);
+  ASSERT_EQ(gPostManagerProtocol.LeaveLogoScreen(), EFI_SUCCESS);
+  EXPECT_FALSE(gLogoState.QuietBoot);
+  EXPECT_EQ(gPostStatus, POST_STATUS_TEXT_SCREEN);
+  EXPECT_EQ(Row(0), "under the logo");
+  EXPECT_EQ(gPostManagerProtocol.LeaveLogoScreen(), EFI_UNSUPPORTED);  // the logo is gone already
+}
+
 TEST_F(PostScreen, QuietBootWithoutADisplayFallsBackToText) {
   SetQuietBoot(1);
   uefi_.DisconnectGraphics();
