@@ -14,6 +14,8 @@ namespace {
 
 // Debug-information data: the error level and twelve argument slots come before the NUL-terminated text.
 constexpr size_t kDebugInfoTextOffset = sizeof(EFI_DEBUG_INFO) + 12 * sizeof(UINT64);
+// The value the sink's own line is reported with: a boot-service driver's.
+constexpr EFI_STATUS_CODE_VALUE kSinkStatusCodeValue = EFI_SOFTWARE_DXE_BS_DRIVER;
 // A string record's own text may be UCS-2; it is written as ASCII, other characters as '?'.
 constexpr char kUnprintable = '?';
 
@@ -65,10 +67,29 @@ std::string_view TextOfString(const EFI_STATUS_CODE_STRING_DATA &record) {
   return {};  // HII tokens need a string database the sink does not use
 }
 
+// The sink's first line goes the way every debug status code goes, through the platform's status-code protocol and
+// its router, so that a look at the debug console shows the whole road works.
+void ReportFirstLine() {
+  VOID *interface = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&gEfiStatusCodeRuntimeProtocolGuid, nullptr, &interface))) return;
+  auto *statusCode = static_cast<EFI_STATUS_CODE_PROTOCOL *>(interface);
+  static char text[] = "VornBoard: status codes reach the debug console\n";
+  EFI_STATUS_CODE_STRING_DATA record{};
+  record.DataHeader = {sizeof(EFI_STATUS_CODE_DATA), sizeof(record) - sizeof(EFI_STATUS_CODE_DATA),
+                       gEfiStatusCodeDataTypeStringGuid};
+  record.StringType = EfiStringAscii;
+  record.String.Ascii = text;
+  statusCode->ReportStatusCode(EFI_DEBUG_CODE, kSinkStatusCodeValue, 0, nullptr, &record.DataHeader);
+}
+
 EFI_STATUS Register() {
   EFI_STATUS status = gRouter->Register(StatusCodeSinkCallback, TPL_HIGH_LEVEL);
-  if (EFI_ERROR(status)) TraceStatus("the status-code sink could not register", status);
-  return status;
+  if (EFI_ERROR(status)) {
+    TraceStatus("the status-code sink could not register", status);
+    return status;
+  }
+  ReportFirstLine();
+  return EFI_SUCCESS;
 }
 
 void EFIAPI OnRouterArrival(EFI_EVENT /*event*/, VOID * /*context*/) {

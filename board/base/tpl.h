@@ -1,5 +1,6 @@
 // Raises the task priority for one scope: state shared with notify functions and USB callbacks is touched only
-// inside such a scope.
+// inside such a scope. A caller already above the wanted level stays where it is, since the priority may never be
+// lowered below what a caller runs at (a status code can be reported from an interrupt handler, say).
 #pragma once
 
 #include "runtime/services.h"
@@ -8,7 +9,7 @@ namespace board {
 
 class TplScope {
  public:
-  explicit TplScope(EFI_TPL tpl) : old_(gBS->RaiseTPL(tpl)) {}
+  explicit TplScope(EFI_TPL tpl) : old_(gBS->RaiseTPL(TPL_HIGH_LEVEL)) { gBS->RestoreTPL(old_ > tpl ? old_ : tpl); }
   ~TplScope() { gBS->RestoreTPL(old_); }
   TplScope(const TplScope &) = delete;
   TplScope &operator=(const TplScope &) = delete;

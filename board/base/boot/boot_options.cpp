@@ -264,9 +264,12 @@ void TraceAdded(const std::u16string &name, const std::u16string &description) {
   Trace(line);
 }
 
-// A new option goes to the end of the order; should the order not take it, the option goes again, since an option
+// A new option takes a number that neither an option nor the order uses (an order may still name an option that is
+// gone) and goes to the end of the order; should the order not take it, the option goes again, since an option
 // outside the order would keep the next boot from adding it.
-void AddOption(std::span<const UINT8> path, const std::u16string &description, const std::vector<UINT16> &used) {
+void AddOption(std::span<const UINT8> path, const std::u16string &description, std::vector<UINT16> used) {
+  std::vector<UINT16> order = ReadBootOrder();
+  used.insert(used.end(), order.begin(), order.end());
   UINT32 number = 0;
   while (number <= 0xFFFF) {
     bool taken = false;
@@ -283,7 +286,6 @@ void AddOption(std::span<const UINT8> path, const std::u16string &description, c
     TraceStatus("a boot option could not be written", status);
     return;
   }
-  std::vector<UINT16> order = ReadBootOrder();
   order.push_back(static_cast<UINT16>(number));
   status = gRT->SetVariable(EFI_BOOT_ORDER_VARIABLE_NAME, &gEfiGlobalVariableGuid, kBootOptionVariableAttributes,
                             order.size() * sizeof(UINT16), order.data());

@@ -49,8 +49,8 @@ void BuildBgrtTable(VOID **Table, UINTN *Size, VOID *Image, UINT64 X, UINT64 Y, 
   table->Header.Signature = EFI_ACPI_BOOT_GRAPHICS_RESOURCE_TABLE_SIGNATURE;
   table->Header.Length = kBgrtSize;
   table->Header.Revision = EFI_ACPI_BOOT_GRAPHICS_RESOURCE_TABLE_REVISION;
-  for (UINTN i = 0; i < sizeof(table->Header.OemId) && build_settings::kAcpiOemId[i] != 0; ++i) {
-    table->Header.OemId[i] = static_cast<UINT8>(build_settings::kAcpiOemId[i]);
+  for (UINTN i = 0; i < sizeof(table->Header.OemId) && settings::kAcpiOemId[i] != 0; ++i) {
+    table->Header.OemId[i] = static_cast<UINT8>(settings::kAcpiOemId[i]);
   }
   __builtin_memcpy(&table->Header.OemTableId, kOemTableId, sizeof(kOemTableId));
   table->Header.OemRevision = kOemRevision;

@@ -285,6 +285,14 @@ TEST_F(BootOptions, AnotherLoaderOnTheSameVolumeIsNotTheRemovableMediaPath) {
   EXPECT_EQ(Order(), (std::vector<UINT16>{0, 1}));
 }
 
+TEST_F(BootOptions, ANumberTheOrderStillNamesIsNotTakenAgain) {
+  AddSataDisk();
+  uefi_.SetVariable(u"BootOrder", gEfiGlobalVariableGuid, {0x00, 0x00, 0x02, 0x00});  // both options are gone
+  AddMissingBootOptions();
+  EXPECT_TRUE(Option(1));
+  EXPECT_EQ(Order(), (std::vector<UINT16>{0, 2, 1}));
+}
+
 TEST_F(BootOptions, AMalformedOptionOfTheOsIsPassedOver) {
   AddSataDisk();
   uefi_.SetVariable(u"Boot0000", gEfiGlobalVariableGuid, {0x01, 0x00, 0x00, 0x00, 0xFF, 0x7F, u'x', 0});

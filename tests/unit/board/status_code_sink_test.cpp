@@ -78,6 +78,21 @@ TEST_F(StatusCodeSink, RegistersWhenTheRouterComesLater) {
   EXPECT_EQ(Router::registered, StatusCodeSinkCallback);
 }
 
+// The platform's status-code protocol, which hands every code to the router's sinks.
+EFI_STATUS EFIAPI ReportThroughRouter(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32 instance,
+                                      const EFI_GUID *caller, const EFI_STATUS_CODE_DATA *data) {
+  if (Router::registered != nullptr) Router::registered(type, value, instance, caller, data);
+  return EFI_SUCCESS;
+}
+
+TEST_F(StatusCodeSink, ItsFirstLineTakesTheWholeRoad) {
+  EFI_STATUS_CODE_PROTOCOL statusCode{ReportThroughRouter};
+  uefi_.Install(gEfiStatusCodeRuntimeProtocolGuid, &statusCode);
+  uefi_.Install(gEfiRscHandlerProtocolGuid, &router_.Protocol);
+  Start();
+  EXPECT_EQ(Console(), "VornBoard: status codes reach the debug console\n");
+}
+
 TEST_F(StatusCodeSink, PiecesOfALineComeOutAsOneLine) {
   uefi_.Install(gEfiRscHandlerProtocolGuid, &router_.Protocol);
   Start();

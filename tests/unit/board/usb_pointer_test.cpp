@@ -199,6 +199,16 @@ TEST_F(UsbPointer, ATabletMovesTheBoardsPointerAndHasItsOwnProtocol) {
   EXPECT_EQ(absolute->GetState(absolute, &state), EFI_NOT_READY);
 }
 
+TEST_F(UsbPointer, AReportCompletedAtAHigherPriorityIsTakenThere) {
+  FakeHidDevice &tablet = Device(0, 0, kTabletReportDescriptor);
+  tablet.Plug(uefi_);
+  const EFI_TPL old = gBS->RaiseTPL(TPL_HIGH_LEVEL);  // a host controller that completes from its interrupt
+  EXPECT_EQ(tablet.Send({0x02, 0x00, 0x00, 0x00, 0x00, 0x00}), EFI_SUCCESS);
+  gBS->RestoreTPL(old);
+  ASSERT_EQ(pointer_->Refresh(), EFI_SUCCESS);
+  EXPECT_EQ(Button(), kPointerButtonRight);
+}
+
 TEST_F(UsbPointer, ABootMouseWithoutAReadableDescriptorIsSwitchedToTheBootProtocol) {
   FakeHidDevice &mouse = Device(kUsbHidSubClassBoot, kUsbHidProtocolMouse, {});
   mouse.AnswerReportDescriptor = false;
