@@ -40,3 +40,15 @@ def test_the_boot_goes_on_to_the_disk_loader_when_post_returns(pc):
     pc.wait_idle()
     pc.wait_for_line(r"VornBootManager: the POST flow returned")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+@pytest.mark.screens
+def test_tab_drops_the_logo_for_the_text_screen_and_the_boot_goes_on(pc, screens):
+    pc.wait_idle()
+    pc.send_key("tab")
+    pc.wait_for_line(r"POST flow: the logo gave way to the text screen")
+    screens.save(pc, "post-text")
+    screen = pc.screenshot()
+    assert _hint_pixels(screen) == 0, "the setup hint is still on the screen"
+    assert _logo_ink(screen) < MIN_LOGO_INK, "the logo is still on the screen"
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)

@@ -2,6 +2,7 @@
 // POST key handler that turns keys into a setup request or a pending flow, and the shift-state
 // matcher.
 #include "engine/core/base/named_event.h"
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/boot/boot_calls.h"
 #include "engine/core/boot/boot_support.h"
@@ -131,6 +132,7 @@ void JudgeKey(const KEY_RECORD &key) {
     ClearBootLogoStatus();
     RunHook(HOOK_LOGO_DROPPED, HookEmpty);
     RefreshPostScreen();
+    DebugPrint(0, "POST flow: the logo gave way to the text screen\n");
   }
 }
 
