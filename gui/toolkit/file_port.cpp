@@ -47,6 +47,8 @@ EFI_HANDLE *gVolumeHandles = nullptr;
 EFI_FILE_SYSTEM_INFO **gVolumeInfo = nullptr;
 UINTN gVolumeCount = 0;
 
+}  // namespace
+
 void FreeVolumeLists() {
   for (UINTN i = 0; gVolumeInfo != nullptr && i < gVolumeCount; ++i) VornPoolFree(gVolumeInfo[i]);
   VornPoolFree(gVolumeInfo);
@@ -55,6 +57,8 @@ void FreeVolumeLists() {
   gVolumeInfo = nullptr;
   gVolumeCount = 0;
 }
+
+namespace {
 
 // A GetInfo record, asked first with size 0 and then in a buffer of the size the file asks for.
 void *ReadInfo(EFI_FILE_PROTOCOL *file, const EFI_GUID &type) {
@@ -81,9 +85,8 @@ EFI_FILE_PROTOCOL *OpenRoot(EFI_HANDLE handle) {
 // The label matches when it begins with the volume part: byte for byte against the label's low
 // bytes, exact in case, "_" in the name also matching a space.
 bool LabelBeginsWith(const EFI_FILE_SYSTEM_INFO *info, const char *part, UINTN partLength) {
-  const UINTN labelChars = (info->Size > sizeof(EFI_FILE_SYSTEM_INFO))
-                               ? (info->Size - sizeof(EFI_FILE_SYSTEM_INFO)) / sizeof(CHAR16)
-                               : 0;
+  constexpr UINTN kLabelOffset = offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel);
+  const UINTN labelChars = info->Size > kLabelOffset ? (info->Size - kLabelOffset) / sizeof(CHAR16) : 0;
   for (UINTN i = 0; i < partLength; ++i) {
     if (i >= labelChars) return false;
     const char label = static_cast<char>(info->VolumeLabel[i] & 0xFF);
@@ -310,7 +313,8 @@ EFI_STATUS FileSeek(FILE_RECORD *file, UINT64 offset, UINT32 whence) {
       if (offset != 0) return EFI_UNSUPPORTED;
       target = file->Size;
       break;
-    default: return EFI_NOT_FOUND;
+    default:
+      return EFI_NOT_FOUND;
   }
   const EFI_STATUS status = file->File->SetPosition(file->File, target);
   if (EFI_ERROR(status)) return status;
@@ -388,10 +392,17 @@ EFI_STATUS StreamSeek(PORT_STREAM *stream, UINT32 offset, UINT32 whence) {
   }
   UINT64 target = 0;
   switch (whence) {
-    case kStreamSeekSet: target = offset; break;
-    case kStreamSeekCurrent: target = static_cast<UINT64>(stream->Position) + offset; break;
-    case kStreamSeekEnd: target = stream->Size; break;
-    default: return EFI_INVALID_PARAMETER;
+    case kStreamSeekSet:
+      target = offset;
+      break;
+    case kStreamSeekCurrent:
+      target = static_cast<UINT64>(stream->Position) + offset;
+      break;
+    case kStreamSeekEnd:
+      target = stream->Size;
+      break;
+    default:
+      return EFI_INVALID_PARAMETER;
   }
   if (target > stream->Size) return EFI_INVALID_PARAMETER;
   stream->Position = static_cast<UINT32>(target);

@@ -5,7 +5,10 @@
 
 // The shift keeps (r >> s) * 1000 within 64 bits for any remainder of the division.
 UINT64 TscToMilliseconds(UINT64 tsc) {
-  const UINT64 frequency = hw::TimeStampFrequency();
+  return TscToMilliseconds(tsc, hw::TimeStampFrequency());
+}
+
+UINT64 TscToMilliseconds(UINT64 tsc, UINT64 frequency) {
   if (frequency == 0) return 0;
   const UINT64 quotient = tsc / frequency;
   const UINT64 remainder = tsc % frequency;

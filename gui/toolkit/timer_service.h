@@ -10,6 +10,9 @@
 #include "gui/toolkit/gui_manager.h"
 #include "uefi/base.h"
 
+// The clock's arithmetic for a counter of `frequency` counts per second (0 gives 0).
+UINT64 TscToMilliseconds(UINT64 tsc, UINT64 frequency);
+
 inline constexpr INT32 kTimerTickMs = 100;
 inline constexpr UINT32 kCallbackTimerIdBit = 0x80000000;
 inline constexpr UINT32 kNoTimer = 0xFFFFFFFF;

@@ -12,14 +12,20 @@ UINTN NumberWidth(UINT32 style, bool *isSigned) {
   *isSigned = style >= DISPLAY_STYLE_INT8 && style <= DISPLAY_STYLE_INT64;
   switch (style) {
     case DISPLAY_STYLE_UINT8:
-    case DISPLAY_STYLE_INT8: return 1;
+    case DISPLAY_STYLE_INT8:
+      return 1;
     case DISPLAY_STYLE_UINT16:
-    case DISPLAY_STYLE_INT16: return 2;
+    case DISPLAY_STYLE_INT16:
+      return 2;
     case DISPLAY_STYLE_UINT32:
-    case DISPLAY_STYLE_INT32: return 4;
+    case DISPLAY_STYLE_INT32:
+      return 4;
     case DISPLAY_STYLE_UINT64:
-    case DISPLAY_STYLE_INT64: *isSigned = true; return 8;
-    default: return 0;
+    case DISPLAY_STYLE_INT64:
+      *isSigned = true;
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -175,13 +181,18 @@ PoolPtr<CHAR16> NumberValueToText(std::span<const UINT8> value, UINT32 style, UI
   bool isSigned;
   const UINTN width = NumberWidth(style, &isSigned);
   switch (format) {
-    case kNumberFormatSignedDecimal: Int64ToDecimalText(static_cast<INT64>(number), text.get()); break;
+    case kNumberFormatSignedDecimal:
+      Int64ToDecimalText(static_cast<INT64>(number), text.get());
+      break;
     // An unsigned decimal is the stored bytes taken as unsigned, whatever the style's sign.
     case kNumberFormatUnsignedDecimal:
       Uint64ToDecimalText(width < 8 ? number & ((1ull << (width * 8)) - 1) : number, text.get());
       break;
-    case kNumberFormatHex: HexText(number, text.get()); break;
-    default: break;  // an unknown format shows an empty text
+    case kNumberFormatHex:
+      HexText(number, text.get());
+      break;
+    default:
+      break;  // an unknown format shows an empty text
   }
   return text;
 }
@@ -217,10 +228,14 @@ PoolPtr<CHAR16> ValueTextFormatter(std::span<const UINT8> value, UINT32 style, U
       if (text) text.get()[0] = value[0] != 0 ? u'1' : u'0';
       return text;
     }
-    case DISPLAY_STYLE_DATE: return DateText(value);
-    case DISPLAY_STYLE_TIME: return TimeValueToText(value, style, false);
-    case DISPLAY_STYLE_TIME_HM: return TimeValueToText(value, style, true);
-    default: return nullptr;
+    case DISPLAY_STYLE_DATE:
+      return DateText(value);
+    case DISPLAY_STYLE_TIME:
+      return TimeValueToText(value, style, false);
+    case DISPLAY_STYLE_TIME_HM:
+      return TimeValueToText(value, style, true);
+    default:
+      return nullptr;
   }
 }
 
@@ -239,7 +254,8 @@ UINT16 CountValueDigits(UINT64 value, UINT8 format) {
     case kNumberFormatHex:
       for (; value != 0; value >>= 4) ++count;
       return count;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
