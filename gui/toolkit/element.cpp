@@ -21,6 +21,7 @@ namespace {
 // them must not hang the loop or exhaust the stack.
 constexpr int kMaxLinkSteps = 256;
 constexpr int kMaxSearchDepth = 64;
+constexpr int kMaxSearchVisits = 100000;
 
 CElementObserver *gObservers[kMaxElementObservers] = {};
 CElement *gLinkHolders = nullptr;
@@ -284,11 +285,10 @@ void CElement::RecomputeAbsolute() {
   }
 }
 
+// Elements that came back on the screen (or into it) render again at the next update.
 void CElement::InvalidateDirtySubtree() {
-  for (CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
-    if (child->dirty_ && child->visible_) CCompositor::Instance().Invalidate(child);
-    child->InvalidateDirtySubtree();
-  }
+  if (dirty_ && visible_) CCompositor::Instance().Invalidate(this);
+  for (CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) child->InvalidateDirtySubtree();
 }
 
 void CElement::StaleCachesUpward(CElement *from) {
@@ -339,7 +339,7 @@ void CElement::SetWidth(INT32 width) {
   const bool changed = width != width_;
   if (changed) AddDirtySelf();
   width_ = width;
-  if (layout_ != nullptr) layout_->Layout(this);
+  LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
@@ -354,7 +354,7 @@ void CElement::SetHeight(INT32 height) {
   const bool changed = height != height_;
   if (changed) AddDirtySelf();
   height_ = height;
-  if (layout_ != nullptr) layout_->Layout(this);
+  LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
@@ -444,20 +444,25 @@ void CElement::DoLayout(bool relayout) {
 
 // Placing a child moves it, and a move asks the parent to lay out again; the guard keeps that from
 // nesting once per child on the firmware's small stack.
-void CElement::Relayout() {
-  if (inLayout_) return;
+void CElement::LayOut() {
+  if (inLayout_ || layout_ == nullptr) return;
   inLayout_ = true;
   Ref<CElement> hold = Ref<CElement>::Share(this);
-  if (layout_ != nullptr) layout_->Layout(this);
-  NotifyListeners(kElementRelaidOut);
+  layout_->Layout(this);
   inLayout_ = false;
+}
+
+void CElement::Relayout() {
+  if (inLayout_) return;
+  LayOut();
+  NotifyListeners(kElementRelaidOut);
 }
 
 void CElement::SetLayoutManager(CLayoutManager *layout) {
   if (layout == nullptr) return;
   layout->Retain();
   if (CLayoutManager *old = std::exchange(layout_, layout)) old->Release();
-  layout->Layout(this);
+  LayOut();
 }
 
 // --- Painting --------------------------------------------------------------------------------
@@ -801,36 +806,51 @@ bool TakesFocus(const CElement *e) {
   return e->GetOwnerView() != nullptr && e->GetFocusable() && e->GetVisible() && e->GetSelectable();
 }
 
-CElement *SearchForward(CElement *start, int depth) {
-  if (depth > kMaxSearchDepth) return nullptr;
-  for (CElement *e = start; e != nullptr; e = e->GetNextSibling()) {
+// A search visits each element at most a bounded number of times in all: linked elements may
+// form loops, and every loop would otherwise double the work at each level.
+struct SearchBudget {
+  int depth = 0;
+  int visits = kMaxSearchVisits;
+};
+
+CElement *SearchForward(CElement *start, SearchBudget &budget) {
+  if (budget.depth > kMaxSearchDepth) return nullptr;
+  ++budget.depth;
+  CElement *result = nullptr;
+  for (CElement *e = start; e != nullptr && result == nullptr && budget.visits-- > 0; e = e->GetNextSibling()) {
     if (!e->GetVisible()) continue;
-    if (TakesFocus(e)) return e;
-    if (CElement *found = SearchForward(e->GetLinkedElement(), depth + 1)) return found;
-    if (CElement *found = SearchForward(e->GetFirstChild(), depth + 1)) return found;
+    if (TakesFocus(e)) result = e;
+    if (result == nullptr) result = SearchForward(e->GetLinkedElement(), budget);
+    if (result == nullptr) result = SearchForward(e->GetFirstChild(), budget);
   }
-  return nullptr;
+  --budget.depth;
+  return result;
 }
 
-CElement *SearchBackward(CElement *start, int depth) {
-  if (depth > kMaxSearchDepth) return nullptr;
-  for (CElement *e = start; e != nullptr; e = e->GetPreviousSibling()) {
+CElement *SearchBackward(CElement *start, SearchBudget &budget) {
+  if (budget.depth > kMaxSearchDepth) return nullptr;
+  ++budget.depth;
+  CElement *result = nullptr;
+  for (CElement *e = start; e != nullptr && result == nullptr && budget.visits-- > 0; e = e->GetPreviousSibling()) {
     if (!e->GetVisible()) continue;
-    if (TakesFocus(e)) return e;
-    if (CElement *found = SearchBackward(e->GetLinkedElement(), depth + 1)) return found;
-    if (CElement *found = SearchBackward(e->GetLastChild(), depth + 1)) return found;
+    if (TakesFocus(e)) result = e;
+    if (result == nullptr) result = SearchBackward(e->GetLinkedElement(), budget);
+    if (result == nullptr) result = SearchBackward(e->GetLastChild(), budget);
   }
-  return nullptr;
+  --budget.depth;
+  return result;
 }
 
 }  // namespace
 
 CElement *CElement::FindFocusableForward(CElement *start) {
-  return SearchForward(start, 0);
+  SearchBudget budget;
+  return SearchForward(start, budget);
 }
 
 CElement *CElement::FindFocusableBackward(CElement *start) {
-  return SearchBackward(start, 0);
+  SearchBudget budget;
+  return SearchBackward(start, budget);
 }
 
 void CElement::SetLinkedElement(CElement *element) {
@@ -979,7 +999,7 @@ void CElement::SetVisible(bool on) {
     }
   }
   CCompositor::Instance().Invalidate(this);
-  if (layout_ != nullptr) layout_->Layout(this);
+  LayOut();
   if (parent_ != nullptr) parent_->Relayout();
 }
 

@@ -344,6 +344,8 @@ class CElement : public CRefCounted {
     UINT64 mask;
   };
 
+  // Runs the layout manager once at a time.
+  void LayOut();
   void LinkLast(CElement *child);
   void LinkFirst(CElement *child);
   void Unlink(CElement *child);

@@ -15,9 +15,7 @@
 #include "runtime/services.h"
 
 // Neighbours that a build may lack: a missing one is simply not served. Each is declared by its
-// owner; the references here are weak.
-#pragma weak TscToMilliseconds
-#pragma weak HookMapKeyToAction
+// owner; the references here are weak, and become strong once the owners' code is always linked.
 #pragma weak gPageSwitchPending
 #pragma weak gPageSwitchRoot
 #pragma weak gPageSwitchFocus
@@ -70,7 +68,6 @@ void CGuiManager::FindKeyboard() {
 
 UINT64 CGuiManager::NowMs() const {
   if (clockOverride != nullptr) return clockOverride();
-  if (&TscToMilliseconds == nullptr) return 0;
   return TscToMilliseconds(hw::ReadTimeStampCounter());
 }
 
@@ -258,7 +255,6 @@ void CGuiManager::PollKeyboard() {
 }
 
 void CGuiManager::DispatchKey() {
-  if (&HookMapKeyToAction == nullptr) return;
   const KEY_RECORD copy = lastKey;
   const UINT32 action = HookMapKeyToAction(&copy);
   for (CFocusChain *chain : focusChains) {
