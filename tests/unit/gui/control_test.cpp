@@ -353,3 +353,48 @@ TEST(Attributes, PictureSlotsShowOnceGuidAndIdAreThere) {
 }
 
 }  // namespace
+
+namespace {
+
+UINT64 gSlideNow = 0;
+UINT64 SlideClock() {
+  return gSlideNow;
+}
+
+// A list inside a viewport: bring a row's top (or bottom) to the viewport's edge, at once or by the
+// control's 100 ms slide.
+TEST(Control, ScrollToShowAlignsEdges) {
+  ControlScene scene;
+  CControl &c = *scene.control;
+  CElement *viewport = new CElement(scene.parent);
+  viewport->SetY(100);
+  viewport->SetHeight(200);
+  CElement *list = new CElement(viewport);
+  CElement *row = new CElement(list);
+  row->SetY(350);
+  row->SetHeight(20);
+  c.ScrollToShowNow(list, row, viewport, 5, kAlignLeading);
+  EXPECT_EQ(row->GetAbsoluteY(), 105);
+  c.ScrollToShowNow(list, row, viewport, 5, kAlignTrailing);
+  EXPECT_EQ(row->GetAbsoluteY() + 20, 295);
+  c.ScrollToShowNow(list, row, viewport, 5, 3);  // other kinds do nothing
+  EXPECT_EQ(row->GetAbsoluteY() + 20, 295);
+
+  CGuiManager &manager = CGuiManager::Instance();
+  gSlideNow = 5000;
+  manager.clockOverride = SlideClock;
+  list->SetY(0);
+  c.ScrollToShow(list, row, viewport, 0, kSlideVertical, kAlignLeading);
+  EXPECT_EQ(c.slideEndY, -350);
+  gSlideNow += 50;
+  CAnimationScheduler::Instance().OnPhase(kPhaseAnimate, 0);
+  EXPECT_EQ(list->GetY(), static_cast<INT32>(-350 * 0.125));  // cubic easing at half time
+  gSlideNow += 60;
+  CAnimationScheduler::Instance().OnPhase(kPhaseAnimate, 0);
+  EXPECT_EQ(list->GetY(), -350);
+  EXPECT_EQ(row->GetAbsoluteY(), 100);
+  EXPECT_FALSE(c.slide.IsRunning());
+  manager.clockOverride = nullptr;
+}
+
+}  // namespace
