@@ -60,7 +60,7 @@ EFI_STATUS FileClose(FILE_RECORD *file);
 // Enumerates the volumes again: their handles and, where it can be read, their file system info.
 void RefreshVolumeLists();
 UINTN VolumeCount();
-// The lists live until the next refresh; this frees them (the end of a session, and tests).
+// The lists live until the next refresh; this frees them (when setup ends, and in tests).
 void FreeVolumeLists();
 
 static_assert(sizeof(BUILTIN_FILE_ENTRY) == 24 && offsetof(BUILTIN_FILE_ENTRY, Size) == 16,

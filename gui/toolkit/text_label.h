@@ -16,7 +16,7 @@
 
 class CElement;
 
-// One row of the typeface table the front-end fills when the session starts.
+// One row of the typeface table the front-end fills when the graphical setup starts.
 struct TYPEFACE_ROW {
   EFI_GUID Guid;
   gfx::Ref<gfx::Typeface> Typeface;

@@ -115,6 +115,31 @@ TEST_F(Text, LayoutCountsAndRecordsLines) {
   EXPECT_EQ(CharIndexAtX(layout, 0, 100000), layout.lines[0].end);
 }
 
+TEST_F(Text, IndexAtXByKindAndTheCaret) {
+  TEXT_LAYOUT layout;
+  const std::u16string text = u"ab\ncd";
+  LayoutSetText(layout, text.data(), static_cast<INT32>(text.size()), paint);
+  layout.box = {0, 0, 300, 200};
+  layout.caretShown = true;
+  layout.caretIndex = 3;  // after the line feed: the start of the second line
+  gfx::Bitmap bitmap;
+  ASSERT_TRUE(bitmap.Allocate(300, 200));
+  bitmap.Erase(gfx::kTransparent);
+  gfx::Canvas canvas(&bitmap);
+  LayoutDraw(layout, canvas);
+  ASSERT_EQ(layout.lineCount, 2);
+  EXPECT_EQ(layout.lines[0].end, 2);
+  EXPECT_EQ(layout.lines[1].start, 3);
+  // The caret stands at x 0 of the second line, from its baseline up.
+  const INT32 caretY = static_cast<INT32>(layout.lines[1].baseline) - 2;
+  EXPECT_GT(gfx::AlphaOf(bitmap.Row(caretY)[0]), 0u);
+  const INT32 a = Width(u"a");
+  EXPECT_EQ(CharIndexAtXForKind(layout, 0, 0, a), 1);       // exactly on a boundary
+  EXPECT_EQ(CharIndexAtXForKind(layout, 3, 0, a + 1), 2);   // kind 3 takes the index reached
+  EXPECT_EQ(CharIndexAtXForKind(layout, 4, 0, 1), 0);       // kind 4 one before it
+  EXPECT_EQ(CharIndexAtXForKind(layout, 0, 0, 100000), 2);  // the line feed ends the line
+}
+
 TEST_F(Text, EscapesColourTheTextAndAreNotShown) {
   struct Case {
     const char16_t *text;
