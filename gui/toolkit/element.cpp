@@ -83,13 +83,20 @@ void CElement::ForgetThisElement() {
   // This element's own names no longer count for their targets.
   SetLinkTarget(&linkedElement_, nullptr);
   SetLinkTarget(&markedElement_, nullptr);
-  if (linkedBy_ > 0) {
-    for (CElement *holder = gLinkHolders; holder != nullptr;) {
-      CElement *next = holder->nextLinkHolder_;
-      if (holder->linkedElement_ == this) holder->SetLinkTarget(&holder->linkedElement_, nullptr);
-      if (holder->markedElement_ == this) holder->SetLinkTarget(&holder->markedElement_, nullptr);
-      holder = next;
-    }
+  SetLinkTarget(&childOrigin_, nullptr);
+  if (referenceCounted_) {
+    --positionReference_->linkedBy_;
+    referenceCounted_ = false;
+    positionReference_ = nullptr;
+    UpdateLinkHolder();
+  }
+  for (CElement *holder = gLinkHolders; holder != nullptr && linkedBy_ > 0;) {
+    CElement *next = holder->nextLinkHolder_;
+    if (holder->linkedElement_ == this) holder->SetLinkTarget(&holder->linkedElement_, nullptr);
+    if (holder->markedElement_ == this) holder->SetLinkTarget(&holder->markedElement_, nullptr);
+    if (holder->childOrigin_ == this) holder->SetLinkTarget(&holder->childOrigin_, nullptr);
+    if (holder->positionReference_ == this) holder->FallBackToParentReference();
+    holder = next;
   }
 }
 
@@ -101,8 +108,20 @@ void CElement::SetLinkTarget(CElement **field, CElement *target) {
   UpdateLinkHolder();
 }
 
+// The element's position then follows its parent; what is on the screen stays until it next moves.
+void CElement::FallBackToParentReference() {
+  --positionReference_->linkedBy_;
+  referenceCounted_ = false;
+  positionReference_ = parent_;
+  UpdateLinkHolder();
+  absoluteX_ = parent_ != nullptr ? parent_->absoluteX_ + x_ : x_;
+  absoluteY_ = parent_ != nullptr ? parent_->absoluteY_ + y_ : y_;
+  RecomputeAbsolute();
+}
+
 void CElement::UpdateLinkHolder() {
-  const bool holds = linkedElement_ != nullptr || markedElement_ != nullptr;
+  const bool holds =
+      linkedElement_ != nullptr || markedElement_ != nullptr || childOrigin_ != nullptr || referenceCounted_;
   if (holds == isLinkHolder_) return;
   if (holds) {
     nextLinkHolder_ = gLinkHolders;
@@ -138,7 +157,11 @@ void CElement::SetParent(CElement *parent) {
 }
 
 void CElement::SetPositionReference(CElement *reference) {
+  if (referenceCounted_) --positionReference_->linkedBy_;
   positionReference_ = reference;
+  referenceCounted_ = reference != nullptr && reference != parent_;
+  if (referenceCounted_) ++reference->linkedBy_;
+  UpdateLinkHolder();
   CCompositor::Instance().Invalidate(this);
   SetX(x_);
   SetY(y_);
@@ -454,6 +477,7 @@ void CElement::LayOut() {
 
 void CElement::Relayout() {
   if (inLayout_) return;
+  Ref<CElement> hold = Ref<CElement>::Share(this);
   LayOut();
   NotifyListeners(kElementRelaidOut);
 }
@@ -600,16 +624,13 @@ void CElement::Compose(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, con
                        INT32 dy) {
   if (!visible_) return;
   CCompositor &compositor = CCompositor::Instance();
-  gfx::Rect whole;
   if (blurBackground_ && compositor.Root() != nullptr && count > 0) {
     CElement *root = compositor.Root();
     BoxBlur(compositor.BackBuffer(), 10, root->width_, root->height_);
-    // The blur changed the whole back buffer: it all goes to the screen, and this subtree paints
-    // over all of it.
+    // The blur changed the whole back buffer: all of it goes to the screen. The other entries are
+    // emptied rather than dropped, so that no area is blended twice by what is composed after this.
     rects[0] = compositor.ScreenRect();
-    whole = compositor.ScreenRect();
-    rects = &whole;
-    count = 1;
+    for (int32_t i = 1; i < count; ++i) rects[i] = {};
   }
   gfx::Rect bounds = GetBounds();
   if (!bounds.Intersect(clip)) return;

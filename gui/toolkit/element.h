@@ -277,7 +277,7 @@ class CElement : public CRefCounted {
   bool GetIgnoreChildOrigin() const { return ignoreChildOrigin_; }
   void SetIgnoreChildOrigin(bool on) { ignoreChildOrigin_ = on; }
   CElement *GetChildOrigin() const { return childOrigin_; }
-  void SetChildOrigin(CElement *origin) { childOrigin_ = origin; }
+  void SetChildOrigin(CElement *origin) { SetLinkTarget(&childOrigin_, origin); }
   CElement *GetPositionReference() const { return positionReference_; }
   void SetPositionReference(CElement *reference);
   bool GetGlowOn() const { return glowOn_; }
@@ -361,6 +361,7 @@ class CElement : public CRefCounted {
   void ForgetThisElement();
   void SetLinkTarget(CElement **field, CElement *target);
   void UpdateLinkHolder();
+  void FallBackToParentReference();
 
   CElement *parent_ = nullptr;
   CElement *firstChild_ = nullptr;
@@ -437,9 +438,11 @@ class CElement : public CRefCounted {
   UINT32 imageWidth_ = 0;
   UINT32 imageHeight_ = 0;
   float colourMatrix_[20] = {};
-  // How many elements name this one as linked or marked element; a dying element with a count
-  // clears those names. Elements that name one are kept on one list, so they can be found.
+  // How many elements name this one as linked element, marked element, child origin or position
+  // reference (other than their parent); a dying element with a count clears those names. Elements that name one are
+  // kept on one list, so they can be found.
   int32_t linkedBy_ = 0;
+  bool referenceCounted_ = false;  // the position reference is another element than the parent
   CElement *nextLinkHolder_ = nullptr;
   CElement *previousLinkHolder_ = nullptr;
   bool isLinkHolder_ = false;

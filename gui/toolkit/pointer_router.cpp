@@ -29,8 +29,7 @@ CFocusChain::CFocusChain() {
 
 CFocusChain::~CFocusChain() {
   RemoveElementObserver(this);
-  focused_ = nullptr;
-  while (first_ != nullptr) FreeNode(first_);
+  FreeAllNodes();
   CGuiManager &manager = CGuiManager::Instance();
   for (auto &slot : manager.focusChains) {
     if (slot == this) slot = nullptr;
@@ -75,6 +74,17 @@ void CFocusChain::FreeNode(Node *node) {
   Unlink(node);
   --count_;
   delete node;
+}
+
+void CFocusChain::FreeAllNodes() {
+  Node *node = first_;
+  first_ = last_ = focused_ = nullptr;
+  count_ = 0;
+  while (node != nullptr) {
+    Node *next = node->next;
+    delete node;
+    node = next;
+  }
 }
 
 void CFocusChain::ForgetElement(CElement *element) {
@@ -140,6 +150,7 @@ void CFocusChain::Reorder(CElement *const *elements, UINT32 count) {
     if (node != nullptr && !duplicate) wanted.push_back(node);
   }
   std::vector<Node *> places;
+  places.reserve(wanted.size());
   for (Node *node = first_; node != nullptr; node = node->next) {
     for (Node *w : wanted) {
       if (w == node) {
@@ -153,6 +164,7 @@ void CFocusChain::Reorder(CElement *const *elements, UINT32 count) {
     CElement *element;
   };
   std::vector<Content> contents;
+  contents.reserve(wanted.size());
   for (Node *w : wanted) contents.push_back({w->enabled, w->element});
   CElement *focusedElement = focused_ != nullptr ? focused_->element : nullptr;
   for (size_t i = 0; i < places.size(); ++i) {
@@ -199,8 +211,7 @@ void CFocusChain::Clear() {
     Ref<CElement> element = Hold(old->element);
     if (element) element->SendBlur();
   }
-  focused_ = nullptr;
-  while (first_ != nullptr) FreeNode(first_);
+  FreeAllNodes();
 }
 
 void CFocusChain::EnsureFocus() {

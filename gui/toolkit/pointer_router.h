@@ -65,6 +65,7 @@ class CFocusChain : private CElementObserver {
   void Unlink(Node *node);
   void LinkAfter(Node *anchor, Node *node);
   void FreeNode(Node *node);
+  void FreeAllNodes();
   // Takes the focus away first, then blurs, so a blur handler that changes the chain finds it settled.
   void DropFocus();
 

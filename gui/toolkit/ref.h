@@ -14,9 +14,7 @@ class CRefCounted {
 
   void AddRef() { ++refs_; }
   // Destroys the object when this was the last reference.
-  void Release() {
-    if (--refs_ == 0) delete this;
-  }
+  void Release();
   int32_t RefCount() const { return refs_; }
 
  protected:

@@ -138,6 +138,24 @@ TEST(ElementTree, DyingElementIsForgottenEverywhere) {
   s.router.FocusChain().HandleKey(9);
 }
 
+// Children placed against a child origin (a panel's content element) follow the parent once that
+// origin is gone, instead of reading a freed element.
+TEST(ElementTree, ChildOriginThatDiesLeavesItsDependantsOnTheParent) {
+  Session s;
+  CElement *panel = s.Add(nullptr, 100, 100, 300, 300);
+  CElement *content = s.Add(panel, 30, 30, 240, 240);
+  panel->SetChildOrigin(content);
+  CElement *label = s.Add(panel, 5, 5, 50, 20);
+  EXPECT_EQ(label->GetPositionReference(), content);
+  EXPECT_EQ(label->GetAbsoluteX(), 135);
+  panel->RemoveChild(content);
+  EXPECT_EQ(panel->GetChildOrigin(), nullptr);
+  EXPECT_EQ(label->GetPositionReference(), panel);
+  EXPECT_EQ(label->GetAbsoluteX(), 105);
+  label->SetX(10);
+  EXPECT_EQ(label->GetAbsoluteX(), 110);
+}
+
 // A handler may destroy the element it runs for: the dispatch holds it until the call is over.
 TEST(ElementTree, HandlerMayDestroyItsOwnElement) {
   Session s;
@@ -229,6 +247,85 @@ TEST(ElementTree, FocusSearchFollowsLinkedElementsAndSkipsHidden) {
   far->SetLinkedElement(b);
   EXPECT_EQ(a->FindFocusableForward(b), nullptr);
   far->SetLinkedElement(nullptr);
+}
+
+// Elements wholly off the screen give up their surfaces; an edge exactly at 0 or at the screen's
+// size still counts as on the screen.
+TEST(ElementTree, CullingDropsSurfacesOnlyWhollyOffTheScreen) {
+  struct Case {
+    INT32 x, y;
+    bool culled;
+  };
+  const Case cases[] = {{-10, 0, false}, {-11, 0, true},  {0, -11, true}, {1024, 0, false},
+                        {1025, 0, true}, {0, 768, false}, {0, 769, true}};
+  Session s;
+  CElement *e = s.Add(nullptr, 0, 0, 10, 10, 0xFFFFFFFF);
+  for (const Case &c : cases) {
+    e->SetX(100);
+    e->SetY(100);
+    s.Settle();
+    ASSERT_NE(e->GetSurface(), nullptr);
+    e->SetX(c.x);
+    e->SetY(c.y);
+    s.root->Update();  // culling is part of the update pass
+    EXPECT_EQ(e->GetSurface() == nullptr, c.culled) << c.x << "," << c.y;
+  }
+}
+
+TEST(ElementTree, FitToChildrenAndKeepInsideTheClipAncestor) {
+  Session s;
+  CElement *box = s.Add(nullptr, 100, 100, 10, 10);
+  box->SetAutoSize(true);
+  box->SetPadding1(2);
+  box->SetPadding2(3);
+  s.Add(box, 0, 0, 40, 20);
+  s.Add(box, 30, 10, 20, 30);
+  box->FitToChildren();
+  EXPECT_EQ(box->GetWidth(), 50 + 5);
+  EXPECT_EQ(box->GetHeight(), 40);
+
+  CElement *viewport = s.Add(nullptr, 0, 0, 200, 200);
+  viewport->SetClipChildren(true);
+  CElement *tip = s.Add(viewport, 150, 180, 10, 10);
+  tip->SetKeepInside(true);
+  tip->SetWidth(80);
+  EXPECT_EQ(tip->GetX(), 120);
+  tip->SetHeight(40);
+  EXPECT_EQ(tip->GetY(), 160);
+}
+
+class MarkView : public CView {
+ public:
+  explicit MarkView(int *syncs) : syncs_(syncs) {}
+  void SyncMarked() override { ++*syncs_; }
+
+ private:
+  int *syncs_;
+};
+
+TEST(ElementTree, MarkLinkedEndMarksTheLastOfTheChain) {
+  Session s;
+  CElement *list = s.Add(nullptr, 0, 0, 100, 100);
+  CElement *a = s.Add(list, 0, 0, 10, 10);
+  CElement *b = s.Add(list, 0, 10, 10, 10);
+  int syncs = 0;
+  for (CElement *e : {a, b}) {
+    auto *view = new MarkView(&syncs);
+    e->SetOwnerView(view);
+    view->Release();
+  }
+  list->SetMarkLinkedEnd(true);
+  list->SetLinkedElement(a);
+  a->SetLinkedElement(b);
+  list->MarkLinkedEnd();
+  EXPECT_TRUE(b->GetMarked());
+  EXPECT_FALSE(a->GetMarked());
+  EXPECT_EQ(syncs, 1);
+  a->SetLinkedElement(nullptr);
+  list->MarkLinkedEnd();
+  EXPECT_FALSE(b->GetMarked());
+  EXPECT_TRUE(a->GetMarked());
+  EXPECT_EQ(syncs, 3);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Pointer routing (capture, clicks, hover) and the focus chain.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/unit/gui_toolkit/support.h"
 
 namespace gui_test {
@@ -213,6 +215,81 @@ TEST(FocusChain, ReorderInsertAndRemoveKeepEndsCountAndFocus) {
   chain.RemoveRun(c.elements[28], &focused, 1);
   EXPECT_EQ(chain.FocusedElement(), nullptr);
   EXPECT_EQ(chain.FirstNode()->element, c.elements[28]);
+}
+
+// Random pointer gestures and keys over a page whose handlers remove elements (their own among
+// them), add new ones and rebuild the focus chain: the sanitizers see nothing freed used.
+TEST(PointerRouter, HandlersThatDestroyWidgetsRunClean) {
+  for (unsigned seed : {3u, 11u, 2024u}) {
+    Session s;
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    CElement *page = s.Add(nullptr, 0, 0, 1024, 768);
+    std::vector<CElement *> live;
+    std::function<void()> mutate;
+    auto addOne = [&] {
+      CElement *parent = !live.empty() && pick(3) == 0 ? live[pick(static_cast<int>(live.size()))] : page;
+      CElement *e = s.Add(parent, pick(900), pick(700), 20 + pick(200), 20 + pick(100));
+      RecordingView *view = s.Bind(e, "w");
+      view->consumes = static_cast<UINT32>(pick(20));
+      view->onClick = [&] { mutate(); };
+      view->onFocus = [&] { mutate(); };
+      view->onBlur = [&] {
+        if (pick(3) == 0) mutate();
+      };
+      s.manager.AddFocusable(e, pick(4) != 0);
+      live.push_back(e);
+    };
+    mutate = [&] {
+      switch (pick(4)) {
+        case 0:
+        case 1:
+          if (!live.empty()) {
+            CElement *victim = live[pick(static_cast<int>(live.size()))];
+            std::erase_if(live, [&](CElement *e) { return e->IsWithin(victim); });
+            victim->GetParent()->RemoveChild(victim);
+          }
+          break;
+        case 2:
+          addOne();
+          break;
+        default:
+          s.manager.ClearFocusChains();
+          for (CElement *e : live) s.manager.AddFocusable(e, true);
+          break;
+      }
+    };
+    for (int i = 0; i < 30; ++i) addOne();
+    s.log.reserve(100000);
+    for (int step = 0; step < 400; ++step) {
+      const INT32 x = pick(1024);
+      const INT32 y = pick(768);
+      switch (pick(6)) {
+        case 0:
+          s.router.OnMove(x, y, 0);
+          break;
+        case 1:
+          s.router.OnLeftPress(x, y, 0);
+          break;
+        case 2:
+          s.router.OnLeftRelease(x, y, 0);
+          break;
+        case 3:
+          s.router.FocusChain().HandleKey(static_cast<UINT32>(pick(20)));
+          break;
+        case 4:
+          s.router.FocusChain().FocusFirst();
+          break;
+        default:
+          if (!live.empty()) s.manager.SetFocus(live[pick(static_cast<int>(live.size()))]);
+          break;
+      }
+      if (step % 20 == 0) s.Settle();
+      if (live.size() < 5) addOne();
+      s.log.clear();
+    }
+    s.manager.ClearFocusChains();
+  }
 }
 
 }  // namespace
