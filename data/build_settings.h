@@ -6,6 +6,11 @@
 
 namespace settings {
 
+// --- Boot graphics table ---------------------------------------------------------------------------------------
+// The six-character OEM id of the ACPI tables the driver publishes (the boot graphics table).
+inline constexpr char kAcpiOemId[] = "VORN  ";
+static_assert(sizeof(kAcpiOemId) - 1 <= 6, "an ACPI OEM id has six characters");
+
 // --- Update network stack ------------------------------------------------------------------------------------
 // The update server's built-in host name (three labels), resolved by GetIdxIPbyName.
 inline constexpr CHAR8 kUpdateServerBuiltInName[] = "update.vorn.example";

@@ -54,6 +54,7 @@ class FlashFile:
     ui: str  # the user-interface section
     volume: str  # "ours", or "platform" for the platform's code volume
     kind: str = "driver"  # "driver" (dependency TRUE, PE32, name), "application" (compressed PE32, name) or "raw"
+    #                       (a freeform file of one raw section)
 
 
 FILES = (
@@ -68,6 +69,8 @@ FILES = (
     FlashFile("netcheck", "C5861BDC-32E4-47C8-A390-CA3856891746", "VornNetCheck", "ours"),
     # The platform's shell, taken from its code volume, under the name the setup driver launches it by.
     FlashFile("shell", "C57AD6B7-0515-40A8-9D21-551652854E37", "Shell", "ours", "application"),
+    # The boot logo the engine draws at POST (a BMP in a raw section).
+    FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
 )
 
 

@@ -91,11 +91,29 @@ void InstallOn(EFI_HANDLE handle, size_t slot) {
   gInstalledOn[slot] = handle;
 }
 
+// The setup engine makes the console-in handle the console-out handle, and the platform's splitter keeps text
+// input on a handle of its own: the text input protocols of the console-in handle go on the console-out handle
+// too, so that a shell or loader started later still finds them on the handle the system table names.
+void ShareTextInput(EFI_HANDLE in, EFI_HANDLE out) {
+  if (in == nullptr || out == nullptr || in == out) return;
+  const EFI_GUID *const shared[] = {&gEfiSimpleTextInProtocolGuid, &gEfiSimpleTextInputExProtocolGuid};
+  for (const EFI_GUID *protocol : shared) {
+    VOID *interface = nullptr;
+    VOID *present = nullptr;
+    if (EFI_ERROR(gBS->HandleProtocol(in, const_cast<EFI_GUID *>(protocol), &interface))) continue;
+    if (!EFI_ERROR(gBS->HandleProtocol(out, const_cast<EFI_GUID *>(protocol), &present))) continue;
+    const EFI_STATUS status =
+        gBS->InstallProtocolInterface(&out, const_cast<EFI_GUID *>(protocol), EFI_NATIVE_INTERFACE, interface);
+    if (EFI_ERROR(status)) TraceStatus("text input could not be shared with the console-out handle", status);
+  }
+}
+
 // Both handles once the source is known; each call does what is still missing.
 void InstallWherePossible() {
   if (gSource.InputEx == nullptr && gSource.Input == nullptr && !FindSource()) return;
   InstallOn(gST->ConsoleInHandle, 0);
   InstallOn(gST->ConsoleOutHandle, 1);
+  ShareTextInput(gST->ConsoleInHandle, gST->ConsoleOutHandle);
 }
 
 void EFIAPI OnConsoleArrival(EFI_EVENT /*event*/, VOID * /*context*/) {

@@ -10,6 +10,7 @@
 #include "board/base/keycode_input.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
+#include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 
 namespace board {
@@ -17,6 +18,7 @@ namespace board {
 const StandIn kStandIns[] = {
     {"status-code sink", StartStatusCodeSink},
     {"simulated registers", hwsim::StartHardwareSimulation},
+    {"setup defaults", StartSetupDefaults},
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},
     {"graphics modes", StartGraphicsModes},

@@ -40,6 +40,12 @@ TEST_F(KeyCodeInput, IsOnTheConsoleInAndConsoleOutHandles) {
   // The engine reads keys on the console-in handle after making it the console-out handle.
   EXPECT_EQ(uefi_.InterfaceOn(uefi_.ConsoleOutHandle(), gKeycodeInputProtocolGuid), keys_);
   EXPECT_NE(keys_->WaitForKey, nullptr);
+  // So do the text input protocols, for what runs after the engine.
+  for (const EFI_GUID *protocol : {&gEfiSimpleTextInProtocolGuid, &gEfiSimpleTextInputExProtocolGuid}) {
+    EXPECT_EQ(uefi_.InterfaceOn(uefi_.ConsoleOutHandle(), *protocol),
+              uefi_.InterfaceOn(uefi_.ConsoleInHandle(), *protocol));
+    EXPECT_NE(uefi_.InterfaceOn(uefi_.ConsoleOutHandle(), *protocol), nullptr);
+  }
 }
 
 TEST_F(KeyCodeInput, ReadsEachKeyOnceInOrderAsATwentyByteRecord) {
