@@ -8,6 +8,8 @@
 // Runs the graphical setup; its status (EFI_NOT_FOUND without graphics output).
 EFI_STATUS EnterGraphicalSetup();
 
+// The engine's in-setup flag, set around the graphical setup.
+extern BOOLEAN gInSetup;
 // The engine page index the front-end shows.
 extern UINT32 gCurrentPageIndex;
 // Page id under which top forms of formsets added at run time hang (page flag 0x20).

@@ -330,7 +330,7 @@ void ReadQuestionScope(EFI_HII_HANDLE handle, const UINT8 *question, const UINT8
                        bool secondPass) {
   gScope.Reset();
   ReadQuestionOpcode(handle, question, condition);
-  IfrWalkScope(question, [&](const UINT8 *at, UINTN depth) {
+  IfrWalkScope(question, [&](const UINT8 *at, UINTN) {
     if (at == question) return true;
     const UINT8 opcode = IfrOpCode(at);
     switch (opcode) {
@@ -371,7 +371,6 @@ void ReadQuestionScope(EFI_HII_HANDLE handle, const UINT8 *question, const UINT8
       default:
         break;
     }
-    (void)depth;
     return true;
   });
   if (gScope.HasDefault())
@@ -866,6 +865,7 @@ EFI_STATUS ParseFormSet(FORMSET_ITEM *item) {
   }
   FreeVarStoreMap();
   FreeFormGraph();
+  gScope.Reset();
   if (status == EFI_OUT_OF_RESOURCES) return status;
   item->State = kFormSetCovered;
   return EFI_ERROR(status) ? status : formSet.Result;
