@@ -246,7 +246,8 @@ EFI_STATUS BuildRootFormSet(GrowBuffer *patches) {
   header.Length = static_cast<UINT32>(used);
   header.Type = EFI_HII_PACKAGE_FORMS;
   std::memcpy(gMerge.RootPackage, &header, sizeof(header));
-  FORMSET_ITEM &root = gFormSetItems[gFormSetItemCount - 1];
+  gMerge.RootItem = gFormSetItemCount - 1;
+  FORMSET_ITEM &root = gFormSetItems[gMerge.RootItem];
   root.Package = gMerge.RootPackage;
   root.HiiHandle = gFormSetItemCount > 1 ? gFormSetItems[0].HiiHandle : nullptr;
   root.State = kFormSetCovered;
@@ -544,9 +545,11 @@ FORMSET_ITEM *AppendFormSetItem() {
 
 FORMSET_ITEM *FindItemByHandle(EFI_HII_HANDLE HiiHandle) {
   if (HiiHandle == nullptr) return nullptr;
-  for (UINTN at = 0; at < gFormSetItemCount; ++at) {
-    if (gFormSetItems[at].HiiHandle == HiiHandle && gFormSetItems[at].Package != gMerge.RootPackage) {
-      return &gFormSetItems[at];
+  // The newest item of a handle value: a removed list's item stays behind when the value is reused.
+  for (UINTN at = gFormSetItemCount; at > 0; --at) {
+    const FORMSET_ITEM &item = gFormSetItems[at - 1];
+    if (item.HiiHandle == HiiHandle && at - 1 != gMerge.RootItem) {
+      return &gFormSetItems[at - 1];
     }
   }
   return nullptr;
@@ -558,6 +561,7 @@ BOOLEAN IsSetupDataMerged() {
 
 EFI_STATUS MergeHiiFormSets() {
   if (gMerge.Merged || gFormSetItems != nullptr) FreeDynamicSetupData();
+  gMerge.RootItem = ~static_cast<UINTN>(0);
   if (gSetupLists.Blob == nullptr || gSetupLists.StaticPages == nullptr) return EFI_NOT_READY;
   EFI_HII_DATABASE_PROTOCOL *database = LocateHiiDatabase();
   if (database == nullptr) return EFI_NOT_FOUND;
@@ -577,7 +581,7 @@ EFI_STATUS MergeHiiFormSets() {
 
 EFI_STATUS FreeDynamicSetupData() {
   for (UINTN at = 0; at < gFormSetItemCount; ++at) {
-    if (gFormSetItems[at].Package != gMerge.RootPackage) FreePoolAndNull(&gFormSetItems[at].Package);
+    if (at != gMerge.RootItem) FreePoolAndNull(&gFormSetItems[at].Package);
   }
   FreePoolAndNull(&gFormSetItems);
   gFormSetItemCount = 0;
@@ -593,6 +597,7 @@ EFI_STATUS FreeDynamicSetupData() {
   gMerge.SpecialRefsUsed = 0;
   gMerge.Reselect = FALSE;
   gMerge.Merged = FALSE;
+  gMerge.RootItem = ~static_cast<UINTN>(0);
   return EFI_SUCCESS;
 }
 

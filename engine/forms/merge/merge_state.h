@@ -7,6 +7,7 @@
 struct MERGE_STATE {
   BOOLEAN Merged;
   EFI_HANDLE NotifyHandles[3];  // NEW, REMOVE and ADD registrations
+  UINTN RootItem;               // index of the root formset's item
   UINT8 *RootPackage;           // the root formset: FORM_SET and one REF per top-level static page
   UINT8 *SpecialRefs;           // REFs of the special pages
   UINTN SpecialRefsUsed;

@@ -33,6 +33,16 @@ PACKAGE_NOTIFY_ENTRY *OlderEntry(PACKAGE_NOTIFY_ENTRY *from, EFI_HII_HANDLE hand
   return nullptr;
 }
 
+// Drops the entries of the entry's handle that are older than it. A newer one stays: a package
+// list published again after its removal (a handle value can be reused) is not lost.
+void DropOlderOfHandle(PACKAGE_NOTIFY_ENTRY *entry) {
+  for (PACKAGE_NOTIFY_ENTRY *at = entry->Older; at != nullptr;) {
+    PACKAGE_NOTIFY_ENTRY *older = at->Older;
+    if (at->HiiHandle == entry->HiiHandle) UnlinkPackageNotifyEntry(at);
+    at = older;
+  }
+}
+
 void DropAllOfHandle(PACKAGE_NOTIFY_ENTRY *entry) {
   RemovePackageNotifyEntries(kDropOthersOfHandle, nullptr, nullptr, entry);
   RemovePackageNotifyEntries(kDropEntry, nullptr, nullptr, entry);
@@ -136,7 +146,7 @@ EFI_STATUS CoalescePackageNotifications() {
         entry = gPackageNotifyQueue.Newest;
         continue;
       }
-      RemovePackageNotifyEntries(kDropOthersOfHandle, nullptr, nullptr, entry);
+      DropOlderOfHandle(entry);
       older = entry->Older;
     } else if ((IsRemove(entry) || IsAdd(entry)) && !known) {
       UnlinkPackageNotifyEntry(entry);
