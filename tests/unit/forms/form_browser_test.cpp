@@ -75,6 +75,14 @@ class BrowserTest : public FormsTest {
   UINT32 efi_ = 0;
 };
 
+TEST_F(BrowserTest, AnEarlierFormBrowserMakesWayForTheEngines) {
+  EFI_FORM_BROWSER2_PROTOCOL earlier = {};
+  const EFI_HANDLE handle = uefi_.Install(gEfiFormBrowser2ProtocolGuid, &earlier);
+  UninstallOtherFormBrowsers();
+  EXPECT_EQ(uefi_.InterfaceOn(handle, gEfiFormBrowser2ProtocolGuid), nullptr);
+  UninstallOtherFormBrowsers();  // none left: nothing happens
+}
+
 TEST_F(BrowserTest, SendFormRefusesWhatItCannotShow) {
   RecordingPostManager postManager;
   RecordingPostManager::Titles.clear();
