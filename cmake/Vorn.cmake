@@ -19,7 +19,8 @@ if(VORN_TARGET STREQUAL "firmware")
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${VORN_CXX_ONLY_FLAGS}>")
 else()
   add_compile_definitions(VORN_HOST=1)
-  set(VORN_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # vptr checks need type information, which our -fno-rtti libraries do not carry.
+  set(VORN_SANITIZERS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(-g -O1 ${VORN_SANITIZERS})
   add_link_options(${VORN_SANITIZERS})
 endif()
@@ -51,4 +52,49 @@ function(vorn_unit_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vorn_efi_driver(name SOURCES ... [DEPS ...] [HII file] [ENTRY symbol] [FLASH key])
+# Firmware: links the sources static-pie over cmake/efi.lds into ${name}.elf (kept for gdb) and turns it into
+# ${name}.efi, a PE32+ boot-service driver, with tools/elf2pe.py; HII names a string package list to carry as the
+# image's "HII" resource. ENTRY is the image entry (the runtime's VornEfiEntry by default). FLASH names the
+# driver's file in tools/layout.py: the flash image then takes it. The target ${name}_efi builds the .efi, whose
+# path is the target property VORN_EFI of ${name}.
+# Host: the sources become a static library ${name} (with DEPS), so that unit tests can run the driver's code
+# over the fake UEFI; no image is made.
+function(vorn_efi_driver name)
+  cmake_parse_arguments(ARG "" "HII;ENTRY;FLASH" "SOURCES;DEPS" ${ARGN})
+  if(NOT VORN_TARGET STREQUAL "firmware")
+    vorn_library(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
+    return()
+  endif()
+  if(NOT ARG_ENTRY)
+    set(ARG_ENTRY VornEfiEntry)
+  endif()
+  set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+  set(efi ${CMAKE_CURRENT_BINARY_DIR}/${name}.efi)
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.elf SUFFIX "" VORN_EFI ${efi}
+                                           LINK_DEPENDS ${VORN_ROOT}/cmake/efi.lds)
+  target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
+  target_link_options(${name} PRIVATE -nostdlib -static-pie -Wl,--gc-sections -Wl,-T,${VORN_ROOT}/cmake/efi.lds
+                      -Wl,-e,${ARG_ENTRY} -Wl,-z,max-page-size=0x1000 -Wl,-z,noexecstack -Wl,--build-id=none
+                      -Wl,--no-undefined -Wl,--fatal-warnings)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  set(hii_args "")
+  set(hii_deps "")
+  if(ARG_HII)
+    set(hii_args --hii ${ARG_HII})
+    set(hii_deps ${ARG_HII})
+  endif()
+  add_custom_command(OUTPUT ${efi}
+    COMMAND ${VORN_PYTHON} ${VORN_ROOT}/tools/elf2pe.py ${hii_args} ${elf} ${efi}
+    DEPENDS ${name} ${VORN_ROOT}/tools/elf2pe.py ${hii_deps}
+    COMMENT "PE32+ image ${name}.efi" VERBATIM)
+  add_custom_target(${name}_efi ALL DEPENDS ${efi})
+  if(ARG_FLASH)
+    set_property(GLOBAL APPEND PROPERTY VORN_FLASH_FILES "${ARG_FLASH}=${name}")
+  endif()
 endfunction()

@@ -72,14 +72,14 @@ bool WalkChecked(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN &bodySize) {
   }
 }
 
-// Writes up to two pieces and an end node into one new pool buffer; NULL when the sizes overflow or the pool is
+// Writes up to two chunks and an end node into one new pool buffer; NULL when the sizes overflow or the pool is
 // exhausted.
 class PathBuilder {
  public:
   void Add(const void *bytes, UINTN size) {
     if (size == 0) return;
     if (size > ~static_cast<UINTN>(0) - kEndNodeSize - total_) overflow_ = true;
-    pieces_[count_++] = {bytes, size};
+    chunks_[count_++] = {bytes, size};
     total_ += size;
   }
 
@@ -89,8 +89,8 @@ class PathBuilder {
     if (memory == nullptr) return nullptr;
     UINT8 *at = memory;
     for (UINTN i = 0; i < count_; ++i) {
-      std::memcpy(at, pieces_[i].Bytes, pieces_[i].Size);
-      at += pieces_[i].Size;
+      std::memcpy(at, chunks_[i].Bytes, chunks_[i].Size);
+      at += chunks_[i].Size;
     }
     SetNodeHeader(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(at), END_DEVICE_PATH_TYPE,
                   END_ENTIRE_DEVICE_PATH_SUBTYPE, kEndNodeSize);
@@ -98,12 +98,12 @@ class PathBuilder {
   }
 
  private:
-  struct Piece {
+  struct Chunk {
     const void *Bytes;
     UINTN Size;
   };
-  static constexpr UINTN kMaxPieces = 2;
-  Piece pieces_[kMaxPieces] = {};
+  static constexpr UINTN kMaxChunks = 2;
+  Chunk chunks_[kMaxChunks] = {};
   UINTN count_ = 0;
   UINTN total_ = 0;
   bool overflow_ = false;

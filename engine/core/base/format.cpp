@@ -39,7 +39,7 @@ bool IsDecimalDigit(UINT32 c) {
 }
 
 // Output characters: UCS-2 takes everything; ASCII takes characters up to 0x7F and shows the rest as '?'. ASCII
-// bytes are widened as Latin-1, one character per byte.
+// bytes go into UCS-2 text as Latin-1, one character per byte, and into ASCII text as they are.
 CHAR16 ToOutput(CHAR16 *, CHAR16 c) {
   return c;
 }
