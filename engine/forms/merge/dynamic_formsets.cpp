@@ -35,8 +35,9 @@ void HideAdvancedPageNode(const PAGE_INFO *page) {
   if (descriptor == nullptr || reinterpret_cast<UINT64>(descriptor) == kNoDescriptor) return;
   const auto *record = static_cast<const PAGE_INFO *>(static_cast<ITEM_DESCRIPTOR_HEAD *>(descriptor)->Data);
   if (record == nullptr || record->HiiHandle != page->HiiHandle || record->FormId != page->FormId) return;
-  auto *grown = static_cast<ITEM_NODE **>(ReallocateZeroPool(
-      gHiddenPageNodes, gHiddenPageNodeCount * sizeof(ITEM_NODE *), (gHiddenPageNodeCount + 1) * sizeof(ITEM_NODE *)));
+  constexpr UINTN kEntry = sizeof(VOID *);  // the list holds one node pointer per page
+  auto *grown = static_cast<ITEM_NODE **>(
+      ReallocateZeroPool(gHiddenPageNodes, gHiddenPageNodeCount * kEntry, (gHiddenPageNodeCount + 1) * kEntry));
   if (grown == nullptr) return;
   gHiddenPageNodes = grown;
   gHiddenPageNodes[gHiddenPageNodeCount++] = node;
