@@ -12,7 +12,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_state_calls.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/screen/post_screen.h"
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/callbacks/callback_calls.h"
 #include "engine/forms/ifr/hii_access.h"
@@ -334,8 +334,8 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   }
   if (Handles == nullptr || HandleCount == 0) return EFI_INVALID_PARAMETER;
   if (!gPostGraphicsStarted) {
-    if (InitPostScreen != nullptr) InitPostScreen();
-    if (InitPostGraphics != nullptr) InitPostGraphics();
+    InitPostScreen();
+    InitPostGraphics();
   }
 
   gSendFormRequest = {};

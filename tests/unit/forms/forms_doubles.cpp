@@ -11,7 +11,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_state_calls.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/screen/post_screen.h"
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/callbacks/callback_calls.h"
 #include "engine/forms/conditions/condition_calls.h"
