@@ -189,7 +189,7 @@ void FreeBootMenuList() {
 }
 
 EFI_STATUS InitBootMenuList() {
-  if (auto prepare = &PrepareSetupEntry; prepare != nullptr) prepare();
+  PrepareSetupEntry();
   UINT16 items = CountBootMenuItems();
   gRT->SetVariable(const_cast<CHAR16 *>(u"BootNowCount"), const_cast<EFI_GUID *>(&gBootNowCountVariableGuid),
                    EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(items), &items);

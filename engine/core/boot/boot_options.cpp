@@ -72,9 +72,12 @@ UINT16 HexDigitsValue(const CHAR16 *digits) {
   for (UINTN i = 0; i < 4; ++i) {
     const CHAR16 c = digits[i];
     UINT16 nibble = 0;
-    if (c >= u'0' && c <= u'9') nibble = static_cast<UINT16>(c - u'0');
-    else if (c >= u'a' && c <= u'f') nibble = static_cast<UINT16>(c - u'a' + 10);
-    else if (c >= u'A' && c <= u'F') nibble = static_cast<UINT16>(c - u'A' + 10);
+    if (c >= u'0' && c <= u'9')
+      nibble = static_cast<UINT16>(c - u'0');
+    else if (c >= u'a' && c <= u'f')
+      nibble = static_cast<UINT16>(c - u'a' + 10);
+    else if (c >= u'A' && c <= u'F')
+      nibble = static_cast<UINT16>(c - u'A' + 10);
     value = static_cast<UINT16>((value << 4) | nibble);
   }
   return value;
@@ -316,8 +319,8 @@ UINT16 *BuildOrder(bool isDriver, const UINT16 *stored, UINTN storedCount) {
 }
 
 EFI_STATUS WriteOrder(const CHAR16 *name, const UINT16 *order, UINTN count) {
-  return gRT->SetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid),
-                          kOrderAttributes, count * sizeof(UINT16), count > 0 ? const_cast<UINT16 *>(order) : nullptr);
+  return gRT->SetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid), kOrderAttributes,
+                          count * sizeof(UINT16), count > 0 ? const_cast<UINT16 *>(order) : nullptr);
 }
 
 // Opens the device's Block I/O; the whole disk's when the path leads to a partition.
@@ -472,7 +475,8 @@ const CHAR16 *GetBootMenuItemName(UINT16 index, UINT8, BOOLEAN inBootOrder) {
   } else {
     auto read = &GetVariableByIndex;
     UINTN size = 0;
-    auto *cached = read != nullptr ? static_cast<UINT8 *>(read(kVarBootOrder, nullptr, nullptr, nullptr, &size)) : nullptr;
+    auto *cached =
+        read != nullptr ? static_cast<UINT8 *>(read(kVarBootOrder, nullptr, nullptr, nullptr, &size)) : nullptr;
     const UINTN cachedCount = size / sizeof(UINT16);
     for (UINTN i = 0; cached != nullptr && i < cachedCount && walkCount < gBootOptionCount; ++i) {
       const UINT16 number = ReadU16At(cached + 2 * i);

@@ -12,8 +12,8 @@ UINTN BoundedDevicePathSize(const UINT8 *path, UINTN size) {
     // past the variable.
     if (length < kDevicePathNodeHeader || length > size - at) return 0;
     at += length;
-    if (type == END_DEVICE_PATH_TYPE && (subType == END_ENTIRE_DEVICE_PATH_SUBTYPE ||
-                                         subType == END_INSTANCE_DEVICE_PATH_SUBTYPE)) {
+    if (type == END_DEVICE_PATH_TYPE &&
+        (subType == END_ENTIRE_DEVICE_PATH_SUBTYPE || subType == END_INSTANCE_DEVICE_PATH_SUBTYPE)) {
       return at;
     }
   }

@@ -96,8 +96,8 @@ void EFIAPI ShellArrived(EFI_EVENT, VOID *context) {
 
 void ArmShellWatch() {
   for (UINTN i = 0; i < 2; ++i) {
-    if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ShellArrived, const_cast<EFI_GUID *>(kShellProtocols[i]),
-                                   &gShellWatch[i]))) {
+    if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ShellArrived,
+                                   const_cast<EFI_GUID *>(kShellProtocols[i]), &gShellWatch[i]))) {
       gShellWatch[i] = nullptr;
       continue;
     }
@@ -168,7 +168,8 @@ UINTN FirstNodeLength(const UINT8 *path, UINTN size) {
 EFI_HANDLE FileSystemOnWholePath(const EFI_DEVICE_PATH_PROTOCOL *path) {
   auto *remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
   EFI_HANDLE handle = nullptr;
-  if (EFI_ERROR(gBS->LocateDevicePath(const_cast<EFI_GUID *>(&gEfiSimpleFileSystemProtocolGuid), &remaining, &handle))) {
+  if (EFI_ERROR(
+          gBS->LocateDevicePath(const_cast<EFI_GUID *>(&gEfiSimpleFileSystemProtocolGuid), &remaining, &handle))) {
     return nullptr;
   }
   // The file system must be the device itself, not one on the way to it.
@@ -299,8 +300,8 @@ EFI_STATUS LaunchLegacy(const EFI_DEVICE_PATH_PROTOCOL *path) {
   EFI_LEGACY_BIOS_PROTOCOL *bios = nullptr;
   EFI_STATUS status = LocateLegacyBios(&bios);
   if (!EFI_ERROR(status)) {
-    status = bios->LegacyBoot(bios, reinterpret_cast<BBS_BBS_DEVICE_PATH *>(const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path)),
-                              0, nullptr);
+    status = bios->LegacyBoot(
+        bios, reinterpret_cast<BBS_BBS_DEVICE_PATH *>(const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path)), 0, nullptr);
     if (EFI_ERROR(status)) ShowSecureBootMessage(status, false);
   }
   RunHook(HOOK_AFTER_LEGACY_BOOT, HookEmpty);
@@ -383,8 +384,8 @@ bool UsbDeviceMatches(EFI_USB_IO_PROTOCOL *usb, const UINT8 *node, UINTN length)
 EFI_HANDLE LoadableController(EFI_HANDLE usbHandle) {
   EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *entries = nullptr;
   UINTN count = 0;
-  if (EFI_ERROR(gBS->OpenProtocolInformation(usbHandle, const_cast<EFI_GUID *>(&gEfiDiskIoProtocolGuid), &entries,
-                                             &count))) {
+  if (EFI_ERROR(
+          gBS->OpenProtocolInformation(usbHandle, const_cast<EFI_GUID *>(&gEfiDiskIoProtocolGuid), &entries, &count))) {
     return nullptr;
   }
   EFI_HANDLE found = nullptr;
@@ -392,7 +393,8 @@ EFI_HANDLE LoadableController(EFI_HANDLE usbHandle) {
     EFI_HANDLE candidate = entries[e].ControllerHandle;
     VOID *fileSystem = nullptr;
     if (candidate == nullptr ||
-        EFI_ERROR(gBS->HandleProtocol(candidate, const_cast<EFI_GUID *>(&gEfiSimpleFileSystemProtocolGuid), &fileSystem))) {
+        EFI_ERROR(
+            gBS->HandleProtocol(candidate, const_cast<EFI_GUID *>(&gEfiSimpleFileSystemProtocolGuid), &fileSystem))) {
       continue;
     }
     EFI_DEVICE_PATH_PROTOCOL *loader = EfiFileDevicePath(candidate, kRemovableLoader);
@@ -466,8 +468,8 @@ EFI_STATUS LaunchBootMenuItem(UINT16 itemIndex, UINT8) {
   if (IsBbsBootOption(option) && EFI_ERROR(SelectLegacyBootDevice(option, device))) return EFI_UNSUPPORTED;
   WriteBootCurrent(option->OptionNumber);
   EFI_HANDLE marker = nullptr;
-  const EFI_STATUS installed = gBS->InstallProtocolInterface(
-      &marker, const_cast<EFI_GUID *>(&gBootMenuItemLaunchGuid), EFI_NATIVE_INTERFACE, nullptr);
+  const EFI_STATUS installed = gBS->InstallProtocolInterface(&marker, const_cast<EFI_GUID *>(&gBootMenuItemLaunchGuid),
+                                                             EFI_NATIVE_INTERFACE, nullptr);
   const EFI_STATUS status = LaunchRecord(option);
   if (!EFI_ERROR(installed)) {
     gBS->UninstallProtocolInterface(marker, const_cast<EFI_GUID *>(&gBootMenuItemLaunchGuid), nullptr);
@@ -492,8 +494,8 @@ EFI_STATUS LaunchFvApplication(const EFI_GUID *fileName) {
   std::memcpy(node + kDevicePathNodeHeader, fileName, sizeof(EFI_GUID));
   EFI_STATUS status = EFI_NOT_FOUND;
   for (UINTN i = 0; i < count; ++i) {
-    EFI_DEVICE_PATH_PROTOCOL *path =
-        EfiAppendDevicePathNode(EfiDevicePathFromHandle(handles[i]), reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(node));
+    EFI_DEVICE_PATH_PROTOCOL *path = EfiAppendDevicePathNode(EfiDevicePathFromHandle(handles[i]),
+                                                             reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(node));
     if (path == nullptr) continue;
     status = LaunchBootDevicePath(path, GetDevicePathSize(path), nullptr, 0, 0);
     FreePoolAndNull(&path);
@@ -547,11 +549,12 @@ EFI_DEVICE_PATH_PROTOCOL *ExpandHardDriveShortPath(const EFI_DEVICE_PATH_PROTOCO
     const UINTN handleSize = GetDevicePathSize(handlePath);
     const UINT8 *last = nullptr;
     UINTN lastLength = 0;
-    ForEachDevicePathNode(reinterpret_cast<const UINT8 *>(handlePath), handleSize, [&](const UINT8 *node, UINTN length) {
-      last = node;
-      lastLength = length;
-      return true;
-    });
+    ForEachDevicePathNode(reinterpret_cast<const UINT8 *>(handlePath), handleSize,
+                          [&](const UINT8 *node, UINTN length) {
+                            last = node;
+                            lastLength = length;
+                            return true;
+                          });
     if (last == nullptr || lastLength < kHdNodeSize || !NodeIs(last, MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP)) continue;
     if (ReadU32At(last + kHdPartitionNumber) != ReadU32At(bytes + kHdPartitionNumber) ||
         last[kHdSignatureType] != bytes[kHdSignatureType] ||
@@ -570,8 +573,8 @@ EFI_DEVICE_PATH_PROTOCOL *ExpandHardDriveShortPath(const EFI_DEVICE_PATH_PROTOCO
 EFI_HANDLE FindUsbShortFormBootDevice(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize) {
   const auto *node = reinterpret_cast<const UINT8 *>(path);
   const UINTN length = FirstNodeLength(node, pathSize);
-  if (length == 0 ||
-      !(NodeIs(node, MESSAGING_DEVICE_PATH, MSG_USB_CLASS_DP) || NodeIs(node, MESSAGING_DEVICE_PATH, MSG_USB_WWID_DP))) {
+  if (length == 0 || !(NodeIs(node, MESSAGING_DEVICE_PATH, MSG_USB_CLASS_DP) ||
+                       NodeIs(node, MESSAGING_DEVICE_PATH, MSG_USB_WWID_DP))) {
     return nullptr;
   }
   EFI_HANDLE *handles = nullptr;

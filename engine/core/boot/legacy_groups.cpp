@@ -88,8 +88,7 @@ const UINT8 *NodeField(const UINT8 *node, UINTN length, UINTN offset, UINTN widt
 }
 
 // One messaging node's text into `out`; FALSE leaves `out` as it was.
-bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_INFO *hdd, UINT16 hddCount,
-                  CHAR16 *out) {
+bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_INFO *hdd, UINT16 hddCount, CHAR16 *out) {
   CHAR16 text[kNameChars] = {};
   const auto u8 = [&](UINTN at) { return NodeField(node, length, at, 1); };
   const auto u16 = [&](UINTN at) { return NodeField(node, length, at, 2); };
@@ -108,8 +107,10 @@ bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_IN
         const UINT16 word = info.IdentifyDrive[(bbsIndex & 1) ? 0 : 1].Raw[kIdentifyWordSataCapabilities];
         sata = word != kIdentifyNoSata && (word & kIdentifySataBits) != 0;
       }
-      if (sata) Format(text, kStrSataPort, port);
-      else Format(text, static_cast<UINT16>(kStrPrimaryMaster + port));
+      if (sata)
+        Format(text, kStrSataPort, port);
+      else
+        Format(text, static_cast<UINT16>(kStrPrimaryMaster + port));
       break;
     }
     case MSG_SCSI_DP:
@@ -120,7 +121,9 @@ bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_IN
       if (u64(16) == nullptr) return false;
       Format(text, kStrDevFibre, ReadU64At(node + 8), ReadU64At(node + 16));
       break;
-    case MSG_1394_DP: Format(text, kStrDev1394); break;
+    case MSG_1394_DP:
+      Format(text, kStrDev1394);
+      break;
     case MSG_USB_DP:
       if (u8(4) == nullptr) return false;
       Format(text, kStrDevUsb, static_cast<UINT32>(node[4]));
@@ -133,7 +136,9 @@ bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_IN
       if (u64(40) == nullptr) return false;
       Format(text, kStrDevInfiniband, ReadU64At(node + 40));
       break;
-    case MSG_VENDOR_DP: Format(text, kStrDevVendor); break;
+    case MSG_VENDOR_DP:
+      Format(text, kStrDevVendor);
+      break;
     case MSG_MAC_ADDR_DP: {
       // The address field is 32 bytes; an Ethernet address fills its first six.
       constexpr UINTN kShownBytes = 6;
@@ -180,7 +185,8 @@ bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_IN
       if (u64(8) == nullptr) return false;
       Format(text, kStrDevUsbIscsi, ReadU64At(node + 8));
       break;
-    default: return false;
+    default:
+      return false;
   }
   if (text[0] == 0) return false;
   StrnCpy(out, text, kNameChars - 1);
@@ -190,13 +196,20 @@ bool DescribeNode(const UINT8 *node, UINTN length, UINT16 bbsIndex, const HDD_IN
 
 UINT16 TypeToken(UINT32 type) {
   switch (type) {
-    case BBS_TYPE_FLOPPY: return kStrTypeFdd;
-    case BBS_TYPE_HARDDRIVE: return kStrTypeHdd;
-    case BBS_TYPE_CDROM: return kStrTypeCdrom;
-    case BBS_TYPE_USB: return kStrTypeUsb;
-    case kBbsTypeEmbeddedNetwork: return kStrTypeNetwork;
-    case kBbsTypeBev: return kStrTypeBev;
-    default: return 0;
+    case BBS_TYPE_FLOPPY:
+      return kStrTypeFdd;
+    case BBS_TYPE_HARDDRIVE:
+      return kStrTypeHdd;
+    case BBS_TYPE_CDROM:
+      return kStrTypeCdrom;
+    case BBS_TYPE_USB:
+      return kStrTypeUsb;
+    case kBbsTypeEmbeddedNetwork:
+      return kStrTypeNetwork;
+    case kBbsTypeBev:
+      return kStrTypeBev;
+    default:
+      return 0;
   }
 }
 
@@ -441,8 +454,8 @@ void RebuildLegacyGroups() {
     old[group.Offset] = kLegacyGroupTaken;
     old[group.Offset + 1] = old[group.Offset + 2] = old[group.Offset + 3] = 0;
     TidyGroup(groups, copy, bbs);
-    auto *devices = static_cast<LEGACY_DEVICE_ENTRY *>(
-        EfiLibAllocateZeroPool((copy.EntryCount + 1) * sizeof(LEGACY_DEVICE_ENTRY)));
+    auto *devices =
+        static_cast<LEGACY_DEVICE_ENTRY *>(EfiLibAllocateZeroPool((copy.EntryCount + 1) * sizeof(LEGACY_DEVICE_ENTRY)));
     for (UINTN e = 0; devices != nullptr && e < copy.EntryCount; ++e) {
       NameDevice(bbs, LegacyGroupEntry(groups, copy, e) & 0xFF, copy.Type, &devices[e]);
     }
@@ -464,8 +477,8 @@ void RebuildLegacyGroups() {
     for (UINT16 p = 0; placed != nullptr && p < placedCount; ++p) FreePoolAndNull(&placed[p].Devices);
   }
   // A malformed group leaves every variable as it was.
-  const bool malformedStop = old != nullptr && order != nullptr && groups != nullptr && newOrder != nullptr &&
-                             placed != nullptr && !commit;
+  const bool malformedStop =
+      old != nullptr && order != nullptr && groups != nullptr && newOrder != nullptr && placed != nullptr && !commit;
   if (!malformedStop) {
     WriteU16Variable(u"LegacyDev", commit ? placedCount : 0);
     WriteU16Variable(u"LegacyGroup", 0);
@@ -534,7 +547,8 @@ void ReorderLegacyDevOrder(UINT8 **buffer, const UINT8 *image, UINTN imageSize) 
   *buffer = fresh;
   for (UINTN p = 0; p < placedCount; ++p) offsets[p].Option->LegacyGroupOffset = offsets[p].Offset;
   UINTN storedSize = 0;
-  auto *stored = static_cast<UINT8 *>(GetVariableAlloc(kLegacyDevOrderName, &gLegacyDevOrderGuid, nullptr, &storedSize));
+  auto *stored =
+      static_cast<UINT8 *>(GetVariableAlloc(kLegacyDevOrderName, &gLegacyDevOrderGuid, nullptr, &storedSize));
   if (stored != nullptr && (storedSize > imageSize || std::memcmp(stored, fresh, storedSize) != 0)) {
     EfiNamedEventSignal(&gLegacyOrderChangedEvent);
   }

@@ -50,8 +50,7 @@ CHAR16 *GetLegacyDeviceName(EFI_HANDLE device, UINT16 bbsIndex, const HDD_INFO *
 void ReorderLegacyDevOrder(UINT8 **buffer, const UINT8 *image, UINTN imageSize);
 
 // The priorities of one option's group; *counter is the next priority to give.
-VORN_BOOT_CALL void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UINT16 *counter,
-                                        BOOT_OPTION_INFO *option);
+VORN_BOOT_CALL void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UINT16 *counter, BOOT_OPTION_INFO *option);
 // The still unprioritised enabled devices of every BBS option of "BootOrder", from firstPriority.
 VORN_BOOT_CALL void AssignUnprioritisedBbsPriorities(UINT16 firstPriority);
 // Makes the n-th BBS option without LOAD_OPTION_HIDDEN current; nothing changes without one.
