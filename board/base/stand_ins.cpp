@@ -10,6 +10,7 @@
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
 #include "board/base/status_code_sink.h"
+#include "board/legacy_bios.h"
 
 namespace board {
 
@@ -22,6 +23,8 @@ const StandIn kStandIns[] = {
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
+    // Off unless the board setting turns it on; after the boot options, whose disks it lists.
+    {"legacy BIOS", StartLegacyBios},
 };
 const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
 

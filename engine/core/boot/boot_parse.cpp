@@ -14,7 +14,8 @@ UINTN BoundedDevicePathSize(const UINT8 *path, UINTN size) {
     at += length;
     if (type == END_DEVICE_PATH_TYPE &&
         (subType == END_ENTIRE_DEVICE_PATH_SUBTYPE || subType == END_INSTANCE_DEVICE_PATH_SUBTYPE)) {
-      return at;
+      // An end node carries nothing; a longer one is not a path the firmware would build.
+      return length == kDevicePathNodeHeader ? at : 0;
     }
   }
   return 0;

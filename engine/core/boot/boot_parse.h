@@ -11,7 +11,8 @@
 inline constexpr UINTN kDevicePathNodeHeader = 4;
 
 // The bytes of the first device path in the buffer, its end node included; 0 when a node is
-// shorter than its header, runs past the buffer, or no end-of-path node comes first.
+// shorter than its header, runs past the buffer, the end node is not 4 bytes long, or no end node
+// comes first.
 UINTN BoundedDevicePathSize(const UINT8 *path, UINTN size);
 
 // Calls visit(node, nodeLength) for each node of the first path until the end node or until it

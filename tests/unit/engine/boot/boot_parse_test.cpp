@@ -28,6 +28,7 @@ TEST(DevicePathWalk, StopsAtShortNodesAndTheBufferEnd) {
       {"no end node inside", {4, 4, 4, 0}, 0},
       {"an instance end ends the first path", {4, 4, 4, 0, 0x7F, 0x01, 4, 0, 0x7F, 0xFF, 4, 0}, 8},
       {"three bytes", {0x7F, 0xFF, 4}, 0},
+      {"an end node longer than 4", {0x7F, 0xFF, 8, 0, 0, 0, 0, 0}, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(BoundedDevicePathSize(c.Path.data(), c.Path.size()), c.Size) << c.What;
 }
