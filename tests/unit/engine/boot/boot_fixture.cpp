@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/string_data.h"
+#include "engine/core/base/pool.h"
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/boot/legacy_order.h"
@@ -13,7 +14,24 @@
 #include "uefi/global_variable.h"
 #include "uefi/hii.h"
 
+// The forms layer's cache lookups, answered from CachedVariables().
+VOID *GetVariableByIndex(UINT32 varIndex, CHAR16 *, EFI_GUID *, VOID *, UINTN *size) {
+  *size = 0;
+  const auto found = boot_test::CachedVariables().find(varIndex);
+  if (found == boot_test::CachedVariables().end()) return nullptr;
+  auto *copy = static_cast<UINT8 *>(EfiLibAllocateZeroPool(found->second.size() + 1));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, found->second.data(), found->second.size());
+  *size = found->second.size();
+  return copy;
+}
+
 namespace boot_test {
+
+std::map<UINT32, std::vector<UINT8>> &CachedVariables() {
+  static std::map<UINT32, std::vector<UINT8>> cached;
+  return cached;
+}
 
 namespace {
 TestLegacyBios *gBios = nullptr;
@@ -101,6 +119,7 @@ void EFIAPI NamedEventCounter::Count(EFI_EVENT, VOID *context) {
 
 BootTest::BootTest() {
   ResetEngineGlobals();
+  CachedVariables().clear();
   const std::span<const uint8_t> strings = DriverStringPackageList();
   auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
   database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct TestLegacyBios {
   std::vector<std::vector<UINT16>> PrioritiesAtBoot;
   EFI_STATUS BootStatus = EFI_DEVICE_ERROR;
 };
+
+// The working cache as the forms layer would answer for it: engine variable index -> bytes. Empty
+// means the variable is not cached.
+std::map<UINT32, std::vector<UINT8>> &CachedVariables();
 
 class BootTest : public ::testing::Test {
  protected:

@@ -4,6 +4,8 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/post/post_flow.h"
+#include "setup_data.h"
 #include "tests/unit/engine/boot/boot_fixture.h"
 #include "runtime/services.h"
 #include "uefi/global_variable.h"
@@ -124,6 +126,39 @@ TEST_F(BootOptions, KeyVariablesAreHandedToTheHotKeyList) {
   ASSERT_EQ(gKeyOptionList.Count, 1u) << "the cut Key0001 is ignored";
   EXPECT_EQ(gKeyOptionList.Entries[0].BootOption, 2);
   EXPECT_EQ(gKeyOptionList.Entries[0].ScanCode, 0x0F);
+}
+
+TEST_F(BootOptions, TheFastFlowReadsOnlyTheCachedFirstOption) {
+  SetOption(1, Option(kLoadOptionActive));
+  SetOption(2, Option(kLoadOptionActive));
+  SetBootOrder({1, 2});
+  const UINT8 fast[4] = {7, 0, 0, 0};
+  uefi_.SetVariable(u"BootFlow", gBootFlowVariableGuid, std::span<const UINT8>(fast, 4),
+                    EFI_VARIABLE_BOOTSERVICE_ACCESS);
+  boot_test::CachedVariables()[kVarBootOrder] = boot_test::U16s({2, 1});
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  EXPECT_EQ(gBootOptionCount, 1u);
+  EXPECT_NE(FindBootOption(2), nullptr);
+  EXPECT_EQ(Order(), (std::vector<UINT16>{1, 2})) << "no order is rebuilt";
+  EXPECT_TRUE(Var(u"BootManager", gBootManagerVariableGuid).empty());
+
+  boot_test::CachedVariables().erase(kVarBootOrder);
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  EXPECT_EQ(gBootOptionCount, 0u) << "without a cached order no option can be named";
+}
+
+TEST_F(BootOptions, MenuNamesInBootOrderFillTheDisabledTail) {
+  SetOption(1, Option(kLoadOptionActive, u"one"));
+  SetOption(2, Option(kLoadOptionActive, u"two"));
+  SetOption(3, Option(kLoadOptionActive, u"three"));
+  SetBootOrder({1, 2, 3});
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  // Position 0 holds 3, then the marker: the missing options follow in array order.
+  boot_test::CachedVariables()[kVarBootOrder] = boot_test::U16s({3, gBootDisabledMarker, 0});
+  EXPECT_EQ(Text(GetBootMenuItemName(0, 0, TRUE)), u"three");
+  EXPECT_EQ(Text(GetBootMenuItemName(1, 0, TRUE)), u"one");
+  EXPECT_EQ(Text(GetBootMenuItemName(2, 0, TRUE)), u"two");
+  EXPECT_EQ(GetBootMenuItemName(3, 0, TRUE), nullptr);
 }
 
 }  // namespace

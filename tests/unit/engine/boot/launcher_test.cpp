@@ -4,6 +4,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/launcher.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/post/post_flow.h"
 #include "runtime/services.h"
 #include "tests/unit/engine/boot/boot_fixture.h"
 #include "uefi/global_variable.h"
@@ -102,6 +103,35 @@ TEST_F(Launcher, AFailedStartReportsItsStatus) {
   SetOption(1, LoadOption(kLoadOptionActive, u"Bad", FilePathOn(volume_.DevicePath(), u"\\EFI\\vorn\\bad.efi")));
   ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
   EXPECT_EQ(BootLoadOption(1, nullptr, 0), EFI_LOAD_ERROR);
+}
+
+TEST_F(Launcher, ARefusedImageIsUnloadedAndNothingStarts) {
+  volume_.WriteFile(u"\\EFI\\vorn\\unsigned.efi",
+                    uefi_.RegisterImage("unsigned", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; },
+                                        {.LoadStatus = EFI_SECURITY_VIOLATION}));
+  SetOption(1, LoadOption(kLoadOptionActive, u"U", FilePathOn(volume_.DevicePath(), u"\\EFI\\vorn\\unsigned.efi")));
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  EXPECT_TRUE(EFI_ERROR(BootLoadOption(1, nullptr, 0)));
+  EXPECT_TRUE(uefi_.StartedImages().empty());
+}
+
+TEST_F(Launcher, TheFastFlowHandsTheBootToTheFastBootDriver) {
+  SetOption(1, LoadOption(kLoadOptionActive, u"F", FilePathOn(volume_.DevicePath(), u"\\EFI\\any.efi")));
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  gPendingBootFlow = kBootFlowFast;
+  NamedEventCounter after(gAfterBootImageEvent);
+  EXPECT_EQ(BootLoadOption(1, nullptr, 0), EFI_UNSUPPORTED) << "no fast-boot driver";
+  static int calls = 0;
+  calls = 0;
+  static FAST_BOOT_PROTOCOL fast = {[]() EFIAPI -> EFI_STATUS {
+    ++calls;
+    return EFI_SUCCESS;
+  }};
+  uefi_.Install(gFastBootProtocolGuid, &fast);
+  EXPECT_EQ(BootLoadOption(1, nullptr, 0), EFI_SUCCESS);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(after.Signals, 2);
+  EXPECT_TRUE(uefi_.StartedImages().empty()) << "the fast path loads nothing itself";
 }
 
 TEST_F(Launcher, MenuItemsAreCountedOverTheOptions) {
