@@ -12,6 +12,7 @@
 #include "board/base/pointer/usb_pointer.h"
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
+#include "board/legacy_bios.h"
 
 namespace board {
 
@@ -26,6 +27,8 @@ const StandIn kStandIns[] = {
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
     {"GUI image set", StartImageSet},
+    // Off unless the board setting turns it on; after the boot options, whose disks it lists.
+    {"legacy BIOS", StartLegacyBios},
 };
 const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
 

@@ -12,6 +12,8 @@
 VORN_NEIGHBOUR extern VARIABLE_CACHE_ENTRY *gVariableCache;
 VORN_NEIGHBOUR EFI_STATUS BuildVariableCache(VARIABLE_CACHE_ENTRY **cache, VARIABLE_CACHE_ENTRY *fallback);
 VORN_NEIGHBOUR VOID *GetVariableByIndex(UINT32 varIndex, CHAR16 *name, EFI_GUID *guid, VOID *reserved, UINTN *size);
+// Re-reads one variable from storage into the working cache.
+VORN_NEIGHBOUR void RefreshCacheEntry(UINT32 varIndex);
 VORN_NEIGHBOUR VOID *GetVariableFromStorage(UINT32 varIndex, UINTN *size);
 VORN_NEIGHBOUR EFI_STATUS SetVariableToStorage(UINT32 varIndex, VOID *buffer, UINTN size);
 VORN_NEIGHBOUR EFI_STATUS PrepareSetupVariables();

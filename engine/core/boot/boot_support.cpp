@@ -1,6 +1,8 @@
 // Key#### hot keys, BBS priorities, legacy group names, logo files and driver-health repair.
 #include "engine/core/boot/boot_support.h"
 
+#include "engine/core/boot/boot_parse.h"
+
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
@@ -24,17 +26,14 @@ namespace {
 constexpr UINTN kKeyOptionGrowth = 10;
 constexpr UINT32 kBootOptionSupportKey = 0x01;
 
-// Key#### as stored: KeyData, the CRC of the Boot#### variable, its number, then the keys from
-// byte 12 on.
-constexpr UINTN kKeyHeaderBytes = 12;
-constexpr UINTN kKeyBytes = 4;
+// Key#### as stored (KeyData, the CRC of the Boot#### variable, its number, the keys from byte 12
+// on) is read by ParseKeyOption.
 constexpr UINT32 kKeyDataShift = 1u << 8;
 constexpr UINT32 kKeyDataControl = 1u << 9;
 constexpr UINT32 kKeyDataAlt = 1u << 10;
 constexpr UINT32 kKeyDataLogo = 1u << 11;
 constexpr UINT32 kKeyDataMenu = 1u << 12;
 constexpr UINT32 kKeyDataSysReq = 1u << 13;
-constexpr UINT32 kKeyDataCountShift = 30;
 
 constexpr UINT32 kShiftStateValid = 0x80000000;
 constexpr UINT32 kShiftPair = 0x003;
@@ -60,10 +59,6 @@ constexpr UINTN kMaxDescendantDepth = 16;
 
 UINT16 ReadU16(const UINT8 *p) {
   return static_cast<UINT16>(p[0] | (p[1] << 8));
-}
-UINT32 ReadU32(const UINT8 *p) {
-  return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
-         (static_cast<UINT32>(p[3]) << 24);
 }
 
 bool IsBbsPath(const EFI_DEVICE_PATH_PROTOCOL *path) {
@@ -139,18 +134,13 @@ void AddKeyOption(const CHAR16 *variableName) {
   auto *key = static_cast<UINT8 *>(GetVariableAlloc(variableName, &gEfiGlobalVariableGuid, nullptr, &size));
   if (key == nullptr) return;
   // The OS writes these variables: the header and every key it counts must be inside the data.
-  if (size < kKeyHeaderBytes) {
-    FreePoolAndNull(&key);
-    return;
-  }
-  const UINT32 keyData = ReadU32(key);
-  const UINT32 crc = ReadU32(key + 4);
-  const UINT16 bootOption = ReadU16(key + 8);
-  const UINTN keyCount = keyData >> kKeyDataCountShift;
-  if (size < kKeyHeaderBytes + kKeyBytes * keyCount) {
-    FreePoolAndNull(&key);
-    return;
-  }
+  KEY_OPTION_VIEW view = {};
+  const bool wellFormed = ParseKeyOption(key, size, &view);
+  FreePoolAndNull(&key);
+  if (!wellFormed) return;
+  const UINT32 keyData = view.KeyData;
+  const UINT32 crc = view.BootOptionCrc;
+  const UINT16 bootOption = view.BootOption;
   CHAR16 bootName[9];
   SPrintUnbounded(bootName, u"Boot%04X", static_cast<UINTN>(bootOption));
   UINTN bootSize = 0;
@@ -159,10 +149,7 @@ void AddKeyOption(const CHAR16 *variableName) {
   const bool crcOk =
       boot != nullptr && !EFI_ERROR(gBS->CalculateCrc32(boot, bootSize, &bootCrc)) && bootCrc != 0 && bootCrc == crc;
   FreePoolAndNull(&boot);
-  if (!crcOk) {
-    FreePoolAndNull(&key);
-    return;
-  }
+  if (!crcOk) return;
   KEY_OPTION_ENTRY &entry = gKeyOptionList.Entries[gKeyOptionList.Count];
   entry = {};
   entry.ShiftState = kShiftStateValid;
@@ -174,12 +161,9 @@ void AddKeyOption(const CHAR16 *variableName) {
   if (keyData & kKeyDataSysReq) entry.ShiftState |= kSysReqBit;
   entry.BootOption = bootOption;
   entry.BootOptionCrc = crc;
-  for (UINTN i = 0; i < keyCount; ++i) {
-    entry.ScanCode = static_cast<UINT16>(entry.ScanCode | ReadU16(key + kKeyHeaderBytes + kKeyBytes * i));
-    entry.UnicodeChar = static_cast<CHAR16>(entry.UnicodeChar | ReadU16(key + kKeyHeaderBytes + kKeyBytes * i + 2));
-  }
+  entry.ScanCode = view.ScanCodes;
+  entry.UnicodeChar = view.UnicodeChars;
   ++gKeyOptionList.Count;
-  FreePoolAndNull(&key);
 }
 
 void BuildKeyOptionList() {

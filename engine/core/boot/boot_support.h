@@ -3,7 +3,8 @@
 // used for logos, and the driver-health repair of a boot device whose image failed to load.
 #pragma once
 
-#include "engine/core/boot/boot_calls.h"
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/legacy_order.h"
 #include "uefi/base.h"
 #include "uefi/device_path.h"
 

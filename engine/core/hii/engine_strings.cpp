@@ -8,6 +8,7 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/language_list.h"
+#include "engine/core/boot/order_lists_calls.h"
 #include "engine/core/engine_globals.h"
 #include "engine/forms/forms_calls.h"
 #include "runtime/services.h"

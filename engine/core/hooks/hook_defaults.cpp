@@ -19,6 +19,9 @@
 #include "uefi/oem_badging.h"
 #include "uefi/runtime_services.h"
 
+// Records the resolution the POST logo was drawn in, for the launcher to restore before a boot (absent: skipped).
+__attribute__((weak)) void RememberLogoResolution();
+
 namespace {
 
 constexpr EFI_GUID kLogoFileGuid = EfiGuid("7BB28B99-61BB-11D5-9A5D-0090273FC14D");
@@ -283,7 +286,7 @@ void DrawPostLogoDefault() {
       DrawLogoString(hint, 0, kHintY, kPlaceBottomCentre, kHintForeground, kHintBackground);
     }
   }
-  auto remember = &RememberLogoResolution;
+  auto remember = &RememberLogoResolution;  // the launcher's, when it keeps the logo's resolution
   if (gGraphicsOutput != nullptr && remember != nullptr) remember();
 }
 

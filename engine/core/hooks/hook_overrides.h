@@ -4,6 +4,7 @@
 // build without them links and the table simply passes over what is not there.
 #pragma once
 
+#include "engine/core/boot/boot_menu.h"  // the boot menu popups
 #include "hooks.h"
 #include "uefi/base.h"
 
@@ -35,9 +36,6 @@ VORN_OPTIONAL_OVERRIDE EFI_STATUS EncodePasswordDefault(CHAR16 *password, UINTN 
 VORN_OPTIONAL_OVERRIDE BOOLEAN RegisterDriveSecurityNotify();
 // Drive labels of boot options.
 VORN_OPTIONAL_OVERRIDE void DecorateBootOptionDriveNames();
-// Boot menu popups.
-VORN_OPTIONAL_OVERRIDE void OptionsListBootMenuPopup();
-VORN_OPTIONAL_OVERRIDE void BootSelectedMenuItem();
 // Setup bridge.
 VORN_OPTIONAL_OVERRIDE void InstallSetupBridge();
 

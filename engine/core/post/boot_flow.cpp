@@ -4,7 +4,7 @@
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
-#include "engine/core/boot/boot_calls.h"
+#include "engine/core/boot/launcher.h"
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"

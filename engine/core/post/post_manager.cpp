@@ -4,7 +4,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
-#include "engine/core/boot/boot_calls.h"
+#include "engine/core/boot/order_lists_calls.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/hooks/hook_overrides.h"

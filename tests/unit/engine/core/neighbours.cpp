@@ -54,7 +54,7 @@ void InstallKeyCodeInput(fake_uefi::FakeUefi &uefi) {
 using neighbours::gRecords;
 using neighbours::gWorld;
 
-void EnumerateBootOptions() {
+EFI_STATUS EnumerateBootOptions() {
   gRecords.clear();
   for (const auto &[number, attributes] : gWorld.Options) {
     BOOT_OPTION_INFO record = {};
@@ -62,6 +62,7 @@ void EnumerateBootOptions() {
     record.Attributes = attributes;
     gRecords.push_back(record);
   }
+  return EFI_SUCCESS;
 }
 BOOT_OPTION_INFO *FindBootOption(UINT16 number) {
   for (BOOT_OPTION_INFO &record : gRecords) {

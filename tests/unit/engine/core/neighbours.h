@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/boot/boot_calls.h"
+#include "engine/core/boot/launcher.h"
+#include "engine/core/boot/legacy_order.h"
 #include "hooks.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/base.h"
