@@ -408,13 +408,43 @@ void FakeUefi::UpdateSystemTableCrc() {
 
 void FakeUefi::CreateImageHandle() {
   // The image under test was loaded from its file in a firmware volume.
+  constexpr EFI_GUID kImageVolume = EfiGuid("5C60F367-A505-419A-859E-2A4FF6CA6FE5");
+  FirmwareVolume &volume = AddFirmwareVolume(kImageVolume);
+  AddImageReader(
+      [this](const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+             const EFI_DEVICE_PATH_PROTOCOL **filePath) { return ReadFirmwareFile(path, content, device, filePath); });
   imageFilePath_ = DevicePathBuilder().FirmwareFile(options_.ImageFile).Build();
+  imageFullPath_ = DevicePathBuilder().FirmwareVolume(kImageVolume).FirmwareFile(options_.ImageFile).Build();
+  loadedImage_.DeviceHandle = volume.Handle();
   loadedImage_.Revision = EFI_LOADED_IMAGE_PROTOCOL_REVISION;
   loadedImage_.SystemTable = &systemTable_;
   loadedImage_.FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(imageFilePath_.data());
   loadedImage_.ImageCodeType = EfiBootServicesCode;
   loadedImage_.ImageDataType = EfiBootServicesData;
   imageHandle_ = Install(gEfiLoadedImageProtocolGuid, &loadedImage_);
+  Install(gEfiLoadedImageDevicePathProtocolGuid, imageFullPath_.data(), imageHandle_);
+}
+
+FirmwareVolume &FakeUefi::AddFirmwareVolume(const EFI_GUID &name) {
+  volumes_.push_back(std::make_unique<FirmwareVolume>(*this, name));
+  return *volumes_.back();
+}
+
+bool FakeUefi::ReadFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                                const EFI_DEVICE_PATH_PROTOCOL **filePath) {
+  EFI_GUID file{};
+  if (!FindFirmwareFileNode(path, &file)) return false;
+  auto *rest = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
+  EFI_HANDLE handle = nullptr;
+  if (protocols_->LocateDevicePath(&gEfiFirmwareVolume2ProtocolGuid, &rest, &handle) != EFI_SUCCESS) return false;
+  for (const auto &volume : volumes_) {
+    if (volume->Handle() != handle) continue;
+    if (!volume->FindSection(file, EFI_SECTION_PE32, content)) return false;
+    *device = handle;
+    *filePath = rest;
+    return true;
+  }
+  return false;
 }
 
 void FakeUefi::CreateConsoles() {

@@ -14,6 +14,7 @@
 
 #include "tests/fake_uefi/consoles.h"
 #include "tests/fake_uefi/fault.h"
+#include "tests/fake_uefi/firmware_volume.h"
 #include "tests/fake_uefi/graphics.h"
 #include "uefi/base.h"
 #include "uefi/boot_services.h"
@@ -182,6 +183,11 @@ class FakeUefi {
   EFI_HANDLE ConsoleOutHandle() const { return conOutHandle_; }
   EFI_HANDLE ConsoleInHandle() const { return conInHandle_; }
 
+  // --- Firmware volumes ----------------------------------------------------------------------
+  // The volume the image under test was loaded from; its loaded image names the file Options::ImageFile in it.
+  FirmwareVolume &ImageVolume() { return *volumes_.front(); }
+  FirmwareVolume &AddFirmwareVolume(const EFI_GUID &name);
+
   // --- Configuration tables ------------------------------------------------------------------
   void *ConfigurationTable(const EFI_GUID &guid) const;
 
@@ -224,6 +230,8 @@ class FakeUefi {
   void BuildTables();
   void CreateImageHandle();
   void CreateConsoles();
+  bool ReadFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                        const EFI_DEVICE_PATH_PROTOCOL **filePath);
   Image *FindImage(EFI_HANDLE handle);
   void AfterReset();
   void ReportLeaks();
@@ -254,6 +262,9 @@ class FakeUefi {
   std::vector<UINT8> keyboardPath_;
   std::vector<UINT8> mousePath_;
   std::vector<UINT8> tabletPath_;
+
+  std::vector<std::unique_ptr<FirmwareVolume>> volumes_;
+  std::vector<UINT8> imageFullPath_;
 
   EFI_HANDLE imageHandle_ = nullptr;
   EFI_LOADED_IMAGE_PROTOCOL loadedImage_{};
