@@ -306,6 +306,8 @@ FakeUefi::FakeUefi(Options options) : options_(options) {
   previousSystemTable_ = gST;
   CreateImageHandle();
   CreateConsoles();
+  hii_ = std::make_unique<FakeHii>(*this);
+  if (options_.HiiProtocols) InstallHiiProtocols();
   events_->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, WatchdogNotify, this, nullptr, &watchdogEvent_);
   // Every event so far belongs to the fake itself.
   internalEvents_ = events_->OpenEventCount();
@@ -504,6 +506,22 @@ void FakeUefi::DisconnectPointers() {
   protocols_->UninstallMultiple(tabletHandle_, {{&gEfiAbsolutePointerProtocolGuid, tablet_->Protocol()},
                                                 {&gEfiDevicePathProtocolGuid, tabletPath_.data()}});
   pointersConnected_ = false;
+}
+
+void FakeUefi::InstallHiiProtocols() {
+  if (hiiHandle_ != nullptr) return;
+  hiiHandle_ = Install(gEfiHiiDatabaseProtocolGuid, hii_->Database());
+  Install(gEfiHiiStringProtocolGuid, hii_->Strings(), hiiHandle_);
+  Install(gEfiHiiFontProtocolGuid, hii_->Font(), hiiHandle_);
+  Install(gEfiHiiConfigRoutingProtocolGuid, hii_->Routing(), hiiHandle_);
+}
+
+void FakeUefi::SetImagePackageList(const std::vector<UINT8> &packageList) {
+  if (!imagePackageList_.empty()) {
+    Uninstall(imageHandle_, gEfiHiiPackageListProtocolGuid, imagePackageList_.data());
+  }
+  imagePackageList_ = packageList;
+  Install(gEfiHiiPackageListProtocolGuid, imagePackageList_.data(), imageHandle_);
 }
 
 // ---- Memory ------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/fake_uefi/consoles.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fault.h"
 #include "tests/fake_uefi/firmware_volume.h"
 #include "tests/fake_uefi/graphics.h"
@@ -47,6 +48,8 @@ struct Options {
   // bring them later, as a console that arrives after the driver started).
   bool Graphics = true;
   bool Pointers = true;
+  // Whether the HII database, string, font and routing protocols are installed at the start.
+  bool HiiProtocols = true;
 };
 
 // An image that LoadImage can load: a C++ function standing for its entry point.
@@ -188,6 +191,12 @@ class FakeUefi {
   FirmwareVolume &ImageVolume() { return *volumes_.front(); }
   FirmwareVolume &AddFirmwareVolume(const EFI_GUID &name);
 
+  // --- HII -----------------------------------------------------------------------------------
+  FakeHii &Hii() { return *hii_; }
+  // The package list the loader publishes on the image handle from the image's resource section.
+  void SetImagePackageList(const std::vector<UINT8> &packageList);
+  void InstallHiiProtocols();
+
   // --- Configuration tables ------------------------------------------------------------------
   void *ConfigurationTable(const EFI_GUID &guid) const;
 
@@ -264,6 +273,9 @@ class FakeUefi {
   std::vector<UINT8> tabletPath_;
 
   std::vector<std::unique_ptr<FirmwareVolume>> volumes_;
+  std::unique_ptr<FakeHii> hii_;
+  EFI_HANDLE hiiHandle_ = nullptr;
+  std::vector<UINT8> imagePackageList_;
   std::vector<UINT8> imageFullPath_;
 
   EFI_HANDLE imageHandle_ = nullptr;
