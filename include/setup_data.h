@@ -279,6 +279,12 @@ constexpr bool IsPlainVariableIndex(UINT32 index) {
   return (index >= 1 && index <= 15) || (index >= 22 && index <= 25) || (index >= 47 && index <= 54);
 }
 
+// A store is a plain UEFI variable when it is a VARSTORE_EFI or sits at one of those indices;
+// every other store is reached through HII configuration routing.
+inline bool IsPlainVariableStore(UINT32 index, const VARIABLE_INFO &record) {
+  return (record.Flags & kVariableFlagEfiStore) != 0 || IsPlainVariableIndex(index);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Formset GUIDs, one record per {formset GUID, class, subclass}. The records lie back to back,
 // 20 bytes apart: record i is found from record 0, not through the offset table.

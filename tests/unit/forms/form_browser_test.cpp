@@ -1,0 +1,1 @@
+#include "tests/unit/forms/forms_fixture.h"
