@@ -17,6 +17,8 @@ extern EFI_HANDLE gEngineHandle;
 extern UINT32 gConsolePresentMask;
 // The post manager's progress bar, allocated by the entry; NULL when that failed.
 extern PROGRESS_BAR_INFO *gProgressBar;
+// InitPostGraphics has run.
+extern BOOLEAN gPostGraphicsStarted;
 
 inline constexpr UINT32 kConsoleGraphicsOutput = 0x01;
 inline constexpr UINT32 kConsoleControl = 0x02;
@@ -30,8 +32,6 @@ inline constexpr UINT32 kConsolePointer = 0x10;
 extern UINT64 gPostStatus;
 // FALSE while the POST flow is in setup: POST messages are then refused.
 extern BOOLEAN gPostScreenActive;
-// The attribute byte of POST messages.
-extern UINT8 gPostMessageAttribute;
 // The popup provider of another driver, once found.
 extern POPUP_PROVIDER_PROTOCOL *gPopupProvider;
 // The boot graphics table and its key at the ACPI table protocol; NULL/0 without one.
@@ -91,11 +91,42 @@ UINT64 TextRows();
 UINT64 TextColumns();
 void SetTextSize(UINT64 rows, UINT64 columns);
 
-// --- Graphics (engine/core/screen) -----------------------------------------------------------
+// --- POST screen and graphics (engine/core/screen) --------------------------------------------
 // The graphics output the engine draws on; refreshed by the graphics-output notifications.
 extern EFI_GRAPHICS_OUTPUT_PROTOCOL *gGraphicsOutput;
-// The quiet-boot logo is on screen (the head byte of the logo state).
-extern BOOLEAN gLogoScreenActive;
+
+// The POST message area. Rows top to bottom are both included, columns left to right - 1.
+struct POST_MESSAGE_AREA {
+  UINT64 TopRow;
+  UINT64 BottomRow;
+  UINT64 LeftColumn;
+  UINT64 RightColumn;
+  UINT64 CursorRow;  // where the next POST message starts
+  UINT64 CursorColumn;
+  UINT8 Attribute;  // 0: cells keep their attributes
+  UINT8 SetUp;      // the area has been laid out once
+};
+extern POST_MESSAGE_AREA gPostMessageArea;
+
+// The quiet-boot logo. The popup provider may write it too (its head byte is hand-over item 6).
+struct LOGO_STATE {
+  BOOLEAN QuietBoot;  // the logo screen is up
+  BOOLEAN OnceFlag;
+  BOOLEAN OverrideArea;
+  UINT8 LogoCounter;  // 0: off
+  UINT16 OverrideLeft;
+  UINT16 OverrideTop;
+  UINT16 OverrideRight;
+  UINT16 OverrideBottom;
+  UINT64 ScreenWidth;
+  UINT64 ScreenHeight;
+  UINT64 UnionLeft;
+  UINT64 UnionTop;
+  UINT64 UnionRight;
+  UINT64 UnionBottom;
+  BOOLEAN NativeMode;  // the logo drawer picked the monitor's native mode
+};
+extern LOGO_STATE gLogoState;
 
 // Puts every global of this header back to its load-time value (tests, and a driver that starts
 // again).

@@ -87,3 +87,21 @@ struct EFI_STATUS_CODE_PROTOCOL {
   EFI_REPORT_STATUS_CODE ReportStatusCode;
 };
 static_assert(sizeof(EFI_STATUS_CODE_PROTOCOL) == 8);
+
+// ---------------------------------------------------------------------------------------------
+// The status code router's handler registration: a sink registers a callback and gets every code
+// reported through the status code runtime protocol. A callback registered at TPL_HIGH_LEVEL is
+// called at once, at the reporter's priority; at a lower level the router may queue the code.
+inline constexpr EFI_GUID gEfiRscHandlerProtocolGuid = EfiGuid("86212936-0E76-41C8-A03A-2AF2FC1C39E2");
+
+typedef EFI_STATUS(EFIAPI *EFI_RSC_HANDLER_CALLBACK)(EFI_STATUS_CODE_TYPE CodeType, EFI_STATUS_CODE_VALUE Value,
+                                                     UINT32 Instance, const EFI_GUID *CallerId,
+                                                     const EFI_STATUS_CODE_DATA *Data);
+typedef EFI_STATUS(EFIAPI *EFI_RSC_HANDLER_REGISTER)(EFI_RSC_HANDLER_CALLBACK Callback, EFI_TPL Tpl);
+typedef EFI_STATUS(EFIAPI *EFI_RSC_HANDLER_UNREGISTER)(EFI_RSC_HANDLER_CALLBACK Callback);
+
+struct EFI_RSC_HANDLER_PROTOCOL {
+  EFI_RSC_HANDLER_REGISTER Register;
+  EFI_RSC_HANDLER_UNREGISTER Unregister;
+};
+static_assert(sizeof(EFI_RSC_HANDLER_PROTOCOL) == 16);
