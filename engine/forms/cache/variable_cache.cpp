@@ -5,7 +5,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/boot_options.h"
-#include "engine/core/boot/language_list.h"
+#include "engine/core/boot/language_list_calls.h"
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/text/setup_application.h"
@@ -561,8 +561,10 @@ EFI_STATUS GetCachedValue(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buf
   const VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gVariableCache, kVarLanguage);
   const UINT8 *code = entry != nullptr ? entry->Buffer : nullptr;
   const UINTN size = code != nullptr ? entry->Size : 0;
-  for (UINTN position = 0; position < gLanguageCount; ++position) {
-    if (!LanguageCodeMatches(code, size, gLanguages[position].AsciiCode)) continue;
+  UINTN languageCount = 0;
+  const LANGUAGE_INFO *languages = GetLanguageList(&languageCount);
+  for (UINTN position = 0; languages != nullptr && position < languageCount; ++position) {
+    if (!LanguageCodeMatches(code, size, languages[position].AsciiCode)) continue;
     auto *bytes = static_cast<UINT8 *>(Buffer);
     std::memset(bytes, 0, Width);
     const auto value = static_cast<UINT16>(position);
@@ -590,13 +592,16 @@ ConvertedWrite ConvertWrite(UINT32 varIndex, UINT32 offset, UINTN width, const U
   VOID *result = nullptr;
   EFI_STATUS status = EFI_UNSUPPORTED;
   switch (varIndex) {
-    case kVarLanguage:
-      if (value < gLanguageCount && gLanguages[value].AsciiCode != nullptr) {
-        const CHAR8 *code = gLanguages[value].AsciiCode;
+    case kVarLanguage: {
+      UINTN languageCount = 0;
+      const LANGUAGE_INFO *languages = GetLanguageList(&languageCount);
+      if (languages != nullptr && value < languageCount && languages[value].AsciiCode != nullptr) {
+        const CHAR8 *code = languages[value].AsciiCode;
         write.Bytes = reinterpret_cast<const UINT8 *>(code);
         write.Width = std::strlen(code) + 1;
       }
       return write;
+    }
     case kVarBootOrder:
       status = ApplyBootOrderEdit(&value, &offset, &size, &result);
       break;
@@ -685,7 +690,42 @@ void ReloadCacheEntry(VARIABLE_CACHE_ENTRY *Entry, UINT32 VarIndex) {
   Entry->Size = size;
 }
 
-void RefreshCacheEntry(UINT32 VarIndex) {
-  if (gVariableCache == nullptr && EFI_ERROR(BuildVariableCache(&gVariableCache, nullptr))) return;
-  ReloadCacheEntry(VariableCacheEntry(gVariableCache, VarIndex), VarIndex);
+EFI_STATUS RefreshCacheEntry(UINT32 VarIndex) {
+  if (gVariableCache == nullptr && EFI_ERROR(BuildVariableCache(&gVariableCache, nullptr))) return EFI_NOT_READY;
+  VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gVariableCache, VarIndex);
+  if (entry == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN size = 0;
+  auto *stored = static_cast<UINT8 *>(GetVariableFromStorage(VarIndex, &size));
+  if (stored == nullptr) return EFI_NOT_FOUND;
+  ClearCacheEntry(entry);
+  entry->Buffer = stored;
+  entry->Size = size;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ResizeVariableCaches(UINT32 VariableCount) {
+  for (VARIABLE_CACHE_ENTRY **cache : {&gVariableCache, &gStdDefaultsCache, &gMfgDefaultsCache}) {
+    if (*cache == nullptr || VariableCacheCount(*cache) == VariableCount) continue;
+    VARIABLE_CACHE_ENTRY *resized = GrowVariableCache(*cache, VariableCount);
+    if (resized == nullptr) return EFI_OUT_OF_RESOURCES;
+    *cache = resized;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS LoadNewCacheEntries(UINT32 FirstNewVariable) {
+  EFI_STATUS status = ResizeVariableCaches(GetVariableCount());
+  if (EFI_ERROR(status)) return status;
+  const UINT32 count = GetVariableCount();
+  for (UINT32 index = FirstNewVariable; index < count; ++index) {
+    VARIABLE_CACHE_ENTRY *working = VariableCacheEntry(gVariableCache, index);
+    if (working == nullptr) continue;
+    ReloadCacheEntry(working, index);
+    if (working->Size == 0) continue;
+    for (VARIABLE_CACHE_ENTRY *defaults : {gStdDefaultsCache, gMfgDefaultsCache}) {
+      VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(defaults, index);
+      if (entry != nullptr && !TakeCopy(entry, working->Buffer, working->Size)) status = EFI_OUT_OF_RESOURCES;
+    }
+  }
+  return status;
 }

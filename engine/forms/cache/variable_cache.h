@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/nvar/nvar.h"
+#include "engine/forms/cache/cache_calls.h"
 #include "setup_data.h"
 #include "uefi/base.h"
 
@@ -91,8 +92,15 @@ VOID *CopyCachedVariable(UINT32 VarIndex, UINTN *Size);
 // CopyCachedVariable when that gives a buffer, else the variable from storage. Name, Guid and the fourth
 // argument are accepted and not used.
 VOID *GetVariableByIndex(UINT32 VarIndex, CHAR16 *Name, EFI_GUID *Guid, VOID *Reserved, UINTN *Size);
-// Re-reads one variable from storage into the working cache.
-void RefreshCacheEntry(UINT32 VarIndex);
+// Re-reads one variable from storage into the working cache; EFI_NOT_READY when there is no working cache and
+// none can be built, EFI_NOT_FOUND when storage gives nothing (the entry is kept).
+EFI_STATUS RefreshCacheEntry(UINT32 VarIndex);
+// The working and both default caches take VariableCount entries (the variable list was committed with another
+// count): entries below both counts are kept, new ones are empty, entries beyond the count are freed.
+EFI_STATUS ResizeVariableCaches(UINT32 VariableCount);
+// Each variable from FirstNewVariable on is read from storage into the working cache and copied into both
+// default caches (an empty read stays empty).
+EFI_STATUS LoadNewCacheEntries(UINT32 FirstNewVariable);
 // The entry takes the stored bytes when storage gives any.
 void ReloadCacheEntry(VARIABLE_CACHE_ENTRY *Entry, UINT32 VarIndex);
 // The order conversions of SetCachedValue: *Result is a new copy of the whole cached order.

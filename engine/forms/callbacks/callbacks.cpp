@@ -4,9 +4,9 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
-#include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/password/password_encoding.h"
-#include "engine/core/screen/engine_strings.h"
+#include "engine/core/screen/string_all_languages.h"
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/expression/ifr_reader.h"
@@ -133,7 +133,7 @@ bool MakeCallbackValue(CONTROL_INFO *control, const UINT8 *bytes, UINTN width, U
     case EFI_IFR_STRING_OP: {
       *type = EFI_IFR_TYPE_STRING;
       const UINT16 token = AddStringAllLanguages(control->HiiHandle, reinterpret_cast<const CHAR16 *>(bytes));
-      value->string = token == kHiiStringFailed ? 0 : token;
+      value->string = token == kStringAddFailed ? 0 : token;
       return true;
     }
     case EFI_IFR_ACTION_OP:
@@ -176,7 +176,7 @@ EFI_STATUS WriteBackValue(CONTROL_INFO *control, const EFI_IFR_TYPE_VALUE *value
   if (width == 0) return EFI_SUCCESS;
   auto *text = static_cast<UINT8 *>(EfiLibAllocateZeroPool(width + sizeof(CHAR16)));
   if (text == nullptr) return EFI_OUT_OF_RESOURCES;
-  CHAR16 *stored = HiiGetString(control->HiiHandle, value->string);
+  CHAR16 *stored = HiiGetString(control->HiiHandle, value->string, nullptr);
   if (stored != nullptr) {
     const UINTN bytes = StrLen(stored) * sizeof(CHAR16);
     std::memcpy(text, stored, bytes < width ? bytes : width);
@@ -281,7 +281,7 @@ EFI_STATUS DispatchActionRequest(EFI_BROWSER_ACTION_REQUEST ActionRequest) {
       CloseCurrentForm();
       break;
     case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
-      gFormDiscardRequested = TRUE;
+      gFormDiscardFlag = TRUE;
       DiscardForm(gCurrentPageIndex);
       CloseCurrentForm();
       break;
@@ -289,7 +289,7 @@ EFI_STATUS DispatchActionRequest(EFI_BROWSER_ACTION_REQUEST ActionRequest) {
       SubmitForm(gCurrentPageIndex);
       break;
     case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
-      gFormDiscardRequested = TRUE;
+      gFormDiscardFlag = TRUE;
       DiscardForm(gCurrentPageIndex);
       break;
     default:
@@ -344,13 +344,13 @@ EFI_STATUS InvokeControlCallback(CONTROL_INFO *Control, UINT16 QuestionId, UINTN
   }
 
   PushCallbackContext(Control->HiiHandle, Control->VarIndex);
-  gFormDiscardRequested = FALSE;
+  gFormDiscardFlag = FALSE;
   EFI_STATUS status = CallConfigAccessCallback(Control->HiiHandle, QuestionId, type, &value, action);
   PopCallbackContext();
 
   // What the driver left is written back, unless nothing was read (FORM_OPEN, REF, ACTION) or it asked for a discard.
   if (Control->ControlType != kControlTypeRef && (status == EFI_SUCCESS || status == EFI_NOT_FOUND) && !noValue &&
-      !gFormDiscardRequested) {
+      !gFormDiscardFlag) {
     const EFI_STATUS written = WriteBackValue(Control, &value, width, offset, hadNewString);
     if (EFI_ERROR(written)) status = written;
   }
@@ -408,7 +408,7 @@ void SaveStringForCallback(const CONTROL_INFO *Control, const CHAR16 *String) {
   std::memcpy(gPendingNewString, String, bytes < width ? bytes : width);
 }
 
-void InvokeAllControlCallbacks(UINTN Action) {
+EFI_STATUS InvokeAllControlCallbacks(UINTN Action) {
   const BOOLEAN wasInCallback = gInDriverCallback;
   gInDriverCallback = TRUE;
   const UINT32 pages = GetPageCount();
@@ -422,6 +422,12 @@ void InvokeAllControlCallbacks(UINTN Action) {
     });
   }
   gInDriverCallback = wasInCallback;
+  return EFI_SUCCESS;
+}
+
+// A driver may use BrowserCallback only while one of the two flags is set.
+BOOLEAN IsDriverCallbackInProgress() {
+  return gInDriverCallback || gCallbackNesting ? TRUE : FALSE;
 }
 
 void ReleaseCallbackState() {

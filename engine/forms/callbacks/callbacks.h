@@ -3,6 +3,7 @@
 // question type asks for, writes back what the driver leaves, and carries out the action the driver requests.
 #pragma once
 
+#include "engine/forms/callbacks/callback_calls.h"
 #include "setup_data.h"
 #include "uefi/base.h"
 #include "uefi/ifr.h"
@@ -24,7 +25,7 @@ void SaveValueForCallback(const CONTROL_INFO *Control);
 // Keeps a new PASSWORD or STRING value for the next callback (storage width bytes).
 void SaveStringForCallback(const CONTROL_INFO *Control, const CHAR16 *String);
 // Every interactive question of every page with a formset, in order, with the in-callback flag set.
-void InvokeAllControlCallbacks(UINTN Action);
+EFI_STATUS InvokeAllControlCallbacks(UINTN Action);
 // The one place a driver's Callback is called; then the package changes are taken in and a requested action
 // is carried out.
 EFI_STATUS CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, UINT16 QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
@@ -46,10 +47,6 @@ extern EFI_BROWSER_ACTION gCurrentBrowserAction;
 // Entries of the ordered list being edited, recorded by the ordered-list control.
 extern UINT16 gOrderedListEntryCount;
 
-// A driver may use BrowserCallback only while one of the two flags is set.
-inline BOOLEAN IsDriverCallbackActive() {
-  return gInDriverCallback || gCallbackNesting;
-}
 
 // Sets the nesting flag for a scope and restores it after, so a nested call leaves it as the outer one set it.
 class CallbackNestingScope {

@@ -4,7 +4,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
-#include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/text/setup_application.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
@@ -12,7 +12,6 @@
 #include "engine/forms/expression/expression.h"
 #include "engine/forms/expression/ifr_reader.h"
 #include "engine/forms/ifr/ifr_accessors.h"
-#include "engine/forms/merge/forms_package_bounds.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
 #include "protocols/post_manager.h"
@@ -93,8 +92,7 @@ ConditionValue EvaluateCondition(const CONTROL_INFO *control, const UINT8 *condi
 // Step 1: the READ, WRITE and VALUE expressions in the scope of a question of a standard-map form.
 void RunMapExpressions(const CONTROL_INFO *control) {
   const UINT8 *question = control->QuestionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(question);
-  const UINTN length = IfrScopeLength(question, end);
+  const UINTN length = IfrScopeLength(question);
   if (length == 0 || !IfrOpensScope(question)) return;
   const UINT8 *stop = question + length;
   for (const UINT8 *at = question + IfrLength(question); at < stop; at += IfrLength(at)) {
@@ -129,11 +127,10 @@ void RunMapExpressions(const CONTROL_INFO *control) {
 // the levels from the innermost outwards.
 UINT8 WalkConditions(const CONTROL_INFO *control, const ConditionValue &outermost) {
   const UINT8 *start = control->ConditionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(start);
   UINT8 levels[kMaxConditionLevels];
   UINTN depth = 0;
   const UINT8 *at = start;
-  while (IfrOpcodeFits(at, end) && at != control->QuestionOpcode) {
+  while (IfrIsOpcode(at) && at != control->QuestionOpcode) {
     const UINT8 op = IfrOpCode(at);
     if (IsIfrConditionOpcode(op)) {
       const ConditionValue value = at == start ? outermost : EvaluateCondition(control, at);
@@ -158,7 +155,7 @@ UINT8 WalkConditions(const CONTROL_INFO *control, const ConditionValue &outermos
       if (depth == 0) break;  // the outermost condition closed without holding the question
       at += IfrLength(at);
     } else {
-      const UINTN length = IfrScopeLength(at, end);
+      const UINTN length = IfrScopeLength(at);
       if (length == 0) break;
       at += length;
     }
@@ -190,8 +187,7 @@ UINT8 ApplyAccessLevel(const CONTROL_INFO *control, UINT8 result) {
 // The check opcode of a check control: its condition, or the first check inside that condition's scope.
 const UINT8 *CheckOpcode(const CONTROL_INFO *control, UINT8 checkOp) {
   const UINT8 *condition = control->ConditionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(condition);
-  const UINTN length = IfrScopeLength(condition, end);
+  const UINTN length = IfrScopeLength(condition);
   for (const UINT8 *at = condition; length != 0 && at < condition + length; at += IfrLength(at)) {
     if (IfrOpCode(at) == checkOp) return at;
   }
@@ -205,8 +201,8 @@ BOOLEAN ShowCheckFailure(const CONTROL_INFO *control, UINT8 checkOp, UINT16 titl
     return FALSE;
   }
   const UINT8 *check = CheckOpcode(control, checkOp);
-  CHAR16 *title = HiiGetString(kEngineHiiHandleValue, titleToken);
-  CHAR16 *message = check != nullptr ? HiiGetString(control->HiiHandle, IfrU16(check, kCheckErrorOffset)) : nullptr;
+  CHAR16 *title = HiiGetString(kEngineHiiHandleValue, titleToken, nullptr);
+  CHAR16 *message = check != nullptr ? HiiGetString(control->HiiHandle, IfrU16(check, kCheckErrorOffset), nullptr) : nullptr;
   UINT8 answer = 0;
   postManager->ShowMessageBox(title != nullptr ? title : const_cast<CHAR16 *>(u""),
                               message != nullptr ? message : const_cast<CHAR16 *>(u""), MSGBOX_TYPE_OK, &answer);
@@ -229,7 +225,7 @@ void ForEachControl(UINT32 pageIndex, F &&visit) {
 // The GUID of the REFRESH_ID in the question's scope.
 bool RefreshGroupOf(const CONTROL_INFO *control, EFI_GUID *group) {
   const UINT8 *question = control->QuestionOpcode;
-  const UINTN length = IfrScopeLength(question, FindFormsPackageEnd(question));
+  const UINTN length = IfrScopeLength(question);
   for (const UINT8 *at = question; length != 0 && at < question + length; at += IfrLength(at)) {
     if (IfrOpCode(at) == EFI_IFR_REFRESH_ID_OP && IfrHasField(at, 2, sizeof(EFI_GUID))) {
       std::memcpy(group, at + 2, sizeof(*group));
@@ -302,22 +298,21 @@ BOOLEAN CheckNoSubmit() {
   return FALSE;
 }
 
-UINT8 EvaluateOptionCondition(const CONTROL_INFO *Control, const UINT8 *ConditionOpcode, const UINT8 *OptionOpcode) {
+UINTN EvaluateOptionCondition(CONTROL_INFO *Control, UINT8 *ConditionOpcode, UINT8 *OptionOpcode) {
   if (Control == nullptr) return COND_NONE;
   CONTROL_INFO header{};
   header.HiiHandle = Control->HiiHandle;
   header.PageIndex = Control->PageIndex;
   header.QuestionId = Control->QuestionId;
-  header.ConditionOpcode = const_cast<UINT8 *>(ConditionOpcode);
-  header.QuestionOpcode = const_cast<UINT8 *>(OptionOpcode);
+  header.ConditionOpcode = ConditionOpcode;
+  header.QuestionOpcode = OptionOpcode;
   return EvaluateControlCondition(&header);
 }
 
 UINT16 EvaluateDefaultValue(const CONTROL_INFO *Control, UINT8 *Buffer, UINTN BufferSize) {
   if (Control == nullptr || Control->QuestionOpcode == nullptr || Buffer == nullptr) return 0;
   const UINT8 *question = Control->QuestionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(question);
-  const UINTN length = IfrScopeLength(question, end);
+  const UINTN length = IfrScopeLength(question);
   const UINT8 *defaultOpcode = nullptr;
   for (const UINT8 *at = question + IfrLength(question); length != 0 && at < question + length; at += IfrLength(at)) {
     if (IfrOpCode(at) == EFI_IFR_DEFAULT_OP) {
@@ -326,7 +321,7 @@ UINT16 EvaluateDefaultValue(const CONTROL_INFO *Control, UINT8 *Buffer, UINTN Bu
     }
   }
   if (defaultOpcode == nullptr) return 0;
-  const UINTN defaultLength = IfrScopeLength(defaultOpcode, end);
+  const UINTN defaultLength = IfrScopeLength(defaultOpcode);
   CONTROL_INFO request{};
   request.HiiHandle = Control->HiiHandle;
   request.PageIndex = Control->PageIndex;
@@ -381,7 +376,7 @@ EFI_STATUS ApplyResetButtonDefaults(const CONTROL_INFO *ResetControl, UINT16 Def
   return status;
 }
 
-EFI_STATUS RegisterRefreshEvent(const CONTROL_INFO *Control) {
+EFI_STATUS RegisterRefreshEvent(CONTROL_INFO *Control) {
   if (Control == nullptr) return EFI_INVALID_PARAMETER;
   EFI_GUID group;
   if (!RefreshGroupOf(Control, &group)) return EFI_NOT_FOUND;
@@ -408,11 +403,14 @@ EFI_STATUS RegisterRefreshEvent(const CONTROL_INFO *Control) {
   return EFI_SUCCESS;
 }
 
-void CloseRefreshEvents(EFI_HII_HANDLE HiiHandle) {
+namespace {
+
+template <typename Matches>
+void CloseMatchingRefreshEvents(Matches matches) {
   UINTN kept = 0;
   for (UINTN i = 0; i < gRefreshCount; ++i) {
     RefreshRegistration &registration = gRefreshRegistrations[i];
-    if (registration.Copy->HiiHandle != HiiHandle) {
+    if (!matches(*registration.Copy)) {
       gRefreshRegistrations[kept++] = registration;
       continue;
     }
@@ -420,6 +418,20 @@ void CloseRefreshEvents(EFI_HII_HANDLE HiiHandle) {
     FreePoolAndNull(&registration.Copy);
   }
   gRefreshCount = kept;
+}
+
+}  // namespace
+
+void CloseRefreshEvents(EFI_HII_HANDLE HiiHandle) {
+  CloseMatchingRefreshEvents([HiiHandle](const CONTROL_INFO &copy) { return copy.HiiHandle == HiiHandle; });
+}
+
+void CloseRefreshEvent(const CONTROL_INFO *Control) {
+  if (Control == nullptr) return;
+  CloseMatchingRefreshEvents([Control](const CONTROL_INFO &copy) {
+    return copy.HiiHandle == Control->HiiHandle && copy.PageIndex == Control->PageIndex &&
+           copy.QuestionId == Control->QuestionId;
+  });
 }
 
 void ReleaseRefreshEvents() {

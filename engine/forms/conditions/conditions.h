@@ -3,6 +3,7 @@
 // expressions, and the refresh of questions whose REFRESH_ID event group is signalled.
 #pragma once
 
+#include "engine/forms/conditions/condition_calls.h"
 #include "setup_data.h"
 #include "uefi/base.h"
 #include "uefi/device_path.h"
@@ -24,17 +25,16 @@ UINT8 EvaluateControlCondition(const CONTROL_INFO *Control);
 BOOLEAN CheckPageInconsistency(UINT32 PageIndex);
 // TRUE after showing the first failing NO_SUBMIT_IF of all pages.
 BOOLEAN CheckNoSubmit();
-// The result of one option of a selection question under ConditionOpcode.
-UINT8 EvaluateOptionCondition(const CONTROL_INFO *Control, const UINT8 *ConditionOpcode, const UINT8 *OptionOpcode);
+// The result of one option of a selection question under ConditionOpcode (condition_calls.h):
+// UINTN EvaluateOptionCondition(CONTROL_INFO *Control, UINT8 *ConditionOpcode, UINT8 *OptionOpcode);
 // The value of the question's DEFAULT expression in the question's storage form in Buffer (at least 8 bytes,
 // or the storage width when larger); the width, 0 when there is none.
 UINT16 EvaluateDefaultValue(const CONTROL_INFO *Control, UINT8 *Buffer, UINTN BufferSize);
 // Writes the defaults of DefaultId for every control of the reset button's page.
 EFI_STATUS ApplyResetButtonDefaults(const CONTROL_INFO *ResetControl, UINT16 DefaultId);
 
-// REFRESH_ID: an event in the question's event group re-reads it from storage.
-EFI_STATUS RegisterRefreshEvent(const CONTROL_INFO *Control);
-// Closes the refresh events of a formset's controls (its package list goes away).
+// REFRESH_ID: an event in the question's event group re-reads it from storage (RegisterRefreshEvent and the
+// per-control CloseRefreshEvent are in condition_calls.h). This one closes those of a whole package list.
 void CloseRefreshEvents(EFI_HII_HANDLE HiiHandle);
 
 // The device path of the driver that installed a package list, and its text through the device-path-to-text

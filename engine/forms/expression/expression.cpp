@@ -4,14 +4,13 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
-#include "engine/core/hii/hii_strings.h"
-#include "engine/core/screen/engine_strings.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/screen/string_all_languages.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/conditions/conditions.h"
 #include "engine/forms/expression/expression_stack.h"
 #include "engine/forms/expression/ifr_reader.h"
 #include "engine/forms/ifr/ifr_accessors.h"
-#include "engine/forms/merge/forms_package_bounds.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
 #include "runtime/services.h"
@@ -46,10 +45,9 @@ const UINT8 *gCurrentCheck = nullptr;
 UINTN gRuleNesting = 0;
 EFI_UNICODE_COLLATION_PROTOCOL *gCollation = nullptr;
 
-// One evaluation: the control it is for, the end of the package its opcodes lie in, and its stacks.
+// One evaluation: the control it is for and its value stack.
 struct Evaluation {
   const CONTROL_INFO *Request;
-  const UINT8 *End;
   ExpressionStack *Values;
 };
 
@@ -84,13 +82,13 @@ EFI_STATUS LocateCollation() {
 // Adds a string result to the control's package in every language.
 EFI_STATUS PushNewString(Evaluation &e, const CHAR16 *text) {
   const UINT16 token = AddStringAllLanguages(e.Request->HiiHandle, text != nullptr ? text : u"");
-  if (token == kHiiStringFailed) return EFI_OUT_OF_RESOURCES;
+  if (token == kStringAddFailed) return EFI_OUT_OF_RESOURCES;
   return e.Values->Push(StringValue(token));
 }
 
 EFI_STATUS FetchString(const Evaluation &e, const IFR_VALUE &value, OwnedString *out) {
   if (value.Type != EFI_IFR_TYPE_STRING) return EFI_UNSUPPORTED;
-  out->Text = HiiGetString(e.Request->HiiHandle, static_cast<UINT16>(ValueNumber(value)));
+  out->Text = HiiGetString(e.Request->HiiHandle, static_cast<UINT16>(ValueNumber(value)), nullptr);
   return out->Text != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
@@ -162,8 +160,7 @@ CONTROL_INFO *FindQuestion(UINT16 questionId, UINT32 pageIndex, EFI_HII_HANDLE h
 }
 
 bool ExpressionHoldsThis(const UINT8 *check) {
-  const UINT8 *end = FindFormsPackageEnd(check);
-  const UINTN length = IfrScopeLength(check, end);
+  const UINTN length = IfrScopeLength(check);
   for (const UINT8 *at = check; at < check + length; at += IfrLength(at)) {
     if (IfrOpCode(at) == EFI_IFR_THIS_OP) return true;
   }
@@ -211,7 +208,7 @@ EFI_STATUS ReadStringQuestion(Evaluation &e, const CONTROL_INFO *control, IFR_VA
   if (!EFI_ERROR(status) && text[0] == 0) status = EFI_NOT_STARTED;
   if (!EFI_ERROR(status)) {
     const UINT16 token = AddStringAllLanguages(e.Request->HiiHandle, text);
-    status = token == kHiiStringFailed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+    status = token == kStringAddFailed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
     *out = StringValue(token);
   }
   FreePoolAndNull(&text);
@@ -265,7 +262,7 @@ EFI_STATUS QuestionRef3(Evaluation &e, const UINT8 *opcode) {
   const UINT16 pathToken = IfrU16(opcode, kReferenceIdOffset);
   if (pathToken != 0) {
     OwnedString wanted;
-    wanted.Text = HiiGetString(e.Request->HiiHandle, pathToken);
+    wanted.Text = HiiGetString(e.Request->HiiHandle, pathToken, nullptr);
     UINT32 matches = 0;
     UINT32 matchedPage = 0;
     const UINT32 pages = GetPageCount();
@@ -631,7 +628,7 @@ EFI_STATUS StringRef2(Evaluation &e) {
   if (EFI_ERROR(status)) return status;
   if (id > kLargestReference) return EFI_NOT_FOUND;
   OwnedString existing;
-  existing.Text = HiiGetString(e.Request->HiiHandle, static_cast<UINT16>(id));
+  existing.Text = HiiGetString(e.Request->HiiHandle, static_cast<UINT16>(id), nullptr);
   if (existing.Text != nullptr) return e.Values->Push(StringValue(static_cast<EFI_STRING_ID>(id)));
   return PushNewString(e, u"");
 }
@@ -683,7 +680,7 @@ EFI_STATUS EqIdId(Evaluation &e, const UINT8 *opcode) {
 
 EFI_STATUS Constant(Evaluation &e, const UINT8 *opcode, UINT8 type, UINTN width) {
   if (!IfrHasField(opcode, 2, width)) return EFI_INVALID_PARAMETER;  // a constant the opcode does not hold
-  return e.Values->Push(NumberValue(type, IfrField(opcode, 2, width)));
+  return e.Values->Push(NumberValue(type, IfrNumber(opcode, 2, width)));
 }
 
 // Whether an opcode is an operand or operator of the table (its failures are failures, not scope ends).
@@ -873,7 +870,7 @@ EFI_STATUS Run(Evaluation &e, ExpressionStack *scopes, const UINT8 *opening, con
   const UINT8 *at = start;
   const UINT8 *ended = nullptr;
   while (scopes->Size() != 0) {
-    if (!IfrOpcodeFits(at, e.End)) return EFI_INVALID_PARAMETER;  // the expression runs past its package
+    if (!IfrIsOpcode(at)) return EFI_INVALID_PARAMETER;  // the expression runs past its package
     if (IsOperandOrOperator(IfrOpCode(at))) {
       status = Execute(e, at);
       if (EFI_ERROR(status)) return status;
@@ -894,7 +891,7 @@ EFI_STATUS EvaluateOnOwnStacks(const CONTROL_INFO *request, const UINT8 *opening
                                IFR_VALUE *result, UINTN *length) {
   ExpressionStack values{};
   ExpressionStack scopes{};
-  Evaluation e{request, FindFormsPackageEnd(opening), &values};
+  Evaluation e{request, &values};
   const EFI_STATUS status = Run(e, &scopes, opening, start, result, length);
   values.Release();
   scopes.Release();
@@ -948,8 +945,8 @@ EFI_STATUS CompareValues(const IFR_VALUE *Left, const IFR_VALUE *Right, EFI_HII_
   }
   OwnedString a;
   OwnedString b;
-  a.Text = HiiGetString(HiiHandle, leftId);
-  b.Text = HiiGetString(HiiHandle, rightId);
+  a.Text = HiiGetString(HiiHandle, leftId, nullptr);
+  b.Text = HiiGetString(HiiHandle, rightId, nullptr);
   if (a.Text == nullptr || b.Text == nullptr) return EFI_INVALID_PARAMETER;
   UINTN i = 0;
   while (a.Text[i] != 0 && a.Text[i] == b.Text[i]) ++i;
@@ -962,8 +959,7 @@ EFI_STATUS EvaluateExpression(const CONTROL_INFO *Request, IFR_VALUE *Result, UI
   *Length = 0;
   *Result = UndefinedValue();
   const UINT8 *opening = Request->ConditionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(opening);
-  if (!IfrOpcodeFits(opening, end)) return EFI_INVALID_PARAMETER;
+  if (!IfrIsOpcode(opening)) return EFI_INVALID_PARAMETER;
   if (Request->ControlType == kControlTypeRule) {
     const EFI_STATUS status = EvaluateRule(Request, Result, Length);
     if (EFI_ERROR(status)) *Length = 0;
@@ -974,7 +970,7 @@ EFI_STATUS EvaluateExpression(const CONTROL_INFO *Request, IFR_VALUE *Result, UI
 
   const UINT8 *previousCheck = gCurrentCheck;
   if (op == EFI_IFR_INCONSISTENT_IF_OP || op == EFI_IFR_NO_SUBMIT_IF_OP) gCurrentCheck = opening;
-  Evaluation e{Request, end, &gValueStack};
+  Evaluation e{Request, &gValueStack};
   const EFI_STATUS status = Run(e, &gScopeStack, opening, opening + IfrLength(opening), Result, Length);
   gCurrentCheck = previousCheck;
   if (EFI_ERROR(status)) *Length = 0;
@@ -983,7 +979,7 @@ EFI_STATUS EvaluateExpression(const CONTROL_INFO *Request, IFR_VALUE *Result, UI
 
 UINTN SkipConditionScope(const UINT8 *Opcode) {
   if (Opcode == nullptr || !IsIfrConditionOpcode(IfrOpCode(Opcode))) return 0;
-  return IfrScopeLength(Opcode, FindFormsPackageEnd(Opcode));
+  return IfrScopeLength(Opcode);
 }
 
 EFI_STATUS GetQuestionValue(UINT16 QuestionId, UINT32 PageIndex, UINT64 *Value) {
@@ -995,7 +991,7 @@ EFI_STATUS GetQuestionValue(UINT16 QuestionId, UINT32 PageIndex, UINT64 *Value) 
   request.HiiHandle = handle;
   request.QuestionId = QuestionId;
   request.PageIndex = static_cast<UINT16>(PageIndex);
-  Evaluation e{&request, nullptr, &gValueStack};
+  Evaluation e{&request, &gValueStack};
   IFR_VALUE value;
   const EFI_STATUS status = QuestionValue(e, QuestionId, &value);
   if (EFI_ERROR(status)) return status;

@@ -5,7 +5,6 @@
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/expression/expression.h"
 #include "engine/forms/expression/ifr_reader.h"
-#include "engine/forms/merge/forms_package_bounds.h"
 #include "engine/forms/setup_data_lists.h"
 
 namespace {
@@ -17,7 +16,6 @@ constexpr UINTN kGetVarStoreTypeOffset = 6;
 
 struct MapEvaluation {
   const CONTROL_INFO *Control;
-  const UINT8 *End;
   IFR_VALUE Stack[kMapStackDepth];
   UINTN Top;
   bool Failed;
@@ -69,16 +67,16 @@ bool VarStorePosition(const MapEvaluation &e, const UINT8 *opcode, UINT32 *varIn
 bool Operand(MapEvaluation &e, const UINT8 *opcode, IFR_VALUE *value) {
   switch (IfrOpCode(opcode)) {
     case EFI_IFR_UINT8_OP:
-      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_8, IfrField(opcode, 2, 1));
+      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_8, IfrNumber(opcode, 2, 1));
       return IfrHasField(opcode, 2, 1);
     case EFI_IFR_UINT16_OP:
-      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_16, IfrField(opcode, 2, 2));
+      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_16, IfrNumber(opcode, 2, 2));
       return IfrHasField(opcode, 2, 2);
     case EFI_IFR_UINT32_OP:
-      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_32, IfrField(opcode, 2, 4));
+      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_32, IfrNumber(opcode, 2, 4));
       return IfrHasField(opcode, 2, 4);
     case EFI_IFR_UINT64_OP:
-      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_64, IfrField(opcode, 2, 8));
+      *value = NumberValue(EFI_IFR_TYPE_NUM_SIZE_64, IfrNumber(opcode, 2, 8));
       return IfrHasField(opcode, 2, 8);
     case EFI_IFR_THIS_OP: {
       UINT64 number = 0;
@@ -160,10 +158,10 @@ void Binary(MapEvaluation &e, UINT8 op) {
 // the first match equal to the value is pushed. Returns the position behind the MAP's END.
 const UINT8 *Map(MapEvaluation &e, const UINT8 *map) {
   const IFR_VALUE value = e.Pop();
-  const UINTN length = IfrScopeLength(map, e.End);
+  const UINTN length = IfrScopeLength(map);
   if (length == 0) {
     e.Failed = true;
-    return e.End;
+    return nullptr;
   }
   const UINT8 *limit = map + length;
   const UINT8 *at = map + IfrLength(map);
@@ -197,12 +195,11 @@ void EvaluateMapExpression(const UINT8 *Expression, const CONTROL_INFO *Control,
   if (Expression == nullptr || Control == nullptr) return;
   MapEvaluation e{};
   e.Control = Control;
-  e.End = FindFormsPackageEnd(Expression);
-  if (!IfrOpcodeFits(Expression, e.End)) return;
+  if (!IfrIsOpcode(Expression)) return;
 
   UINTN depth = IfrOpensScope(Expression) ? 1 : 0;
   const UINT8 *at = Expression + IfrLength(Expression);
-  while (depth > 0 && !e.Failed && IfrOpcodeFits(at, e.End)) {
+  while (depth > 0 && !e.Failed && IfrIsOpcode(at)) {
     const UINT8 op = IfrOpCode(at);
     const UINT8 *next = at + IfrLength(at);
     IFR_VALUE value;

@@ -276,6 +276,11 @@ void LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MSGBOX_TEMPLATE *Confirm
   ResetApplicationAfterReload();
 }
 
+EFI_STATUS LoadDefaults(VOID *Defaults, VOID *Confirm) {
+  LoadDefaults(static_cast<VARIABLE_CACHE_ENTRY *>(Defaults), static_cast<const MSGBOX_TEMPLATE *>(Confirm));
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS SaveUserDefaults() {
   VARIABLE_CACHE_ENTRY *image = VariableCacheEntry(gVariableCache, kVarUserDefaults);
   if (image == nullptr) return EFI_NOT_READY;

@@ -29,6 +29,8 @@ EFI_STATUS LoadPreviousValues(BOOLEAN Confirm);
 BOOLEAN ExitWithoutSaving();
 // Defaults is gStdDefaultsCache or gMfgDefaultsCache.
 void LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MSGBOX_TEMPLATE *Confirm);
+// The same in the untyped form the load-defaults hook calls; EFI_SUCCESS.
+EFI_STATUS LoadDefaults(VOID *Defaults, VOID *Confirm);
 // Writes the user-defaults image; the write's status (the image stays unsaved, and is not kept, when it fails).
 EFI_STATUS SaveUserDefaults();
 void RestoreUserDefaults();

@@ -5,8 +5,8 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
-#include "engine/core/boot/language_list.h"
-#include "engine/core/hii/hii_strings.h"
+#include "engine/core/boot/language_list_calls.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/text/setup_application.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
@@ -15,7 +15,6 @@
 #include "engine/forms/expression/ifr_reader.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/merge/formset_merge.h"
-#include "engine/forms/merge/forms_package_bounds.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/storage.h"
 #include "engine/forms/storage/variable_record.h"
@@ -27,10 +26,6 @@ namespace {
 
 constexpr UINT16 kStringEnabled = 5;
 constexpr UINT16 kStringDisabled = 6;
-constexpr UINT16 kOptionGrowth = 10;
-constexpr UINTN kOptionValueTypeOffset = 5;
-constexpr UINTN kOptionValueOffset = 6;
-constexpr UINTN kOptionTokenOffset = 2;
 constexpr UINTN kDateTimeFlagsOffset = 13;
 constexpr UINT8 kDateTimeStorageMask = 0x30;
 constexpr UINT8 kStorageRtc = 0x10;
@@ -63,67 +58,6 @@ void ForEachControl(UINT32 pageIndex, F &&visit) {
     if (EFI_ERROR(GetPageControl(pageIndex, i, &control)) || control == nullptr) continue;
     if (!visit(control, i)) return;
   }
-}
-
-bool GrowOptions(UINT16 **tokens, UINT64 **values, UINT16 used, UINT16 *capacity) {
-  const UINT16 grown = static_cast<UINT16>(*capacity + kOptionGrowth);
-  auto *newTokens = static_cast<UINT16 *>(ReallocateZeroPool(*tokens, *capacity * sizeof(UINT16), grown * sizeof(UINT16)));
-  if (newTokens == nullptr) return false;
-  *tokens = newTokens;
-  if (values != nullptr) {
-    auto *newValues =
-        static_cast<UINT64 *>(ReallocateZeroPool(*values, *capacity * sizeof(UINT64), grown * sizeof(UINT64)));
-    if (newValues == nullptr) return false;
-    *values = newValues;
-  }
-  *capacity = grown;
-  (void)used;
-  return true;
-}
-
-UINT64 OptionValue(const UINT8 *option) {
-  switch (IfrU8(option, kOptionValueTypeOffset)) {
-    case EFI_IFR_TYPE_NUM_SIZE_16:
-      return IfrField(option, kOptionValueOffset, 2);
-    case EFI_IFR_TYPE_NUM_SIZE_32:
-      return IfrField(option, kOptionValueOffset, 4);
-    case EFI_IFR_TYPE_NUM_SIZE_64:
-      return IfrField(option, kOptionValueOffset, 8);
-    default:
-      return IfrField(option, kOptionValueOffset, 1);
-  }
-}
-
-// The options in the question's scope; those under a SUPPRESS_IF that holds for them are left out.
-EFI_STATUS EnumerateOptions(CONTROL_INFO *control, UINT16 **tokens, UINT64 **values, UINT16 *count,
-                            UINT16 capacity) {
-  const UINT8 *question = control->QuestionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(question);
-  if (!IfrOpcodeFits(question, end) || !IfrOpensScope(question)) return EFI_SUCCESS;
-  const UINT8 *suppress = nullptr;  // the outermost SUPPRESS_IF open inside the question's scope
-  UINTN suppressDepth = 0;
-  UINTN depth = 1;
-  for (const UINT8 *at = question + IfrLength(question); depth > 0 && IfrOpcodeFits(at, end); at += IfrLength(at)) {
-    const UINT8 op = IfrOpCode(at);
-    if (op == EFI_IFR_ONE_OF_OPTION_OP &&
-        (suppress == nullptr || EvaluateOptionCondition(control, suppress, at) != COND_SUPPRESS)) {
-      if (*count == capacity && !GrowOptions(tokens, values, *count, &capacity)) return EFI_OUT_OF_RESOURCES;
-      (*tokens)[*count] = IfrU16(at, kOptionTokenOffset);
-      if (values != nullptr) (*values)[*count] = OptionValue(at);
-      ++*count;
-    }
-    if (op == EFI_IFR_SUPPRESS_IF_OP && suppress == nullptr && IfrOpensScope(at)) {
-      suppress = at;
-      suppressDepth = depth;
-    }
-    if (IfrOpensScope(at)) {
-      ++depth;
-    } else if (op == EFI_IFR_END_OP) {
-      --depth;
-      if (suppress != nullptr && depth == suppressDepth) suppress = nullptr;
-    }
-  }
-  return EFI_SUCCESS;
 }
 
 UINT8 DateTimeStorage(const CONTROL_INFO *control) {
@@ -162,9 +96,9 @@ bool IsSpecialScope(const UINT8 *opcode) {
 }
 
 // The EQ_ID_VAL or EQ_ID_VAL_LIST that a condition scope tests first; NULL when the scope closes before one.
-const UINT8 *FirstEqualityTest(const UINT8 *scope, const UINT8 *end) {
+const UINT8 *FirstEqualityTest(const UINT8 *scope) {
   UINTN depth = 0;
-  for (const UINT8 *at = scope; IfrOpcodeFits(at, end); at += IfrLength(at)) {
+  for (const UINT8 *at = scope; IfrIsOpcode(at); at += IfrLength(at)) {
     const UINT8 op = IfrOpCode(at);
     if (op == EFI_IFR_EQ_ID_VAL_OP || op == EFI_IFR_EQ_ID_VAL_LIST_OP) return at;
     if (IfrOpensScope(at)) {
@@ -182,10 +116,7 @@ UINT16 GetIfrStorageOffset(const UINT8 *QuestionOpcode, const CONTROL_INFO *Cont
   if (QuestionOpcode == nullptr || !IfrHasQuestionHeader(QuestionOpcode)) return 0;
   const UINT16 varStoreInfo = IfrU16(QuestionOpcode, kIfrVarStoreInfoOffset);
   if (GetVariableCount() == 0) return varStoreInfo;
-  if (Control != nullptr) {
-    const VARIABLE_INFO *record = GetVariableInfo(Control->VarIndex);
-    return record != nullptr && IsNameValueStore(record) ? 0 : varStoreInfo;
-  }
+  if (Control != nullptr) return GetControlStorageOffset(Control);
   PAGE_INFO *page = nullptr;
   if (EFI_ERROR(GetPageInfo(CurrentPage(), &page)) || page == nullptr) return varStoreInfo;
   const UINT16 varStoreId = IfrU16(QuestionOpcode, kIfrVarStoreIdOffset);
@@ -238,15 +169,19 @@ EFI_STATUS GetOptionList(CONTROL_INFO *Control, EFI_HII_HANDLE *Handle, UINT16 *
     if (Interactive != nullptr) *Interactive = 1;
     if (QuestionId != nullptr) *QuestionId = QuestionIdOf(opcode);
   }
-  const UINT16 capacity = checkbox ? 2 : kOptionGrowth;
   FreePoolAndNull(Tokens);
   if (Values != nullptr) FreePoolAndNull(Values);
   *Count = 0;
+  if (!checkbox) {
+    if (IfrOpCode(opcode) != EFI_IFR_ONE_OF_OP && IfrOpCode(opcode) != EFI_IFR_ORDERED_LIST_OP) return EFI_SUCCESS;
+    return CollectIfrOptions(Control, Tokens, Values, Count);
+  }
+  const UINT16 capacity = 2;
   *Tokens = static_cast<UINT16 *>(EfiLibAllocateZeroPool(capacity * sizeof(UINT16)));
   if (Values != nullptr) *Values = static_cast<UINT64 *>(EfiLibAllocateZeroPool(capacity * sizeof(UINT64)));
   if (*Tokens == nullptr || (Values != nullptr && *Values == nullptr)) return EFI_OUT_OF_RESOURCES;
 
-  if (checkbox) {
+  {
     if (Handle != nullptr) *Handle = kEngineHiiHandleValue;
     (*Tokens)[0] = kStringDisabled;
     (*Tokens)[1] = kStringEnabled;
@@ -255,10 +190,8 @@ EFI_STATUS GetOptionList(CONTROL_INFO *Control, EFI_HII_HANDLE *Handle, UINT16 *
       (*Values)[1] = 1;
     }
     *Count = 2;
-    return EFI_SUCCESS;
   }
-  if (IfrOpCode(opcode) != EFI_IFR_ONE_OF_OP && IfrOpCode(opcode) != EFI_IFR_ORDERED_LIST_OP) return EFI_SUCCESS;
-  return EnumerateOptions(Control, Tokens, Values, Count, capacity);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS GetDateTimeValue(const CONTROL_INFO *Control, EFI_TIME *Time) {
@@ -425,11 +358,10 @@ BOOLEAN IsPageInputLocked(UINT32 PageIndex) {
 UINT32 GetConditionVarIndex(const CONTROL_INFO *Control) {
   if (Control == nullptr || Control->ConditionOpcode == nullptr) return 0;
   const UINT8 *condition = Control->ConditionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(condition);
-  if (!IfrOpcodeFits(condition, end) || !IsSpecialScope(condition)) return 0;
+  if (!IfrIsOpcode(condition) || !IsSpecialScope(condition)) return 0;
   const UINT8 *test = condition + IfrLength(condition);
-  if (IfrOpcodeFits(test, end) && IfrOpCode(test) == EFI_IFR_NOT_OP) test += IfrLength(test);
-  if (!IfrOpcodeFits(test, end)) return 0;
+  if (IfrIsOpcode(test) && IfrOpCode(test) == EFI_IFR_NOT_OP) test += IfrLength(test);
+  if (!IfrIsOpcode(test)) return 0;
   if (IfrOpCode(test) != EFI_IFR_EQ_ID_VAL_OP && IfrOpCode(test) != EFI_IFR_EQ_ID_VAL_LIST_OP) return 0;
   if (!IfrHasField(test, kEqIdQuestionOffset, 2)) return 0;
   return VarIndexOfQuestion(Control, IfrU16(test, kEqIdQuestionOffset));
@@ -437,11 +369,10 @@ UINT32 GetConditionVarIndex(const CONTROL_INFO *Control) {
 
 const UINT8 *FindSpecialCondition(const CONTROL_INFO *Control, UINT32 *VarIndex, SPECIAL_CONTROL_INFO **Record) {
   if (Control == nullptr || Control->ConditionOpcode == nullptr) return nullptr;
-  const UINT8 *end = FindFormsPackageEnd(Control->ConditionOpcode);
   const UINT8 *question = Control->QuestionOpcode;
   const UINT8 *scope = Control->ConditionOpcode;
-  while (scope != nullptr && IfrOpcodeFits(scope, end) && IsSpecialScope(scope)) {
-    const UINT8 *test = FirstEqualityTest(scope, end);
+  while (scope != nullptr && IfrIsOpcode(scope) && IsSpecialScope(scope)) {
+    const UINT8 *test = FirstEqualityTest(scope);
     if (test == nullptr || !IfrHasField(test, kEqIdQuestionOffset, 2)) return nullptr;
     const UINT32 index = VarIndexOfQuestion(Control, IfrU16(test, kEqIdQuestionOffset));
     const VARIABLE_INFO *variable = GetVariableInfo(index);
@@ -460,7 +391,7 @@ const UINT8 *FindSpecialCondition(const CONTROL_INFO *Control, UINT32 *VarIndex,
     }
     // Another condition scope between this one's test and the question is searched next.
     const UINT8 *next = nullptr;
-    for (const UINT8 *at = test + IfrLength(test); IfrOpcodeFits(at, end) && at != question; at += IfrLength(at)) {
+    for (const UINT8 *at = test + IfrLength(test); IfrIsOpcode(at) && at != question; at += IfrLength(at)) {
       if (IsSpecialScope(at)) {
         next = at;
         break;
@@ -484,13 +415,15 @@ UINT8 *CloneControlOpcodes(UINTN Extra, CONTROL_INFO *Control) {
   if (Control == nullptr || Control->QuestionOpcode == nullptr) return nullptr;
   UINT8 *question = Control->QuestionOpcode;
   UINT8 *condition = Control->ConditionOpcode;
-  const UINT8 *end = FindFormsPackageEnd(question);
-  if (!IfrOpcodeFits(question, end)) return nullptr;
-  // The condition bytes run from the outermost condition to the question, inside one package.
-  const UINTN conditionBytes =
-      condition != nullptr && condition < question && FindFormsPackageEnd(condition) == end
-          ? static_cast<UINTN>(question - condition)
-          : 0;
+  if (!IfrIsOpcode(question)) return nullptr;
+  // The condition bytes run from the outermost condition to the question along one opcode chain.
+  UINTN conditionBytes = 0;
+  for (const UINT8 *at = condition; at != nullptr && IfrIsOpcode(at) && at <= question; at += IfrLength(at)) {
+    if (at == question) {
+      conditionBytes = static_cast<UINTN>(question - condition);
+      break;
+    }
+  }
   const UINTN questionLength = IfrLength(question);
   const UINTN room = questionLength > kCloneQuestionRoom ? questionLength : kCloneQuestionRoom;
   auto *copy = static_cast<UINT8 *>(EfiLibAllocateZeroPool(conditionBytes + room + kCloneOptionSize * Extra));
@@ -522,7 +455,7 @@ EFI_STATUS RouteActionConfig(const CONTROL_INFO *Control) {
   if (IfrOpCode(opcode) != EFI_IFR_ACTION_OP || IfrLength(opcode) != kActionWithConfigLength) return EFI_SUCCESS;
   const UINT16 configToken = IfrU16(opcode, kActionConfigOffset);
   if (configToken == 0) return EFI_SUCCESS;
-  CHAR16 *configuration = HiiGetString(Control->HiiHandle, configToken);
+  CHAR16 *configuration = HiiGetString(Control->HiiHandle, configToken, nullptr);
   if (configuration == nullptr || configuration[0] == 0 || gHiiConfigRouting == nullptr) {
     FreePoolAndNull(&configuration);
     return EFI_SUCCESS;
@@ -538,5 +471,9 @@ EFI_STATUS RouteActionConfig(const CONTROL_INFO *Control) {
 }
 
 void ClearStringInAllLanguages(EFI_HII_HANDLE Handle, EFI_STRING_ID StringId) {
-  for (UINTN i = 0; i < gLanguageCount; ++i) HiiSetStringForLanguage(Handle, StringId, gLanguages[i].Code, u"");
+  UINTN count = 0;
+  const LANGUAGE_INFO *languages = GetLanguageList(&count);
+  for (UINTN i = 0; languages != nullptr && i < count; ++i) {
+    HiiSetStringForLanguage(Handle, StringId, languages[i].UnicodeCode, u"");
+  }
 }

@@ -7,7 +7,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
-#include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/setup_data_lists.h"
