@@ -309,9 +309,13 @@ EFI_STATUS SaveUserDefaults() {
     USER_DEFAULTS_RECORD record{};
     record.VarIndex = index;
     record.Size = static_cast<UINT16>(entry != nullptr ? entry->Size : 0);
-    record.VendorGuid = RecordGuid(info);
+    const EFI_GUID guid = RecordGuid(info);
+    std::memcpy(reinterpret_cast<UINT8 *>(&record) + offsetof(USER_DEFAULTS_RECORD, VendorGuid), &guid, sizeof(guid));
     VariableName name(info);
-    for (UINTN i = 0; i < kVariableNameChars && name.Text()[i] != 0; ++i) record.Name[i] = name.Text()[i];
+    UINTN length = 0;
+    while (length < kVariableNameChars - 1 && name.Text()[length] != 0) ++length;
+    std::memcpy(reinterpret_cast<UINT8 *>(&record) + offsetof(USER_DEFAULTS_RECORD, Name), name.Text(),
+                length * sizeof(CHAR16));
     std::memcpy(bytes + at, &record, sizeof(record));
     at += sizeof(record);
     if (record.Size != 0 && entry->Buffer != nullptr) std::memcpy(bytes + at, entry->Buffer, record.Size);

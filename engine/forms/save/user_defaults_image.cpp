@@ -18,7 +18,7 @@ bool UserDefaultsReader::Next(USER_DEFAULTS_ENTRY *entry) {
 
   entry->VarIndex = record.VarIndex;
   entry->Size = record.Size;
-  entry->VendorGuid = record.VendorGuid;
+  std::memcpy(&entry->VendorGuid, image_ + at_ + offsetof(USER_DEFAULTS_RECORD, VendorGuid), sizeof(EFI_GUID));
   std::memcpy(entry->Name, record.Name, sizeof(record.Name));
   entry->Name[40] = 0;
   entry->Data = image_ + at_ + sizeof(record);
