@@ -222,6 +222,12 @@ void RememberOptionsAtSetupStart() {
   RememberNumbers(gDriverOptions, gDriverOptionCount, gDriverNumbersAtStart, gDriverNumbersAtStartCount);
 }
 
+void ReleaseSaveState() {
+  FreePoolAndNull(&gBootNumbersAtStart);
+  FreePoolAndNull(&gDriverNumbersAtStart);
+  gBootNumbersAtStartCount = gDriverNumbersAtStartCount = 0;
+}
+
 bool WriteBootOrder() {
   const bool stored = WriteOrder(BootKind(), gBootNumbersAtStart, gBootNumbersAtStartCount);
   RememberNumbers(gBootOptions, gBootOptionCount, gBootNumbersAtStart, gBootNumbersAtStartCount);

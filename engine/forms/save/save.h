@@ -41,3 +41,6 @@ BOOLEAN WriteLegacyDevOrder(VARIABLE_CACHE_ENTRY *Entry);
 // Notes the Boot#### and Driver#### options there are when setup starts, so that a save deletes the variables of
 // the options deleted in setup (the next enumeration would otherwise find them again).
 void RememberOptionsAtSetupStart();
+
+// Frees what the save keeps between calls (driver unload, tests).
+void ReleaseSaveState();

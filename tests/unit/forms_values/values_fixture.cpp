@@ -8,6 +8,7 @@
 #include "engine/forms/conditions/conditions.h"
 #include "engine/forms/expression/expression.h"
 #include "engine/forms/merge/formset_merge.h"
+#include "engine/forms/save/save.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
@@ -230,6 +231,7 @@ void ValuesTest::SetUp() {
 
 void ValuesTest::TearDown() {
   ReleaseVariableCaches();
+  ReleaseSaveState();
   ReleaseCallbackState();
   ReleaseRefreshEvents();
   ReleaseExpressionStacks();
@@ -252,18 +254,18 @@ void ValuesTest::Attach(std::vector<VARIABLE_INFO> variables, const std::vector<
 
 EFI_HII_HANDLE ValuesTest::Publish(const IfrBuilder &ifr,
                                    const std::vector<std::pair<EFI_STRING_ID, std::u16string>> &strings,
-                                   EFI_HANDLE driver) {
+                                   EFI_HANDLE driver, const EFI_GUID &listGuid) {
   std::vector<std::pair<EFI_STRING_ID, std::u16string>> all = {{1, u"Formset"}};
   all.insert(all.end(), strings.begin(), strings.end());
   const std::vector<UINT8> list =
-      IfrBuilder::PackageList(kListGuid, {ifr.Package(), fake_uefi::StringPackageBytes("en-US", all)});
+      IfrBuilder::PackageList(listGuid, {ifr.Package(), fake_uefi::StringPackageBytes("en-US", all)});
   return uefi_.Hii().Add(list, driver != nullptr ? driver : driver_.Handle());
 }
 
 IfrBuilder ValuesTest::FormSet(const std::function<void(IfrBuilder &)> &body) {
   IfrBuilder ifr;
   ifr.FormSet(kFormSetGuid, 1, 1)
-      .VarStore(kSetupGuid, kSetupStore, kSetupSize, "Setup")
+      .VarStoreEfi(kSetupGuid, kSetupStore, kDefaultVariableAttributes, kSetupSize, "Setup")
       .VarStore(kDriverStoreGuid, kRoutedStore, kRoutedSize, "Drv")
       .Form(1, 1);
   body(ifr);
