@@ -60,13 +60,15 @@ void OptionName(const OptionKind &kind, UINT16 number, CHAR16 (&name)[kOptionNam
   SPrintUnbounded(name, kind.OptionFormat, static_cast<UINT32>(number));
 }
 
-// Writes a variable; a failure matters only when storage does not already hold the bytes.
+// Writes a variable; a failure matters only when storage does not already hold the bytes (or, for an empty
+// write, still holds the variable).
 bool WriteChanged(const CHAR16 *name, const EFI_GUID &guid, UINT32 attributes, const VOID *data, UINTN size) {
   EFI_GUID vendor = guid;
   if (!EFI_ERROR(gRT->SetVariable(name, &vendor, attributes, size, const_cast<VOID *>(data)))) return true;
   UINTN storedSize = 0;
   VOID *stored = GetVariableAlloc(name, &guid, nullptr, &storedSize);
-  const bool same = stored != nullptr && storedSize == size && std::memcmp(stored, data, size) == 0;
+  // An empty write deletes: a variable that is not there is as it should be.
+  const bool same = stored == nullptr ? size == 0 : storedSize == size && std::memcmp(stored, data, size) == 0;
   FreePoolAndNull(&stored);
   return same;
 }
