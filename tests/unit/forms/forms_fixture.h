@@ -71,7 +71,13 @@ class FormsTest : public ::testing::Test {
     return 0;
   }
 
-  fake_uefi::FakeUefi uefi_;
+  // The test HII database below stands in for the fake's own, which is left out.
+  static fake_uefi::Options WithoutFakeHii() {
+    fake_uefi::Options options;
+    options.HiiProtocols = false;
+    return options;
+  }
+  fake_uefi::FakeUefi uefi_{WithoutFakeHii()};
   FakeHii hii_;
   std::vector<UINT8> blob_;
 };
