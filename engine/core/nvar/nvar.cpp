@@ -59,6 +59,7 @@ bool ReadLayout(const NVAR_STORE *store, const UINT8 *record, RecordLayout *layo
   layout->Size = ReadU16(record + offsetof(NVAR_RECORD_HEADER, Size));
   layout->Attributes = record[offsetof(NVAR_RECORD_HEADER, Attributes)];
   layout->Guid = nullptr;
+  layout->DataOffset = sizeof(NVAR_RECORD_HEADER);
   layout->NameOffset = sizeof(NVAR_RECORD_HEADER);
   layout->NameSize = 0;
   layout->TrailerSize = 0;
@@ -140,7 +141,7 @@ const UINT8 *FindVarRecord(const NVAR_STORE *store, const CHAR16 *name, const EF
   for (const UINT8 *head = store->Current; head != nullptr; head = NextHeadRecord(store, head, false)) {
     RecordLayout layout;
     if (!ReadLayout(store, head, &layout)) continue;
-    if (std::memcmp(layout.Guid, guid, sizeof(EFI_GUID)) != 0) continue;
+    if (layout.Guid == nullptr || std::memcmp(layout.Guid, guid, sizeof(EFI_GUID)) != 0) continue;
     if (NameMatches(head, layout, name)) return head;
   }
   return nullptr;

@@ -104,8 +104,8 @@ EFI_STATUS ApplyOrderEdit(const OrderKind &kind, const UINT16 *newValue, UINT32 
 }  // namespace
 
 EFI_STATUS ApplyBootOrderEdit(UINT16 *NewValue, UINT32 *Offset, UINTN *Size, VOID **Result) {
-  return ApplyOrderEdit({kVarBootOrder, gBootOptionCount, gBootDisabledMarker, FindBootOption}, NewValue, Offset,
-                        Size, Result);
+  return ApplyOrderEdit({kVarBootOrder, gBootOptionCount, gBootDisabledMarker, FindBootOption}, NewValue, Offset, Size,
+                        Result);
 }
 
 EFI_STATUS ApplyDriverOrderEdit(UINT16 *NewValue, UINT32 *Offset, UINTN *Size, VOID **Result) {
@@ -117,9 +117,10 @@ bool DevicePathHasUsbNode(const EFI_DEVICE_PATH_PROTOCOL *path) {
   if (!IsDevicePathValid(path)) return false;
   for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsDevicePathEnd(*node);
        node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<const UINT8 *>(node) +
-                                                                  DevicePathNodeLength(*node))) {
+                                                                 DevicePathNodeLength(*node))) {
     if ((node->Type & 0x7F) != MESSAGING_DEVICE_PATH) continue;
-    if (node->SubType == MSG_USB_DP || node->SubType == MSG_USB_CLASS_DP || node->SubType == MSG_USB_WWID_DP) return true;
+    if (node->SubType == MSG_USB_DP || node->SubType == MSG_USB_CLASS_DP || node->SubType == MSG_USB_WWID_DP)
+      return true;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include "uefi/base.h"
 #include "uefi/device_path.h"
+#include "uefi/legacy_bios.h"
 
 inline UINT16 LoadU16(const UINT8 *at) {
   UINT16 value;
@@ -62,6 +63,14 @@ inline bool LanguageCodeMatches(const UINT8 *value, UINTN size, const CHAR8 *cod
   const UINTN codeSize = std::strlen(code) + 1;
   if (size > codeSize) return false;
   return size == 0 || std::memcmp(value, code, size) == 0;
+}
+
+// The device's handle that a BBS table entry keeps in its IBV1 and IBV2 fields.
+inline EFI_HANDLE BbsEntryHandle(const BBS_TABLE &entry) {
+  const UINT64 value = static_cast<UINT64>(entry.IBV2) << 32 | entry.IBV1;
+  EFI_HANDLE handle = nullptr;
+  std::memcpy(&handle, &value, sizeof(handle));
+  return handle;
 }
 
 // A messaging node of a USB kind (USB, USB class, USB WWID) anywhere in a well-formed path.

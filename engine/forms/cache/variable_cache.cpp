@@ -186,8 +186,7 @@ void ForEachPageControl(const PAGE_INFO *page, F &&visit) {
 bool IsUsbFirstDevice(const UINT8 *group, const BBS_TABLE *table, UINT16 tableCount) {
   const UINT8 bbsIndex = group[kLegacyGroupHeaderSize];
   if (bbsIndex >= tableCount) return false;
-  UINT64 handle = static_cast<UINT64>(table[bbsIndex].IBV2) << 32 | table[bbsIndex].IBV1;
-  return IsUsbDeviceHandle(reinterpret_cast<EFI_HANDLE>(handle));
+  return IsUsbDeviceHandle(BbsEntryHandle(table[bbsIndex]));
 }
 
 }  // namespace
@@ -396,8 +395,7 @@ EFI_STATUS LoadDefaultCaches() {
   gSavedLanguage = static_cast<UINT8 *>(GetVariableFromStorage(kVarLanguage, &gSavedLanguageSize));
 
   TakeVariable(VariableCacheEntry(gStdDefaultsCache, kVarBootOrder), u"DefaultBootOrder", gDefaultBootOrderGuid);
-  TakeVariable(VariableCacheEntry(gStdDefaultsCache, kVarDriverOrder), u"DefaultDriverOrder",
-               gDefaultDriverOrderGuid);
+  TakeVariable(VariableCacheEntry(gStdDefaultsCache, kVarDriverOrder), u"DefaultDriverOrder", gDefaultDriverOrderGuid);
   VARIABLE_CACHE_ENTRY *legacy = VariableCacheEntry(gStdDefaultsCache, kVarLegacyDevOrder);
   UINTN size = 0;
   VOID *stored = GetVariableAlloc(u"DefaultLegacyDevOrder", &gDefaultLegacyDevOrderGuid, nullptr, &size);
@@ -434,7 +432,8 @@ VOID *AlignDefaultLegacyDevOrder(VOID *Default, UINTN Size) {
   if (EFI_ERROR(legacyBios->GetBbsInfo(legacyBios, &hddCount, &hddInfo, &bbsCount, &bbsTable))) return nullptr;
 
   UINTN storedSize = 0;
-  auto *stored = static_cast<UINT8 *>(GetVariableAlloc(kLegacyDevOrderName, &gLegacyDevOrderGuid, nullptr, &storedSize));
+  auto *stored =
+      static_cast<UINT8 *>(GetVariableAlloc(kLegacyDevOrderName, &gLegacyDevOrderGuid, nullptr, &storedSize));
   if (stored == nullptr || storedSize != Size) {
     FreePoolAndNull(&stored);
     return nullptr;
@@ -447,6 +446,7 @@ VOID *AlignDefaultLegacyDevOrder(VOID *Default, UINTN Size) {
   // kind of first device, USB or not) is appended. A stored group without a default adds nothing, and the rest of
   // the result stays zero, as the save leaves the tail of its images.
   ForEachLegacyGroup(stored, storedSize, [&](const UINT8 *group, UINTN) {
+    if (!ok) return false;
     const UINT32 type = LoadU32(group);
     const UINT8 *match = nullptr;
     const LegacyWalk walk = ForEachLegacyGroup(defaults, Size, [&](const UINT8 *candidate, UINTN) {

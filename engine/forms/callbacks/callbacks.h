@@ -47,7 +47,6 @@ extern EFI_BROWSER_ACTION gCurrentBrowserAction;
 // Entries of the ordered list being edited, recorded by the ordered-list control.
 extern UINT16 gOrderedListEntryCount;
 
-
 // Sets the nesting flag for a scope and restores it after, so a nested call leaves it as the outer one set it.
 class CallbackNestingScope {
  public:

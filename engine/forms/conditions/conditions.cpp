@@ -71,9 +71,9 @@ UINT8 CandidateOf(UINT8 op) {
 }
 
 struct ConditionValue {
-  bool Holds;     // the expression evaluated to TRUE
-  bool Failed;    // it could not be evaluated: FALSE, and its whole scope is passed over
-  UINTN Length;   // to the first opcode behind the expression
+  bool Holds;    // the expression evaluated to TRUE
+  bool Failed;   // it could not be evaluated: FALSE, and its whole scope is passed over
+  UINTN Length;  // to the first opcode behind the expression
 };
 
 ConditionValue EvaluateCondition(const CONTROL_INFO *control, const UINT8 *condition) {
@@ -100,7 +100,8 @@ void RunMapExpressions(const CONTROL_INFO *control) {
     switch (IfrOpCode(at)) {
       case EFI_IFR_READ_OP:
         EvaluateMapExpression(at, control, &value);
-        if (value.Type != kMapValueUndefined) SetQuestionValue(control->QuestionId, control->PageIndex, ValueNumber(value));
+        if (value.Type != kMapValueUndefined)
+          SetQuestionValue(control->QuestionId, control->PageIndex, ValueNumber(value));
         break;
       case EFI_IFR_WRITE_OP:
         EvaluateMapExpression(at, control, &value);
@@ -202,7 +203,8 @@ BOOLEAN ShowCheckFailure(const CONTROL_INFO *control, UINT8 checkOp, UINT16 titl
   }
   const UINT8 *check = CheckOpcode(control, checkOp);
   CHAR16 *title = HiiGetString(kEngineHiiHandleValue, titleToken, nullptr);
-  CHAR16 *message = check != nullptr ? HiiGetString(control->HiiHandle, IfrU16(check, kCheckErrorOffset), nullptr) : nullptr;
+  CHAR16 *message =
+      check != nullptr ? HiiGetString(control->HiiHandle, IfrU16(check, kCheckErrorOffset), nullptr) : nullptr;
   UINT8 answer = 0;
   postManager->ShowMessageBox(title != nullptr ? title : const_cast<CHAR16 *>(u""),
                               message != nullptr ? message : const_cast<CHAR16 *>(u""), MSGBOX_TYPE_OK, &answer);

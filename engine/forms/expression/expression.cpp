@@ -881,14 +881,14 @@ EFI_STATUS Run(Evaluation &e, ExpressionStack *scopes, const UINT8 *opening, con
     }
     at += IfrLength(at);
   }
-  if (e.Values->Size() != 1) return EFI_INVALID_PARAMETER;
+  if (e.Values->Size() != 1 || ended == nullptr) return EFI_INVALID_PARAMETER;
   e.Values->Pop(result);
   *length = static_cast<UINTN>(ended - opening) + (IfrOpCode(ended) == EFI_IFR_END_OP ? IfrLength(ended) : 0);
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EvaluateOnOwnStacks(const CONTROL_INFO *request, const UINT8 *opening, const UINT8 *start,
-                               IFR_VALUE *result, UINTN *length) {
+EFI_STATUS EvaluateOnOwnStacks(const CONTROL_INFO *request, const UINT8 *opening, const UINT8 *start, IFR_VALUE *result,
+                               UINTN *length) {
   ExpressionStack values{};
   ExpressionStack scopes{};
   Evaluation e{request, &values};

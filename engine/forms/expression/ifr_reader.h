@@ -27,7 +27,8 @@ inline UINT64 IfrNumber(const UINT8 *opcode, UINTN offset, UINTN width, UINT64 a
 
 // A question opcode whose Length holds the whole question header (QuestionId, varstore, flags).
 inline bool IfrHasQuestionHeader(const UINT8 *opcode) {
-  return IfrIsOpcode(opcode) && IsIfrQuestionOpcode(IfrOpCode(opcode)) && IfrHasField(opcode, 0, kIfrQuestionBodyOffset);
+  return IfrIsOpcode(opcode) && IsIfrQuestionOpcode(IfrOpCode(opcode)) &&
+         IfrHasField(opcode, 0, kIfrQuestionBodyOffset);
 }
 
 // Bytes of the opcode with its whole scope, the closing END included; 0 when the chain ends first.

@@ -44,12 +44,12 @@ UINT16 *gDriverNumbersAtStart = nullptr;
 UINTN gDriverNumbersAtStartCount = 0;
 
 OptionKind BootKind() {
-  return {kVarBootOrder, u"BootOrder", u"Boot%04X", gBootOptions, gBootOptionCount, gBootDisabledMarker,
-          FindBootOption, true};
+  return {kVarBootOrder,    u"BootOrder",        u"Boot%04X",    gBootOptions,
+          gBootOptionCount, gBootDisabledMarker, FindBootOption, true};
 }
 OptionKind DriverKind() {
-  return {kVarDriverOrder, u"DriverOrder", u"Driver%04X", gDriverOptions, gDriverOptionCount, gDriverDisabledMarker,
-          FindDriverOption, false};
+  return {kVarDriverOrder,    u"DriverOrder",        u"Driver%04X",    gDriverOptions,
+          gDriverOptionCount, gDriverDisabledMarker, FindDriverOption, false};
 }
 
 bool IsHidden(const BOOT_OPTION_INFO &option) {
@@ -171,8 +171,7 @@ const EFI_DEVICE_PATH_PROTOCOL *LegacyDevicePath(UINT16 index) {
   if (EFI_ERROR(legacyBios->GetBbsInfo(legacyBios, &hddCount, &hdd, &bbsCount, &table)) || index >= bbsCount) {
     return nullptr;
   }
-  const UINT64 handle = static_cast<UINT64>(table[index].IBV2) << 32 | table[index].IBV1;
-  return EfiDevicePathFromHandle(reinterpret_cast<EFI_HANDLE>(handle));
+  return EfiDevicePathFromHandle(BbsEntryHandle(table[index]));
 }
 
 // A growing list of device paths for "DisabledDevs".

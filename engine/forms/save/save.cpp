@@ -166,7 +166,7 @@ void LoadControlDefault(CONTROL_INFO *control, VARIABLE_CACHE_ENTRY *defaults) {
   const VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(defaults, index);
   if (entry == nullptr || entry->Size == 0 || entry->Buffer == nullptr) return;
   const UINTN width = control->ControlType == kControlTypeOrderedList ? control->DataWidth
-                                                                       : GetIfrStorageWidth(control->QuestionOpcode);
+                                                                      : GetIfrStorageWidth(control->QuestionOpcode);
   const UINT16 offset = GetIfrStorageOffset(control->QuestionOpcode, control);
   if (width == 0 || offset == kNoStorageOffset || entry->Size < offset + width) return;
   if (KeptByLoadDefaults(index)) return;
@@ -174,7 +174,8 @@ void LoadControlDefault(CONTROL_INFO *control, VARIABLE_CACHE_ENTRY *defaults) {
     ReplaceWorkingEntry(index, *entry);
   } else if (index == kVarLegacyDevOrder) {
     VARIABLE_CACHE_ENTRY *working = VariableCacheEntry(gVariableCache, index);
-    if (working != nullptr && working->Buffer != nullptr) ReorderLegacyDevOrder(&working->Buffer, entry->Buffer, entry->Size);
+    if (working != nullptr && working->Buffer != nullptr)
+      ReorderLegacyDevOrder(&working->Buffer, entry->Buffer, entry->Size);
   } else {
     CopyDefaultBytes(index, *entry, offset, width);
   }

@@ -53,8 +53,7 @@ bool ConfigText::Reserve(UINTN more) {
   if (length_ + more + 1 <= capacity_) return true;
   UINTN capacity = capacity_ == 0 ? kFirstCapacity : capacity_;
   while (capacity < length_ + more + 1) capacity *= 2;
-  auto *grown = static_cast<CHAR16 *>(
-      ReallocateZeroPool(text_, capacity_ * sizeof(CHAR16), capacity * sizeof(CHAR16)));
+  auto *grown = static_cast<CHAR16 *>(ReallocateZeroPool(text_, capacity_ * sizeof(CHAR16), capacity * sizeof(CHAR16)));
   if (grown == nullptr) {
     ok_ = false;
     return false;
@@ -156,16 +155,15 @@ void DecodeConfigValue(const CHAR16 *Digits, UINT8 *Out, UINTN Width) {
   for (UINTN group = 0; group < groups && 2 * group + 1 < Width; ++group) {
     UINT16 character = 0;
     for (UINTN d = 0; d < kDigitsPerCharacter; ++d) {
-      character = static_cast<UINT16>((character << kBitsPerDigit) |
-                                      DigitValue(Digits[group * kDigitsPerCharacter + d]));
+      character =
+          static_cast<UINT16>((character << kBitsPerDigit) | DigitValue(Digits[group * kDigitsPerCharacter + d]));
     }
     Out[2 * group] = static_cast<UINT8>(character);
     Out[2 * group + 1] = static_cast<UINT8>(character >> 8);
   }
 }
 
-EFI_STATUS DecodeConfigResponse(const CHAR16 *Results, BOOLEAN NameValue, const CHAR16 *Name, UINT8 *Out,
-                                UINTN Width) {
+EFI_STATUS DecodeConfigResponse(const CHAR16 *Results, BOOLEAN NameValue, const CHAR16 *Name, UINT8 *Out, UINTN Width) {
   if (Out == nullptr && Width != 0) return EFI_INVALID_PARAMETER;
   if (!CheckConfigResponse(Results, NameValue)) return EFI_NOT_FOUND;
   const CHAR16 *digits = FindConfigValueDigits(Results, NameValue, Name);

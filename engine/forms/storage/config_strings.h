@@ -53,5 +53,4 @@ void DecodeConfigValue(const CHAR16 *Digits, UINT8 *Out, UINTN Width);
 
 // CheckConfigResponse, FindConfigValueDigits and the decoding in one step: EFI_NOT_FOUND for an answer without
 // its keywords, else Out holds the value.
-EFI_STATUS DecodeConfigResponse(const CHAR16 *Results, BOOLEAN NameValue, const CHAR16 *Name, UINT8 *Out,
-                                UINTN Width);
+EFI_STATUS DecodeConfigResponse(const CHAR16 *Results, BOOLEAN NameValue, const CHAR16 *Name, UINT8 *Out, UINTN Width);

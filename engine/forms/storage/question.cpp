@@ -147,8 +147,7 @@ UINT16 GetControlDataWidth(const CONTROL_INFO *Control) {
     case kControlTypeString:
       return GetIfrStorageWidth(Control->QuestionOpcode);
     case kControlTypeOrderedList:
-      return Control->QuestionOpcode != nullptr ? IfrU8(Control->QuestionOpcode, kOrderedListMaxContainersOffset)
-                                                : 0;
+      return Control->QuestionOpcode != nullptr ? IfrU8(Control->QuestionOpcode, kOrderedListMaxContainersOffset) : 0;
     default:
       return 0;
   }
@@ -158,8 +157,8 @@ BOOLEAN IsEnginePasswordControl(const CONTROL_INFO *Control) {
   return Control != nullptr && (Control->VarIndex == kVarPasswords || Control->VarIndex == kVarDriveSecurity);
 }
 
-EFI_STATUS GetOptionList(CONTROL_INFO *Control, EFI_HII_HANDLE *Handle, UINT16 **Tokens, UINT64 **Values,
-                         UINT16 *Count, UINT16 *Interactive, UINT16 *QuestionId) {
+EFI_STATUS GetOptionList(CONTROL_INFO *Control, EFI_HII_HANDLE *Handle, UINT16 **Tokens, UINT64 **Values, UINT16 *Count,
+                         UINT16 *Interactive, UINT16 *QuestionId) {
   if (Control == nullptr || Control->QuestionOpcode == nullptr || Tokens == nullptr || Count == nullptr) {
     return EFI_INVALID_PARAMETER;
   }

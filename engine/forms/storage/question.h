@@ -14,8 +14,8 @@ UINT16 GetIfrStorageOffset(const UINT8 *QuestionOpcode, const CONTROL_INFO *Cont
 
 // The options of a ONE_OF, ORDERED_LIST or CHECKBOX: *Tokens and *Values are replaced by new pool arrays of
 // *Count entries (Values may be NULL); Interactive and QuestionId, when given, report a CALLBACK question.
-EFI_STATUS GetOptionList(CONTROL_INFO *Control, EFI_HII_HANDLE *Handle, UINT16 **Tokens, UINT64 **Values,
-                         UINT16 *Count, UINT16 *Interactive, UINT16 *QuestionId);
+EFI_STATUS GetOptionList(CONTROL_INFO *Control, EFI_HII_HANDLE *Handle, UINT16 **Tokens, UINT64 **Values, UINT16 *Count,
+                         UINT16 *Interactive, UINT16 *QuestionId);
 // The bytes a control's value takes, by control type.
 UINT16 GetControlDataWidth(const CONTROL_INFO *Control);
 // A question stored in the setup passwords (5) or the drive-security record (6).

@@ -227,7 +227,7 @@ TEST_F(CacheTest, AFormsetArrivingInSetupGetsItsDefaultsForItsOwnVariablesOnly) 
   ASSERT_NE(own40, nullptr);
   ASSERT_GE(own40->VarIndex, before);
   EXPECT_EQ(Cached(own40->VarIndex).at(0), 8);  // the new variable takes its standard default
-  EXPECT_EQ(Cached(kSetupIndex)[0], 1);  // the old one keeps its value
+  EXPECT_EQ(Cached(kSetupIndex)[0], 1);         // the old one keeps its value
   EXPECT_EQ(VariableCacheCount(gStdDefaultsCache), GetVariableCount());
 }
 

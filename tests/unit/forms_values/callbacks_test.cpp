@@ -34,8 +34,7 @@ class CallbacksTest : public ValuesTest {
     ValuesTest::SetUp();
     driver_.Stores[u"Drv"] = {0, 0, 0, 0};
     Publish(FormSet([](IfrBuilder &ifr) {
-      ifr.VarStoreEfi(kPasswordGuid, kPasswordStore, kDefaultVariableAttributes, kPasswordVariableSize,
-                      "ZYMQRXSetup");
+      ifr.VarStoreEfi(kPasswordGuid, kPasswordStore, kDefaultVariableAttributes, kPasswordVariableSize, "ZYMQRXSetup");
       ifr.Checkbox(DriverQuestion(1, 0, EFI_IFR_FLAG_CALLBACK)).End();
       ifr.Checkbox(DriverQuestion(2, 1, 0)).End();
       forms_test::Question password;
@@ -60,8 +59,7 @@ class CallbacksTest : public ValuesTest {
       return 0xEE;
     }
     std::u16string text(size / sizeof(CHAR16), 0);
-    gFormBrowser2Protocol.BrowserCallback(&gFormBrowser2Protocol, &size, text.data(), TRUE, &kDriverStoreGuid,
-                                          u"Drv");
+    gFormBrowser2Protocol.BrowserCallback(&gFormBrowser2Protocol, &size, text.data(), TRUE, &kDriverStoreGuid, u"Drv");
     const size_t at = text.find(u"&VALUE=");
     if (at == std::u16string::npos) return 0xEE;
     const std::u16string digits = text.substr(at + 7, text.find(u'\0', at) - at - 7);
@@ -79,7 +77,8 @@ class CallbacksTest : public ValuesTest {
 
 TEST_F(CallbacksTest, TheDriverDecidesOnTheOldValueAndIsToldTheChange) {
   UINT8 seen = 0xEE;
-  driver_.OnCallback = [&](EFI_BROWSER_ACTION action, UINT16, UINT8, EFI_IFR_TYPE_VALUE *, EFI_BROWSER_ACTION_REQUEST *) {
+  driver_.OnCallback = [&](EFI_BROWSER_ACTION action, UINT16, UINT8, EFI_IFR_TYPE_VALUE *,
+                           EFI_BROWSER_ACTION_REQUEST *) {
     if (action == EFI_BROWSER_ACTION_CHANGING) seen = BrowserByte();
     return EFI_SUCCESS;
   };

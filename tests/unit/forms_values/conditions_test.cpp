@@ -140,8 +140,7 @@ TEST_F(ConditionsTest, ARefreshEventReadsTheQuestionAgain) {
   stored[7] = 6;
   uefi_.SetVariable(u"Setup", kSetupGuid, stored);
   EFI_EVENT signal = nullptr;
-  ASSERT_EQ(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ignore, nullptr, &kRefreshGroup, &signal),
-            EFI_SUCCESS);
+  ASSERT_EQ(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ignore, nullptr, &kRefreshGroup, &signal), EFI_SUCCESS);
   gSetupModified = FALSE;
   gBS->SignalEvent(signal);
   gBS->CloseEvent(signal);

@@ -65,8 +65,10 @@ TEST(ConfigStrings, NameValueAnswersTakeTheNamedElement) {
 TEST(ConfigStrings, RequestsSpellOffsetsInLowerCaseHex) {
   fake_uefi::FakeUefi uefi;
   ConfigText text;
-  text.Append(u"GUID=00").AppendOffsetWidth(0x1A, 2).Append(u"&VALUE=").AppendValueDigits(
-      std::vector<UINT8>{0x01, 0xAB}.data(), 2);
+  text.Append(u"GUID=00")
+      .AppendOffsetWidth(0x1A, 2)
+      .Append(u"&VALUE=")
+      .AppendValueDigits(std::vector<UINT8>{0x01, 0xAB}.data(), 2);
   ASSERT_TRUE(text.Ok());
   EXPECT_EQ(std::u16string(text.Text()), u"GUID=00&OFFSET=1a&WIDTH=2&VALUE=AB01");
   // Growth past the first allocation keeps what was written.

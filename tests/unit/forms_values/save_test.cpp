@@ -69,9 +69,9 @@ class SaveTest : public ValuesTest {
     Signals::seen.clear();
     for (const EFI_GUID &guid : kWatched) {
       EFI_EVENT event = nullptr;
-      ASSERT_EQ(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Signals::Notify, const_cast<EFI_GUID *>(&guid),
-                                 &event),
-                EFI_SUCCESS);
+      ASSERT_EQ(
+          gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Signals::Notify, const_cast<EFI_GUID *>(&guid), &event),
+          EFI_SUCCESS);
       VOID *registration = nullptr;
       ASSERT_EQ(gBS->RegisterProtocolNotify(&guid, event, &registration), EFI_SUCCESS);
       events_.push_back(event);

@@ -100,7 +100,8 @@ class ValuesTest : public ::testing::Test {
   void Attach(std::vector<VARIABLE_INFO> variables = StaticVariables(),
               const std::vector<SPECIAL_CONTROL_INFO> &specials = {});
   // Publishes a formset with English strings, for the test driver unless told otherwise.
-  EFI_HII_HANDLE Publish(const IfrBuilder &ifr, const std::vector<std::pair<EFI_STRING_ID, std::u16string>> &strings = {},
+  EFI_HII_HANDLE Publish(const IfrBuilder &ifr,
+                         const std::vector<std::pair<EFI_STRING_ID, std::u16string>> &strings = {},
                          EFI_HANDLE driver = nullptr, const EFI_GUID &listGuid = kListGuid);
   // A formset of the main GUID declaring "Setup" (kSetupStore) and "Drv" (kRoutedStore), then one form of
   // `body`'s opcodes; its END closes the form and the formset.
