@@ -281,11 +281,15 @@ EFI_STATUS ReadNvramSnapshot(VARIABLE_CACHE_ENTRY **Copy) {
   const UINT32 count = VariableCacheCount(gNvramSnapshot);
   VARIABLE_CACHE_ENTRY *copy = AllocateVariableCache(count);
   if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
-  *Copy = copy;
+  // The copy becomes the caller's only at the end: while the working cache is built from it, the value of
+  // variable 18 below comes from the defaults, not from the copy itself.
   for (UINT32 index = 0; index < count; ++index) {
     const VARIABLE_CACHE_ENTRY &stored = gNvramSnapshot[index];
     if (stored.Size == 0) continue;
-    if (!TakeCopy(&copy[index], stored.Buffer, stored.Size)) return EFI_OUT_OF_RESOURCES;
+    if (!TakeCopy(&copy[index], stored.Buffer, stored.Size)) {
+      *Copy = copy;  // the entries made so far stay with the caller
+      return EFI_OUT_OF_RESOURCES;
+    }
     // The count of run-time formsets is the engine's own: its cached value (or default) wins over storage.
     if (index == kVarDynamicPageCount && stored.Size >= sizeof(UINT16) &&
         (gVariableCache != nullptr || gStdDefaultsCache != nullptr)) {
@@ -295,6 +299,7 @@ EFI_STATUS ReadNvramSnapshot(VARIABLE_CACHE_ENTRY **Copy) {
       }
     }
   }
+  *Copy = copy;
   return EFI_SUCCESS;
 }
 

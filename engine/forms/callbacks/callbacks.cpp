@@ -342,6 +342,8 @@ EFI_STATUS InvokeControlCallback(CONTROL_INFO *Control, UINT16 QuestionId, UINTN
     FreePendingValues();
     return EFI_SUCCESS;
   }
+  // The string the typed text was handed over in; the driver may answer with another id.
+  const EFI_STRING_ID handedString = IsTextQuestion(op) && !formOpen ? value.string : 0;
 
   PushCallbackContext(Control->HiiHandle, Control->VarIndex);
   gFormDiscardFlag = FALSE;
@@ -359,9 +361,7 @@ EFI_STATUS InvokeControlCallback(CONTROL_INFO *Control, UINT16 QuestionId, UINTN
     CallConfigAccessCallback(Control->HiiHandle, QuestionId, type, &value, EFI_BROWSER_ACTION_CHANGED);
     PopCallbackContext();
   }
-  if (IsTextQuestion(op) && !formOpen && value.string != 0) {
-    ClearStringInAllLanguages(Control->HiiHandle, value.string);
-  }
+  if (handedString != 0) ClearStringInAllLanguages(Control->HiiHandle, handedString);
   ZeroAndFree(&bytes, &bytesSize);
   FreePendingValues();
   return status;

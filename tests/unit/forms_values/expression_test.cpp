@@ -191,5 +191,61 @@ TEST_F(ExpressionTest, QuestionValuesComeFromTheWorkingCache) {
   EXPECT_EQ(GetQuestionValue(99, page_, &value), EFI_NOT_FOUND);
 }
 
+TEST_F(ExpressionTest, ReadExpressionsOfStandardMapQuestions) {
+  const CONTROL_INFO *question = ControlOf(1);
+  struct Case {
+    const char *what;
+    std::vector<UINT8> chain;
+    UINT8 type;
+    UINT64 number;
+  };
+  const Case cases[] = {
+      {"GET plus a constant",
+       {EFI_IFR_READ_OP, 0x82, EFI_IFR_GET_OP, 7, kSetupStore, 0, 0, 0, EFI_IFR_TYPE_NUM_SIZE_8, EFI_IFR_UINT8_OP, 3, 2,
+        EFI_IFR_ADD_OP, 2, EFI_IFR_END_OP, 2, 0, 0},
+       EFI_IFR_TYPE_NUM_SIZE_64,
+       4},
+      {"MAP takes the result of the match",
+       {EFI_IFR_READ_OP,
+        0x82,
+        EFI_IFR_UINT8_OP,
+        3,
+        6,
+        EFI_IFR_MAP_OP,
+        0x82,
+        EFI_IFR_UINT8_OP,
+        3,
+        5,
+        EFI_IFR_UINT8_OP,
+        3,
+        50,
+        EFI_IFR_UINT8_OP,
+        3,
+        6,
+        EFI_IFR_UINT8_OP,
+        3,
+        60,
+        EFI_IFR_END_OP,
+        2,
+        EFI_IFR_END_OP,
+        2,
+        0,
+        0},
+       EFI_IFR_TYPE_NUM_SIZE_8,
+       60},
+      {"UNDEFINED", {EFI_IFR_READ_OP, 0x82, EFI_IFR_UNDEFINED_OP, 2, EFI_IFR_END_OP, 2, 0, 0}, kMapValueUndefined, 0},
+      {"a chain that ends inside the READ", {EFI_IFR_READ_OP, 0x82, EFI_IFR_UINT8_OP, 3, 1, 0, 0}, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    IFR_VALUE value{};
+    EvaluateMapExpression(c.chain.data(), question, &value);
+    EXPECT_EQ(value.Type, c.type);
+    if (c.type != kMapValueUndefined) {
+      EXPECT_EQ(ValueNumber(value), c.number);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace values_test
