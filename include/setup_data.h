@@ -5,8 +5,16 @@
 // default blocks, so none of them is naturally aligned.
 #pragma once
 
+#include <cstring>
+
 #include "uefi/base.h"
 #include "uefi/hii.h"
+
+// GUIDs inside packed records may lie on any byte: they are compared by their bytes, never through
+// a reference that assumes their alignment.
+inline bool GuidBytesEqual(const void *a, const void *b) {
+  return std::memcmp(a, b, sizeof(EFI_GUID)) == 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Where the blob lies and the GUIDs the engine knows by heart.

@@ -1,30 +1,23 @@
 #!/usr/bin/env bash
-# Builds every fuzz target of tests/fuzz/ with clang and libFuzzer into build/fuzz and runs each one for
-# FUZZ_SECONDS (default 60) over a working copy of its seeds. A crash leaves its input in build/fuzz/crashes/<name>/;
-# copy it into the target's corpus/ once fixed, so the replay tests of `make test` keep it.
+# Builds every libFuzzer target with clang (build/fuzz) and runs each for a while over a copy of
+# its seed corpus. FUZZ_SECONDS sets the time per target (default 60); new inputs stay in
+# build/fuzz/corpus/<target>, the seeds in the source tree are left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-seconds=${FUZZ_SECONDS:-60}
-out=build/fuzz
-CC=${FUZZ_CC:-clang-19} CXX=${FUZZ_CXX:-clang++-19} \
-  cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out"
-
-status=0
-for folder in tests/fuzz/*/; do
-  name=$(basename "$folder")
-  binary="$out/$name/fuzz_$name"
-  [ -x "$binary" ] || continue
-  corpus="$out/corpus/$name"
-  crashes="$out/crashes/$name"
-  mkdir -p "$corpus" "$crashes"
-  echo "fuzz: $name for ${seconds}s"
-  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/" \
-    "$corpus" "$folder/corpus" 2>"$out/$name.log"; then
-    echo "fuzz: $name failed, see $out/$name.log and $crashes/" >&2
-    status=1
-  fi
-  tail -n 1 "$out/$name.log"
+SECONDS_PER_TARGET="${FUZZ_SECONDS:-60}"
+BUILD=build/fuzz
+if [ ! -f "$BUILD/build.ninja" ]; then
+  CC=clang-19 CXX=clang++-19 cmake -S . -B "$BUILD" -G Ninja -DVORN_TARGET=host -DVORN_FUZZ=ON \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+fi
+mapfile -t targets < <(find tests/fuzz -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
+for target in "${targets[@]}"; do
+  [ -f "tests/fuzz/$target/CMakeLists.txt" ] || continue
+  binary="${target}_fuzz"
+  cmake --build "$BUILD" --target "$binary"
+  corpus="$BUILD/corpus/$target"
+  mkdir -p "$corpus"
+  cp -n "tests/fuzz/$target/corpus/"* "$corpus/" 2>/dev/null || true
+  echo "fuzz: $binary for ${SECONDS_PER_TARGET}s"
+  "$BUILD/tests/fuzz/$target/$binary" -max_total_time="$SECONDS_PER_TARGET" -max_len=4096 "$corpus"
 done
-exit $status

@@ -7,10 +7,10 @@
 
 // A new pool copy of a string of a package list (handle -1: the engine's own), in Language or,
 // without one, in the platform language with the usual fall-backs; null when there is none.
-CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, const CHAR16 *Language);
+CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *Language);
 // Sets (Token 0: adds) a string in one language; the token, 0xFFFF on failure.
-UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language, const CHAR16 *String);
+UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE Handle, UINT16 Token, CHAR16 *Language, CHAR16 *String);
 // (Sum of the glyph widths in pixels / 8) x 19; divide by 19 for text cells.
-UINTN GetStringDisplayWidth(const CHAR16 *String);
+UINTN GetStringDisplayWidth(CHAR16 *String);
 // Formats the engine's title and version lines for the current POST.
 void UpdateVersionStrings();

@@ -89,7 +89,8 @@ EFI_STATUS SelectCallbackVariable(const EFI_GUID *guid, const CHAR16 *name, UINT
     for (UINT32 index = 0; index < GetVariableCount(); ++index) {
       const VARIABLE_INFO *record = GetVariableInfo(index);
       if ((record->Flags & (kVariableFlagEfiStore | kVariableFlagNameValue)) != 0) continue;
-      if (!(record->VendorGuid == *guid) || StrnCmp(record->Name, name, kVariableNameChars) != 0) continue;
+      if (!(GuidBytesEqual(&record->VendorGuid, guid)) || StrnCmp(record->Name, name, kVariableNameChars) != 0)
+        continue;
       *varIndex = index;
       found = true;
       if (haveContext && record->HiiHandle == callbackHandle) break;

@@ -207,8 +207,10 @@ void ResolveRef5(PAGE_INFO *page, CONTROL_INFO *control) {
   bool found = false;
   if (ref.DevicePath != 0) {
     found = FindPageByDevicePathString(control->HiiHandle, ref.DevicePath, &target);
-  } else if (!IsZeroGuid(ref.FormSetGuid)) {
-    found = !EFI_ERROR(FindPageByFormId(&ref.FormSetGuid, ref.FormId, &target));
+  } else {
+    EFI_GUID formSet = {};
+    std::memcpy(&formSet, &ref.FormSetGuid, sizeof(formSet));
+    if (!IsZeroGuid(formSet)) found = !EFI_ERROR(FindPageByFormId(&formSet, ref.FormId, &target));
   }
   if (found && PageHoldsQuestion(target, ref.QuestionId)) {
     control->DestPage = static_cast<UINT16>(target);

@@ -70,8 +70,6 @@ constexpr UINT16 kHiiRefWidth = sizeof(EFI_HII_REF);
 constexpr UINTN kMaxDefaultEntries = 255;
 constexpr UINTN kEmptyPageRecordSize = 40;
 
-inline constexpr EFI_GUID kNoGuid = {};
-
 const EFI_GUID *gStaticGuids;
 UINTN gStaticGuidCount;
 
@@ -83,7 +81,7 @@ struct DefaultValue {
   UINT16 Width = 0;
   bool Set = false;
   void Reset() {
-    Bytes.Free();
+    Bytes.Clear();
     Width = 0;
     Set = false;
   }
@@ -107,11 +105,12 @@ struct QuestionScope {
   UINT32 VarIndex = 0;
   bool OutOfResources = false;
 
+  // Every question starts from here; the buffers keep their memory for the next one.
   void Reset() {
     Width = QuestionWidth = 0;
     Mfg.Reset();
     Std.Reset();
-    Entries.Free();
+    Entries.Clear();
     DefaultCount = 0;
     Flags = 0;
     QuestionFlags = 0;
@@ -120,12 +119,22 @@ struct QuestionScope {
     VarIndex = 0;
   }
   bool HasDefault() const { return Mfg.Set || Std.Set || DefaultCount != 0; }
+  void Free() {
+    Reset();
+    Mfg.Bytes.Free();
+    Std.Bytes.Free();
+    Entries.Free();
+    Value.Free();
+    Record.Free();
+  }
+  GrowBuffer Value{16};    // a default value being read
+  GrowBuffer Record{256};  // a control record being assembled
 };
 
 QuestionScope gScope;
 
 bool StoreValue(DefaultValue *value, const UINT8 *bytes, UINT16 width) {
-  value->Bytes.Free();
+  value->Bytes.Clear();
   if (!value->Bytes.Append(bytes, width == 0 ? 1 : width)) return false;
   value->Width = width;
   value->Set = true;
@@ -174,7 +183,7 @@ bool ReadTypedValue(UINT8 type, const UINT8 *op, UINTN valueOffset, UINT16 *widt
       return false;
   }
   if (valueOffset + *width > IfrLength(op)) return false;
-  out->Free();
+  out->Clear();
   return out->Append(op + valueOffset, *width == 0 ? 1 : *width);
 }
 
@@ -203,13 +212,13 @@ bool ReadSingleConstant(const UINT8 *defaultOp, GrowBuffer *out, UINT16 *width) 
   const UINT8 *end = IfrNext(constant);
   if (end == nullptr || IfrOpCode(end) != EFI_IFR_END_OP) return false;
   if (kConstantValueOffset + *width > IfrLength(constant)) return false;
-  out->Free();
+  out->Clear();
   return out->Append(constant + kConstantValueOffset, *width);
 }
 
 // A STRING question's default: the text of the string id, zero-padded to the storage width.
 bool ReadStringDefault(EFI_HII_HANDLE handle, UINT16 stringId, UINT16 storageWidth, GrowBuffer *out, UINT16 *width) {
-  out->Free();
+  out->Clear();
   if (!out->Append(nullptr, storageWidth == 0 ? 1 : storageWidth)) return false;
   *width = storageWidth;
   CHAR16 *text = HiiGetString(handle, stringId, nullptr);
@@ -225,7 +234,7 @@ void ReadDefaultOpcode(EFI_HII_HANDLE handle, const UINT8 *question, const UINT8
   UINT16 defaultId = 0;
   UINT8 type = 0;
   if (!IfrField(op, kDefaultIdOffset, &defaultId) || !IfrField(op, kDefaultTypeOffset, &type)) return;
-  GrowBuffer value(16);
+  GrowBuffer &value = gScope.Value;
   UINT16 width = 0;
   bool read = false;
   if (type == EFI_IFR_TYPE_OTHER) {
@@ -256,7 +265,7 @@ void ReadDefaultOpcode(EFI_HII_HANDLE handle, const UINT8 *question, const UINT8
 void ReadOptionOpcode(const UINT8 *op) {
   const UINT8 flags = IfrU8(op, kOptionFlagsOffset);
   if ((flags & (EFI_IFR_OPTION_DEFAULT | EFI_IFR_OPTION_DEFAULT_MFG)) == 0) return;
-  GrowBuffer value(16);
+  GrowBuffer &value = gScope.Value;
   UINT16 width = 0;
   if (!ReadTypedValue(IfrU8(op, kOptionTypeOffset), op, kOptionValueOffset, &width, &value)) return;
   bool ok = true;
@@ -523,8 +532,10 @@ bool MakeControl(BodyContext *body, UINT8 *op, UINT16 type, bool scopeSkipped) {
   // The record: header, manufacturing and standard defaults, then the default list.
   const UINT16 width = header.DataWidth;
   const UINTN size = ControlRecordSize(width, header.DefaultCount);
-  GrowBuffer record(size);
+  GrowBuffer &record = gScope.Record;
+  record.Clear();
   if (!record.Append(nullptr, size)) return false;
+  std::memset(record.Data(), 0, size);
   std::memcpy(record.Data(), &header, sizeof(header));
   auto *control = reinterpret_cast<CONTROL_INFO *>(record.Data());
   const auto copyValue = [width](UINT8 *to, const UINT8 *from, UINT16 fromWidth) {
@@ -647,7 +658,7 @@ UINT16 FormMapTitle(const UINT8 *op, bool *standard) {
     EFI_IFR_FORM_MAP_METHOD method;
     std::memcpy(&method, op + at, sizeof(method));
     if (at == kFormMapMethodsOffset) first = method.MethodTitle;
-    if (method.MethodIdentifier == gEfiHiiStandardFormGuid) {
+    if (GuidBytesEqual(&method.MethodIdentifier, &gEfiHiiStandardFormGuid)) {
       *standard = true;
       return method.MethodTitle;
     }
@@ -865,7 +876,7 @@ EFI_STATUS ParseFormSet(FORMSET_ITEM *item) {
   }
   FreeVarStoreMap();
   FreeFormGraph();
-  gScope.Reset();
+  gScope.Free();
   if (status == EFI_OUT_OF_RESOURCES) return status;
   item->State = kFormSetCovered;
   return EFI_ERROR(status) ? status : formSet.Result;

@@ -30,7 +30,13 @@ bool GrowBuffer::Reserve(UINTN more) {
 
 bool GrowBuffer::Append(const void *data, UINTN size) {
   if (!Reserve(size)) return false;
-  if (data != nullptr && size != 0) std::memcpy(data_ + size_, data, size);
+  if (size != 0) {
+    if (data != nullptr) {
+      std::memcpy(data_ + size_, data, size);
+    } else {
+      std::memset(data_ + size_, 0, size);  // a cleared buffer holds earlier bytes
+    }
+  }
   size_ += size;
   return true;
 }
@@ -264,7 +270,7 @@ EFI_STATUS AppendControl(const CONTROL_INFO *record, UINTN size, UINT32 *offset)
   }
   *offset = static_cast<UINT32>(gBuild.ControlData.Size());
   gBuild.ControlData.Append(record, size);
-  gBuild.ControlData.Grow(stride - size);
+  gBuild.ControlData.Append(nullptr, stride - size);
   SyncControlData();
   return EFI_SUCCESS;
 }
@@ -304,8 +310,7 @@ EFI_STATUS AppendControlToPage(GrowBuffer *page, UINT32 controlOffset) {
   auto *header = reinterpret_cast<PAGE_INFO *>(page->Data());
   const UINTN needed = PageRecordSize(header->ControlCount + 1);
   if (needed > page->Size()) {
-    if (!page->Reserve(needed - page->Size())) return EFI_OUT_OF_RESOURCES;
-    page->Grow(needed - page->Size());
+    if (!page->Append(nullptr, needed - page->Size())) return EFI_OUT_OF_RESOURCES;
     header = reinterpret_cast<PAGE_INFO *>(page->Data());
   }
   std::memcpy(page->Data() + sizeof(PAGE_INFO) + header->ControlCount * sizeof(UINT32), &controlOffset,

@@ -22,8 +22,8 @@ class GrowBuffer {
   bool Reserve(UINTN more);
   // Appends `size` bytes (zeros when data is null); false when there is no room.
   bool Append(const void *data, UINTN size);
-  // Marks `size` more bytes (already reserved) as used.
-  void Grow(UINTN size) { size_ += size; }
+  // Forgets the used bytes and keeps the memory (a scratch buffer used again).
+  void Clear() { size_ = 0; }
   // Forgets the last `size` used bytes (a stack pop).
   void Shrink(UINTN size) { size_ -= size <= size_ ? size : size_; }
   void Free();

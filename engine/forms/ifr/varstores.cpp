@@ -80,7 +80,7 @@ bool SameName(const CHAR16 *a, const CHAR16 *b) {
 
 // Whether an existing record is the store the opcode describes.
 bool StoreMatches(UINT32 index, const VARIABLE_INFO &record, const StoreDescription &store, EFI_HII_HANDLE hiiHandle) {
-  if (!(record.VendorGuid == store.Guid)) return false;
+  if (!GuidBytesEqual(&record.VendorGuid, &store.Guid)) return false;
   if ((store.Flags & kVariableFlagNameValue) != 0) return true;
   if (!SameName(record.Name, store.Name)) return false;
   return record.HiiHandle == hiiHandle || index == kVarSetup || IsPlainVariableStore(index, record) ||
@@ -123,7 +123,7 @@ UINT32 BindNameValueQuestion(UINT32 storeIndex, EFI_HII_HANDLE hiiHandle, const 
   for (UINT32 index = 0; index < BuildVariableCount(); ++index) {
     const VARIABLE_INFO *record = BuildVariable(index);
     if ((record->Flags & kVariableFlagNameValue) != 0 && record->HiiHandle == hiiHandle &&
-        record->VendorGuid == store->VendorGuid && SameName(record->Name, name)) {
+        GuidBytesEqual(&record->VendorGuid, &store->VendorGuid) && SameName(record->Name, name)) {
       return index;
     }
   }
@@ -203,7 +203,7 @@ BOOLEAN FindSetupVariable(const EFI_GUID *formSetGuid, UINT32 *index) {
   if (formSetGuid == nullptr) return FALSE;
   for (UINT32 at = 0; at < BuildVariableCount(); ++at) {
     const VARIABLE_INFO *record = BuildVariable(at);
-    if (record->VendorGuid == *formSetGuid &&
+    if (GuidBytesEqual(&record->VendorGuid, formSetGuid) &&
         (StrCmp(record->Name, u"Setup") == 0 || StrCmp(record->Name, u"setup") == 0)) {
       if (index != nullptr) *index = at;
       return TRUE;
@@ -215,7 +215,8 @@ BOOLEAN FindSetupVariable(const EFI_GUID *formSetGuid, UINT32 *index) {
 UINT32 FindOrAddGuidInfo(const EFI_GUID *formSetGuid, UINT16 classId, UINT16 subClass) {
   for (UINT32 at = 0; at < BuildGuidInfoCount(); ++at) {
     const GUID_INFO *record = BuildGuidInfo(at);
-    if (record->FormSetGuid == *formSetGuid && record->Class == classId && record->SubClass == subClass) return at;
+    if (GuidBytesEqual(&record->FormSetGuid, formSetGuid) && record->Class == classId && record->SubClass == subClass)
+      return at;
   }
   const GUID_INFO record = {*formSetGuid, classId, subClass};
   UINT32 index = 0;

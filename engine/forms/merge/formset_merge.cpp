@@ -283,7 +283,8 @@ bool LivePackageMatchesBuild(const FORMSET_ITEM &item) {
   const UINT32 liveLength = FormsPackageLength(item.Package);
   for (UINT32 record = 1; record < gSetupLists.StaticGuidInfo->Count; ++record) {
     const GUID_INFO *info = StaticGuidInfo(record);
-    if (!(info->FormSetGuid == guid) || info->Class != item.Class || info->SubClass != item.SubClass) continue;
+    if (!GuidBytesEqual(&info->FormSetGuid, &guid) || info->Class != item.Class || info->SubClass != item.SubClass)
+      continue;
     if (record - 1 >= gSetupLists.FormSetLengthCount) return false;
     if (gSetupLists.FormSetLengths[record - 1].PackageLength != liveLength) return false;
   }
@@ -364,7 +365,8 @@ bool IsDynamicPagesRef(const CONTROL_INFO *control, const PAGE_INFO *page) {
     if (variable == nullptr) return false;
     for (UINT32 special = 0; special < GetSpecialControlCount(); ++special) {
       const SPECIAL_CONTROL_INFO *record = GetSpecialControl(special);
-      if (record->Guid == variable->VendorGuid && record->SpecialKind == kSpecialKindDynamicPages) return true;
+      if (GuidBytesEqual(&record->Guid, &variable->VendorGuid) && record->SpecialKind == kSpecialKindDynamicPages)
+        return true;
     }
     return false;
   }
@@ -374,7 +376,8 @@ bool IsDynamicPagesRef(const CONTROL_INFO *control, const PAGE_INFO *page) {
 // A root entry of its own for a special page of the main formset.
 EFI_STATUS AddSpecialPageEntry(const PAGE_INFO *page, UINT32 pageIndex) {
   const GUID_INFO *info = BuildGuidInfo(page->GuidInfoIndex);
-  if (info == nullptr || !(info->FormSetGuid == gMainFormSetGuid) || !PageHasFormSet(page)) return EFI_SUCCESS;
+  if (info == nullptr || !GuidBytesEqual(&info->FormSetGuid, &gMainFormSetGuid) || !PageHasFormSet(page))
+    return EFI_SUCCESS;
   bool special = false;
   for (const SPECIAL_PAGE &entry : kSpecialPages) {
     if (entry.FormId == page->FormId && (entry.HiiHandle == nullptr || entry.HiiHandle == page->HiiHandle)) {
@@ -446,7 +449,7 @@ EFI_STATUS MergeStaticPage(UINT32 pageIndex, const GrowBuffer &patches, UINT32 *
   for (UINT32 at = 0; at < stored->ControlCount; ++at) {
     const CONTROL_INFO *source = StaticControl(stored->ControlOffset[at]);
     const UINTN size = ControlRecordSize(source);
-    record.Free();
+    record.Clear();
     if (!record.Append(source, size)) return EFI_OUT_OF_RESOURCES;
     auto *control = reinterpret_cast<CONTROL_INFO *>(record.Data());
     if (pageIndex == kRootPageIndex) {
@@ -668,7 +671,7 @@ UINTN FindFormSetItem(const GUID_INFO *GuidInfo, UINT16 Class, UINT16 SubClass, 
     const FORMSET_ITEM &item = gFormSetItems[at];
     EFI_GUID guid = {};
     if (item.Package == nullptr || FormsPackageLength(item.Package) <= kPackageHeaderSize) continue;
-    if (!ItemFormSetGuid(item, &guid) || !(guid == GuidInfo->FormSetGuid)) continue;
+    if (!ItemFormSetGuid(item, &guid) || !GuidBytesEqual(&guid, &GuidInfo->FormSetGuid)) continue;
     if (item.Class != Class || item.SubClass != SubClass) continue;
     if (at < gItemIndexCount ? ItemHoldsForm(at, FormId) : false) return at;
     if (at >= gItemIndexCount) {

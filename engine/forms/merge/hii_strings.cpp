@@ -53,7 +53,8 @@ UINT16 SetStringInAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 Token, const CHA
   UINTN count = 0;
   LANGUAGE_INFO *languages = GetLanguageList(&count);
   for (UINTN at = 0; at < count; ++at) {
-    const UINT16 result = HiiSetStringForLanguage(HiiHandle, Token, languages[at].UnicodeCode, String);
+    const UINT16 result =
+        HiiSetStringForLanguage(HiiHandle, Token, languages[at].UnicodeCode, const_cast<CHAR16 *>(String));
     // A language that fails keeps the token made before.
     if (result != kNoToken && Token == 0) Token = result;
   }

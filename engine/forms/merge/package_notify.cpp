@@ -5,6 +5,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/merge/merge_state.h"
 #include "engine/forms/setup_data_lists.h"
+#include "runtime/services.h"
 
 PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue;
 BOOLEAN gPackageNotifyPending;
@@ -41,6 +42,18 @@ void DropOlderOfHandle(PACKAGE_NOTIFY_ENTRY *entry) {
     if (at->HiiHandle == entry->HiiHandle) UnlinkPackageNotifyEntry(at);
     at = older;
   }
+}
+
+// Takes the oldest entry out of the queue (the caller frees it); null when the queue is empty.
+PACKAGE_NOTIFY_ENTRY *DetachOldest() {
+  PACKAGE_NOTIFY_ENTRY *entry = gPackageNotifyQueue.Oldest;
+  if (entry == nullptr) return nullptr;
+  gPackageNotifyQueue.Oldest = entry->Newer;
+  if (entry->Newer != nullptr) entry->Newer->Older = nullptr;
+  if (gPackageNotifyQueue.Newest == entry) gPackageNotifyQueue.Newest = nullptr;
+  --gPackageNotifyQueue.Count;
+  entry->Older = entry->Newer = nullptr;
+  return entry;
 }
 
 void DropAllOfHandle(PACKAGE_NOTIFY_ENTRY *entry) {
@@ -167,12 +180,17 @@ EFI_STATUS CoalescePackageNotifications() {
 
 EFI_STATUS ProcessPackageNotifications() {
   if (!IsSetupDataMerged()) return EFI_NOT_READY;
-  if (gPackageNotifyQueue.Count == 0) {
-    gPackageNotifyPending = FALSE;
-    return EFI_SUCCESS;
-  }
-  CoalescePackageNotifications();
-  while (PACKAGE_NOTIFY_ENTRY *entry = gPackageNotifyQueue.Oldest) {
+  // Notifications arrive at the HII database's raised priority: the queue is only touched at that
+  // priority, and each entry is worked off after it has left the queue.
+  EFI_TPL old = gBS->RaiseTPL(TPL_NOTIFY);
+  gPackageNotifyPending = FALSE;
+  if (gPackageNotifyQueue.Count != 0) CoalescePackageNotifications();
+  gBS->RestoreTPL(old);
+  for (;;) {
+    old = gBS->RaiseTPL(TPL_NOTIFY);
+    PACKAGE_NOTIFY_ENTRY *entry = DetachOldest();
+    gBS->RestoreTPL(old);
+    if (entry == nullptr) break;
     const EFI_HII_HANDLE handle = entry->HiiHandle;
     if (IsNew(entry)) {
       if (gReuseState.Active) FlushDynamicPageChanges();
@@ -209,9 +227,9 @@ EFI_STATUS ProcessPackageNotifications() {
       gReuseState.Active = FALSE;
       FlushDynamicPageChanges();
     }
-    UnlinkPackageNotifyEntry(entry);
+    FreePoolAndNull(&entry->Package);
+    FreePoolAndNull(&entry);
   }
-  gPackageNotifyPending = FALSE;
   return EFI_SUCCESS;
 }
 

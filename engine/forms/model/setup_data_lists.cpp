@@ -10,8 +10,8 @@ T *At(void *base, UINT32 offset) {
   return reinterpret_cast<T *>(static_cast<UINT8 *>(base) + offset);
 }
 
-bool SameGuid(const EFI_GUID &a, const EFI_GUID *b) {
-  return b != nullptr && a == *b;
+bool SameGuid(const EFI_GUID *a, const EFI_GUID *b) {
+  return a != nullptr && b != nullptr && GuidBytesEqual(a, b);
 }
 
 // The formset GUID of a page, or null when its GUID-info index lies outside the list.
@@ -129,7 +129,7 @@ EFI_STATUS FindPageByFormId(const EFI_GUID *formSetGuid, UINT16 formId, UINT32 *
     PAGE_INFO *page = nullptr;
     if (EFI_ERROR(GetPageInfo(index, &page)) || !PageHasFormSet(page) || page->FormId != formId) continue;
     const EFI_GUID *guid = PageFormSetGuid(page);
-    if (guid != nullptr && SameGuid(*guid, formSetGuid)) {
+    if (SameGuid(guid, formSetGuid)) {
       *pageId = index;
       return EFI_SUCCESS;
     }
@@ -144,7 +144,7 @@ EFI_STATUS FindPageByFormSetGuid(const EFI_GUID *formSetGuid, UINT32 *pageId) {
     PAGE_INFO *page = nullptr;
     if (EFI_ERROR(GetPageInfo(index, &page)) || !PageHasFormSet(page)) continue;
     const EFI_GUID *guid = PageFormSetGuid(page);
-    if (guid != nullptr && SameGuid(*guid, formSetGuid)) {
+    if (SameGuid(guid, formSetGuid)) {
       *pageId = index;
       return EFI_SUCCESS;
     }

@@ -265,17 +265,17 @@ UINTN EvaluateOptionCondition(CONTROL_INFO *Control, UINT8 *SuppressIf, UINT8 *O
 // --- Engine core -----------------------------------------------------------------------------------
 BOOLEAN gPostScreenActive = TRUE;
 
-CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, const CHAR16 *) {
+CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *) {
   forms_test::FakeHii *hii = forms_test::FakeHii::Current();
   const std::u16string *text = hii != nullptr ? hii->String(Handle, StringId) : nullptr;
   return text != nullptr ? forms_test::PoolText(*text) : nullptr;
 }
 
-UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE, UINT16 Token, const CHAR16 *, const CHAR16 *) {
+UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE, UINT16 Token, CHAR16 *, CHAR16 *) {
   return Token != 0 ? Token : 0x200;
 }
 
-UINTN GetStringDisplayWidth(const CHAR16 *String) {
+UINTN GetStringDisplayWidth(CHAR16 *String) {
   return StrLen(String) * 19;
 }
 

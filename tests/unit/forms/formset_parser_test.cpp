@@ -289,6 +289,37 @@ TEST_F(ParserTest, FormGraphGivesParentsTargetsAndCutsCycles) {
   EXPECT_EQ(Control(first + 2, 2)->DestPage, first);
 }
 
+TEST_F(ParserTest, DevicePathAndValueRefsLeadToThePagesTheyName) {
+  const EFI_HANDLE driver = hii_.DriverWithPath(u"PciRoot(0x0)/Pci(0x1,0x0)");
+  IfrBuilder other;
+  other.FormSet(kOtherFormSet, 0x12, 0x13).Form(6, 0x26).Text(1, 2).End();
+  other.Form(7, 0x27).Checkbox({1, 2, 0x77, 0, 0, 0}, 0, false).End().End();
+  const EFI_HII_HANDLE otherHandle = Publish(other, driver);
+
+  const EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x7900);
+  hii_.SetString(handle, 0x99, u"PciRoot(0x0)/Pci(0x1,0x0)");
+  EFI_HII_REF target = {};
+  target.QuestionId = 0x77;
+  target.FormId = 7;
+  target.FormSetGuid = kOtherFormSet;
+  IfrBuilder ifr;
+  ifr.FormSet(kDriverFormSet, 0x10, 0x11).Form(1, 0x20);
+  ifr.Ref4({1, 0, 0x101, 0, 0, 0}, 7, 0, kOtherFormSet, 0);  // no device path: the formset decides
+  ifr.Ref4({1, 0, 0x102, 0, 0, 0}, 1, 0, EFI_GUID{}, 0x99);  // the device path decides
+  ifr.Ref4({1, 0, 0x103, 0, 0, 0}, 1, 0, EFI_GUID{}, 0);     // nothing named: its own page
+  ifr.Ref5({1, 0, 0x104, 0, 0, 0}).DefaultRef(EFI_HII_DEFAULT_CLASS_STANDARD, target).End();
+  ifr.End().End();
+  hii_.AddAs(handle, IfrBuilder::PackageList(kListGuid, {ifr.Package()}));
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  const UINT32 page = FirstPageOf(handle);
+  const UINT32 otherFirst = FirstPageOf(otherHandle);
+  EXPECT_EQ(Control(page, 0)->DestPage, otherFirst + 1);
+  EXPECT_EQ(Control(page, 1)->DestPage, otherFirst);
+  EXPECT_EQ(Control(page, 2)->DestPage, page);
+  EXPECT_EQ(Control(page, 3)->DestPage, otherFirst + 1);
+  EXPECT_EQ(Control(page, 3)->DestQuestionId, 0x77);
+}
+
 TEST_F(ParserTest, LockedMakesTheRestOfTheFormReadOnly) {
   const EFI_HII_HANDLE handle =
       Publish(FormSetWith([](IfrBuilder &ifr) { ifr.Checkbox(Q(1, 0), 0).End().Locked().Checkbox(Q(2, 1), 0).End(); }));

@@ -249,6 +249,15 @@ class IfrBuilder {
     op.insert(op.end(), bytes.begin(), bytes.end());
     return Emit(op);
   }
+  // The default target of a REF5: an EFI_HII_REF.
+  IfrBuilder &DefaultRef(UINT16 defaultId, const EFI_HII_REF &target) {
+    Bytes op = Header(EFI_IFR_DEFAULT_OP, false);
+    U16(&op, defaultId);
+    op.push_back(EFI_IFR_TYPE_REF);
+    const auto *raw = reinterpret_cast<const UINT8 *>(&target);
+    op.insert(op.end(), raw, raw + sizeof(target));
+    return Emit(op);
+  }
   // A DEFAULT whose value is the expression in its scope (close it with End()).
   IfrBuilder &DefaultExpression(UINT16 defaultId, UINT8 type) {
     Bytes op = Header(EFI_IFR_DEFAULT_OP, true);

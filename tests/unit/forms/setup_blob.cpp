@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "engine/forms/ifr/formset_parser.h"
 #include "engine/forms/merge/formset_merge.h"
@@ -103,7 +104,7 @@ void WriteTail(Writer *writer, const std::vector<std::vector<UINT8>> &variables,
 
 }  // namespace
 
-std::vector<UINT8> EmptySetupBlob() {
+std::vector<UINT8> EmptySetupBlob(UINT32 fillers) {
   Writer writer;
   writer.Header.RootFormSetGuid = kRootFormSetGuid;
   writer.Header.ScreenStringOffset = sizeof(SETUP_DATA);
@@ -112,7 +113,17 @@ std::vector<UINT8> EmptySetupBlob() {
   writer.Header.ControlDataOffset = static_cast<UINT32>(writer.Blob.size());
   writer.Blob.resize(writer.Blob.size() + sizeof(CONTROL_INFO), 0);
   const GUID_INFO root = {kRootFormSetGuid, 0, 0};
-  WriteTail(&writer, {}, {}, {}, {Bytes(root)});
+  std::vector<std::vector<UINT8>> variables;
+  for (UINT32 index = 0; index < fillers; ++index) {
+    VARIABLE_INFO filler = {};
+    filler.VendorGuid = kFillerGuid;
+    const std::u16string name = u"Filler" + std::u16string(1, static_cast<char16_t>(u'A' + index / 26)) +
+                                std::u16string(1, static_cast<char16_t>(u'A' + index % 26));
+    std::memcpy(filler.Name, name.c_str(), (name.size() + 1) * sizeof(CHAR16));
+    filler.Flags = kVariableFlagNoWriteBack | kVariableFlagCacheOnly;
+    variables.push_back(Bytes(filler));
+  }
+  WriteTail(&writer, variables, {}, {}, {Bytes(root)});
   writer.Finish();
   return writer.Blob;
 }

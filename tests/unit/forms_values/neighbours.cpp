@@ -105,6 +105,12 @@ BOOLEAN RefreshCurrentLegacyOption() {
 }
 
 // --- Strings, dialogs and passwords ---------------------------------------------------------------------------
+// The forms model declares the engine's string fetch with a non-const language; the engine core defines the
+// const one. Until the two agree, this passes the one to the other.
+CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *Language) {
+  return HiiGetString(Handle, StringId, static_cast<const CHAR16 *>(Language));
+}
+
 UINT16 AddStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
   UINTN count = 0;
   const LANGUAGE_INFO *languages = GetLanguageList(&count);
