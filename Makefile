@@ -9,7 +9,7 @@ FW_DIR := $(BUILD)/fw
 HOST_DIR := $(BUILD)/host
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps firmware host run test unit system lint format screenshots bench fuzz clean
+.PHONY: all deps firmware host run run-online test unit system lint format screenshots bench fuzz clean
 
 all: firmware
 
@@ -32,6 +32,10 @@ host: deps $(HOST_DIR)/build.ninja
 
 run: firmware
 	$(PY) tools/run_pc.py
+
+# The PC on a network of its own with a local update server (DHCP, DNS, HTTP) that offers build/firmware.fd.
+run-online: firmware
+	$(PY) tools/update_server.py
 
 unit: host
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (build/fuzz) and runs each for a while over a copy of
-# its seed corpus. FUZZ_SECONDS sets the time per target (default 60); new inputs stay in
-# build/fuzz/corpus/<target>, the seeds in the source tree are left alone.
+# Runs every fuzz target for a while (FUZZ_SECONDS each, default 60). A target folder with its own fuzz.sh builds
+# and runs itself; the others are built with clang in build/fuzz (the whole host tree with VORN_FUZZ) and run over
+# a copy of their seed corpus. New inputs stay in build/fuzz/corpus/<target>; the seeds in the tree are left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${FUZZ_SECONDS:-60}"
 BUILD=build/fuzz
+
+for script in tests/fuzz/*/fuzz.sh; do
+  [ -x "$script" ] || continue
+  echo "fuzz: $script"
+  "$script"
+done
+
 if [ ! -f "$BUILD/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$BUILD" -G Ninja -DVORN_TARGET=host -DVORN_FUZZ=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
@@ -13,6 +20,7 @@ fi
 mapfile -t targets < <(find tests/fuzz -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
 for target in "${targets[@]}"; do
   [ -f "tests/fuzz/$target/CMakeLists.txt" ] || continue
+  [ -x "tests/fuzz/$target/fuzz.sh" ] && continue
   binary="${target}_fuzz"
   cmake --build "$BUILD" --target "$binary"
   corpus="$BUILD/corpus/$target"

@@ -54,14 +54,23 @@ class FlashFile:
     ui: str  # the user-interface section
     volume: str  # "ours", or "platform" for the platform's code volume
     kind: str = "driver"  # "driver" (dependency TRUE, PE32, name), "application" (compressed PE32, name) or "raw"
+    #                       (a freeform file of one raw section)
 
 
 FILES = (
     FlashFile("setup", "3F1A9C52-7B84-4E0D-A6C3-91D2E85B4F07", "VornSetup", "ours"),
     FlashFile("bootmgr", "C8E04B6D-2A57-4F19-B3D8-6E1F0A94C725", "VornBootManager", "platform"),
+    # The reference board's base driver: the stand-ins for what the platform lacks.
+    FlashFile("board", "84F9B247-1D95-4CB3-BB5E-D9530F6801BD", "VornBoard", "ours"),
+    # Only in images that the board's system test makes: reads the board's input protocols and reports them.
+    FlashFile("boardprobe", "571CE706-B092-4B37-966A-9935968D28F1", "VornBoardProbe", "ours"),
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),
+    # Only in images that the update clients' system test makes: runs the clients once over the network stack.
+    FlashFile("netcheck", "C5861BDC-32E4-47C8-A390-CA3856891746", "VornNetCheck", "ours"),
     # The platform's shell, taken from its code volume, under the name the setup driver launches it by.
     FlashFile("shell", "C57AD6B7-0515-40A8-9D21-551652854E37", "Shell", "ours", "application"),
+    # The boot logo the engine draws at POST (a BMP in a raw section).
+    FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
 )
 
 

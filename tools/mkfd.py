@@ -52,7 +52,8 @@ def our_file(key, path, setup_data):
     with open(path, "rb") as stream:
         data = stream.read()
     if entry.kind == "raw":
-        return fv.raw_file(entry.guid, data)
+        # The setup driver reads pictures as the raw section of a file, as firmware volumes carry them.
+        return fv.ffs_file(entry.guid, fv.FILE_FREEFORM, fv.raw_section(data))
     if entry.kind == "application":
         return fv.application_file(entry.guid, data, entry.ui)
     extra = []

@@ -54,9 +54,9 @@ void ConnectAllDevices() {
   for (;;) __asm__ volatile("hlt");
 }
 
-// The POST flow owns the boot from here. Without one, a drive's default loader boots, as a drive without boot
-// options would; should that or the POST flow return, the shell takes over, and when the shell exits it all
-// starts again.
+// The POST flow owns the boot from here. Without one, or when it returns (it hands the boot back when it could
+// start nothing), a drive's default loader boots, as a drive without boot options would; should that return too,
+// the shell takes over, and when the shell exits it all starts again.
 [[noreturn]] void HandOver() {
   for (;;) {
     VOID *interface = nullptr;
@@ -65,10 +65,11 @@ void ConnectAllDevices() {
       DebugLine("running the POST flow");
       const EFI_STATUS status = static_cast<PostManagerSlot0 *>(interface)->RunPostFlow();
       DebugStatus("the POST flow returned", status);
+      DebugLine("booting a drive's default loader");
     } else {
       DebugLine("no post manager protocol; booting a drive's default loader");
-      if (!StartDefaultLoader()) DebugLine("no drive has a default loader");
     }
+    if (!StartDefaultLoader()) DebugLine("no drive has a default loader");
     DebugLine("starting the shell");
     const EFI_STATUS status = StartShell();
     if (EFI_ERROR(status)) {

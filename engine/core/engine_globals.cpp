@@ -36,6 +36,7 @@ UINT16 gBootDisabledMarker = 0xFFFF;
 UINT16 gDriverDisabledMarker = 0xFFFF;
 
 EFI_GRAPHICS_OUTPUT_PROTOCOL *gGraphicsOutput = nullptr;
+EFI_CONSOLE_CONTROL_PROTOCOL *gConsoleControl = nullptr;
 POST_MESSAGE_AREA gPostMessageArea = {0, kMaxTextRows, 0, kMaxTextColumns, 0, 0, 0, 0};
 namespace {
 // The native-mode flag is set at load: a boot graphics table may be published until the logo
@@ -48,17 +49,6 @@ LOGO_STATE InitialLogoState() {
 }  // namespace
 
 LOGO_STATE gLogoState = InitialLogoState();
-
-UINT64 TextRows() {
-  return gScreenInfoProtocol.Rows;
-}
-UINT64 TextColumns() {
-  return gScreenInfoProtocol.Columns;
-}
-void SetTextSize(UINT64 rows, UINT64 columns) {
-  gScreenInfoProtocol.Rows = rows < kMaxTextRows ? rows : kMaxTextRows;
-  gScreenInfoProtocol.Columns = columns < kMaxTextColumns ? columns : kMaxTextColumns;
-}
 
 void ResetEngineGlobals() {
   gEngineHiiHandle = nullptr;
@@ -88,6 +78,7 @@ void ResetEngineGlobals() {
   gBootDisabledMarker = 0xFFFF;
   gDriverDisabledMarker = 0xFFFF;
   gGraphicsOutput = nullptr;
+  gConsoleControl = nullptr;
   gPostMessageArea = {0, kMaxTextRows, 0, kMaxTextColumns, 0, 0, 0, 0};
   gLogoState = InitialLogoState();
   SetTextSize(kMaxTextRows, kMaxTextColumns);

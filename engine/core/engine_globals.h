@@ -5,6 +5,7 @@
 
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
+#include "uefi/console_control.h"
 #include "uefi/graphics_output.h"
 #include "uefi/hii.h"
 
@@ -94,6 +95,9 @@ void SetTextSize(UINT64 rows, UINT64 columns);
 // --- POST screen and graphics (engine/core/screen) --------------------------------------------
 // The graphics output the engine draws on; refreshed by the graphics-output notifications.
 extern EFI_GRAPHICS_OUTPUT_PROTOCOL *gGraphicsOutput;
+// The console control protocol, taken into use by InitPostScreen; NULL before (the POST screen
+// is then not up).
+extern EFI_CONSOLE_CONTROL_PROTOCOL *gConsoleControl;
 
 // The POST message area. Rows top to bottom are both included, columns left to right - 1.
 struct POST_MESSAGE_AREA {

@@ -5,8 +5,34 @@
 
 #include "uefi/base.h"
 
-// Mode data of the simple network protocol; only passed through here.
-struct EFI_SIMPLE_NETWORK_MODE;
+// Mode data of the simple network protocol, as the managed network reports it for its adapter.
+inline constexpr UINTN kMaxMcastFilterCount = 16;
+
+struct EFI_SIMPLE_NETWORK_MODE {
+  UINT32 State;
+  UINT32 HwAddressSize;
+  UINT32 MediaHeaderSize;
+  UINT32 MaxPacketSize;
+  UINT32 NvRamSize;
+  UINT32 NvRamAccessSize;
+  UINT32 ReceiveFilterMask;
+  UINT32 ReceiveFilterSetting;
+  UINT32 MaxMCastFilterCount;
+  UINT32 MCastFilterCount;
+  EFI_MAC_ADDRESS MCastFilter[kMaxMcastFilterCount];
+  EFI_MAC_ADDRESS CurrentAddress;
+  EFI_MAC_ADDRESS BroadcastAddress;
+  EFI_MAC_ADDRESS PermanentAddress;
+  UINT8 IfType;
+  BOOLEAN MacAddressChangeable;
+  BOOLEAN MultipleTxSupported;
+  BOOLEAN MediaPresentSupported;
+  BOOLEAN MediaPresent;
+};
+static_assert(sizeof(EFI_SIMPLE_NETWORK_MODE) == 656);
+static_assert(offsetof(EFI_SIMPLE_NETWORK_MODE, MCastFilter) == 40);
+static_assert(offsetof(EFI_SIMPLE_NETWORK_MODE, CurrentAddress) == 552);
+static_assert(offsetof(EFI_SIMPLE_NETWORK_MODE, IfType) == 648);
 
 inline constexpr EFI_GUID gEfiManagedNetworkServiceBindingProtocolGuid =
     EfiGuid("F36FF770-A7E1-42CF-9ED2-56F0F271F44C");

@@ -9,11 +9,11 @@ namespace {
 template <typename T>
 T Load(UINT64 address) {
   // A device register is an address by nature.
-  return *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address));  // NOLINT(performance-no-int-to-ptr)
+  return *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address));
 }
 template <typename T>
 void Store(UINT64 address, T value) {
-  *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address)) = value;  // NOLINT(performance-no-int-to-ptr)
+  *reinterpret_cast<volatile T *>(static_cast<uintptr_t>(address)) = value;
 }
 
 UINT64 gTscFrequency = 0;

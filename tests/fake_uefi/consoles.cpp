@@ -372,8 +372,6 @@ Mouse::Mouse(FakeUefi &uefi) : uefi_(uefi) {
   instance_.Owner = this;
 }
 
-Mouse::~Mouse() = default;
-
 void Mouse::Move(INT32 dx, INT32 dy, bool left, bool right, INT32 dz) {
   state_.RelativeMovementX += dx;
   state_.RelativeMovementY += dy;
@@ -408,8 +406,6 @@ Tablet::Tablet(FakeUefi &uefi) : uefi_(uefi) {
   instance_.Protocol = {TabletReset, TabletGetState, MakeWaitEvent(uefi, TabletWaitNotify, this), &mode_};
   instance_.Owner = this;
 }
-
-Tablet::~Tablet() = default;
 
 void Tablet::Touch(UINT64 x, UINT64 y, UINT32 buttons) {
   if (x > mode_.AbsoluteMaxX || y > mode_.AbsoluteMaxY) throw Fault("Tablet::Touch outside the tablet's range");

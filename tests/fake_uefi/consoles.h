@@ -118,7 +118,6 @@ class Keyboard {
 class Mouse {
  public:
   explicit Mouse(FakeUefi &uefi);
-  ~Mouse();
   EFI_SIMPLE_POINTER_PROTOCOL *Protocol() { return &instance_.Protocol; }
   EFI_SIMPLE_POINTER_MODE &Mode() { return mode_; }
   void Move(INT32 dx, INT32 dy, bool left = false, bool right = false, INT32 dz = 0);
@@ -146,7 +145,6 @@ class Tablet {
   static constexpr UINT64 kMaxCoordinate = 0x7FFF;
 
   explicit Tablet(FakeUefi &uefi);
-  ~Tablet();
   EFI_ABSOLUTE_POINTER_PROTOCOL *Protocol() { return &instance_.Protocol; }
   EFI_ABSOLUTE_POINTER_MODE &Mode() { return mode_; }
   void Touch(UINT64 x, UINT64 y, UINT32 buttons = EFI_ABSP_TouchActive);

@@ -14,6 +14,8 @@ namespace {
 constexpr UINT64 kBusyPollTicks = 100;
 // One WaitForEvent that has waited this long without its events being signalled is taken as a hang.
 constexpr UINT64 kWaitLimitTicks = 10ull * 60 * 1000 * EventCore::kTicksPerMs;
+// An idle handler that keeps reporting progress without the wait ever ending is taken as a hang too.
+constexpr UINT64 kIdleLimit = 100000;
 
 constexpr UINT32 kNotifyTypes = EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL;
 constexpr UINT32 kKnownTypeBits = EVT_TIMER | EVT_RUNTIME | EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL |
@@ -58,10 +60,6 @@ void EventCore::RestoreTpl(EFI_TPL oldTpl) {
   if (oldTpl > tpl_) {
     throw Fault("RestoreTPL(" + TplName(oldTpl) + ") while at " + TplName(tpl_) + " raises the priority");
   }
-  if (!floors_.empty() && oldTpl < floors_.back()) {
-    throw Fault("RestoreTPL(" + TplName(oldTpl) + ") inside a notify function called at " + TplName(floors_.back()) +
-                " goes below the level it was called at");
-  }
   DispatchAbove(oldTpl);
 }
 
@@ -79,7 +77,7 @@ EventCore::Event *EventCore::Lookup(EFI_EVENT event, const char *service) {
 
 EFI_STATUS EventCore::CreateEvent(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTIFY notify, VOID *context,
                                   const EFI_GUID *group, EFI_EVENT *event) {
-  RequireTplAtMost(TPL_NOTIFY, "CreateEvent");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "CreateEvent");
   if (event == nullptr) return EFI_INVALID_PARAMETER;
   if ((type & ~kKnownTypeBits) != 0 || (type & kNotifyTypes) == kNotifyTypes) return EFI_INVALID_PARAMETER;
   // The exit-boot-services and address-change kinds are event groups already; CreateEventEx names groups itself.
@@ -110,7 +108,7 @@ EFI_STATUS EventCore::CreateEvent(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTI
 }
 
 EFI_STATUS EventCore::SetTimer(EFI_EVENT handle, EFI_TIMER_DELAY type, UINT64 triggerTime) {
-  RequireTplAtMost(TPL_HIGH_LEVEL, "SetTimer");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "SetTimer");
   Event *event = Lookup(handle, "SetTimer");
   if (event == nullptr || (event->Type & EVT_TIMER) == 0) return EFI_INVALID_PARAMETER;
   if (type != TimerCancel && type != TimerPeriodic && type != TimerRelative) return EFI_INVALID_PARAMETER;
@@ -159,7 +157,7 @@ void EventCore::SignalGroup(const EFI_GUID &group) {
 }
 
 EFI_STATUS EventCore::CheckEvent(EFI_EVENT handle) {
-  RequireTplAtMost(TPL_NOTIFY, "CheckEvent");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "CheckEvent");
   Event *event = Lookup(handle, "CheckEvent");
   if (event == nullptr || (event->Type & EVT_NOTIFY_SIGNAL) != 0) return EFI_INVALID_PARAMETER;
   if (!event->Signaled && (event->Type & EVT_NOTIFY_WAIT) != 0) {
@@ -179,6 +177,7 @@ EFI_STATUS EventCore::WaitForEvent(UINTN count, EFI_EVENT *events, UINTN *index)
   if (tpl_ != TPL_APPLICATION) return EFI_UNSUPPORTED;
   if (count == 0 || events == nullptr) return EFI_INVALID_PARAMETER;
   const UINT64 start = now_;
+  UINT64 idleRounds = 0;
   for (;;) {
     for (UINTN i = 0; i < count; ++i) {
       const EFI_STATUS status = CheckEvent(events[i]);
@@ -187,7 +186,12 @@ EFI_STATUS EventCore::WaitForEvent(UINTN count, EFI_EVENT *events, UINTN *index)
         return status;
       }
     }
-    if (idle_ && idle_()) continue;
+    if (idle_ && idle_()) {
+      if (++idleRounds > kIdleLimit) {
+        throw Fault("WaitForEvent: the idle handler reported progress 100000 times and the wait never ended");
+      }
+      continue;
+    }
     const std::optional<UINT64> deadline = NextDeadline();
     if (!deadline) {
       throw Fault(
@@ -202,7 +206,7 @@ EFI_STATUS EventCore::WaitForEvent(UINTN count, EFI_EVENT *events, UINTN *index)
 }
 
 EFI_STATUS EventCore::CloseEvent(EFI_EVENT handle) {
-  RequireTplAtMost(TPL_NOTIFY, "CloseEvent");
+  RequireTplAtMost(TPL_HIGH_LEVEL - 1, "CloseEvent");
   Event *event = Lookup(handle, "CloseEvent");
   if (event == nullptr) return EFI_INVALID_PARAMETER;
   if (event->Queued) {
@@ -229,9 +233,9 @@ void EventCore::DispatchAbove(EFI_TPL tpl) {
     event->Queued = false;
     if ((event->Type & EVT_NOTIFY_SIGNAL) != 0) event->Signaled = false;
     tpl_ = level;
-    floors_.push_back(level);
+    // A notify function may drop the TPL for a while (a dialog that needs timers and keys does), but it must
+    // return at the level it was called at.
     event->Notify(event, event->Context);
-    floors_.pop_back();
     if (tpl_ != level) {
       throw Fault("a notify function called at " + TplName(level) + " returned at " + TplName(tpl_));
     }
@@ -299,7 +303,6 @@ void EventCore::ScheduleAt(UINT64 when, std::function<void()> action) {
 
 void EventCore::ResetCpuState() {
   tpl_ = TPL_APPLICATION;
-  floors_.clear();
   for (auto &queue : pending_) {
     for (Event *event : queue) event->Queued = false;
     queue.clear();

@@ -91,8 +91,6 @@ class EventCore {
   bool RunDueScheduled();
 
   EFI_TPL tpl_ = TPL_APPLICATION;
-  // The TPL below which the running notify function may not go.
-  std::vector<EFI_TPL> floors_;
   std::map<EFI_EVENT, std::unique_ptr<Event>> events_;
   std::vector<Event *> creationOrder_;
   // Closed events stay allocated, so a stale handle is recognised instead of reused.

@@ -146,6 +146,7 @@ class FakeHii {
   // The driver that owns the store a configuration header names, or null.
   EFI_HII_CONFIG_ACCESS_PROTOCOL *RouteFor(const std::u16string &header);
   EFI_STATUS PoolString(const std::u16string &text, EFI_STRING *out);
+  void RequireNotNotifying(const char *service) const;
 
   FakeUefi &uefi_;
   Instance<EFI_HII_DATABASE_PROTOCOL> database_{};
@@ -158,6 +159,7 @@ class FakeHii {
   bool reuseHandles_ = false;
   std::vector<std::unique_ptr<Notify>> notifies_;
   int fontToken_ = 0;
+  int notifying_ = 0;
 };
 
 }  // namespace fake_uefi

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "runtime/services.h"
+#include "tests/fake_uefi/collation.h"
+#include "tests/fake_uefi/device_path_text.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/events.h"
 #include "tests/fake_uefi/pool.h"
@@ -289,15 +291,15 @@ FakeUefi &FakeUefi::Current() {
   return *gCurrent;
 }
 
-FakeUefi::FakeUefi(Options options) : options_(options) {
+FakeUefi::FakeUefi(Options options) : options_(std::move(options)) {
   if (gCurrent != nullptr) throw Fault("a second FakeUefi while one is alive; a test has one machine");
   pool_ = std::make_unique<Pool>();
   events_ = std::make_unique<EventCore>();
   protocols_ = std::make_unique<ProtocolDatabase>(*events_, *pool_);
   variables_ = std::make_unique<VariableStore>(
-      *events_, VariableLimits{options.MaxVariableSize, options.NonVolatileStoreSize, options.VolatileStoreSize});
+      *events_, VariableLimits{options_.MaxVariableSize, options_.NonVolatileStoreSize, options_.VolatileStoreSize});
   events_->SetCloseObserver([this](EFI_EVENT event) { protocols_->ForgetEvent(event); });
-  SetTime(options.StartTime);
+  SetTime(options_.StartTime);
   BuildTables();
 
   previous_ = gCurrent;
@@ -306,6 +308,8 @@ FakeUefi::FakeUefi(Options options) : options_(options) {
   previousSystemTable_ = gST;
   CreateImageHandle();
   CreateConsoles();
+  Install(gEfiUnicodeCollation2ProtocolGuid, EnglishCollation());
+  Install(gEfiDevicePathToTextProtocolGuid, DevicePathToTextProtocol());
   hii_ = std::make_unique<FakeHii>(*this);
   if (options_.HiiProtocols) InstallHiiProtocols();
   events_->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, WatchdogNotify, this, nullptr, &watchdogEvent_);
@@ -315,8 +319,9 @@ FakeUefi::FakeUefi(Options options) : options_(options) {
 }
 
 FakeUefi::~FakeUefi() {
-  // A test that fails by a Fault unwinds through code whose clean-ups never ran: its leaks say nothing new.
-  if (checkLeaks_ && std::uncaught_exceptions() == 0) ReportLeaks();
+  // A test that fails by a Fault unwinds through code whose clean-ups never ran, and one stopped by a failed ASSERT
+  // skipped its own clean-up: their leaks say nothing new.
+  if (checkLeaks_ && std::uncaught_exceptions() == 0 && !::testing::Test::HasFatalFailure()) ReportLeaks();
   SetServiceTables(previousImageHandle_, previousSystemTable_);
   gCurrent = previous_;
   images_.clear();
@@ -326,6 +331,12 @@ FakeUefi::~FakeUefi() {
 void FakeUefi::ReportLeaks() {
   const std::string report = pool_->LeakReport();
   if (!report.empty()) ADD_FAILURE() << "fake UEFI: pool leak: " << report;
+  for (const auto &volume : fileSystems_) {
+    for (const std::u16string &path : volume->OpenFiles()) {
+      ADD_FAILURE() << "fake UEFI: file " << Utf8(path) << " on volume " << Utf8(volume->Label())
+                    << " was opened and never closed";
+    }
+  }
 }
 
 void FakeUefi::BuildTables() {
@@ -415,6 +426,9 @@ void FakeUefi::CreateImageHandle() {
   AddImageReader(
       [this](const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
              const EFI_DEVICE_PATH_PROTOCOL **filePath) { return ReadFirmwareFile(path, content, device, filePath); });
+  AddImageReader(
+      [this](const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+             const EFI_DEVICE_PATH_PROTOCOL **filePath) { return ReadVolumeFile(path, content, device, filePath); });
   imageFilePath_ = DevicePathBuilder().FirmwareFile(options_.ImageFile).Build();
   imageFullPath_ = DevicePathBuilder().FirmwareVolume(kImageVolume).FirmwareFile(options_.ImageFile).Build();
   loadedImage_.DeviceHandle = volume.Handle();
@@ -425,6 +439,42 @@ void FakeUefi::CreateImageHandle() {
   loadedImage_.ImageDataType = EfiBootServicesData;
   imageHandle_ = Install(gEfiLoadedImageProtocolGuid, &loadedImage_);
   Install(gEfiLoadedImageDevicePathProtocolGuid, imageFullPath_.data(), imageHandle_);
+}
+
+FileSystemVolume &FakeUefi::AddVolume(VolumeOptions options) {
+  fileSystems_.push_back(std::make_unique<FileSystemVolume>(*this, std::move(options)));
+  return *fileSystems_.back();
+}
+
+void FakeUefi::RemoveVolume(FileSystemVolume &volume) {
+  if (!volume.OpenFiles().empty()) throw Fault("RemoveVolume: the code still has files open on the volume");
+  auto it = std::find_if(fileSystems_.begin(), fileSystems_.end(), [&](const auto &v) { return v.get() == &volume; });
+  if (it == fileSystems_.end()) return;
+  EFI_HANDLE handle = volume.Handle();
+  for (const EFI_GUID *protocol :
+       {&gEfiSimpleFileSystemProtocolGuid, &gEfiBlockIoProtocolGuid, &gEfiDevicePathProtocolGuid}) {
+    Uninstall(handle, *protocol, protocols_->Interface(handle, *protocol));
+  }
+  fileSystems_.erase(it);
+}
+
+bool FakeUefi::ReadVolumeFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                              const EFI_DEVICE_PATH_PROTOCOL **filePath) {
+  auto *rest = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
+  EFI_HANDLE handle = nullptr;
+  if (protocols_->LocateDevicePath(&gEfiSimpleFileSystemProtocolGuid, &rest, &handle) != EFI_SUCCESS) return false;
+  const std::u16string name = LastFilePathName(rest);
+  if (name.empty()) return false;
+  for (const auto &volume : fileSystems_) {
+    if (volume->Handle() != handle) continue;
+    std::optional<std::vector<UINT8>> data = volume->ReadFile(name);
+    if (!data) return false;
+    *content = std::move(*data);
+    *device = handle;
+    *filePath = rest;
+    return true;
+  }
+  return false;
 }
 
 FirmwareVolume &FakeUefi::AddFirmwareVolume(const EFI_GUID &name) {
@@ -760,7 +810,24 @@ void FakeUefi::ResetSystem(EFI_RESET_TYPE type, EFI_STATUS status, UINTN dataSiz
   throw SystemReset{record};
 }
 
+std::vector<StoredVariable> FakeUefi::NonVolatileVariables() const {
+  std::vector<StoredVariable> stored;
+  for (const VariableStore::Variable *variable : variables_->All()) {
+    if ((variable->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
+    stored.push_back(
+        StoredVariable{variable->Name, variable->Guid, variable->Attributes, variable->Data, variable->ReadOnly});
+  }
+  return stored;
+}
+
+void FakeUefi::PresetVariables(const std::vector<StoredVariable> &variables) {
+  for (const StoredVariable &variable : variables) {
+    variables_->Preset(variable.Name, variable.Guid, variable.Data, variable.Attributes, variable.ReadOnly);
+  }
+}
+
 void FakeUefi::AfterReset() {
+  for (const auto &volume : fileSystems_) volume->ForgetOpenFiles();
   events_->ResetCpuState();
   variables_->DropVolatile();
   pool_->MarkEpoch();
@@ -770,6 +837,7 @@ void FakeUefi::AfterReset() {
 
 EFI_STATUS FakeUefi::SetWatchdogTimer(UINTN timeout, UINT64 code, UINTN dataSize, CHAR16 *data) {
   (void)code;
+  events_->RequireTplAtMost(TPL_CALLBACK, "SetWatchdogTimer");
   if (data != nullptr && dataSize == 0) return EFI_INVALID_PARAMETER;
   watchdogSeconds_ = timeout;
   if (timeout == 0) return events_->SetTimer(watchdogEvent_, TimerCancel, 0);
@@ -861,7 +929,7 @@ EFI_STATUS FakeUefi::LoadImage(BOOLEAN bootPolicy, EFI_HANDLE parent, EFI_DEVICE
   }
   const auto &registry = registered_;
   const auto &content = image->Content;
-  if (content.size() < kImageHeaderSize || std::memcmp(content.data(), kImageSignature, sizeof(kImageSignature))) {
+  if (content.size() < kImageHeaderSize || std::memcmp(content.data(), kImageSignature, sizeof(kImageSignature)) != 0) {
     return EFI_LOAD_ERROR;  // not an image at all
   }
   UINT32 index = 0;
@@ -937,6 +1005,7 @@ EFI_STATUS FakeUefi::StartImage(EFI_HANDLE handle, UINTN *exitDataSize, CHAR16 *
 }
 
 EFI_STATUS FakeUefi::Exit(EFI_HANDLE handle, EFI_STATUS status, UINTN exitDataSize, CHAR16 *exitData) {
+  events_->RequireTplAtMost(TPL_CALLBACK, "Exit");
   Image *image = FindImage(handle);
   if (image == nullptr) return EFI_INVALID_PARAMETER;
   if (running_.empty() || running_.back() != image) {

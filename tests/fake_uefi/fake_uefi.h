@@ -15,6 +15,7 @@
 #include "tests/fake_uefi/consoles.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fault.h"
+#include "tests/fake_uefi/file_system.h"
 #include "tests/fake_uefi/firmware_volume.h"
 #include "tests/fake_uefi/graphics.h"
 #include "uefi/base.h"
@@ -50,6 +51,15 @@ struct Options {
   bool Pointers = true;
   // Whether the HII database, string, font and routing protocols are installed at the start.
   bool HiiProtocols = true;
+};
+
+// A variable as the flash keeps it, for carrying a store from one machine to the next.
+struct StoredVariable {
+  std::u16string Name;
+  EFI_GUID Guid;
+  UINT32 Attributes;
+  std::vector<UINT8> Data;
+  bool ReadOnly = false;
 };
 
 // An image that LoadImage can load: a C++ function standing for its entry point.
@@ -149,6 +159,10 @@ class FakeUefi {
   // memory made before the reset is not counted as leaked. Without a reset the result is empty.
   std::optional<ResetRecord> RunUntilReset(const std::function<void()> &flow);
   const std::vector<ResetRecord> &Resets() const { return resets_; }
+  // The protocol and HII databases stay as they were after a reset. A test that boots the machine again takes the
+  // flash contents to a new FakeUefi: NonVolatileVariables() here, PresetVariables() there.
+  std::vector<StoredVariable> NonVolatileVariables() const;
+  void PresetVariables(const std::vector<StoredVariable> &variables);
   // Seconds the watchdog was last armed with; 0 when it is off.
   UINTN WatchdogSeconds() const { return watchdogSeconds_; }
   UINT64 ExitBootServicesCalls() const { return exitBootServicesCalls_; }
@@ -190,6 +204,11 @@ class FakeUefi {
   // The volume the image under test was loaded from; its loaded image names the file Options::ImageFile in it.
   FirmwareVolume &ImageVolume() { return *volumes_.front(); }
   FirmwareVolume &AddFirmwareVolume(const EFI_GUID &name);
+
+  // --- File systems --------------------------------------------------------------------------
+  // A drive with a file system, such as a USB stick; LoadImage reads images named by a file path on it.
+  FileSystemVolume &AddVolume(VolumeOptions options = {});
+  void RemoveVolume(FileSystemVolume &volume);
 
   // --- HII -----------------------------------------------------------------------------------
   FakeHii &Hii() { return *hii_; }
@@ -239,6 +258,8 @@ class FakeUefi {
   void BuildTables();
   void CreateImageHandle();
   void CreateConsoles();
+  bool ReadVolumeFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
+                      const EFI_DEVICE_PATH_PROTOCOL **filePath);
   bool ReadFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL *path, std::vector<UINT8> *content, EFI_HANDLE *device,
                         const EFI_DEVICE_PATH_PROTOCOL **filePath);
   Image *FindImage(EFI_HANDLE handle);
@@ -274,6 +295,7 @@ class FakeUefi {
 
   std::vector<std::unique_ptr<FirmwareVolume>> volumes_;
   std::unique_ptr<FakeHii> hii_;
+  std::vector<std::unique_ptr<FileSystemVolume>> fileSystems_;
   EFI_HANDLE hiiHandle_ = nullptr;
   std::vector<UINT8> imagePackageList_;
   std::vector<UINT8> imageFullPath_;

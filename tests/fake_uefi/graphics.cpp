@@ -38,7 +38,7 @@ UINT32 Pack(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL &pixel) {
 
 }  // namespace
 
-Graphics::Graphics(FakeUefi &uefi, std::vector<GraphicsMode> modes) : uefi_(uefi) {
+Graphics::Graphics(FakeUefi &uefi, const std::vector<GraphicsMode> &modes) : uefi_(uefi) {
   if (modes.empty()) throw Fault("graphics output needs at least one mode");
   for (const GraphicsMode &mode : modes) {
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION info{};

@@ -19,7 +19,7 @@ struct GraphicsMode {
 
 class Graphics {
  public:
-  Graphics(FakeUefi &uefi, std::vector<GraphicsMode> modes);
+  Graphics(FakeUefi &uefi, const std::vector<GraphicsMode> &modes);
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Protocol() { return &instance_.Protocol; }
 
   UINT32 Width() const { return info_[mode_.Mode].HorizontalResolution; }

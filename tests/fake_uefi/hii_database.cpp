@@ -70,7 +70,7 @@ bool ReadUcs2(const UINT8 *&at, const UINT8 *end, std::u16string *text) {
 // Copies a string result out with the size rules of the string protocol.
 EFI_STATUS CopyOut(const std::string &text, CHAR8 *out, UINTN *size) {
   const UINTN needed = text.size() + 1;
-  if (*size < needed) {
+  if (*size < needed || out == nullptr) {
     *size = needed;
     return EFI_BUFFER_TOO_SMALL;
   }
@@ -393,7 +393,15 @@ void FakeHii::Announce(PackageList &list, Package &package, EFI_HII_DATABASE_NOT
     if (guid != nullptr && notify->Guid != *guid) continue;
     functions.push_back(notify->Function);
   }
+  ++notifying_;
   for (EFI_HII_DATABASE_NOTIFY function : functions) function(package.Type, guid, header, list.Handle, type);
+  --notifying_;
+}
+
+void FakeHii::RequireNotNotifying(const char *service) const {
+  // Firmware holds the database lock while it calls the notify functions; a change from inside one would take
+  // that lock again.
+  if (notifying_ > 0) throw Fault(std::string(service) + " called from inside an HII package notification");
 }
 
 void FakeHii::AddPackages(PackageList &list, std::vector<Package> packages, std::vector<StringTable> tables,
@@ -431,6 +439,7 @@ std::vector<UINT8> FakeHii::DevicePathOf(EFI_HANDLE driver) const {
 
 EFI_STATUS FakeHii::NewPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, EFI_HANDLE driver, EFI_HII_HANDLE *handle) {
   uefi_.Events().RequireTplAtMost(TPL_NOTIFY, "NewPackageList");
+  RequireNotNotifying("NewPackageList");
   if (list == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   EFI_GUID guid{};
   std::memcpy(&guid, &list->PackageListGuid, sizeof(guid));
@@ -468,6 +477,7 @@ EFI_STATUS FakeHii::NewPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, EFI_
 
 EFI_STATUS FakeHii::RemovePackageList(EFI_HII_HANDLE handle) {
   uefi_.Events().RequireTplAtMost(TPL_NOTIFY, "RemovePackageList");
+  RequireNotNotifying("RemovePackageList");
   PackageList *list = Find(handle);
   if (list == nullptr) return EFI_NOT_FOUND;
   const EFI_TPL old = uefi_.Events().RaiseTpl(TPL_NOTIFY);
@@ -480,6 +490,7 @@ EFI_STATUS FakeHii::RemovePackageList(EFI_HII_HANDLE handle) {
 
 EFI_STATUS FakeHii::UpdatePackageList(EFI_HII_HANDLE handle, const EFI_HII_PACKAGE_LIST_HEADER *update) {
   uefi_.Events().RequireTplAtMost(TPL_NOTIFY, "UpdatePackageList");
+  RequireNotNotifying("UpdatePackageList");
   if (update == nullptr) return EFI_INVALID_PARAMETER;
   PackageList *list = Find(handle);
   if (list == nullptr) return EFI_NOT_FOUND;
@@ -559,6 +570,7 @@ EFI_STATUS FakeHii::ExportPackageLists(EFI_HII_HANDLE handle, UINTN *size, EFI_H
 EFI_STATUS FakeHii::RegisterPackageNotify(UINT8 type, const EFI_GUID *guid, EFI_HII_DATABASE_NOTIFY function,
                                           EFI_HII_DATABASE_NOTIFY_TYPE notifyType, EFI_HANDLE *handle) {
   uefi_.Events().RequireTplAtMost(TPL_NOTIFY, "RegisterPackageNotify");
+  RequireNotNotifying("RegisterPackageNotify");
   if (function == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   if ((type == EFI_HII_PACKAGE_TYPE_GUID) != (guid != nullptr)) return EFI_INVALID_PARAMETER;
   if (notifyType != EFI_HII_DATABASE_NOTIFY_NEW_PACK && notifyType != EFI_HII_DATABASE_NOTIFY_REMOVE_PACK &&
@@ -573,6 +585,7 @@ EFI_STATUS FakeHii::RegisterPackageNotify(UINT8 type, const EFI_GUID *guid, EFI_
 
 EFI_STATUS FakeHii::UnregisterPackageNotify(EFI_HANDLE handle) {
   uefi_.Events().RequireTplAtMost(TPL_NOTIFY, "UnregisterPackageNotify");
+  RequireNotNotifying("UnregisterPackageNotify");
   auto it = std::find_if(notifies_.begin(), notifies_.end(), [handle](const auto &n) { return n.get() == handle; });
   if (it == notifies_.end()) return EFI_NOT_FOUND;
   notifies_.erase(it);
@@ -617,6 +630,7 @@ std::optional<std::u16string> FakeHii::String(EFI_HII_HANDLE handle, std::string
 EFI_STATUS FakeHii::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, const CHAR8 *language,
                               const CHAR16 *languageName, const CHAR16 *text, const EFI_FONT_INFO *font) {
   uefi_.Events().RequireTplAtMost(TPL_NOTIFY, "NewString");
+  RequireNotNotifying("NewString");
   if (id == nullptr || language == nullptr || text == nullptr) return EFI_INVALID_PARAMETER;
   PackageList *list = Find(handle);
   if (list == nullptr) return EFI_NOT_FOUND;
@@ -662,7 +676,7 @@ EFI_STATUS FakeHii::GetString(const CHAR8 *language, EFI_HII_HANDLE handle, EFI_
     auto found = table->Strings.find(id);
     if (found != table->Strings.end()) {
       const UINTN needed = (found->second.size() + 1) * sizeof(CHAR16);
-      if (*size < needed) {
+      if (*size < needed || text == nullptr) {
         *size = needed;
         return EFI_BUFFER_TOO_SMALL;
       }

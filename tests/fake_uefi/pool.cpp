@@ -15,6 +15,9 @@ namespace {
 constexpr UINT32 kOemTypesFirst = 0x70000000;
 constexpr UINT32 kOsTypesFirst = 0x80000000;
 constexpr char kTraceVariable[] = "VORN_FAKE_TRACE_ALLOCATION";
+// The emulated PC has 1 GiB; no single allocation gets more than this of it. Larger requests (sizes taken from
+// outside data) fail as they would there, instead of reaching the host's allocator.
+constexpr UINTN kLargestAllocation = 768ull << 20;
 
 const char *TypeName(EFI_MEMORY_TYPE type) {
   switch (type) {
@@ -60,7 +63,7 @@ bool Pool::ShouldFail(UINTN bytes) {
 EFI_STATUS Pool::AllocatePool(EFI_MEMORY_TYPE type, UINTN size, VOID **buffer) {
   if (buffer == nullptr || !IsValidPoolType(type)) return EFI_INVALID_PARAMETER;
   *buffer = nullptr;
-  if (ShouldFail(size)) {
+  if (size > kLargestAllocation || ShouldFail(size)) {
     ++failed_;
     return EFI_OUT_OF_RESOURCES;
   }
@@ -101,7 +104,7 @@ EFI_STATUS Pool::AllocatePages(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYPE memoryTyp
   if (type != AllocateAnyPages && type != AllocateMaxAddress && type != AllocateAddress) return EFI_INVALID_PARAMETER;
   // A Linux process cannot promise a physical address.
   if (type == AllocateAddress) return EFI_NOT_FOUND;
-  if (pages == 0 || pages > (UINTN(1) << 36) / kPageSize) return EFI_OUT_OF_RESOURCES;
+  if (pages == 0 || pages > kLargestAllocation / kPageSize) return EFI_OUT_OF_RESOURCES;
   const UINTN bytes = pages * kPageSize;
   if (ShouldFail(bytes)) {
     ++failed_;
@@ -121,9 +124,10 @@ EFI_STATUS Pool::AllocatePages(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYPE memoryTyp
 
 EFI_STATUS Pool::FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages) {
   if (memory % kPageSize != 0) return EFI_INVALID_PARAMETER;
-  auto it = live_.find(reinterpret_cast<const void *>(memory));
+  // Page addresses are host addresses here.
+  void *block = reinterpret_cast<void *>(memory);  // NOLINT(performance-no-int-to-ptr)
+  auto it = live_.find(block);
   if (it == live_.end() || !it->second.Pages || it->second.Size != pages * kPageSize) return EFI_NOT_FOUND;
-  void *block = reinterpret_cast<void *>(memory);
   std::memset(block, kPoisonByte, it->second.Size);
   live_.erase(it);
   std::free(block);

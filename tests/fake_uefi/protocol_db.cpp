@@ -380,7 +380,9 @@ EFI_STATUS ProtocolDatabase::ProtocolsPerHandle(EFI_HANDLE handle, EFI_GUID ***p
   if (target == nullptr || protocols == nullptr || count == nullptr) return EFI_INVALID_PARAMETER;
   const size_t n = target->Entries.size();
   VOID *buffer = nullptr;
-  if (EFI_ERROR(pool_.AllocatePool(EfiBootServicesData, n * sizeof(EFI_GUID *), &buffer))) {
+  // An array of pointers into the database's GUIDs.
+  if (EFI_ERROR(pool_.AllocatePool(EfiBootServicesData, n * sizeof(EFI_GUID *),  // NOLINT(bugprone-sizeof-expression)
+                                   &buffer))) {
     return EFI_OUT_OF_RESOURCES;
   }
   auto *out = static_cast<EFI_GUID **>(buffer);

@@ -3,6 +3,7 @@ logs kept under build/test-artifacts/<test name>/ when the test fails."""
 
 from __future__ import annotations
 
+import os
 import re
 import shutil
 import tempfile
@@ -69,3 +70,25 @@ def make_pc(request, images, accel):
 def pc(make_pc) -> PC:
     """A PC, powered on."""
     return make_pc().start()
+
+
+SCREENSHOT_DIR_VARIABLE = "VORN_SCREENSHOT_DIR"
+
+
+class Screens:
+    """Keeps named screenshots for `make screenshots` (only when it asked for them)."""
+
+    def __init__(self, folder: Path | None):
+        self.folder = folder
+
+    def save(self, pc: PC, name: str) -> None:
+        if self.folder is None:
+            return
+        self.folder.mkdir(parents=True, exist_ok=True)
+        pc.screenshot(self.folder / f"{name}.png")
+
+
+@pytest.fixture
+def screens() -> Screens:
+    folder = os.environ.get(SCREENSHOT_DIR_VARIABLE)
+    return Screens(Path(folder) if folder else None)

@@ -2,6 +2,8 @@
 
 import uuid
 
+import pytest
+
 import emulated_pc
 import varstore
 from harness import BOOTED
@@ -11,8 +13,10 @@ MONOTONIC_COUNTER_GUID = uuid.UUID("eb704011-1402-11d3-8e77-00a0c969723b")
 MIN_INK = 0.001  # a cursor alone is less than this; a line of text is more
 
 
-def test_boot_shows_a_screen(pc):
+@pytest.mark.screens
+def test_boot_shows_a_screen(pc, screens):
     pc.wait_for_line(BOOTED)
+    screens.save(pc, "boot")
     screen = pc.screenshot()
     assert screen.width >= 640 and screen.height >= 480
     assert ink_fraction(screen) > MIN_INK, "the screen is blank"

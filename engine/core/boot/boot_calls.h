@@ -41,7 +41,5 @@ VORN_NEIGHBOUR EFI_STATUS LaunchFvApplication(const EFI_GUID *file);
 VORN_NEIGHBOUR EFI_STATUS LocateLegacyBios(EFI_LEGACY_BIOS_PROTOCOL **legacyBios);
 VORN_NEIGHBOUR void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UINT16 *counter, BOOT_OPTION_INFO *option);
 VORN_NEIGHBOUR void AssignUnprioritisedBbsPriorities(UINT16 firstPriority);
-VORN_NEIGHBOUR void BuildLanguageList();
-// The engine's language list, built by BuildLanguageList: its count and each entry's ASCII code.
-VORN_NEIGHBOUR UINTN GetLanguageCount();
-VORN_NEIGHBOUR const CHAR8 *GetLanguageCode(UINTN index);
+// Records the resolution the POST logo was drawn in; the launcher restores it before a boot.
+VORN_NEIGHBOUR void RememberLogoResolution();

@@ -7,7 +7,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
-#include "engine/core/boot/boot_calls.h"
+#include "engine/core/boot/language_list.h"
 #include "engine/core/engine_globals.h"
 #include "engine/forms/forms_calls.h"
 #include "runtime/services.h"
@@ -240,25 +240,25 @@ CHAR16 *HiiGetString(EFI_HII_HANDLE handle, UINT16 stringId, const CHAR16 *langu
 }
 
 UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE handle, UINT16 token, const CHAR16 *language, const CHAR16 *text) {
-  constexpr UINT16 kFailed = 0xFFFF;
-  if (text == nullptr) return kFailed;
-  if (EFI_ERROR(LocateHiiProtocols()) && gHiiString == nullptr) return kFailed;
-  if (gHiiString == nullptr) return kFailed;
+  if (text == nullptr) return kHiiStringFailed;
+  if (EFI_ERROR(LocateHiiProtocols()) && gHiiString == nullptr) return kHiiStringFailed;
+  if (gHiiString == nullptr) return kHiiStringFailed;
   handle = ResolveHandle(handle);
   CHAR8 *languages = GetPackageLanguages(handle);
-  if (languages == nullptr) return kFailed;
+  if (languages == nullptr) return kHiiStringFailed;
   CHAR8 wanted[kLanguageBytes] = {};
   if (language != nullptr) LanguageToAscii(language, wanted, kLanguageBytes);
   CHAR8 chosen[kLanguageBytes] = {};
   const bool matched = BestLanguage(languages, wanted, chosen, kLanguageBytes);
   FreePoolAndNull(&languages);
-  if (!matched) return kFailed;
+  if (!matched) return kHiiStringFailed;
   if (token != 0) {
-    if (EFI_ERROR(gHiiString->SetString(gHiiString, handle, token, chosen, text, nullptr))) return kFailed;
+    if (EFI_ERROR(gHiiString->SetString(gHiiString, handle, token, chosen, text, nullptr))) return kHiiStringFailed;
     return token;
   }
   EFI_STRING_ID added = 0;
-  if (EFI_ERROR(gHiiString->NewString(gHiiString, handle, &added, chosen, nullptr, text, nullptr))) return kFailed;
+  if (EFI_ERROR(gHiiString->NewString(gHiiString, handle, &added, chosen, nullptr, text, nullptr)))
+    return kHiiStringFailed;
   return added;
 }
 
@@ -390,12 +390,11 @@ void UpdateVersionStrings() {
   for (UINTN i = 0; i < 4; ++i) year = (year << 4) | static_cast<UINTN>(kBuildYear[i] - '0');
 
   // The languages come from the engine's language list; before one exists, from the package.
-  auto count = &GetLanguageCount;
-  auto code = &GetLanguageCode;
-  if (count != nullptr && code != nullptr && count() > 0) {
-    const UINTN languages = count();
-    for (UINTN i = 0; i < languages; ++i) {
-      const CHAR8 *language = code(i);
+  UINTN languageCount = 0;
+  const LANGUAGE_INFO *list = EngineLanguages != nullptr ? EngineLanguages(&languageCount) : nullptr;
+  if (list != nullptr && languageCount > 0) {
+    for (UINTN i = 0; i < languageCount; ++i) {
+      const CHAR8 *language = list[i].AsciiCode;
       if (language == nullptr || !RefillVersionString(kStrVersion, language, year, true)) return;
       RefillVersionString(kStrSetupTitle, language, year, false);
     }

@@ -27,6 +27,7 @@ CHAR16 *HiiGetString(EFI_HII_HANDLE handle, UINT16 stringId, const CHAR16 *langu
 // Sets (token not 0) or adds (token 0) a string in the package language nearest `language`;
 // the token, 0xFFFF on failure.
 UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE handle, UINT16 token, const CHAR16 *language, const CHAR16 *text);
+inline constexpr UINT16 kHiiStringFailed = 0xFFFF;
 // (Sum of the glyph widths in pixels / 8) x 19; callers divide by 19 for text cells.
 UINTN GetStringDisplayWidth(const CHAR16 *text);
 // Frees the glyph-width table (driver teardown).

@@ -8,7 +8,7 @@
 #include "engine/core/hooks/hook_overrides.h"
 #include "engine/core/popup/dialog_calls.h"
 #include "engine/core/post/post_flow.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/screen/graphics_screen.h"
 #include "engine/forms/forms_calls.h"
 #include "frontend.h"
 #include "hooks.h"
@@ -194,7 +194,6 @@ bool DrawBadgingImages(bool *firstImage) {
                                         &count, &handles))) {
     return true;
   }
-  auto draw = &DrawImage;
   for (UINTN h = 0; h < count; ++h) {
     EFI_OEM_BADGING_PROTOCOL *badging = nullptr;
     if (EFI_ERROR(gBS->HandleProtocol(handles[h], const_cast<EFI_GUID *>(&gEfiOemBadgingProtocolGuid),
@@ -209,15 +208,13 @@ bool DrawBadgingImages(bool *firstImage) {
       UINTN x = 0;
       UINTN y = 0;
       if (EFI_ERROR(badging->GetImage(badging, &instance, &format, &image, &size, &attribute, &x, &y))) break;
-      if (draw != nullptr) {
-        UINTN width = 0;
-        UINTN height = 0;
-        if (EFI_ERROR(
-                draw(image, size, static_cast<UINTN>(attribute), x, y, *firstImage ? TRUE : FALSE, &width, &height))) {
-          allDrawn = false;
-        } else {
-          *firstImage = false;
-        }
+      UINT64 width = 0;
+      UINT64 height = 0;
+      if (EFI_ERROR(DrawImage(image, size, static_cast<UINTN>(attribute), static_cast<INT64>(x), static_cast<INT64>(y),
+                              *firstImage ? TRUE : FALSE, &width, &height))) {
+        allDrawn = false;
+      } else {
+        *firstImage = false;
       }
       FreePoolAndNull(&image);
     }
@@ -239,7 +236,6 @@ void DrawPostLogoDefault() {
                                          &volumeCount, &volumes))) {
     if (EFI_ERROR(ReadFvRawFile(&kLogoFileGuid, &logo, &logoSize, &volumeCount, &volumes))) logo = nullptr;
   }
-  auto draw = &DrawImage;
   if (logo != nullptr) {
     UINTN size = 0;
     auto *setup = static_cast<UINT8 *>(GetVariableAlloc(u"ZYMQRXSetup", &kEngineSetupGuid, nullptr, &size));
@@ -247,20 +243,18 @@ void DrawPostLogoDefault() {
     if (setup != nullptr && size == kEngineSetupSize && setup[kQuietBootOffset] == kQuietBootNative) {
       gLogoState.NativeMode = TRUE;
       SelectNativeDisplayMode();
-      placement = kPlaceCentreTop;
+      placement = kPlaceTopCentre;
     } else {
       gLogoState.NativeMode = FALSE;
     }
     FreePoolAndNull(&setup);
     gLogoState.LogoCounter = 1;
-    if (draw != nullptr) {
-      UINTN width = 0;
-      UINTN height = 0;
-      if (EFI_ERROR(draw(logo, logoSize, placement, 0, 0, TRUE, &width, &height))) {
-        allDrawn = false;
-      } else {
-        firstImage = false;
-      }
+    UINT64 width = 0;
+    UINT64 height = 0;
+    if (EFI_ERROR(DrawImage(logo, logoSize, placement, 0, 0, TRUE, &width, &height))) {
+      allDrawn = false;
+    } else {
+      firstImage = false;
     }
     FreePoolAndNull(&logo);
   }
@@ -268,28 +262,25 @@ void DrawPostLogoDefault() {
   gLogoState.LogoCounter = 0;
 
   if (allDrawn) {
-    auto capture = &CaptureLogoBmp;
-    auto rect = &LogoRect;
-    auto install = &InstallBgrtTable;
-    VOID *bmp = capture != nullptr ? capture() : nullptr;
-    if (bmp != nullptr && gLogoState.NativeMode && rect != nullptr && install != nullptr) {
-      UINTN x = 0;
-      UINTN y = 0;
-      UINTN width = 0;
-      UINTN height = 0;
-      rect(&x, &y, &width, &height, FALSE);
-      if (EFI_ERROR(install(reinterpret_cast<UINT64>(bmp), x, y, TRUE))) FreePoolAndNull(&bmp);
+    VOID *bmp = CaptureLogoBmp();
+    if (bmp != nullptr && gLogoState.NativeMode) {
+      UINT64 x = 0;
+      UINT64 y = 0;
+      UINT64 width = 0;
+      UINT64 height = 0;
+      LogoRect(&x, &y, &width, &height, FALSE);
+      // The table owns the image once it is published; a refused table leaves it ours to free.
+      if (EFI_ERROR(InstallBgrtTable(bmp, x, y, TRUE))) FreePoolAndNull(&bmp);
     } else {
       FreePoolAndNull(&bmp);
     }
-    UINTN screenWidth = 0;
-    UINTN screenHeight = 0;
-    auto resolution = &GetScreenResolution;
-    if (resolution != nullptr && !EFI_ERROR(resolution(&screenWidth, &screenHeight)) && screenWidth < k4kWidth &&
+    UINT64 screenWidth = 0;
+    UINT64 screenHeight = 0;
+    if (!EFI_ERROR(GetScreenResolution(&screenWidth, &screenHeight)) && screenWidth < k4kWidth &&
         screenHeight < k4kHeight) {
       CHAR16 hint[sizeof(kSetupHint) / sizeof(CHAR16)];
       __builtin_memcpy(hint, kSetupHint, sizeof(kSetupHint));
-      DrawLogoString(hint, 0, kHintY, kPlaceCentreBottom, kHintForeground, kHintBackground);
+      DrawLogoString(hint, 0, kHintY, kPlaceBottomCentre, kHintForeground, kHintBackground);
     }
   }
   auto remember = &RememberLogoResolution;
@@ -297,10 +288,9 @@ void DrawPostLogoDefault() {
 }
 
 void Draw4kLogoOverride() {
-  UINTN width = 0;
-  UINTN height = 0;
-  auto resolution = &GetScreenResolution;
-  if (gGraphicsOutput == nullptr || resolution == nullptr || EFI_ERROR(resolution(&width, &height))) return;
+  UINT64 width = 0;
+  UINT64 height = 0;
+  if (gGraphicsOutput == nullptr || EFI_ERROR(GetScreenResolution(&width, &height))) return;
   if (width < k4kWidth && height < k4kHeight) return;
   EFI_HANDLE *volumes = nullptr;
   UINTN volumeCount = 0;
@@ -311,14 +301,11 @@ void Draw4kLogoOverride() {
   VOID *image = nullptr;
   UINTN size = 0;
   if (EFI_ERROR(ReadFvRawFile(&k4kLogoFileGuid, &image, &size, &volumeCount, &volumes))) return;
-  auto draw = &DrawImage;
   gLogoState.NativeMode = FALSE;
   gLogoState.LogoCounter = 1;
-  if (draw != nullptr) {
-    UINTN w = 0;
-    UINTN h = 0;
-    draw(image, size, kPlaceCentreBottom, 0, 0, TRUE, &w, &h);
-  }
+  UINT64 w = 0;
+  UINT64 h = 0;
+  DrawImage(image, size, kPlaceBottomCentre, 0, 0, TRUE, &w, &h);
   gLogoState.LogoCounter = 0;
   FreePoolAndNull(&image);
 }

@@ -2,6 +2,7 @@
 // POST key handler that turns keys into a setup request or a pending flow, and the shift-state
 // matcher.
 #include "engine/core/base/named_event.h"
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/boot/boot_calls.h"
 #include "engine/core/boot/boot_support.h"
@@ -9,7 +10,10 @@
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/popup/dialog_calls.h"
 #include "engine/core/post/post_flow.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/logo/logo_decoders.h"
+#include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
+#include "engine/core/screen/screen_buffer.h"
 #include "engine/forms/forms_calls.h"
 #include "hooks.h"
 #include "runtime/services.h"
@@ -75,8 +79,7 @@ void ShowFlowMessage(const BOOT_FLOW_ENTRY *entry) {
     }
     SetTextSize(rows, columns);
   }
-  auto clear = &ClearScreen;
-  if (clear != nullptr) clear();
+  ClearScreen();
   CHAR16 *message = HiiGetString(kEngineHiiHandleValue, entry->MessageToken, nullptr);
   auto box = &TextInfoBox;
   if (message != nullptr && box != nullptr) box(nullptr, message, 0, &gFlowMessageBoxEvent);
@@ -125,12 +128,11 @@ void JudgeKey(const KEY_RECORD &key) {
   }
   if (key.UnicodeChar == u'\t' && key.ScanCode == 0 && gLogoState.QuietBoot) {
     gLogoState.QuietBoot = FALSE;
-    auto clear = &ClearGraphicsScreen;
-    if (clear != nullptr) clear();
+    ClearGraphicsScreen();
     ClearBootLogoStatus();
     RunHook(HOOK_LOGO_DROPPED, HookEmpty);
-    auto refresh = &RefreshPostScreen;
-    if (refresh != nullptr) refresh();
+    RefreshPostScreen();
+    DebugPrint(0, "POST flow: the logo gave way to the text screen\n");
   }
 }
 
@@ -280,10 +282,8 @@ EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY *) {
   status = picture->GetImage(&x, &y, &image);
   if (EFI_ERROR(status)) return status;
   const auto *bytes = static_cast<const UINT8 *>(image);
-  auto decode = &DecodeBmpToBlt;
-  auto draw = &DrawImageAt;
   constexpr UINTN kBmpFileSizeOffset = 2;
-  if (bytes != nullptr && bytes[0] == 'B' && bytes[1] == 'M' && decode != nullptr && draw != nullptr) {
+  if (bytes != nullptr && bytes[0] == 'B' && bytes[1] == 'M') {
     // The protocol gives no size: the BMP's own file-size field does.
     UINT32 fileSize = 0;
     __builtin_memcpy(&fileSize, bytes + kBmpFileSizeOffset, sizeof(fileSize));
@@ -291,8 +291,8 @@ EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY *) {
     UINTN pixelBytes = 0;
     UINTN height = 0;
     UINTN width = 0;
-    if (!EFI_ERROR(decode(image, fileSize, &pixels, &pixelBytes, &height, &width))) {
-      draw(pixels, kPlaceCustom, width, height, x, y, width);
+    if (!EFI_ERROR(DecodeBmpToBlt(image, fileSize, &pixels, &pixelBytes, &height, &width))) {
+      DrawImageAt(pixels, kPlaceExact, width, height, static_cast<INT64>(x), static_cast<INT64>(y), width);
       FreePoolAndNull(&pixels);
     }
   }

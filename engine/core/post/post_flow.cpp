@@ -11,7 +11,10 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/popup/dialog_calls.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
+#include "engine/core/screen/screen_buffer.h"
+#include "engine/core/boot/language_list.h"
 #include "engine/core/start/engine_start.h"
 #include "engine/forms/forms_calls.h"
 #include "frontend.h"
@@ -22,8 +25,6 @@
 #include "uefi/global_variable.h"
 #include "uefi/legacy_bios.h"
 #include "uefi/runtime_services.h"
-
-EFI_EVENT gPostKeyTimer = nullptr;
 
 namespace {
 
@@ -160,8 +161,7 @@ void ConsultSetupEntryProtocols() {
   // The "Setup" bytes count only when the variable was really read.
   const bool setupAsks = setupRead && setup[kSetupEntryFlagOffset] == 1 && setup[kSetupEntryKindOffset] == 11;
   if (!(request->Flags[1] == 1 || request->Flags[2] == 1 || setupAsks)) return;
-  auto clear = &ClearGraphicsScreen;
-  if (clear != nullptr) clear();
+  ClearGraphicsScreen();
   ClearBootLogoStatus();
   BOOLEAN enter = FALSE;
   const EFI_STATUS answer = request->Request(&enter);
@@ -425,6 +425,8 @@ EFI_STATUS RunPostFlow() {
     }
   }
   EfiNamedEventSignal(&kKeyWaitStartEvent);
+  // The screen is drawn and keys are read from here on: whoever watches the debug console may type.
+  if (!waitOver) DebugPrint(0, "vorn: idle\n");
   while (!waitOver) {
     if (!gSetupRequested && gPendingBootFlow == 0) {
       HookProcessPostKeys(0, 0);

@@ -51,9 +51,6 @@ typedef BOOLEAN (*BOARD_HOT_KEY_CHECK)(CHAR16 unicodeChar, UINT16 scanCode, UINT
 // NULL-terminated; empty in this build.
 extern const BOARD_HOT_KEY_CHECK gBoardHotKeyChecks[];
 
-// The POST key timer (periodic, 0.5 s) that the POST screen starts; NULL when none is open.
-extern EFI_EVENT gPostKeyTimer;
-
 EFI_STATUS RunPostFlow();
 // Gives the flow up: no pending flow, one nesting level less, "BootFlow" 0. The SetVariable status.
 EFI_STATUS AbandonPostFlow();

@@ -10,7 +10,10 @@
 #include "engine/core/hooks/hook_overrides.h"
 #include "engine/core/popup/dialog_calls.h"
 #include "engine/core/post/post_flow.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
+#include "engine/core/screen/screen_buffer.h"
+#include "engine/core/boot/language_list.h"
 #include "hooks.h"
 #include "runtime/services.h"
 #include "uefi/acpi.h"
@@ -18,12 +21,6 @@
 namespace {
 
 constexpr EFI_GUID kBootPasswordPolicyGuid = EfiGuid("0302CB4F-AF05-4A16-99A9-31ADCF870890");
-
-// Boot graphics table: its checksum byte and its status byte.
-constexpr UINTN kBgrtChecksumOffset = 9;
-constexpr UINTN kBgrtStatusOffset = 38;
-constexpr UINTN kBgrtSize = 56;
-constexpr UINTN kBgrtImageAddressOffset = 40;
 
 // The height of a line drawn on the logo screen.
 constexpr UINTN kLogoLineHeight = 19;
@@ -36,7 +33,7 @@ bool HasConOut() {
 
 // The hand-over items of the popup provider, in the order they are sent.
 EFI_STATUS SendHandOver(POPUP_PROVIDER_PROTOCOL *provider) {
-  static VOID *languageList = nullptr;
+  static const LANGUAGE_INFO *languageList = nullptr;
   static UINTN languageCount = 0;
   struct Item {
     UINTN Id;
@@ -55,8 +52,8 @@ EFI_STATUS SendHandOver(POPUP_PROVIDER_PROTOCOL *provider) {
       {POPUP_EXCHANGE_BOOT_LOGO_TABLE, nullptr, &gBootLogoTable},
       {POPUP_EXCHANGE_BOOT_LOGO_TABLE_KEY, nullptr, &gBootLogoTableKey},
   };
-  auto count = &GetLanguageCount;
-  languageCount = count != nullptr ? count() : 0;
+  languageCount = 0;
+  languageList = EngineLanguages != nullptr ? EngineLanguages(&languageCount) : nullptr;
   EFI_STATUS status = EFI_SUCCESS;
   for (const Item &item : items) {
     status = provider->DataExchange(item.Id, kPopupExchangeToProvider, item.In, item.Out);
@@ -96,10 +93,8 @@ void RestoreWholeScreen(ScreenCopy *copy) {
   FreePoolAndNull(&copy->Pixels);
 }
 
-EFI_STATUS PrintAtArea(CHAR16 *message, UINT8 scrolling) {
-  auto print = &PrintPostMessageText;
-  if (print == nullptr) return EFI_UNSUPPORTED;
-  return print(message, scrolling);
+EFI_STATUS PrintAtArea(CHAR16 *message, BOOLEAN scrolling) {
+  return PrintPostMessageText(message, scrolling);
 }
 
 // --- The slots ------------------------------------------------------------------------------
@@ -138,19 +133,14 @@ EFI_STATUS EFIAPI ShowMessageBox(CHAR16 *title, CHAR16 *message, UINT8 type, UIN
 
 EFI_STATUS EFIAPI LeaveLogoScreen() {
   if (!gPostScreenActive || !gLogoState.QuietBoot) return EFI_UNSUPPORTED;
-  auto locate = &LocateGraphicsOutput;
-  if (locate != nullptr) locate();
+  LocateGraphicsOutput();
   if (gGraphicsOutput == nullptr) return EFI_UNSUPPORTED;
   gLogoState.QuietBoot = FALSE;
-  auto clear = &ClearGraphicsScreen;
-  if (clear != nullptr) clear();
+  ClearGraphicsScreen();
   ClearBootLogoStatus();
-  auto mark = &MarkScreenRowsDirty;
-  if (mark != nullptr) mark(0, TextRows() - 1);
-  auto flush = &FlushScreenBuffer;
-  if (flush != nullptr) flush();
-  auto refresh = &RefreshPostScreen;
-  if (refresh != nullptr) refresh();
+  MarkScreenRowsDirty(0, TextRows() - 1);
+  FlushScreenBuffer();
+  RefreshPostScreen();
   return EFI_SUCCESS;
 }
 
@@ -209,9 +199,7 @@ EFI_STATUS EFIAPI InitProgressBar(UINTN x, UINTN y, UINTN width, UINTN height, U
 EFI_STATUS EFIAPI AdvanceProgressBar() {
   if (!EFI_ERROR(LocatePopupProvider())) return gPopupProvider->AdvanceProgressBar();
   if (gProgressBar == nullptr || !gProgressBar->Initialised) return EFI_UNSUPPORTED;
-  auto draw = &DrawProgressBar;
-  if (draw == nullptr) return EFI_UNSUPPORTED;
-  draw();
+  DrawProgressBar();
   return EFI_SUCCESS;
 }
 
@@ -337,13 +325,11 @@ EFI_STATUS EFIAPI DrawLogoString(CHAR16 *text, UINTN x, UINTN y, UINTN placement
                                  UINT32 background) {
   if (text == nullptr) return EFI_INVALID_PARAMETER;
   if (!HasConOut()) return EFI_NOT_READY;
-  auto locate = &LocateGraphicsOutput;
-  if (locate != nullptr) locate();
-  UINTN width = 0;
-  UINTN height = 0;
-  auto resolution = &GetScreenResolution;
-  if (EFI_ERROR(LocateHiiProtocols()) || gGraphicsOutput == nullptr || resolution == nullptr ||
-      EFI_ERROR(resolution(&width, &height)) || !gLogoState.QuietBoot) {
+  LocateGraphicsOutput();
+  UINT64 width = 0;
+  UINT64 height = 0;
+  if (EFI_ERROR(LocateHiiProtocols()) || gGraphicsOutput == nullptr ||
+      EFI_ERROR(GetScreenResolution(&width, &height)) || !gLogoState.QuietBoot) {
     return EFI_UNSUPPORTED;
   }
   if (text[0] == 0) return EFI_SUCCESS;
@@ -355,8 +341,7 @@ EFI_STATUS EFIAPI DrawLogoString(CHAR16 *text, UINTN x, UINTN y, UINTN placement
   if (EFI_ERROR(status)) return status;
   // Never more rows than the font rendered.
   const UINTN rows = lineHeight < kLogoLineHeight ? lineHeight : kLogoLineHeight;
-  auto draw = &DrawImageAt;
-  if (draw != nullptr) draw(bitmap, placement, lineWidth, rows, x, y, stride);
+  DrawImageAt(bitmap, placement, lineWidth, rows, static_cast<INT64>(x), static_cast<INT64>(y), stride);
   FreePoolAndNull(&bitmap);
   return status;
 }
@@ -371,34 +356,6 @@ EFI_STATUS LocatePopupProvider() {
     }
   }
   return SendHandOver(gPopupProvider);
-}
-
-void ClearBootLogoStatus() {
-  if (gBootLogoTable == nullptr) return;
-  auto *table = static_cast<UINT8 *>(gBootLogoTable);
-  // The checksum rises by as much as the status falls, so the bytes still sum to zero.
-  const UINT8 status = table[kBgrtStatusOffset];
-  table[kBgrtStatusOffset] = 0;
-  table[kBgrtChecksumOffset] = static_cast<UINT8>(table[kBgrtChecksumOffset] + status);
-  EFI_ACPI_TABLE_PROTOCOL *acpi = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<VOID **>(&acpi)))) return;
-  if (EFI_ERROR(acpi->UninstallAcpiTable(acpi, gBootLogoTableKey))) return;
-  gBootLogoTableKey = 0;
-  acpi->InstallAcpiTable(acpi, table, kBgrtSize, &gBootLogoTableKey);
-}
-
-void RemoveBootLogoTable() {
-  if (gBootLogoTable == nullptr) return;
-  EFI_ACPI_TABLE_PROTOCOL *acpi = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<VOID **>(&acpi)))) return;
-  if (EFI_ERROR(acpi->UninstallAcpiTable(acpi, gBootLogoTableKey))) return;
-  auto *table = static_cast<UINT8 *>(gBootLogoTable);
-  UINT64 image = 0;
-  __builtin_memcpy(&image, table + kBgrtImageAddressOffset, sizeof(image));
-  VOID *imageBuffer = reinterpret_cast<VOID *>(image);
-  FreePoolAndNull(&imageBuffer);
-  FreePoolAndNull(&gBootLogoTable);
-  gBootLogoTableKey = 0;
 }
 
 EFI_STATUS InstallPostHotKeyProtocol() {

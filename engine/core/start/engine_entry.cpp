@@ -1,4 +1,5 @@
 // The driver entry of the engine, its console notifications and its teardown.
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/boot_support.h"
@@ -7,7 +8,9 @@
 #include "engine/core/hooks/hook_overrides.h"
 #include "engine/core/popup/dialog_calls.h"
 #include "engine/core/post/post_flow.h"
-#include "engine/core/screen/screen_calls.h"
+#include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
+#include "engine/core/screen/screen_buffer.h"
 #include "engine/core/start/engine_start.h"
 #include "engine/forms/forms_calls.h"
 #include "hooks.h"
@@ -37,7 +40,6 @@ VOID *gSetupSection = nullptr;
 UINTN gSetupDataSize = 0;
 
 // Set once InitPostScreen has run from here (when the POST screen module does not tell).
-bool gPostScreenStarted = false;
 
 EFI_EVENT gGraphicsOutputEvent = nullptr;
 VOID *gGraphicsOutputRegistration = nullptr;
@@ -65,21 +67,17 @@ CONSOLE_NOTIFY_ENTRY gPointerEntry = {nullptr, nullptr, kConsolePointer, &gPoint
 
 constexpr UINT32 kPostScreenConsoles = kConsoleGraphicsOutput | kConsoleControl | kConsoleTextOutput;
 
+// InitPostScreen takes the console control interface; until it has, the POST screen is not up.
 bool PostScreenTaken() {
-  auto control = &PostScreenConsoleControl;
-  if (control != nullptr) return control() != nullptr;
-  return gPostScreenStarted;
+  return gConsoleControl != nullptr;
 }
 
 void RunInitPostScreen() {
-  auto init = &InitPostScreen;
-  if (init != nullptr) init();
-  gPostScreenStarted = true;
+  InitPostScreen();
 }
 
 void RunInitPostGraphics() {
-  auto init = &InitPostGraphics;
-  if (init != nullptr) init();
+  InitPostGraphics();
   gPostGraphicsStarted = TRUE;
 }
 
@@ -101,7 +99,8 @@ void RegisterEngineStrings(EFI_HANDLE imageHandle) {
   if (EFI_ERROR(gBS->LocateProtocol(&gEfiHiiDatabaseProtocolGuid, nullptr, reinterpret_cast<VOID **>(&database)))) {
     return;
   }
-  database->NewPackageList(database, packageList, nullptr, &gEngineHiiHandle);
+  const EFI_STATUS status = database->NewPackageList(database, packageList, nullptr, &gEngineHiiHandle);
+  DebugPrint(0, "vorn: engine strings and font registered: %r\n", status);
 }
 
 // Title and version lines of the text page are the engine's strings 3 and 4 whatever the build
@@ -265,8 +264,7 @@ void EFIAPI ConsoleArrivalNotify(EFI_EVENT, VOID *context) {
 }
 
 void EFIAPI GraphicsOutputArrivalNotify(EFI_EVENT, VOID *) {
-  auto locate = &LocateGraphicsOutput;
-  if (locate != nullptr) locate();
+  LocateGraphicsOutput();
 }
 
 void StartPostScreenIfNeeded() {
@@ -319,15 +317,14 @@ void UnloadEngine() {
     gPostKeyTimer = nullptr;
   }
   FreePoolAndNull(&gProgressBar);
-  auto freeScreens = &FreeScreenBuffers;
-  if (freeScreens != nullptr) freeScreens();
+  FreeScreenBuffers();
   FreeKeyOptionList();
   FreeGlyphWidthTable();
   if (gSetupSection != nullptr) gBS->FreePool(gSetupSection);
   gSetupSection = nullptr;
   gSetupDataBase = nullptr;
   gSetupDataSize = 0;
-  gPostScreenStarted = false;
+  gConsoleControl = nullptr;  // the next entry starts the POST screen afresh
 }
 
 EFI_STATUS EngineDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTable) {
@@ -338,8 +335,7 @@ EFI_STATUS EngineDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTab
 
   // The text screen buffers are where every POST text and dialog is drawn: without them the
   // engine cannot work.
-  auto buffers = &AllocateScreenBuffers;
-  if (buffers != nullptr && EFI_ERROR(buffers())) {
+  if (EFI_ERROR(AllocateScreenBuffers())) {
     UnloadEngine();
     return EFI_OUT_OF_RESOURCES;
   }
@@ -372,5 +368,6 @@ EFI_STATUS EngineDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTab
     ReleaseEngineResources(status);
     UnloadEngine();
   }
+  DebugPrint(0, "vorn: engine entry: %r\n", status);
   return status;
 }

@@ -6,7 +6,7 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/password/password_encoding.h"
-#include "engine/core/screen/string_all_languages.h"
+#include "engine/core/screen/text_utils.h"
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/expression/ifr_reader.h"
@@ -133,7 +133,7 @@ bool MakeCallbackValue(CONTROL_INFO *control, const UINT8 *bytes, UINTN width, U
     case EFI_IFR_STRING_OP: {
       *type = EFI_IFR_TYPE_STRING;
       const UINT16 token = AddStringAllLanguages(control->HiiHandle, reinterpret_cast<const CHAR16 *>(bytes));
-      value->string = token == kStringAddFailed ? 0 : token;
+      value->string = token == kHiiStringFailed ? 0 : token;
       return true;
     }
     case EFI_IFR_ACTION_OP:

@@ -5,7 +5,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/hii/engine_strings.h"
-#include "engine/core/screen/string_all_languages.h"
+#include "engine/core/screen/text_utils.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/conditions/conditions.h"
 #include "engine/forms/expression/expression_stack.h"
@@ -82,7 +82,7 @@ EFI_STATUS LocateCollation() {
 // Adds a string result to the control's package in every language.
 EFI_STATUS PushNewString(Evaluation &e, const CHAR16 *text) {
   const UINT16 token = AddStringAllLanguages(e.Request->HiiHandle, text != nullptr ? text : u"");
-  if (token == kStringAddFailed) return EFI_OUT_OF_RESOURCES;
+  if (token == kHiiStringFailed) return EFI_OUT_OF_RESOURCES;
   return e.Values->Push(StringValue(token));
 }
 
@@ -208,7 +208,7 @@ EFI_STATUS ReadStringQuestion(Evaluation &e, const CONTROL_INFO *control, IFR_VA
   if (!EFI_ERROR(status) && text[0] == 0) status = EFI_NOT_STARTED;
   if (!EFI_ERROR(status)) {
     const UINT16 token = AddStringAllLanguages(e.Request->HiiHandle, text);
-    status = token == kStringAddFailed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+    status = token == kHiiStringFailed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
     *out = StringValue(token);
   }
   FreePoolAndNull(&text);

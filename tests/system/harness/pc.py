@@ -12,6 +12,7 @@ import subprocess
 import threading
 import time
 import uuid
+from collections.abc import Sequence
 from pathlib import Path
 
 from PIL import Image
@@ -110,8 +111,13 @@ class PC:
     """Made powered off; `start` powers it on. Always `close` it: that ends QEMU whatever happened."""
 
     def __init__(self, workdir: Path, firmware: Path, disk: Path, usb: Path, accel: str,
-                 idle_pattern: str = IDLE_PATTERN, timeout: float = DEFAULT_TIMEOUT):
+                 idle_pattern: str = IDLE_PATTERN, timeout: float = DEFAULT_TIMEOUT,
+                 launcher: Sequence[str] = (), extra_args: Sequence[str] = ()):
+        """`launcher` comes before QEMU's command (it starts QEMU in a network namespace, say); `extra_args` after
+        it (a network card, a configuration file)."""
         self.workdir = workdir
+        self.launcher = list(launcher)
+        self.extra_args = list(extra_args)
         self.accel = accel
         self.idle_pattern = idle_pattern
         self.timeout = timeout
@@ -136,13 +142,13 @@ class PC:
         if self.running:
             raise RuntimeError("the PC is already on")
         self._cursor = len(self.debug.lines)
-        argv = [*_die_with_parent(), *emulated_pc.qemu_command(self.drives, self.accel),
+        argv = [*_die_with_parent(), *self.launcher, *emulated_pc.qemu_command(self.drives, self.accel),
                 "-display", "none",
                 "-chardev", f"socket,id=qmp,path={self.workdir / 'qmp.sock'}", "-mon", "chardev=qmp,mode=control",
                 "-chardev", f"socket,id=debugcon,path={self.workdir / 'debug.sock'}",
                 "-device", f"isa-debugcon,chardev=debugcon,iobase={emulated_pc.DEBUG_CONSOLE_PORT:#x}",
                 "-chardev", f"file,id=serial,path={self.serial_log},append=on",
-                "-serial", "chardev:serial"]  # fmt: skip
+                "-serial", "chardev:serial", *self.extra_args]  # fmt: skip
         try:
             with self._listen("qmp.sock") as qmp_listener, self._listen("debug.sock") as debug_listener:
                 with open(self.qemu_log, "ab") as log:

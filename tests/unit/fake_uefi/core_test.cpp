@@ -12,6 +12,7 @@
 #include "tests/fake_uefi/events.h"
 #include "uefi/device_path.h"
 #include "uefi/driver_binding.h"
+#include "uefi/unicode_collation.h"
 
 namespace fake_uefi {
 namespace {
@@ -29,12 +30,15 @@ struct Probe {
   std::string name;
 };
 
-// RaiseTPL(HIGH) returns the level the notify runs at; RestoreTPL puts it back.
+// The entry is recorded before any TPL service runs, since restoring the TPL may dispatch other notifies.
 VOID EFIAPI LevelNotify(EFI_EVENT, VOID *context) {
   auto *probe = static_cast<Probe *>(context);
+  std::vector<std::string> &calls = probe->trace->calls;
+  const size_t entry = calls.size();
+  calls.push_back(probe->name);
   const EFI_TPL level = gBS->RaiseTPL(TPL_HIGH_LEVEL);
+  calls[entry] += "@" + std::to_string(level);
   gBS->RestoreTPL(level);
-  probe->trace->calls.push_back(probe->name + "@" + std::to_string(level));
 }
 
 EFI_EVENT NewEvent(UINT32 type, EFI_TPL tpl, Probe *probe) {
@@ -74,6 +78,19 @@ VOID EFIAPI DropBelowOwnLevel(EFI_EVENT, VOID *) {
   gBS->RestoreTPL(TPL_APPLICATION);
 }
 
+// A dialog opened from a notify function drops to TPL_APPLICATION so that it can wait, and goes back up at the end.
+VOID EFIAPI DialogInNotify(EFI_EVENT, VOID *context) {
+  EFI_EVENT timer = nullptr;
+  gBS->CreateEvent(EVT_TIMER, 0, nullptr, nullptr, &timer);
+  gBS->SetTimer(timer, TimerRelative, 10 * kEfiTimerTicksPerMillisecond);
+  const EFI_TPL caller = gBS->RaiseTPL(TPL_HIGH_LEVEL);
+  gBS->RestoreTPL(TPL_APPLICATION);
+  UINTN index = 0;
+  *static_cast<EFI_STATUS *>(context) = gBS->WaitForEvent(1, &timer, &index);
+  gBS->RaiseTPL(caller);
+  gBS->CloseEvent(timer);
+}
+
 TEST(FakeUefiTpl, PriorityMistakesAbortTheTest) {
   FakeUefi uefi;
   uefi.AllowLeaks();
@@ -81,6 +98,14 @@ TEST(FakeUefiTpl, PriorityMistakesAbortTheTest) {
   const EFI_TPL old = gBS->RaiseTPL(TPL_NOTIFY);
   EXPECT_THROW(gBS->RaiseTPL(TPL_CALLBACK), Fault) << "raising downwards";
   gBS->RestoreTPL(old);
+
+  EFI_STATUS waited = EFI_NOT_STARTED;
+  EFI_EVENT dialog = nullptr;
+  ASSERT_EQ(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, DialogInNotify, &waited, &dialog), EFI_SUCCESS);
+  gBS->SignalEvent(dialog);
+  EXPECT_EQ(waited, EFI_SUCCESS);
+  EXPECT_EQ(uefi.Tpl(), TPL_APPLICATION);
+  gBS->CloseEvent(dialog);
 
   for (EFI_EVENT_NOTIFY bad : {LeaveRaised, DropBelowOwnLevel}) {
     EFI_EVENT event = nullptr;
@@ -321,10 +346,15 @@ TEST(FakeUefiReset, AbandonsTheFlowAndStartsTheMachineOver) {
   FakeUefi uefi;
   uefi.SetVariable(u"Kept", kTestVendor, {1}, kEfiVariableNvBsRt);
   uefi.SetVariable(u"Lost", kTestVendor, {2}, kEfiVariableBsRt);
+  FileSystemVolume &usb = uefi.AddVolume();
   bool ranOn = false;
   std::optional<ResetRecord> reset = uefi.RunUntilReset([&] {
     VOID *held = nullptr;
-    gBS->AllocatePool(EfiBootServicesData, 64, &held);  // memory the machine loses at the reset
+    gBS->AllocatePool(EfiBootServicesData, 64, &held);  // memory and files the machine loses at the reset
+    EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *fs = nullptr;
+    gBS->HandleProtocol(usb.Handle(), &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&fs));
+    EFI_FILE_PROTOCOL *root = nullptr;
+    fs->OpenVolume(fs, &root);
     gBS->RaiseTPL(TPL_CALLBACK);
     gRT->ResetSystem(EfiResetWarm, EFI_SUCCESS, 0, nullptr);
     ranOn = true;
@@ -335,6 +365,9 @@ TEST(FakeUefiReset, AbandonsTheFlowAndStartsTheMachineOver) {
   EXPECT_EQ(uefi.Tpl(), TPL_APPLICATION);
   EXPECT_TRUE(uefi.Variable(u"Kept", kTestVendor).has_value());
   EXPECT_FALSE(uefi.Variable(u"Lost", kTestVendor).has_value());
+  const std::vector<StoredVariable> flash = uefi.NonVolatileVariables();
+  ASSERT_EQ(flash.size(), 1u);
+  EXPECT_EQ(flash[0].Name, u"Kept");
 
   // The watchdog resets a machine whose code hangs.
   reset = uefi.RunUntilReset([&] {
@@ -399,6 +432,30 @@ TEST(FakeUefiServices, CrcAndClock) {
   EXPECT_EQ(later.TimeZone, 60);
   EFI_TIME bad = {2023, 2, 29, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(gRT->SetTime(&bad), EFI_INVALID_PARAMETER);
+}
+
+TEST(FakeUefiServices, CollationMatchesOptionNamesWithoutCase) {
+  FakeUefi uefi;
+  auto *collation = uefi.Locate<EFI_UNICODE_COLLATION_PROTOCOL>(gEfiUnicodeCollation2ProtocolGuid);
+  ASSERT_NE(collation, nullptr);
+  struct Case {
+    std::u16string text, pattern;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {u"Boot000A", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", true},
+      {u"Boot000G", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", false},
+      {u"Boot00A", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", false},
+      {u"PROFILE.CMO", u"*.cmo", true},
+      {u"shot.bmp", u"sh?t.*", true},
+      {u"x", u"[abc", false},  // a set without its end matches nothing
+  };
+  for (Case c : cases) {
+    EXPECT_EQ(collation->MetaiMatch(collation, c.text.data(), c.pattern.data()), c.matches ? TRUE : FALSE)
+        << std::string(c.text.begin(), c.text.end());
+  }
+  std::u16string a = u"abc", b = u"ABD";
+  EXPECT_LT(collation->StriColl(collation, a.data(), b.data()), 0);
 }
 
 }  // namespace

@@ -135,6 +135,23 @@ EFI_STATUS EFIAPI RecordPackage(UINT8 type, const EFI_GUID *, const EFI_HII_PACK
   return EFI_SUCCESS;
 }
 
+EFI_STATUS EFIAPI RemoveFromInside(UINT8, const EFI_GUID *, const EFI_HII_PACKAGE_HEADER *, EFI_HII_HANDLE handle,
+                                   EFI_HII_DATABASE_NOTIFY_TYPE) {
+  EFI_HII_DATABASE_PROTOCOL *database = FakeUefi::Current().Hii().Database();
+  return database->RemovePackageList(database, handle);
+}
+
+TEST(FakeUefiHiiDatabase, AListChangedFromInsideItsNotificationIsAFault) {
+  FakeUefi uefi;
+  uefi.AllowLeaks();
+  EFI_HII_DATABASE_PROTOCOL *database = uefi.Hii().Database();
+  EFI_HANDLE notify = nullptr;
+  ASSERT_EQ(database->RegisterPackageNotify(database, EFI_HII_PACKAGE_FORMS, nullptr, RemoveFromInside,
+                                            EFI_HII_DATABASE_NOTIFY_NEW_PACK, &notify),
+            EFI_SUCCESS);
+  EXPECT_THROW(uefi.Hii().Add(PackageListBytes(kListGuid, {FormsPackageBytes({})})), Fault);
+}
+
 TEST(FakeUefiHiiDatabase, FormUpdatesReportRemoveThenAddAtNotifyPriority) {
   FakeUefi uefi;
   NotifyRecord record;

@@ -67,6 +67,11 @@ FakeHii::FakeHii() {
   routing_.BlockToConfig = BlockToConfig;
   toText_.ConvertDevicePathToText = PathToText;
   auto &uefi = fake_uefi::FakeUefi::Current();
+  // The fake spells device paths its own way; these tests name paths by the texts they give them.
+  for (EFI_HANDLE handle : uefi.HandlesWith(gEfiDevicePathToTextProtocolGuid)) {
+    uefi.Uninstall(handle, gEfiDevicePathToTextProtocolGuid,
+                   uefi.InterfaceOn(handle, gEfiDevicePathToTextProtocolGuid));
+  }
   protocolHandle_ = uefi.Install(gEfiHiiDatabaseProtocolGuid, &database_);
   uefi.Install(gEfiHiiConfigRoutingProtocolGuid, &routing_, protocolHandle_);
   uefi.Install(gEfiDevicePathToTextProtocolGuid, &toText_, protocolHandle_);

@@ -11,7 +11,7 @@
 #include "engine/core/password/password_encoding.h"
 #include "engine/core/popup/template_message_box.h"
 #include "engine/core/post/post_state_calls.h"
-#include "engine/core/screen/string_all_languages.h"
+#include "engine/core/screen/text_utils.h"
 #include "engine/core/text/setup_application.h"
 #include "frontend_confirm.h"
 #include "frontend_services.h"
@@ -100,6 +100,12 @@ LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
   return gLanguageRecords.empty() ? nullptr : gLanguageRecords.data();
 }
 
+// The engine core reads the same list under this name.
+const LANGUAGE_INFO *EngineLanguages(UINTN *Count);
+const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+  return GetLanguageList(Count);
+}
+
 BOOLEAN RefreshCurrentLegacyOption() {
   return TRUE;
 }
@@ -109,18 +115,6 @@ BOOLEAN RefreshCurrentLegacyOption() {
 // const one. Until the two agree, this passes the one to the other.
 CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *Language) {
   return HiiGetString(Handle, StringId, static_cast<const CHAR16 *>(Language));
-}
-
-UINT16 AddStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
-  UINTN count = 0;
-  const LANGUAGE_INFO *languages = GetLanguageList(&count);
-  UINT16 token = 0;
-  for (UINTN i = 0; i < count; ++i) {
-    const UINT16 set = HiiSetStringForLanguage(Handle, token, languages[i].UnicodeCode, String);
-    if (set == kStringAddFailed) return i == 0 ? kStringAddFailed : token;
-    token = set;
-  }
-  return count == 0 ? kStringAddFailed : token;
 }
 
 MSGBOX_TEMPLATE gMsgBoxTemplates[kMsgBoxTemplateCount] = {};

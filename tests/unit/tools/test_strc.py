@@ -60,10 +60,10 @@ def decode_blocks(package, at):
             strings[string_id] = package[at + 1:end].decode("utf-16-le")
             string_id += 1
             at = end + 2
-        elif kind == 0x21:
+        elif kind == 0x22:
             string_id += package[at + 1]
             at += 2
-        elif kind == 0x22:
+        elif kind == 0x21:
             string_id += struct.unpack_from("<H", package, at + 1)[0]
             at += 3
         else:
@@ -84,7 +84,7 @@ def block_kinds(package_blob):
                 at += 2
             at += 2
         else:
-            at += 2 if package_blob[at] == 0x21 else 3
+            at += 2 if package_blob[at] == 0x22 else 3
 
 
 @pytest.fixture
@@ -233,17 +233,17 @@ def test_package_list_round_trips_with_skip_blocks(strings):
 
     single = strc.build_package_list(GUID, ids, {"en-US": texts["en-US"]})
     # 1 and 2, a SKIP2 over 3..299, 300 and 301, a SKIP2 over 302..599, 600.
-    assert block_kinds(single) == [0x14, 0x14, 0x22, 0x14, 0x14, 0x22, 0x14, 0x00]
+    assert block_kinds(single) == [0x14, 0x14, 0x21, 0x14, 0x14, 0x21, 0x14, 0x00]
     russian = strc.build_package_list(GUID, ids, {"ru-RU": texts["ru-RU"]})
     # The trailing SKIP2 carries the package to the same last id as en-US.
-    assert block_kinds(russian) == [0x14, 0x22, 0x14, 0x22, 0x00]
+    assert block_kinds(russian) == [0x14, 0x21, 0x14, 0x21, 0x00]
 
 
 def test_short_gaps_use_skip1_and_a_gap_of_exactly_255(strings):
     ids, texts = strings("STR_LANGUAGE_NAME 1\nSTR_B 3\nSTR_C 259\nSTR_D 516\n",
                          en_US='STR_LANGUAGE_NAME = "a"\nSTR_B = "b"\nSTR_C = "c"\nSTR_D = "d"\n')
     blob = strc.build_package_list(GUID, ids, texts)
-    assert block_kinds(blob) == [0x14, 0x21, 0x14, 0x21, 0x14, 0x22, 0x14, 0x00]
+    assert block_kinds(blob) == [0x14, 0x22, 0x14, 0x22, 0x14, 0x21, 0x14, 0x00]
     assert decode_package_list(blob)[1][0][3] == {1: "a", 3: "b", 259: "c", 516: "d"}
 
 
@@ -312,3 +312,13 @@ def test_generated_source_gives_back_the_exact_texts(tmp_path):
     lines = subprocess.run([str(binary)], check=True, capture_output=True, text=True).stdout.splitlines()
     expected = [f"{i} " + " ".join(f"{ord(c):04x}" for c in english[i]) for i in range(1, 5)]
     assert lines == expected + ["5 none", "size 2"]
+
+
+def test_block_codes_are_the_ones_the_firmware_reads():
+    # The firmware's HII database walks these blocks: a swapped code makes it read a count from the wrong bytes.
+    import re
+    header = open(os.path.join(ROOT, "include", "uefi", "hii.h"), encoding="utf-8").read()
+    for name in ("EFI_HII_SIBT_END", "EFI_HII_SIBT_STRING_UCS2", "EFI_HII_SIBT_SKIP1", "EFI_HII_SIBT_SKIP2"):
+        declared = re.search(rf"{name} = (0x[0-9A-Fa-f]+);", header)
+        assert declared, name
+        assert getattr(strc, name) == int(declared.group(1), 16), name

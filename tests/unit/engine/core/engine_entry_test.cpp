@@ -7,6 +7,7 @@
 #include "protocols/post_manager.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "engine/core/screen/screen_buffer.h"
 #include "tests/unit/engine/core/neighbours.h"
 #include "uefi/global_variable.h"
 #include "uefi/hii.h"
@@ -92,7 +93,8 @@ TEST(EngineEntryFailure, FailingEntriesLeaveNothingBehind) {
     HiiPresence hii(uefi);
     ResetEngineGlobals();
     neighbours::Reset();
-    neighbours::State().FailScreenBuffers = c.FailBuffers;
+    // Only the two screen buffers are this large.
+    if (c.FailBuffers) uefi.FailAllocationsAbove(sizeof(SCREEN_BUFFER) - 1);
     if (c.Section) {
       uefi.ImageVolume().AddFile(
           fake_uefi::Options{}.ImageFile, EFI_FV_FILETYPE_DRIVER,

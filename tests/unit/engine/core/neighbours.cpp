@@ -7,6 +7,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/post/post_flow.h"
+#include "frontend.h"
 #include "runtime/services.h"
 
 namespace neighbours {
@@ -92,10 +93,6 @@ VOID *GetVariableByIndex(UINT32 index, CHAR16 *, EFI_GUID *, VOID *, UINTN *size
   return GetVariableFromStorage(index, size);
 }
 
-EFI_STATUS AllocateScreenBuffers() {
-  return gWorld.FailScreenBuffers ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
-}
-
 UINT8 GetPasswordState() {
   return gWorld.PasswordState;
 }
@@ -106,3 +103,14 @@ EFI_STATUS EnterGraphicalSetup() {
 }
 
 void SelectNativeDisplayMode() {}
+
+// Nearest-neighbour is enough here: the core's tests look at sizes and places, not at the filtering.
+void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sourceWidth, UINTN sourceHeight,
+                         EFI_GRAPHICS_OUTPUT_BLT_PIXEL *destination, UINTN destinationWidth, UINTN destinationHeight) {
+  for (UINTN y = 0; y < destinationHeight; ++y) {
+    for (UINTN x = 0; x < destinationWidth; ++x) {
+      destination[y * destinationWidth + x] =
+          source[(y * sourceHeight / destinationHeight) * sourceWidth + x * sourceWidth / destinationWidth];
+    }
+  }
+}

@@ -1,5 +1,6 @@
-// Doubles of the modules the engine core calls, for the core's tests: boot options, the launcher,
-// variable storage, the graphical setup, and a key-code input protocol over the fake keyboard.
+// Doubles of the modules the engine core calls that are not built yet, for the core's tests: boot
+// options, the launcher, variable storage, the graphical front-end, and a key-code input protocol
+// over the fake keyboard.
 #pragma once
 
 #include <functional>
@@ -24,7 +25,6 @@ struct World {
   std::map<UINT32, std::vector<UINT8>> Storage;
   int SetupEntries = 0;
   std::function<EFI_STATUS()> OnSetup;
-  bool FailScreenBuffers = false;
   UINT8 PasswordState = 0;
   // Virtual milliseconds each key read moves the clock on.
   UINT64 MsPerKeyRead = 0;

@@ -16,6 +16,11 @@ FT_BEGIN_HEADER
 /* Three modules are registered; the table has room for a few more. */
 #define FT_MAX_MODULES 8
 
+/* The smooth rasteriser's cell pool, on the stack while it draws. Left undefined it shrinks to 2 KB, with which
+   even a plain triangle 90 pixels high fails as a raster overflow and draws nothing; 16 KB is FreeType's own
+   default and leaves the firmware stack most of its room. */
+#define FT_RENDER_POOL_SIZE 16384L
+
 /* The character maps the fonts use: Unicode BMP (4), full Unicode (12), variation sequences (14), and the old
    byte and trimmed maps (0, 6) that small fonts still carry. */
 #define TT_CONFIG_CMAP_FORMAT_0

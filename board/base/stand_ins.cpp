@@ -1,0 +1,30 @@
+// The order matters where one stand-in serves the next: the debug output first, so that every later one can report;
+// the simulated registers before anything of the setup driver runs.
+#include "board/base/stand_ins.h"
+
+#include "board/base/boot/boot_options.h"
+#include "board/base/console_control.h"
+#include "board/base/gop_modes.h"
+#include "board/base/hwsim/registers.h"
+#include "board/base/keycode_input.h"
+#include "board/base/pointer/pointer_input.h"
+#include "board/base/pointer/usb_pointer.h"
+#include "board/base/setup_defaults.h"
+#include "board/base/status_code_sink.h"
+
+namespace board {
+
+const StandIn kStandIns[] = {
+    {"status-code sink", StartStatusCodeSink},
+    {"simulated registers", hwsim::StartHardwareSimulation},
+    {"setup defaults", StartSetupDefaults},
+    {"console control", StartConsoleControl},
+    {"key-code input", StartKeycodeInput},
+    {"graphics modes", StartGraphicsModes},
+    {"pointer input", pointer::StartPointerInput},
+    {"USB pointer driver", pointer::StartUsbPointerDriver},
+    {"boot options", StartBootOptions},
+};
+const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
+
+}  // namespace board

@@ -1,0 +1,22 @@
+// Build settings: the values a board maker sets per product without touching the code. One file, grouped by the
+// part of the driver that reads them.
+#pragma once
+
+#include "uefi/base.h"
+
+namespace settings {
+
+// --- Boot graphics table ---------------------------------------------------------------------------------------
+// The six-character OEM id of the ACPI tables the driver publishes (the boot graphics table).
+inline constexpr char kAcpiOemId[] = "VORN  ";
+static_assert(sizeof(kAcpiOemId) - 1 <= 6, "an ACPI OEM id has six characters");
+
+// --- Update network stack ------------------------------------------------------------------------------------
+// The update server's built-in host name (three labels), resolved by GetIdxIPbyName.
+inline constexpr CHAR8 kUpdateServerBuiltInName[] = "update.vorn.example";
+// A connect, a response or a close that makes no progress for this long fails instead of holding setup.
+inline constexpr UINT64 kHttpIdleTimeoutMs = 20000;
+// The largest response body and unpacked image accepted; the flash chip holds 8 MiB.
+inline constexpr UINT64 kHttpMaxBodySize = 64ull << 20;
+
+}  // namespace settings

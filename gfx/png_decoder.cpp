@@ -1,0 +1,88 @@
+#include "gfx/png_decoder.h"
+
+#include <png.h>
+
+#include <utility>
+
+#include "gfx/array.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr uint8_t kSignature[PngDecoder::kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Releases libpng's state on every early return.
+class ImageGuard {
+ public:
+  explicit ImageGuard(png_image &image) : image_(image) {}
+  ~ImageGuard() { png_image_free(&image_); }
+
+ private:
+  png_image &image_;
+};
+
+}  // namespace
+
+bool PngDecoder::Recognizes(std::span<const uint8_t> header) {
+  if (header.size() < kSignatureSize) return false;
+  for (size_t i = 0; i < kSignatureSize; ++i) {
+    if (header[i] != kSignature[i]) return false;
+  }
+  return true;
+}
+
+DecodeResult PngDecoder::Decode(std::span<const uint8_t> bytes, Bitmap *out) {
+  out->Reset();
+  if (!Recognizes(bytes)) return DecodeResult::kNotPng;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ImageGuard guard(image);
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return DecodeResult::kCorrupt;
+  // The header is checked before anything is allocated for the pixels.
+  const uint32_t width = image.width;
+  const uint32_t height = image.height;
+  if (width == 0 || height == 0 || width > static_cast<uint32_t>(Bitmap::kMaxDimension) ||
+      height > static_cast<uint32_t>(Bitmap::kMaxDimension) || static_cast<size_t>(width) * height > kMaxPixels) {
+    return DecodeResult::kTooLarge;
+  }
+  const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  // 16-bit files without gamma information are taken as sRGB, as viewers show them.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+  image.format = PNG_FORMAT_BGRA;
+  Bitmap bitmap;
+  if (!bitmap.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height))) return DecodeResult::kNoMemory;
+  const png_int_32 stride = static_cast<png_int_32>(bitmap.RowBytes());
+  if (!png_image_finish_read(&image, nullptr, bitmap.Pixels(), stride, nullptr)) return DecodeResult::kCorrupt;
+  // libpng yields straight alpha; the 2D layer works premultiplied.
+  bool opaque = true;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    Pixel *row = bitmap.Row(y);
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      if (AlphaOf(row[x]) != 255) {
+        opaque = false;
+        row[x] = Premultiply(row[x]);
+      }
+    }
+  }
+  bitmap.SetOpaque(opaque || !hasAlpha);
+  *out = std::move(bitmap);
+  return DecodeResult::kOk;
+}
+
+DecodeResult PngDecoder::Decode(Stream &stream, Bitmap *out) {
+  out->Reset();
+  std::span<const uint8_t> memory = stream.Memory();
+  if (!memory.empty()) return Decode(memory, out);
+  const size_t length = stream.Length();
+  if (length < kSignatureSize) return DecodeResult::kNotPng;
+  if (length > kMaxFileSize) return DecodeResult::kTooLarge;
+  uint8_t *bytes = AllocateArray<uint8_t>(length);
+  if (!bytes) return DecodeResult::kNoMemory;
+  DecodeResult result = DecodeResult::kReadFailed;
+  if (stream.Rewind() && stream.Read(bytes, length) == length) result = Decode({bytes, length}, out);
+  FreeArray(bytes);
+  return result;
+}
+
+}  // namespace gfx

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Fuzzes boot options as the OS writes them with libFuzzer (clang 19) for FUZZ_SECONDS
+# (default 60) from a copy of the corpus. New findings stay in build/fuzz/board_load_option/corpus; crashes beside it.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+out="$root/build/fuzz/board_load_option"
+seconds="${FUZZ_SECONDS:-60}"
+mkdir -p "$out/corpus"
+cp -n "$here"/corpus/* "$out/corpus/" 2>/dev/null || true
+clang++-19 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-exceptions \
+  -fno-rtti -DVORN_HOST=1 -I"$root" -I"$root/include" "$here/load_option_fuzzer.cpp" "$root/board/base/boot/load_option.cpp" \
+  -o "$out/load_option_fuzzer"
+cd "$out"
+./load_option_fuzzer -max_total_time="$seconds" -max_len=8192 corpus

@@ -1,0 +1,54 @@
+"""The POST screen on the emulated PC: the setup driver, dispatched from our volume, registers its strings and
+font with the platform's HII database, shows the logo with the setup hint while it waits for hot keys, and the
+boot then goes on to the disk's loader."""
+
+import emulated_pc
+import pytest
+
+HINT_GREY = (0x98, 0x98, 0x98)  # the hint line's colour
+MIN_HINT_PIXELS = 50
+MIN_LOGO_INK = 0.01  # the logo covers far more of its band than this
+
+
+def _hint_pixels(screen) -> int:
+    # The hint stands centred near the bottom of the logo screen.
+    band = screen.convert("RGB").crop((0, screen.height * 3 // 4, screen.width, screen.height))
+    return sum(1 for pixel in band.getdata() if pixel == HINT_GREY)
+
+
+def _logo_ink(screen) -> float:
+    # The scaled logo is centred across with its middle at 38.2 % of the height; the hint is far below it.
+    band = screen.convert("RGB").crop((0, screen.height // 5, screen.width, screen.height * 3 // 5))
+    pixels = list(band.getdata())
+    return sum(1 for pixel in pixels if max(pixel) > 0x40) / len(pixels)
+
+
+@pytest.mark.screens
+def test_the_logo_and_the_setup_hint_show_while_post_waits_for_keys(pc, screens):
+    pc.wait_for_line(r"vorn: engine strings and font registered: EFI_SUCCESS")
+    pc.wait_for_line(r"vorn: engine entry: EFI_SUCCESS")
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms for hot keys")
+    pc.wait_idle()
+    screens.save(pc, "post-logo")
+    screen = pc.screenshot()
+    assert (screen.width, screen.height) == (1024, 768), "the logo is drawn in the board's first mode"
+    assert _hint_pixels(screen) > MIN_HINT_PIXELS, "no setup hint on the logo screen"
+    assert _logo_ink(screen) > MIN_LOGO_INK, "no logo on the logo screen"
+
+
+def test_the_boot_goes_on_to_the_disk_loader_when_post_returns(pc):
+    pc.wait_idle()
+    pc.wait_for_line(r"VornBootManager: the POST flow returned")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+@pytest.mark.screens
+def test_tab_drops_the_logo_for_the_text_screen_and_the_boot_goes_on(pc, screens):
+    pc.wait_idle()
+    pc.send_key("tab")
+    pc.wait_for_line(r"POST flow: the logo gave way to the text screen")
+    screens.save(pc, "post-text")
+    screen = pc.screenshot()
+    assert _hint_pixels(screen) == 0, "the setup hint is still on the screen"
+    assert _logo_ink(screen) < MIN_LOGO_INK, "the logo is still on the screen"
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)

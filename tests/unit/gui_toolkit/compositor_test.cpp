@@ -1,0 +1,223 @@
+// The compositor: dirty rectangles, surfaces, the screen copy, and the promise that a screen built
+// from dirty rectangles is the screen a full repaint gives.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/unit/gui_toolkit/support.h"
+
+namespace gui_test {
+namespace {
+
+std::vector<gfx::Rect> DirtyRects(const CCompositor &c) {
+  std::vector<gfx::Rect> rects;
+  for (int32_t i = 0; i < c.DirtyCount(); ++i) rects.push_back(c.DirtyRectAt(i));
+  return rects;
+}
+
+void ExpectPairwiseDisjoint(const CCompositor &c) {
+  const auto rects = DirtyRects(c);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    for (size_t j = i + 1; j < rects.size(); ++j) {
+      EXPECT_FALSE(gfx::Rect::Intersects(rects[i], rects[j])) << "entries " << i << " and " << j << " overlap";
+    }
+  }
+}
+
+TEST(Compositor, DirtyRectanglesMergeUntilNoneOverlap) {
+  Session s;
+  s.Settle();
+  ASSERT_EQ(s.compositor.DirtyCount(), 0);
+  s.compositor.AddDirtyArea({0, 0, 10, 10});
+  s.compositor.AddDirtyArea({5, 5, 15, 15});
+  EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{0, 0, 15, 15}}));
+  s.compositor.AddDirtyArea({100, 0, 110, 10});
+  EXPECT_EQ(s.compositor.DirtyCount(), 2);
+  // Touching is not overlapping.
+  s.compositor.AddDirtyArea({15, 0, 20, 10});
+  EXPECT_EQ(s.compositor.DirtyCount(), 3);
+  // This one meets the first; the grown entry then meets the other two as well.
+  s.compositor.AddDirtyArea({12, 12, 105, 14});
+  EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{0, 0, 110, 15}}));
+  ExpectPairwiseDisjoint(s.compositor);
+}
+
+TEST(Compositor, TooManyRectanglesBecomeTheScreenAndOffScreenAddsNothing) {
+  Session s;
+  s.Settle();
+  for (int i = 0; i < 40; ++i) s.compositor.AddDirtyArea(gfx::Rect::FromXYWH(i * 20.0f, 0, 10, 10));
+  EXPECT_EQ(s.compositor.DirtyCount(), 40);
+  s.compositor.AddDirtyArea({0, 100, 10, 110});
+  EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{0, 0, 1024, 768}}));
+  s.Settle();
+  s.compositor.AddDirtyArea({2000, 0, 2010, 10});
+  EXPECT_EQ(s.compositor.DirtyCount(), 0);
+  s.compositor.AddDirtyArea({1020, 760, 1030, 770});
+  EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{1020, 760, 1024, 768}}));
+}
+
+TEST(Compositor, GlowAndRotationWidenTheDirtyArea) {
+  Session s;
+  CElement *e = s.Add(nullptr, 100, 100, 40, 20);
+  s.Settle();
+  e->SetGlowSize(6);
+  e->SetGlowOn(true);
+  s.Settle();
+  e->AddDirtySelf();
+  EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{94, 94, 146, 126}}));
+  s.Settle();
+  e->SetGlowOn(false);
+  s.Settle();
+  e->SetPivotX(20);
+  e->SetPivotY(10);
+  e->SetRotation(45);
+  s.Settle();
+  e->AddDirtySelf();
+  ASSERT_EQ(s.compositor.DirtyCount(), 1);
+  const gfx::Rect r = s.compositor.DirtyRectAt(0);
+  EXPECT_TRUE(r.Contains(gfx::Rect{100, 100, 140, 120}));
+  // The rotated box reaches about 21 pixels above and below the centre, plus one.
+  EXPECT_LE(r.top, 110 - 21 - 1);
+  EXPECT_GE(r.bottom, 110 + 21 + 1);
+}
+
+TEST(Compositor, NoSurfaceForAnEmptySize) {
+  Session s;
+  EXPECT_EQ(CreateElementSurface(0, 10), nullptr);
+  EXPECT_EQ(CreateElementSurface(10, -5), nullptr);
+  s.Settle();
+  const UINT64 before = ElementSurfaceBytes();
+  CElement *e = s.Add(nullptr, 10, 10, -20, 10, 0xFFFF0000);
+  s.Settle();
+  EXPECT_EQ(e->GetSurface(), nullptr);
+  EXPECT_EQ(e->GetPixels(), nullptr);
+  e->SetWidth(5);
+  s.Settle();
+  ASSERT_NE(e->GetSurface(), nullptr);
+  EXPECT_EQ(ElementSurfaceBytes(), before + 5 * 10 * 4);
+  s.root->RemoveChild(e);
+  EXPECT_EQ(ElementSurfaceBytes(), before);
+}
+
+TEST(Compositor, PaintsSurfacesWithAlphaAndCopiesOnlyDirtyAreas) {
+  Session s;
+  CElement *panel = s.Add(nullptr, 100, 100, 50, 50, 0xFFFFFFFF);
+  panel->SetAlpha(128);
+  s.Settle();
+  const UINT32 inside = s.uefi.Display().Pixel(120, 120);
+  EXPECT_NE(inside, kBackground & 0xFFFFFF);
+  EXPECT_EQ(s.uefi.Display().Pixel(10, 10), kBackground & 0xFFFFFF);
+  // Nothing changes: no transfer.
+  const UINT64 blts = s.uefi.Display().BltCalls();
+  for (int i = 0; i < 10; ++i) s.manager.RunModalPass();
+  EXPECT_EQ(s.uefi.Display().BltCalls(), blts);
+  panel->SetX(300);
+  s.Settle();
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), kBackground & 0xFFFFFF);
+  EXPECT_EQ(s.uefi.Display().Pixel(320, 120), inside);
+}
+
+TEST(Compositor, SaveAndRestoreScreen) {
+  Session s;
+  s.Add(nullptr, 0, 0, 64, 64, 0xFF00FF00);
+  s.Settle();
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.SaveScreen();
+  ASSERT_NE(screen.savedScreen, nullptr);
+  const std::vector<UINT32> before(s.uefi.Display().FrameBuffer().begin(), s.uefi.Display().FrameBuffer().end());
+  s.root->GetFirstChild()->SetFillColour(0xFFFF0000);
+  s.Settle();
+  EXPECT_NE(s.uefi.Display().Pixel(10, 10), 0x00FF00u);
+  screen.RestoreScreen();
+  const std::vector<UINT32> after(s.uefi.Display().FrameBuffer().begin(), s.uefi.Display().FrameBuffer().end());
+  EXPECT_EQ(after, before);
+}
+
+// The screen that the dirty rectangles built, against a full repaint of the same tree into a
+// bitmap of its own.
+void ExpectScreenIsFullRepaint(Session &s, int step) {
+  gfx::Bitmap full;
+  ASSERT_TRUE(full.Allocate(1024, 768));
+  gfx::Canvas canvas(&full);
+  gfx::Rect screen = s.compositor.ScreenRect();
+  s.root->Compose(canvas, 1, &screen, screen, 0, 0);
+  int mismatches = 0;
+  for (int32_t y = 0; y < 768 && mismatches < 5; ++y) {
+    for (int32_t x = 0; x < 1024 && mismatches < 5; ++x) {
+      const UINT32 want = full.PixelAt(x, y) & 0xFFFFFF;
+      const UINT32 got = s.uefi.Display().Pixel(static_cast<UINT32>(x), static_cast<UINT32>(y));
+      if (want != got) {
+        ADD_FAILURE() << "step " << step << ": pixel " << x << "," << y << " is " << std::hex << got << " not " << want;
+        ++mismatches;
+      }
+    }
+  }
+}
+
+// Random moves, resizes, hides, raises, lowers, removals and additions over translucent and opaque
+// elements, nested two deep: after each batch the screen equals a full repaint, and the sanitizers
+// see nothing leak or dangle.
+TEST(Compositor, DirtyRepaintEqualsFullRepaintAfterRandomChanges) {
+  for (unsigned seed : {1u, 7u, 42u}) {
+    Session s;
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const UINT32 colours[] = {0xFFE04040, 0x8040E040, 0x404040E0, 0xFFFFFFFF, 0xC0101010};
+    std::vector<CElement *> elements;
+    auto addOne = [&] {
+      CElement *parent =
+          !elements.empty() && pick(3) == 0 ? elements[pick(static_cast<int>(elements.size()))] : nullptr;
+      CElement *e = s.Add(parent, pick(900), pick(700), 10 + pick(200), 10 + pick(150), colours[pick(5)]);
+      if (pick(4) == 0) e->SetAlpha(static_cast<UINT8>(64 + pick(190)));
+      elements.push_back(e);
+    };
+    for (int i = 0; i < 25; ++i) addOne();
+    s.Settle();
+    for (int step = 0; step < 60; ++step) {
+      for (int change = 0; change < 4; ++change) {
+        if (elements.empty()) addOne();
+        CElement *e = elements[pick(static_cast<int>(elements.size()))];
+        switch (pick(9)) {
+          case 0:
+            e->SetX(pick(1100) - 50);
+            break;
+          case 1:
+            e->SetY(pick(850) - 50);
+            break;
+          case 2:
+            e->SetWidth(pick(250));
+            break;
+          case 3:
+            e->SetVisible(!e->GetVisible());
+            break;
+          case 4:
+            e->Raise();
+            break;
+          case 5:
+            e->Lower();
+            break;
+          case 6:
+            e->SetFillColour(colours[pick(5)]);
+            break;
+          case 7:
+            e->SetAlpha(static_cast<UINT8>(pick(256)));
+            break;
+          default: {
+            // Removing an element removes its subtree too.
+            std::erase_if(elements, [&](CElement *other) { return other->IsWithin(e); });
+            e->GetParent()->RemoveChild(e);
+            addOne();
+            break;
+          }
+        }
+      }
+      ExpectPairwiseDisjoint(s.compositor);
+      s.Settle();
+      ExpectScreenIsFullRepaint(s, step);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gui_test
