@@ -35,9 +35,12 @@ struct CallbackContext {
   UINT32 VarIndex;
 };
 
-CallbackContext *gContexts = nullptr;
+// Callbacks seldom nest more than a few deep, so the first contexts never need pool; deeper nesting grows into pool.
+constexpr UINTN kInlineContexts = 8;
+CallbackContext gInlineContexts[kInlineContexts];
+CallbackContext *gContexts = gInlineContexts;
 UINTN gContextDepth = 0;
-UINTN gContextCapacity = 0;
+UINTN gContextCapacity = kInlineContexts;
 
 // The question's cached bytes as they were before the control wrote the new value.
 UINT8 *gPendingOldValue = nullptr;
@@ -217,11 +220,12 @@ void PushCallbackContext(EFI_HII_HANDLE HiiHandle, UINT32 VarIndex) {
     return;
   }
   if (gContextDepth == gContextCapacity) {
-    const UINTN capacity = gContextCapacity == 0 ? 4 : 2 * gContextCapacity;
-    auto *grown = static_cast<CallbackContext *>(
-        ReallocateZeroPool(gContexts, gContextCapacity * sizeof(CallbackContext), capacity * sizeof(CallbackContext)));
+    const UINTN capacity = 2 * gContextCapacity;
+    auto *grown = static_cast<CallbackContext *>(EfiLibAllocateZeroPool(capacity * sizeof(CallbackContext)));
     // The stack is bookkeeping: without room the driver would see another driver's variable.
     if (grown == nullptr) VornAbort("forms: no pool for the callback context stack");
+    std::memcpy(grown, gContexts, gContextDepth * sizeof(CallbackContext));
+    if (gContexts != gInlineContexts) FreePoolAndNull(&gContexts);
     gContexts = grown;
     gContextCapacity = capacity;
   }
@@ -432,8 +436,10 @@ BOOLEAN IsDriverCallbackInProgress() {
 
 void ReleaseCallbackState() {
   FreePendingValues();
-  FreePoolAndNull(&gContexts);
-  gContextDepth = gContextCapacity = 0;
+  if (gContexts != gInlineContexts) FreePoolAndNull(&gContexts);
+  gContexts = gInlineContexts;
+  gContextDepth = 0;
+  gContextCapacity = kInlineContexts;
   gInDriverCallback = FALSE;
   gCallbackNesting = FALSE;
   gCurrentBrowserAction = 0;

@@ -187,5 +187,23 @@ TEST_F(CallbacksTest, EnginePasswordsAreEncodedOnlyWhenTyped) {
   EXPECT_EQ(Cached(kVarPasswords)[0], 'S' ^ 1);
 }
 
+// Nesting deeper than the stack's first room moves it to pool; every level comes back in order, and the first
+// levels need no pool at all.
+TEST_F(CallbacksTest, CallbackContextsNestDeeplyAndUnwindInOrder) {
+  uefi_.FailAllocation(1);
+  for (UINT32 i = 0; i < 4; ++i) PushCallbackContext(reinterpret_cast<EFI_HII_HANDLE>(UINTN{0x100} + i), i);
+  uefi_.ClearAllocationFaults();
+  for (UINT32 i = 4; i < 40; ++i) PushCallbackContext(reinterpret_cast<EFI_HII_HANDLE>(UINTN{0x100} + i), i);
+  for (UINT32 i = 40; i-- > 0;) {
+    EFI_HII_HANDLE handle = nullptr;
+    UINT32 var = 0;
+    ASSERT_TRUE(GetCallbackContext(&handle, &var));
+    EXPECT_EQ(handle, reinterpret_cast<EFI_HII_HANDLE>(UINTN{0x100} + i));
+    EXPECT_EQ(var, i);
+    PushCallbackContext(nullptr, 0);  // a null handle pops
+  }
+  EXPECT_FALSE(GetCallbackContext(nullptr, nullptr));
+}
+
 }  // namespace
 }  // namespace values_test

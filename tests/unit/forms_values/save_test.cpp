@@ -9,6 +9,9 @@
 
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/engine_globals.h"
+#include "engine/forms/callbacks/callbacks.h"
+#include "engine/forms/expression/expression.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/save/save.h"
 #include "engine/forms/save/user_defaults_image.h"
 #include "engine/forms/setup_data_lists.h"
@@ -311,6 +314,80 @@ TEST_F(SaveTest, ADamagedUserDefaultsImageIsReadAsFarAsItHolds) {
   ASSERT_EQ(CopyCacheBytes(kCacheWrite, gVariableCache, kVarUserDefaults, 0, image.size(), image.data()), EFI_SUCCESS);
   RestoreUserDefaults();
   EXPECT_EQ(Cached(kSetupIndex)[0], 7);
+}
+
+// A formset removed while setup runs leaves its pages marked until the next flush; its package is gone already,
+// so no walk of the save or the defaults may read its controls.
+TEST_F(SaveTest, PagesOfARemovedFormsetAreNotWalked) {
+  StoreSetup(1);
+  PublishSetupQuestion();
+  IfrBuilder other;
+  other.FormSet(EfiGuid("0B7D4E21-9C3A-4F58-A6E0-5D2C8B1F7A94"), 1, 1)
+      .VarStoreEfi(kSetupGuid, kSetupStore, kDefaultVariableAttributes, kSetupSize, "Setup")
+      .Form(1, 1)
+      .Numeric(SetupQuestion(30, 5, EFI_IFR_FLAG_CALLBACK), EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1)
+      .Default(EFI_HII_DEFAULT_CLASS_STANDARD, EFI_IFR_TYPE_NUM_SIZE_8, 8)
+      .End()
+      .End()
+      .End();
+  const EFI_HII_HANDLE removed = Publish(other, {}, nullptr, EfiGuid("3F9A0C62-1E7B-4D85-B2C4-7A6E9D0F1B38"));
+  OpenSetup();
+  ASSERT_NE(ControlOf(30), nullptr);
+  ASSERT_EQ(uefi_.Hii().RemovePackageList(removed), EFI_SUCCESS);
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  bool marked = false;
+  for (UINT32 page = 1; page < GetPageCount(); ++page) {
+    PAGE_INFO *info = nullptr;
+    if (!EFI_ERROR(GetPageInfo(page, &info)) && IsRemovedPageHandle(info->HiiHandle)) marked = true;
+  }
+  ASSERT_TRUE(marked);
+  driver_.Calls.clear();
+  LoadDefaults(gStdDefaultsCache, nullptr);
+  EXPECT_EQ(Cached(kSetupIndex)[5], 0);  // the removed question's default is not loaded
+  EXPECT_TRUE(SaveChangesNoConfirm());
+  EXPECT_EQ(InvokeAllControlCallbacks(kCallbackFormClose), EFI_SUCCESS);
+  EXPECT_TRUE(driver_.Calls.empty());
+}
+
+// Whichever allocation fails, opening setup, loading defaults and saving give up cleanly: no crash, no leak, and
+// the stored settings are never lost.
+TEST_F(SaveTest, EveryFailedAllocationLeavesTheStoredSettings) {
+  StoreSetup(1);
+  ThreeBootOptions();
+  PublishSetupQuestion();
+  // One run without faults counts the allocations; then each of them fails in turn.
+  const auto run = [&] {
+    if (PrepareSetupVariables() == EFI_SUCCESS && gVariableCache != nullptr) {
+      UINT8 value = 4;
+      SetCachedValue(kSetupIndex, 0, 1, &value);
+      LoadDefaults(gStdDefaultsCache, nullptr);
+      SaveChangesNoConfirm();
+    }
+  };
+  const auto reset = [&] {
+    ReleaseVariableCaches();
+    ReleaseSaveState();
+    ReleaseCallbackState();
+    ReleaseExpressionStacks();
+    FreeDynamicSetupData();
+    StoreSetup(1);
+  };
+  const UINT64 before = uefi_.AllocationCalls();
+  run();
+  const UINT64 total = uefi_.AllocationCalls() - before;
+  reset();
+  ASSERT_GT(total, 5u);
+  for (UINT64 nth = 1; nth <= total; ++nth) {
+    SCOPED_TRACE(nth);
+    uefi_.FailAllocation(nth);
+    run();
+    uefi_.ClearAllocationFaults();
+    const std::vector<UINT8> setup = Stored(u"Setup", kSetupGuid);
+    ASSERT_EQ(setup.size(), kSetupSize);
+    EXPECT_TRUE(setup[0] == 1 || setup[0] == 2 || setup[0] == 4);
+    EXPECT_EQ(Stored(u"BootOrder", kGlobalGuid).size(), 6u);
+    reset();
+  }
 }
 
 // A legacy BIOS with a BBS table of six entries; entry 5's device has a path.
