@@ -6,6 +6,7 @@
 #include "board/base/console_control.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
+#include "board/base/image_set.h"
 #include "board/base/keycode_input.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
@@ -24,6 +25,7 @@ const StandIn kStandIns[] = {
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
+    {"GUI image set", StartImageSet},
 };
 const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
 

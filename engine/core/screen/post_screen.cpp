@@ -289,7 +289,7 @@ EFI_STATUS PrintPostMessageText(const CHAR16 *Text, BOOLEAN AreaMode) {
     area.CursorColumn = area.LeftColumn;
     area.CursorRow = Min(area.CursorRow + advanced + 1, rows);
   } else {
-    if (area.CursorColumn > columns) area.CursorColumn %= columns;
+    if (columns > 0 && area.CursorColumn > columns) area.CursorColumn %= columns;
     area.CursorRow += advanced;
     if (area.CursorRow > area.BottomRow) {
       ScrollPostMessageArea();

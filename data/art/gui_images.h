@@ -1,0 +1,18 @@
+// The pictures of the GUI image set: their ids and the artwork each is rendered from (the SVG files
+// beside this header, rendered to PNG at build time). The board's image-set driver serves them.
+#pragma once
+
+#include "uefi/base.h"
+
+namespace gui_images {
+
+inline constexpr UINT16 kArrowCursor = 2560;  // 32 x 32, hot spot top left
+inline constexpr UINT16 kHandCursor = 2561;   // 32 x 32, hot spot top left
+inline constexpr UINT16 kHistoryFill = 1838;  // under a line chart's curve
+inline constexpr UINT16 kTreeCollapsed = 2600;
+inline constexpr UINT16 kTreeExpanded = 2601;
+inline constexpr UINT16 kTreeAdd = 2602;
+inline constexpr UINT16 kFavouriteRemove = 2603;
+inline constexpr UINT16 kFanPoint = 2604;
+
+}  // namespace gui_images

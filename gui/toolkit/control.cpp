@@ -1,0 +1,490 @@
+// The control base and its attribute pass.
+#include "gui/toolkit/control.h"
+
+#include <cstring>
+
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/notify.h"
+#include "gui/toolkit/pointer_router.h"
+#include "gui/toolkit/value_text.h"
+
+namespace {
+
+constexpr UINTN kAllOnes = ~static_cast<UINTN>(0);
+
+// An attribute's number, read by the node's own length (a byte, two, four), never past it.
+UINT32 NumberOf(const ATTRIBUTE_NODE &node) {
+  UINTN length = node.Length;
+  if (length > sizeof(UINT32)) length = sizeof(UINT32);
+  UINT32 value = 0;
+  for (UINTN i = length; i-- > 0;) value = (value << 8) | node.Value[i];
+  return value;
+}
+
+bool FlagOf(const ATTRIBUTE_NODE &node) {
+  return node.Length >= 1 && node.Value[0] != 0;
+}
+
+// A 16-byte GUID value; none when the node is shorter.
+std::optional<EFI_GUID> GuidOf(const ATTRIBUTE_NODE &node) {
+  if (node.Length < sizeof(EFI_GUID)) return std::nullopt;
+  EFI_GUID guid;
+  std::memcpy(&guid, node.Value, sizeof(guid));
+  return guid;
+}
+
+struct KeyNotification {
+  UINT32 action;
+  UINT32 code;
+};
+constexpr KeyNotification kKeyNotifications[] = {
+    {ACTION_LEFT, NOTIFY_NAV_LEFT}, {ACTION_RIGHT, NOTIFY_NAV_RIGHT}, {ACTION_UP, NOTIFY_NAV_UP},
+    {ACTION_DOWN, NOTIFY_NAV_DOWN}, {ACTION_PAGE_UP, NOTIFY_PAGE_UP}, {ACTION_PAGE_DOWN, NOTIFY_PAGE_DOWN},
+    {ACTION_NEXT, NOTIFY_NAV_TAB},  {ACTION_HOME, NOTIFY_HOME},       {ACTION_END, NOTIFY_END},
+};
+
+// Slot indices of the picture attributes: set GUIDs and ids of the looks normal, focused, hovered,
+// hovered and focused (the disabled look has none).
+int PictureSlotOfSet(UINT32 id) {
+  switch (id) {
+    case ATTR_IMAGE_SET_NORMAL:
+      return 0;
+    case ATTR_IMAGE_SET_FOCUSED:
+      return 1;
+    case ATTR_IMAGE_SET_HOVERED:
+      return 3;
+    case ATTR_IMAGE_SET_HOVERED_FOCUSED:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+int PictureSlotOfId(UINT32 id) {
+  switch (id) {
+    case ATTR_IMAGE_ID_NORMAL:
+      return 0;
+    case ATTR_IMAGE_ID_FOCUSED:
+      return 1;
+    case ATTR_IMAGE_ID_HOVERED:
+      return 3;
+    case ATTR_IMAGE_ID_HOVERED_FOCUSED:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+constexpr int kIconSlotBase = 5;
+
+}  // namespace
+
+CControl::CControl(CElement *parent) : CPanelView(parent) {
+  marginX = marginY = 0;
+  cornerRadius = 0;
+  shadowInset = kShadowInset;
+  fillColour = 0;
+  borderColour = 0;
+  for (ImageSlot &slot : imageSlots) slot.set = gGuiImageSetGuid;
+  content_->SetPadding1(0);
+  content_->SetPadding2(0);
+  content_->SetX(0);
+  content_->SetY(0);
+  CElement *main = GetElement();
+  main->SetAcceptsPointer(true);
+  main->SetFill(false);
+  main->SetBorder(false);
+  main->SetShadow(false);
+  main->SetForeColour(textColour);
+}
+
+CControl::~CControl() {
+  ReleaseEditValue(std::exchange(data_, nullptr), editStyle);
+}
+
+bool CControl::HasItem() const {
+  const auto bits = reinterpret_cast<UINTN>(userData);
+  return bits != 0 && bits != kAllOnes;
+}
+
+// --- Attributes -----------------------------------------------------------------------------------
+
+void CControl::ApplyAttributes(const ATTRIBUTE_NODE *list) {
+  buffer308 = PoolBuffer();
+  fontGuid.reset();
+  for (auto &image : lookImages) image.reset();
+  attributes = list;
+  for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) ApplyOne(*node);
+}
+
+void CControl::ShowSlot(int slot) {
+  CElement *main = GetElement();
+  if (main == nullptr || imageSlots[slot].id == 0) return;
+  main->SetShowImage(true);  // showing a picture turns picture display on
+  main->SetImageById(imageSlots[slot].set, imageSlots[slot].id);
+}
+
+void CControl::ApplyOne(const ATTRIBUTE_NODE &node) {
+  CElement *main = GetElement();
+  const UINT32 number = NumberOf(node);
+  const auto colour = number;
+  const auto value = static_cast<INT32>(number);
+  switch (node.Id) {
+    case ATTR_X:
+      main->SetX(value);
+      return;
+    case ATTR_Y:
+      main->SetY(value);
+      return;
+    case ATTR_WIDTH:
+      main->SetWidth(value);
+      return;
+    case ATTR_HEIGHT:
+      main->SetHeight(value);
+      return;
+    case ATTR_TEXT_COLOR:
+      textColour = colour;
+      main->SetForeColour(colour);
+      return;
+    case ATTR_FILL_COLOR:
+      mainFill = colour;
+      main->SetFillColour(colour);
+      return;
+    case ATTR_BUFFER: {
+      const UINTN length = node.Length < sizeof(node.Value) ? node.Length : sizeof(node.Value);
+      PoolBuffer copy = PoolBuffer::Allocate(length);
+      if (copy) std::memcpy(copy.Data(), node.Value, length);
+      buffer308 = static_cast<PoolBuffer &&>(copy);
+      return;
+    }
+    case ATTR_FONT_GUID:
+      fontGuid = GuidOf(node);
+      return;
+    case ATTR_FONT_SIZE:
+      fontSize = value;
+      return;
+    case ATTR_CLASS_VALUE:
+      classValue = value;
+      return;
+    case ATTR_TEXT_COLOR_FOCUSED:
+      textColours[0] = colour;
+      return;
+    case ATTR_TEXT_COLOR_DISABLED:
+      textColours[1] = colour;
+      return;
+    case ATTR_TEXT_COLOR_HOVERED:
+      textColours[2] = colour;
+      return;
+    case ATTR_TEXT_COLOR_HOVERED_FOCUSED:
+      textColours[3] = colour;
+      return;
+    case ATTR_HORIZONTAL_INSET:
+      main->SetPadding1(value);
+      content_->SetPadding1(value);
+      content_->SetX(value);
+      return;
+    case ATTR_VERTICAL_INSET:
+      main->SetPadding2(value);
+      content_->SetPadding2(value);
+      content_->SetY(value);
+      return;
+    case ATTR_IMAGE_GUID_NORMAL:
+    case ATTR_IMAGE_GUID_FOCUSED:
+    case ATTR_IMAGE_GUID_HOVERED:
+    case ATTR_IMAGE_GUID_HOVERED_FOCUSED: {
+      const int look = node.Id == ATTR_IMAGE_GUID_NORMAL    ? 0
+                       : node.Id == ATTR_IMAGE_GUID_FOCUSED ? 1
+                       : node.Id == ATTR_IMAGE_GUID_HOVERED ? 3
+                                                            : 4;
+      lookImages[look] = GuidOf(node);
+      if (lookImages[look]) {
+        main->SetShowImage(true);
+        main->SetImageById(*lookImages[look], 0);
+      }
+      return;
+    }
+    case ATTR_ALPHA:
+      main->SetAlpha(static_cast<UINT8>(number));
+      return;
+    case ATTR_AUTO_HEIGHT:
+      main->SetAutoHeight(FlagOf(node));
+      return;
+    case ATTR_AUTO_WIDTH:
+      main->SetAutoWidth(FlagOf(node));
+      return;
+    case ATTR_AUTO_SIZE:
+      main->SetAutoSize(FlagOf(node));
+      return;
+    case ATTR_FOCUSABLE:
+      main->SetFocusable(FlagOf(node));
+      return;
+    case ATTR_FILL_COLOR_FOCUSED:
+      mainFills[0] = colour;
+      return;
+    case ATTR_FILL_COLOR_DISABLED:
+      mainFills[1] = colour;
+      return;
+    case ATTR_FILL_COLOR_HOVERED:
+      mainFills[2] = colour;
+      return;
+    case ATTR_FILL_COLOR_HOVERED_FOCUSED:
+      mainFills[3] = colour;
+      return;
+    case ATTR_MARK_LINKED_END:
+      main->SetMarkLinkedEnd(FlagOf(node));
+      return;
+    case ATTR_FILL_FLAG:
+      main->SetFill(FlagOf(node));
+      return;
+    case ATTR_BORDER_FLAG:
+      main->SetBorder(FlagOf(node));
+      return;
+    case ATTR_SHADOW_FLAG:
+      main->SetShadow(FlagOf(node));
+      return;
+    case ATTR_PASS_KEYS:
+      main->SetPassKeysToNext(FlagOf(node));
+      return;
+    case ATTR_TEXT_COLOR_SELECTED:
+      selectedTextColour = colour;
+      return;
+    default:
+      break;
+  }
+  if (node.Id >= ATTR_LAYOUT_FIRST && node.Id <= ATTR_LAYOUT_LAST) {
+    layoutValues[node.Id - ATTR_LAYOUT_FIRST] = value;
+    return;
+  }
+  if (node.Id >= ATTR_BORDER_NORMAL && node.Id <= ATTR_BORDER_HOVERED_FOCUSED) {
+    stateBorders[node.Id - ATTR_BORDER_NORMAL] = colour;
+    return;
+  }
+  if (node.Id >= ATTR_FILL_NORMAL && node.Id <= ATTR_FILL_HOVERED_FOCUSED) {
+    stateFills[node.Id - ATTR_FILL_NORMAL] = colour;
+    return;
+  }
+  if (const int slot = PictureSlotOfSet(node.Id); slot >= 0) {
+    if (std::optional<EFI_GUID> guid = GuidOf(node)) {
+      imageSlots[slot].set = *guid;
+      ShowSlot(slot);
+    }
+    return;
+  }
+  if (const int slot = PictureSlotOfId(node.Id); slot >= 0) {
+    if (number == 0) return;  // an id of 0 leaves the picture as it was
+    imageSlots[slot].id = static_cast<UINT16>(number);
+    ShowSlot(slot);
+    return;
+  }
+  if (node.Id >= ATTR_ICON_SET_FIRST && node.Id <= ATTR_ICON_SET_LAST) {
+    if (std::optional<EFI_GUID> guid = GuidOf(node))
+      imageSlots[kIconSlotBase + node.Id - ATTR_ICON_SET_FIRST].set = *guid;
+    return;
+  }
+  if (node.Id >= ATTR_ICON_ID_FIRST && node.Id <= ATTR_ICON_ID_LAST) {
+    imageSlots[kIconSlotBase + node.Id - ATTR_ICON_ID_FIRST].id = static_cast<UINT16>(number);
+  }
+}
+
+// --- Item binding ---------------------------------------------------------------------------------
+
+void CControl::SetValue(void *value, UINTN size) {
+  if (value != value_.get()) value_.reset(value);
+  valueSize_ = value != nullptr ? size : 0;
+}
+
+void CControl::SetData(void *data) {
+  if (data == data_) return;
+  ReleaseEditValue(std::exchange(data_, data), editStyle);
+}
+
+void CControl::SetState(UINT32 state) {
+  state_ = state;
+  CElement *main = GetElement();
+  main->SetVisible(state != kControlHidden);
+  main->SetSelectable(state == kControlNormal);
+}
+
+void CControl::SetFocusable(bool on) {
+  GetElement()->SetFocusable(on);
+}
+
+void CControl::RegisterFocus() {
+  CElement *main = GetElement();
+  if (main->GetFocusable()) CGuiManager::Instance().AddFocusable(main, state_ == kControlNormal);
+}
+
+CHAR16 CControl::GetLastKeyChar() {
+  return CGuiManager::Instance().lastKey.UnicodeChar;
+}
+
+UINT16 CControl::GetLastKeyScanCode() {
+  return CGuiManager::Instance().lastKey.ScanCode;
+}
+
+const KEY_RECORD *CControl::GetKeyData(bool needsKeyProtocol) {
+  CGuiManager &manager = CGuiManager::Instance();
+  if (needsKeyProtocol && manager.keyCodeInput == nullptr) return nullptr;
+  return &manager.lastKey;
+}
+
+void CControl::FocusNavigate(UINT32 kind, CElement **out) {
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr) chain->Navigate(kind, out);
+  }
+}
+
+void CControl::FocusReorder(CElement *const *elements, UINT32 count) {
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr) chain->Reorder(elements, count);
+  }
+}
+
+void CControl::FocusInsertAfter(CElement *anchor, CElement *const *elements, UINT32 count) {
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr) chain->InsertAfter(anchor, elements, count);
+  }
+}
+
+void CControl::FocusRemoveAfter(CElement *anchor, CElement *const *elements, UINT32 count) {
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr) chain->RemoveRun(anchor, elements, count);
+  }
+}
+
+// --- Hover, focus, keys and notifications ---------------------------------------------------------
+
+bool CControl::ChangesCursor() const {
+  return eventHandler != nullptr && HasItem() && const_cast<CControl *>(this)->GetElement()->GetFocusable();
+}
+
+void CControl::SetCursor(UINT16 image) {
+  if (CElement *cursor = CCompositor::Instance().CursorElement()) cursor->SetImageById(gGuiImageSetGuid, image);
+}
+
+void CControl::OnPointerHover(int32_t, int32_t, UINT32, CElement *) {
+  if (hovered_) return;
+  hovered_ = true;
+  GetElement()->NotifyOwningControl(NOTIFY_HOVER_ENTER);
+  if (ChangesCursor()) SetCursor(kImageHandCursor);
+}
+
+void CControl::OnPointerLeave(int32_t, int32_t, UINT32, CElement *) {
+  hovered_ = false;
+  GetElement()->NotifyOwningControl(NOTIFY_HOVER_LEAVE);
+  if (ChangesCursor()) SetCursor(kImageArrowCursor);
+}
+
+void CControl::OnFocus() {
+  focused_ = true;
+  gFocusedControlElement = GetElement();
+  GetElement()->NotifyOwningControl(NOTIFY_FOCUS_IN);
+}
+
+void CControl::OnBlur() {
+  focused_ = false;
+  GetElement()->NotifyOwningControl(NOTIFY_FOCUS_OUT);
+}
+
+bool CControl::OnKey(UINT32 action) {
+  for (const KeyNotification &entry : kKeyNotifications) {
+    if (entry.action != action) continue;
+    GetElement()->NotifyOwningControl(entry.code);
+    return true;
+  }
+  return false;
+}
+
+void CControl::Notify(UINT32 code, UINTN argument) {
+  if (code == NOTIFY_SHOW_ITEM || code == NOTIFY_FOCUS_IN || code == NOTIFY_FOCUS_OUT) {
+    GetElement()->NotifyOwningControl(code, argument);
+  }
+}
+
+void CControl::SyncMarked() {
+  marked_ = GetElement()->GetMarked();
+}
+
+// Disabled beats every other look; a colour of 0, or the one already shown, changes nothing.
+void CControl::UpdateStateVisuals() {
+  int look = 0;
+  if (state_ == kControlDisabled) {
+    look = 2;
+  } else if (hovered_ && focused_) {
+    look = 4;
+  } else if (hovered_) {
+    look = 3;
+  } else if (focused_) {
+    look = 1;
+  }
+  bool changed = false;
+  if (stateBorders[look] != 0 && stateBorders[look] != borderColour) {
+    borderColour = stateBorders[look];
+    changed = true;
+  }
+  if (stateFills[look] != 0 && stateFills[look] != fillColour) {
+    fillColour = stateFills[look];
+    changed = true;
+  }
+  if (changed) GetElement()->MarkDirty();
+}
+
+// --- Slides and pictures -------------------------------------------------------------------------
+
+void CControl::ScrollToShow(CElement *e, CElement *a, CElement *b, INT32 offset, UINT32 axis, UINT32 kind) {
+  if (e == nullptr || a == nullptr || b == nullptr) return;
+  animatedElement = e;
+  slideStartX = slideEndX = e->GetX();
+  slideStartY = slideEndY = e->GetY();
+  const bool vertical = axis == kSlideVertical;
+  const INT32 aPos = vertical ? a->GetAbsoluteY() : a->GetAbsoluteX();
+  const INT32 bPos = vertical ? b->GetAbsoluteY() : b->GetAbsoluteX();
+  const INT32 aSize = vertical ? a->GetHeight() : a->GetWidth();
+  const INT32 bSize = vertical ? b->GetHeight() : b->GetWidth();
+  INT32 &end = vertical ? slideEndY : slideEndX;
+  const INT32 start = vertical ? slideStartY : slideStartX;
+  if (kind == kAlignLeading) end = start + (bPos - aPos) + offset;
+  if (kind == kAlignTrailing) end = start + (bPos + bSize) - (aPos + aSize) - offset;
+  slide.Start();
+}
+
+void CControl::ScrollToShowNow(CElement *e, CElement *a, CElement *b, INT32 offset, UINT32 kind) {
+  if (e == nullptr || a == nullptr || b == nullptr) return;
+  const INT32 start = e->GetY();
+  if (kind == kAlignLeading) {
+    e->SetY(start + (b->GetAbsoluteY() - a->GetAbsoluteY()) + offset);
+  } else if (kind == kAlignTrailing) {
+    e->SetY(start + (b->GetAbsoluteY() + b->GetHeight()) - (a->GetAbsoluteY() + a->GetHeight()) - offset);
+  }
+}
+
+void CControl::Step(UINT32 cookie, double value) {
+  (void)cookie;
+  if (animatedElement == nullptr) return;
+  Ref<CElement> hold = Ref<CElement>::Share(animatedElement);
+  animatedElement->SetX(static_cast<INT32>(slideStartX + (slideEndX - slideStartX) * value));
+  animatedElement->SetY(static_cast<INT32>(slideStartY + (slideEndY - slideStartY) * value));
+}
+
+void CControl::SetLookImage(int look, UINTN length, const void *source, UINT16 id) {
+  if (source == nullptr || length < sizeof(EFI_GUID)) return;
+  EFI_GUID guid;
+  std::memcpy(&guid, source, sizeof(guid));
+  if (id == 0) {
+    lookImages[look] = guid;
+  } else {
+    imageSlots[look].set = guid;
+    imageSlots[look].id = id;
+  }
+}
+
+void CControl::SetFontGuid(UINTN length, const void *source) {
+  if (source == nullptr || length < sizeof(EFI_GUID)) {
+    fontGuid.reset();
+    return;
+  }
+  EFI_GUID guid;
+  std::memcpy(&guid, source, sizeof(guid));
+  fontGuid = guid;
+}
