@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a while (FUZZ_SECONDS each, default 60). A target folder with its own fuzz.sh builds
-# and runs itself; the others are built with clang in build/fuzz (the whole host tree with VORN_FUZZ) and run over
-# a copy of their seed corpus. New inputs stay in build/fuzz/corpus/<target>; the seeds in the tree are left alone.
+# Builds every fuzz target of tests/fuzz/ with clang and libFuzzer into build/fuzz and runs each one for
+# FUZZ_SECONDS (default 60) over a working copy of its seeds. A crash leaves its input in build/fuzz/crashes/<name>/;
+# copy it into the target's corpus/ once fixed, so the replay tests of `make test` keep it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SECONDS_PER_TARGET="${FUZZ_SECONDS:-60}"
-BUILD=build/fuzz
 
+seconds=${FUZZ_SECONDS:-60}
+out=build/fuzz
+CC=${FUZZ_CC:-clang-19} CXX=${FUZZ_CXX:-clang++-19} \
+  cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out"
+
+status=0
+for folder in tests/fuzz/*/; do
+  name=$(basename "$folder")
+  binary="$out/$name/fuzz_$name"
+  [ -x "$binary" ] || continue
+  corpus="$out/corpus/$name"
+  crashes="$out/crashes/$name"
+  mkdir -p "$corpus" "$crashes"
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/" \
+    "$corpus" "$folder/corpus" 2>"$out/$name.log"; then
+    echo "fuzz: $name failed, see $out/$name.log and $crashes/" >&2
+    status=1
+  fi
+  tail -n 1 "$out/$name.log"
+done
+
+# Targets that build themselves (against the distribution's libraries, for speed) bring their own script.
 for script in tests/fuzz/*/fuzz.sh; do
   [ -x "$script" ] || continue
-  echo "fuzz: $script"
-  "$script"
+  echo "fuzz: $script for ${seconds}s"
+  FUZZ_SECONDS=$seconds "$script" >"$out/$(basename "$(dirname "$script")").log" 2>&1 || {
+    echo "fuzz: $script failed" >&2
+    status=1
+  }
 done
-
-if [ ! -f "$BUILD/build.ninja" ]; then
-  CC=clang-19 CXX=clang++-19 cmake -S . -B "$BUILD" -G Ninja -DVORN_TARGET=host -DVORN_FUZZ=ON \
-    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-fi
-mapfile -t targets < <(find tests/fuzz -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
-for target in "${targets[@]}"; do
-  [ -f "tests/fuzz/$target/CMakeLists.txt" ] || continue
-  [ -x "tests/fuzz/$target/fuzz.sh" ] && continue
-  binary="${target}_fuzz"
-  cmake --build "$BUILD" --target "$binary"
-  corpus="$BUILD/corpus/$target"
-  mkdir -p "$corpus"
-  cp -n "tests/fuzz/$target/corpus/"* "$corpus/" 2>/dev/null || true
-  echo "fuzz: $binary for ${SECONDS_PER_TARGET}s"
-  "$BUILD/tests/fuzz/$target/$binary" -max_total_time="$SECONDS_PER_TARGET" -max_len=4096 "$corpus"
-done
+exit $status

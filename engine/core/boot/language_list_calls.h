@@ -2,6 +2,10 @@
 // Declarations only: the engine core's boot support defines them.
 #pragma once
 
+#ifndef VORN_NEIGHBOUR
+#define VORN_NEIGHBOUR __attribute__((weak))
+#endif
+
 #include "uefi/base.h"
 
 // One platform language, 32 bytes, in a contiguous array.
@@ -14,8 +18,8 @@ struct LANGUAGE_INFO {
 static_assert(sizeof(LANGUAGE_INFO) == 32);
 
 // The list and its count; null and 0 before it is built.
-LANGUAGE_INFO *GetLanguageList(UINTN *Count);
+VORN_NEIGHBOUR LANGUAGE_INFO *GetLanguageList(UINTN *Count);
 
 // Looks the boot option whose legacy group the legacy-order page edits up again by its option
 // number; FALSE when that option is gone.
-BOOLEAN RefreshCurrentLegacyOption();
+VORN_NEIGHBOUR BOOLEAN RefreshCurrentLegacyOption();

@@ -8,8 +8,11 @@
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/language_list_calls.h"
-#include "engine/core/hii/hii_string_calls.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_state_calls.h"
+#include "engine/core/screen/post_screen.h"
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/callbacks/callback_calls.h"
 #include "engine/forms/ifr/hii_access.h"
@@ -18,11 +21,15 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/storage_calls.h"
-#include "frontend_services.h"
+#include "frontend.h"
 #include "protocols/post_manager.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
 #include "uefi/console.h"
+
+// A build without the POST screen module has no POST screen to set up before a browser call.
+__attribute__((weak)) void InitPostScreen();
+__attribute__((weak)) void InitPostGraphics();
 
 EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2Protocol = {SendForm, BrowserCallback};
 BOOLEAN gFormDiscardFlag;
@@ -30,6 +37,17 @@ BOOLEAN gFormDiscardFlag;
 namespace {
 
 GrowBuffer gVisitedPages(50 * sizeof(UINT32));
+
+// The neighbouring modules are linked weakly: each call below says what happens without them.
+VARIABLE_CACHE_ENTRY *WorkingCache() {
+  return &gVariableCache != nullptr ? gVariableCache : nullptr;
+}
+
+// Form-level apply and discard read the working cache and storage.
+bool CanCopyQuestions() {
+  return GetVariableFromStorage != nullptr && GetCachedValue != nullptr && CopyCacheBytes != nullptr &&
+         RouteVariableConfig != nullptr;
+}
 
 // Variables whose cached form is not their stored form: the language (a position in the language
 // list) and the three orders (with markers for disabled entries). Their own save turns them back,
@@ -48,7 +66,7 @@ void ShowNestedSendFormBox() {
   CHAR16 title[] = u"SendForm Unsupported";
   CHAR16 text[] = u"SendForm Not suppored Nestedly or from Valid Setup Context!";
   UINT8 answer = 0;
-  postManager->ShowMessageBox(title, text, kMessageBoxOk, &answer);
+  postManager->ShowMessageBox(title, text, MSGBOX_TYPE_OK, &answer);
 }
 
 // The handles of the request that hold a forms package beginning with FORM_SET, in order.
@@ -69,7 +87,7 @@ void EndSendFormRequest() {
   FreePoolAndNull(&gSendFormRequest.Handles);
   gSendFormRequest = {};
   ClearPackageNotifications();
-  FreeNvramSnapshot();
+  if (FreeNvramSnapshot != nullptr) FreeNvramSnapshot();
 }
 
 // --- BrowserCallback --------------------------------------------------------------------------
@@ -79,7 +97,7 @@ void EndSendFormRequest() {
 EFI_STATUS SelectCallbackVariable(const EFI_GUID *guid, const CHAR16 *name, UINT32 *varIndex) {
   EFI_HII_HANDLE callbackHandle = nullptr;
   UINT32 callbackVariable = 0;
-  const BOOLEAN haveContext = GetCallbackContext(&callbackHandle, &callbackVariable);
+  const BOOLEAN haveContext = GetCallbackContext != nullptr && GetCallbackContext(&callbackHandle, &callbackVariable);
   if (guid == nullptr) {
     if (!haveContext) return EFI_NOT_FOUND;
     *varIndex = callbackVariable;
@@ -289,7 +307,7 @@ EFI_STATUS SubmitQuestion(CONTROL_INFO *control) {
 EFI_STATUS DiscardQuestion(CONTROL_INFO *control) {
   StoredQuestion stored;
   if (!ReadStoredQuestion(control, &stored)) return EFI_SUCCESS;
-  return CopyCacheBytes(1, gVariableCache, control->VarIndex, stored.Offset, stored.Width,
+  return CopyCacheBytes(1, WorkingCache(), control->VarIndex, stored.Offset, stored.Width,
                         stored.Image.Data() + stored.Offset);
 }
 
@@ -313,12 +331,16 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   (void)FormId;
   (void)ScreenDimensions;
   (void)ActionRequest;
-  if (IsTextSetupApplicationActive() || gInSetup) {
+  const bool textSetup = IsTextSetupApplicationActive != nullptr && IsTextSetupApplicationActive();
+  if (textSetup || gInSetup) {
     ShowNestedSendFormBox();
     return EFI_UNSUPPORTED;
   }
   if (Handles == nullptr || HandleCount == 0) return EFI_INVALID_PARAMETER;
-  if (!IsPostScreenReady()) InitPostScreenAndGraphics();
+  if (!gPostGraphicsStarted) {
+    if (InitPostScreen != nullptr) InitPostScreen();
+    if (InitPostGraphics != nullptr) InitPostGraphics();
+  }
 
   gSendFormRequest = {};
   gSendFormRequest.Active = TRUE;
@@ -332,8 +354,8 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
     return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
   }
 
-  if (gVariableCache == nullptr) {
-    FreeNvramSnapshot();
+  if (WorkingCache() == nullptr && BuildVariableCache != nullptr) {
+    if (FreeNvramSnapshot != nullptr) FreeNvramSnapshot();
     BuildVariableCache(&gVariableCache, nullptr);
   }
   // Setup runs at application level whatever the caller's level; the caller gets its own back.
@@ -341,7 +363,7 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   gBS->RestoreTPL(TPL_APPLICATION);
   UpdateVersionStrings();
   if (gST->ConIn != nullptr) gST->ConIn->Reset(gST->ConIn, FALSE);
-  ClosePostKeyTimer();
+  if (gPostKeyTimer != nullptr && !EFI_ERROR(gBS->CloseEvent(gPostKeyTimer))) gPostKeyTimer = nullptr;
   const BOOLEAN postScreenActive = gPostScreenActive;
   status = EnterGraphicalSetup();
   gPostScreenActive = postScreenActive;
@@ -354,7 +376,8 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
                                   EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID *VariableGuid,
                                   const CHAR16 *VariableName) {
   (void)This;
-  if (!IsDriverCallbackInProgress()) return EFI_UNSUPPORTED;
+  if (IsDriverCallbackInProgress == nullptr || !IsDriverCallbackInProgress()) return EFI_UNSUPPORTED;
+  if (CopyCachedVariable == nullptr || SetCachedValue == nullptr || GetConfigHeader == nullptr) return EFI_UNSUPPORTED;
   if (ResultsDataSize == nullptr || (*ResultsDataSize != 0 && ResultsData == nullptr)) return EFI_INVALID_PARAMETER;
   UINT32 varIndex = 0;
   EFI_STATUS status = SelectCallbackVariable(VariableGuid, VariableName, &varIndex);
@@ -376,7 +399,10 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
   } else {
     status = ApplyResults(ResultsData, *ResultsDataSize, copy.Data(), copy.Size());
     // The legacy order is edited for one boot option, which must still be there.
-    if (!EFI_ERROR(status) && varIndex == kVarLegacyDevOrder && !RefreshCurrentLegacyOption()) status = EFI_NOT_FOUND;
+    if (!EFI_ERROR(status) && varIndex == kVarLegacyDevOrder &&
+        (RefreshCurrentLegacyOption == nullptr || !RefreshCurrentLegacyOption())) {
+      status = EFI_NOT_FOUND;
+    }
     if (!EFI_ERROR(status)) status = SetCachedValue(varIndex, 0, copy.Size(), copy.Data());
   }
   FreePoolAndNull(&header);
@@ -384,10 +410,12 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
 }
 
 EFI_STATUS SubmitForm(UINT32 PageIndex) {
+  if (!CanCopyQuestions()) return EFI_NOT_READY;
   return WalkFormQuestions(PageIndex, SubmitQuestion);
 }
 
 EFI_STATUS DiscardForm(UINT32 PageIndex) {
+  if (!CanCopyQuestions()) return EFI_NOT_READY;
   return WalkFormQuestions(PageIndex, DiscardQuestion);
 }
 

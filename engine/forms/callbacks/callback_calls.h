@@ -3,9 +3,13 @@
 // the callback module defines them.
 #pragma once
 
+#ifndef VORN_NEIGHBOUR
+#define VORN_NEIGHBOUR __attribute__((weak))
+#endif
+
 #include "setup_data.h"
 
 // TRUE while the in-callback flag or the nesting flag is set.
-BOOLEAN IsDriverCallbackInProgress();
+VORN_NEIGHBOUR BOOLEAN IsDriverCallbackInProgress();
 // The top of the callback context stack; FALSE when it is empty.
-BOOLEAN GetCallbackContext(EFI_HII_HANDLE *HiiHandle, UINT32 *VarIndex);
+VORN_NEIGHBOUR BOOLEAN GetCallbackContext(EFI_HII_HANDLE *HiiHandle, UINT32 *VarIndex);

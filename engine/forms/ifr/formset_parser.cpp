@@ -6,13 +6,13 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
-#include "engine/core/hii/hii_string_calls.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/forms/conditions/condition_calls.h"
 #include "engine/forms/ifr/form_graph.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/ifr/ifr_walk.h"
 #include "engine/forms/ifr/varstores.h"
-#include "frontend_services.h"
+#include "frontend.h"
 #include "uefi/hii.h"
 
 SEND_FORM_REQUEST gSendFormRequest;
@@ -561,7 +561,9 @@ bool MakeControl(BodyContext *body, UINT8 *op, UINT16 type, bool scopeSkipped) {
     return false;
   }
   CONTROL_INFO *appended = BuildControl(offset);
-  if (appended != nullptr && (appended->Flags & kControlFlagRefreshEvent) != 0) RegisterRefreshEvent(appended);
+  if (appended != nullptr && (appended->Flags & kControlFlagRefreshEvent) != 0 && RegisterRefreshEvent != nullptr) {
+    RegisterRefreshEvent(appended);
+  }
 
   // Checks inside the question's scope become controls of their own, right behind it.
   if (gScope.Checks && !body->SecondPass) {

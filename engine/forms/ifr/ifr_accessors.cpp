@@ -77,7 +77,8 @@ void ForEachOfferedOption(CONTROL_INFO *control, Visit visit) {
       suppressDepth = depth;
     }
     if (opcode != EFI_IFR_ONE_OF_OPTION_OP) return true;
-    if (suppressIf != nullptr &&
+    // Without the conditions module every option is offered.
+    if (suppressIf != nullptr && EvaluateOptionCondition != nullptr &&
         EvaluateOptionCondition(control, const_cast<UINT8 *>(suppressIf), const_cast<UINT8 *>(at)) == 1) {
       return true;
     }

@@ -396,7 +396,9 @@ EFI_STATUS CommitVariableList(VOID **previous) {
   VOID *old = HandOver(&gBuild.MergedVariables, joined, size);
   if (previous != nullptr) *previous = old;
   gSetupLists.Variables = reinterpret_cast<OFFSET_LIST *>(joined);
-  if (GetVariableCount() != oldCount) return ResizeVariableCaches(GetVariableCount());
+  // Without the cache module there are no caches to resize.
+  if (GetVariableCount() != oldCount && ResizeVariableCaches != nullptr)
+    return ResizeVariableCaches(GetVariableCount());
   return EFI_SUCCESS;
 }
 

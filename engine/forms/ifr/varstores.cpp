@@ -5,7 +5,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
-#include "engine/core/hii/hii_string_calls.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/ifr/ifr_walk.h"
 #include "engine/forms/ifr/setup_data_builder.h"

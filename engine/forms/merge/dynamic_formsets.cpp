@@ -1,4 +1,6 @@
 // Formsets added, removed and updated while setup runs.
+#include <cstddef>
+
 #include "engine/core/base/pool.h"
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/conditions/condition_calls.h"
@@ -6,9 +8,40 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/merge/merge_state.h"
 #include "engine/forms/setup_data_lists.h"
-#include "frontend_services.h"
+#include "frontend.h"
 
 namespace {
+
+// The leading fields of the front-end's item node and item descriptor (its item tree model): a
+// page node's descriptor, and the descriptor's record, which for an engine page is its PAGE_INFO.
+struct ITEM_NODE_HEAD {
+  VOID *Descriptor;  // all ones: a node without a descriptor
+};
+struct ITEM_DESCRIPTOR_HEAD {
+  UINT32 Origin;
+  UINT32 Kind;
+  VOID *Options;
+  VOID *Data;
+};
+static_assert(offsetof(ITEM_DESCRIPTOR_HEAD, Data) == 16);
+constexpr UINT64 kNoDescriptor = ~0ULL;
+
+// The Advanced-mode page node of a page whose formset goes away joins the front-end's hidden-page
+// list, when it still describes a page of that handle and form.
+void HideAdvancedPageNode(const PAGE_INFO *page) {
+  ITEM_NODE *node = FindAdvancedPageNode(page->PageId);
+  if (node == nullptr) return;
+  VOID *descriptor = reinterpret_cast<ITEM_NODE_HEAD *>(node)->Descriptor;
+  if (descriptor == nullptr || reinterpret_cast<UINT64>(descriptor) == kNoDescriptor) return;
+  const auto *record = static_cast<const PAGE_INFO *>(static_cast<ITEM_DESCRIPTOR_HEAD *>(descriptor)->Data);
+  if (record == nullptr || record->HiiHandle != page->HiiHandle || record->FormId != page->FormId) return;
+  constexpr UINTN kEntry = sizeof(VOID *);  // the list holds one node pointer per page
+  auto *grown = static_cast<ITEM_NODE **>(
+      ReallocateZeroPool(gHiddenPageNodes, gHiddenPageNodeCount * kEntry, (gHiddenPageNodeCount + 1) * kEntry));
+  if (grown == nullptr) return;
+  gHiddenPageNodes = grown;
+  gHiddenPageNodes[gHiddenPageNodeCount++] = node;
+}
 
 // Every page with that handle (pages from 1; the root page holds no formset of its own).
 template <typename Visit>
@@ -54,10 +87,10 @@ EFI_STATUS RemoveDynamicFormSet(EFI_HII_HANDLE HiiHandle) {
     for (UINT32 at = 0; at < page->ControlCount; ++at) {
       CONTROL_INFO *control = ControlAtOffset(page->ControlOffset[at]);
       if (control == nullptr || control->HiiHandle != HiiHandle) continue;
-      if ((control->Flags & kControlFlagRefreshEvent) != 0) CloseRefreshEvent(control);
+      if ((control->Flags & kControlFlagRefreshEvent) != 0 && CloseRefreshEvent != nullptr) CloseRefreshEvent(control);
       control->HiiHandle = nullptr;
     }
-    WithdrawAdvancedPageNode(page);
+    HideAdvancedPageNode(page);
     if (gCurrentPageIndex == index) {
       gMerge.Reselect = TRUE;
       gMerge.ReselectHandle = HiiHandle;
@@ -113,12 +146,12 @@ EFI_STATUS ParseFormSetIntoSetupData(FORMSET_ITEM *Item) {
 }
 
 void GrowCachesForFormSet(EFI_HII_HANDLE HiiHandle, UINT32 OldVariableCount) {
-  if (GetVariableCount() > OldVariableCount) LoadNewCacheEntries(OldVariableCount);
+  if (GetVariableCount() > OldVariableCount && LoadNewCacheEntries != nullptr) LoadNewCacheEntries(OldVariableCount);
   if (HiiHandle != nullptr) {
     ForEachPageOf(HiiHandle, [&](UINT32 index, PAGE_INFO *page) {
       if ((page->Flags & kPageFlagDefaultParent) != 0 && page->ParentPage == 0) page->ParentPage = gDefaultParentPage;
       BuildAdvancedPageItems(index, index + 1);
-      ApplyPageDefaults(page, OldVariableCount);
+      if (ApplyPageDefaults != nullptr) ApplyPageDefaults(page, OldVariableCount);
     });
   }
   if (!gMerge.Reselect) return;
@@ -132,5 +165,5 @@ void GrowCachesForFormSet(EFI_HII_HANDLE HiiHandle, UINT32 OldVariableCount) {
       break;
     }
   }
-  GoToAdvancedPage(target);
+  GoToAdvancedPage(static_cast<UINT16>(target));
 }

@@ -13,7 +13,7 @@
 #include "engine/forms/ifr/setup_data_builder.h"
 #include "engine/forms/merge/merge_state.h"
 #include "engine/forms/setup_data_lists.h"
-#include "frontend_services.h"
+#include "frontend.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
 
@@ -464,7 +464,9 @@ EFI_STATUS MergeStaticPage(UINT32 pageIndex, const GrowBuffer &patches, UINT32 *
     if (EFI_ERROR(AppendControl(control, size, &offset))) return EFI_OUT_OF_RESOURCES;
     page->ControlOffset[at] = offset;
     CONTROL_INFO *appended = BuildControl(offset);
-    if (PageHasFormSet(page) && (appended->Flags & kControlFlagRefreshEvent) != 0) RegisterRefreshEvent(appended);
+    if (PageHasFormSet(page) && (appended->Flags & kControlFlagRefreshEvent) != 0 && RegisterRefreshEvent != nullptr) {
+      RegisterRefreshEvent(appended);
+    }
   }
 
   if (pageIndex == kRootPageIndex) return SetRootPage(page, copy.Size());
@@ -535,7 +537,7 @@ void WriteDynamicPageCount() {
     gRT->SetVariable(kDynamicPageCountName, &gDynamicPageCountGuid, kDynamicPageCountAttributes,
                      sizeof(gDynamicPageCount), &gDynamicPageCount);
   }
-  RefreshCacheEntry(kVarDynamicPageCount);
+  if (RefreshCacheEntry != nullptr) RefreshCacheEntry(kVarDynamicPageCount);
 }
 
 FORMSET_ITEM *AppendFormSetItem() {
@@ -556,6 +558,13 @@ FORMSET_ITEM *FindItemByHandle(EFI_HII_HANDLE HiiHandle) {
     }
   }
   return nullptr;
+}
+
+const UINT8 *FindFormSetPackage(EFI_HII_HANDLE HiiHandle, UINTN *Size) {
+  const FORMSET_ITEM *item = FindItemByHandle(HiiHandle);
+  if (item == nullptr || item->Package == nullptr) return nullptr;
+  if (Size != nullptr) *Size = FormsPackageLength(item->Package);
+  return item->Package;
 }
 
 BOOLEAN IsSetupDataMerged() {

@@ -25,6 +25,9 @@ BOOLEAN IsSetupDataMerged();
 // A pool copy of the package list's first forms package (chain terminated), or null; *Size
 // receives the list's export size (0 without forms). With an item, its class is read too.
 UINT8 *GetFormsPackage(EFI_HII_HANDLE HiiHandle, FORMSET_ITEM *Item, UINTN *Size);
+// The forms package the merge keeps for a package list (its header, then the opcodes) and its
+// length; null when the list has none.
+const UINT8 *FindFormSetPackage(EFI_HII_HANDLE HiiHandle, UINTN *Size);
 // Reads Class and SubClass of the item's formset from its FORM_SET scope.
 void GetFormSetClass(FORMSET_ITEM *Item);
 // The index of the item whose formset holds that form, or the last index when none does.

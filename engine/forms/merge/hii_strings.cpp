@@ -1,7 +1,7 @@
 // String helpers of the dialogs and pages: display widths and strings set in every language.
 #include "engine/core/base/pool.h"
 #include "engine/core/boot/language_list_calls.h"
-#include "engine/core/hii/hii_string_calls.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/forms/merge/formset_merge.h"
 
 namespace {
@@ -51,10 +51,10 @@ UINTN GetHiiStringMaxLineWidth(EFI_HII_HANDLE HiiHandle, UINT16 Token) {
 
 UINT16 SetStringInAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 Token, const CHAR16 *String) {
   UINTN count = 0;
-  LANGUAGE_INFO *languages = GetLanguageList(&count);
+  LANGUAGE_INFO *languages = GetLanguageList != nullptr ? GetLanguageList(&count) : nullptr;
+  if (languages == nullptr) count = 0;
   for (UINTN at = 0; at < count; ++at) {
-    const UINT16 result =
-        HiiSetStringForLanguage(HiiHandle, Token, languages[at].UnicodeCode, const_cast<CHAR16 *>(String));
+    const UINT16 result = HiiSetStringForLanguage(HiiHandle, Token, languages[at].UnicodeCode, String);
     // A language that fails keeps the token made before.
     if (result != kNoToken && Token == 0) Token = result;
   }

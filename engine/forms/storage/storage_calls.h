@@ -2,11 +2,15 @@
 // the storage module defines them.
 #pragma once
 
+#ifndef VORN_NEIGHBOUR
+#define VORN_NEIGHBOUR __attribute__((weak))
+#endif
+
 #include "setup_data.h"
 
 // A new pool buffer with the variable's stored bytes, or null with *Size 0.
-VOID *GetVariableFromStorage(UINT32 VarIndex, UINTN *Size);
+VORN_NEIGHBOUR VOID *GetVariableFromStorage(UINT32 VarIndex, UINTN *Size);
 // Writes a whole routed store of Size bytes through HII configuration routing.
-EFI_STATUS RouteVariableConfig(VARIABLE_INFO *Record, VOID *Value, UINTN Size);
+VORN_NEIGHBOUR EFI_STATUS RouteVariableConfig(VARIABLE_INFO *Record, VOID *Value, UINTN Size);
 // The "GUID=...&NAME=...&PATH=..." header of a store in a new pool string; *Length its characters.
-EFI_STATUS GetConfigHeader(VARIABLE_INFO *Record, CHAR16 **Header, UINTN *Length);
+VORN_NEIGHBOUR EFI_STATUS GetConfigHeader(VARIABLE_INFO *Record, CHAR16 **Header, UINTN *Length);

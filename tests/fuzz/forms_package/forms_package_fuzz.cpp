@@ -12,7 +12,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "tests/fake_uefi/fake_uefi.h"
-#include "tests/unit/forms/fake_hii.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/unit/forms/forms_doubles.h"
 #include "tests/unit/forms/ifr_builder.h"
 #include "tests/unit/forms/setup_blob.h"
@@ -63,23 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fake_uefi::FakeUefi uefi(options);
   uefi.AllowLeaks();  // checked below, without a test around
   {
-    forms_test::FakeHii hii;
     forms_test::ResetWorld();
+    EFI_HII_DATABASE_PROTOCOL *database = uefi.Hii().Database();
     std::vector<UINT8> blob = forms_test::EmptySetupBlob(55);
     AttachSetupData(reinterpret_cast<SETUP_DATA *>(blob.data()));
     const std::vector<UINT8> ifr(data, data + size);
-    const auto list = forms_test::IfrBuilder::PackageList(
-        kListGuid, {forms_test::IfrBuilder::WrapPackage(EFI_HII_PACKAGE_FORMS, ifr)});
-    const EFI_HII_HANDLE handle = hii.Add(list);
+    const auto list = fake_uefi::PackageListBytes(kListGuid, {fake_uefi::FormsPackageBytes(ifr)});
+    const auto *header = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data());
+    const EFI_HII_HANDLE handle = uefi.Hii().Add(list);
 
     if (MergeHiiFormSets() == EFI_SUCCESS) {
       BuildVariableCache(&gVariableCache, nullptr);
       ReadEveryControl();
       SaveAndReloadEveryPage();
-      hii.Update(handle, list);  // a forms update while setup runs
+      database->UpdatePackageList(database, handle, header);  // a forms update while setup runs
       ProcessPackageNotifications();
       ReadEveryControl();
-      hii.Remove(handle);
+      database->RemovePackageList(database, handle);
       ProcessPackageNotifications();
       SaveAndReloadEveryPage();
       FlushDynamicPageChanges();

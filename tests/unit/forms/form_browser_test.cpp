@@ -3,9 +3,13 @@
 
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/ifr/formset_parser.h"
-#include "frontend_services.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/post/post_flow.h"
+#include "engine/core/screen/post_screen.h"
+#include "frontend.h"
 #include "protocols/post_manager.h"
 #include "runtime/services.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/unit/forms/forms_fixture.h"
 
 namespace forms_test {
@@ -30,12 +34,16 @@ IfrBuilder BrowserFormSet() {
   return ifr;
 }
 
+std::vector<UINT8> StringsOnlyList() {
+  return fake_uefi::PackageListBytes(kListGuid, {fake_uefi::StringPackageBytes("en-US", {{1, u"strings only"}})});
+}
+
 // A post manager that records its message boxes.
 struct RecordingPostManager {
   POST_MANAGER_PROTOCOL Protocol{};
   static inline std::vector<std::u16string> Titles;
   static EFI_STATUS EFIAPI MessageBox(CHAR16 *title, CHAR16 *, UINT8 type, UINT8 *) {
-    EXPECT_EQ(type, kMessageBoxOk);
+    EXPECT_EQ(type, MSGBOX_TYPE_OK);
     Titles.push_back(title);
     return EFI_SUCCESS;
   }
@@ -93,7 +101,7 @@ TEST_F(BrowserTest, SendFormRefusesWhatItCannotShow) {
     ++entered;
     return EFI_SUCCESS;
   };
-  const EFI_HII_HANDLE strings = hii_.Add(IfrBuilder::PackageList(kListGuid, {IfrBuilder::WrapPackage(4, {0, 0})}));
+  const EFI_HII_HANDLE strings = hii_.Add(StringsOnlyList());
   EFI_HII_HANDLE handles[] = {strings};
   EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 0, nullptr, 0, nullptr, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(SendForm(&gFormBrowser2Protocol, nullptr, 1, nullptr, 0, nullptr, nullptr), EFI_INVALID_PARAMETER);
@@ -113,12 +121,13 @@ TEST_F(BrowserTest, SendFormRefusesWhatItCannotShow) {
 }
 
 TEST_F(BrowserTest, SendFormShowsOnlyTheNamedListsThatHoldForms) {
-  const EFI_HII_HANDLE strings = hii_.Add(IfrBuilder::PackageList(kListGuid, {IfrBuilder::WrapPackage(4, {0, 0})}));
+  const EFI_HII_HANDLE strings = hii_.Add(StringsOnlyList());
   const EFI_HII_HANDLE named = Publish(BrowserFormSet());
   IfrBuilder unnamed;
   unnamed.FormSet(kOtherFormSet, 1, 2).Form(1, 3).Text(1, 2).End().End();
   Publish(unnamed);
-  gWorld.PostScreenReady = false;
+  gPostGraphicsStarted = FALSE;
+  ASSERT_EQ(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &gPostKeyTimer), EFI_SUCCESS);
   EFI_TPL setupTpl = 0;
   std::vector<EFI_HII_HANDLE> merged;
   bool topLevel = false;
@@ -142,7 +151,8 @@ TEST_F(BrowserTest, SendFormShowsOnlyTheNamedListsThatHoldForms) {
   EXPECT_EQ(merged, (std::vector<EFI_HII_HANDLE>{named, named}));
   EXPECT_TRUE(topLevel);
   EXPECT_EQ(gWorld.PostScreenInits, 1);
-  EXPECT_EQ(gWorld.KeyTimerCloses, 1);
+  EXPECT_EQ(gPostKeyTimer, nullptr);  // the POST key timer is closed before setup runs
+  EXPECT_EQ(uefi_.OpenEvents(), 0u);
   EXPECT_FALSE(gSendFormRequest.Active);
   EXPECT_EQ(gSendFormRequest.Handles, nullptr);
 }

@@ -7,15 +7,19 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/language_list_calls.h"
-#include "engine/core/hii/hii_string_calls.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_state_calls.h"
+#include "engine/core/screen/post_screen.h"
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/callbacks/callback_calls.h"
 #include "engine/forms/conditions/condition_calls.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/storage_calls.h"
-#include "frontend_services.h"
-#include "tests/unit/forms/fake_hii.h"
+#include "frontend.h"
+#include "tests/fake_uefi/fake_hii.h"
+#include "tests/fake_uefi/fake_uefi.h"
 
 namespace forms_test {
 
@@ -90,8 +94,11 @@ void ResetWorld() {
   gWorld = FormsWorld();
   gCurrentPageIndex = 0;
   gDefaultParentPage = 0;
+  FreePoolAndNull(&gHiddenPageNodes);
+  gHiddenPageNodeCount = 0;
   gInSetup = FALSE;
   gPostScreenActive = TRUE;
+  gPostGraphicsStarted = TRUE;
 }
 
 }  // namespace forms_test
@@ -264,18 +271,20 @@ UINTN EvaluateOptionCondition(CONTROL_INFO *Control, UINT8 *SuppressIf, UINT8 *O
 
 // --- Engine core -----------------------------------------------------------------------------------
 BOOLEAN gPostScreenActive = TRUE;
+BOOLEAN gPostGraphicsStarted = TRUE;
+BOOLEAN gInSetup;
+EFI_EVENT gPostKeyTimer;
 
-CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *) {
-  forms_test::FakeHii *hii = forms_test::FakeHii::Current();
-  const std::u16string *text = hii != nullptr ? hii->String(Handle, StringId) : nullptr;
-  return text != nullptr ? forms_test::PoolText(*text) : nullptr;
+CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, const CHAR16 *) {
+  const std::optional<std::u16string> text = fake_uefi::FakeUefi::Current().Hii().String(Handle, "en-US", StringId);
+  return text.has_value() ? forms_test::PoolText(*text) : nullptr;
 }
 
-UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE, UINT16 Token, CHAR16 *, CHAR16 *) {
+UINT16 HiiSetStringForLanguage(EFI_HII_HANDLE, UINT16 Token, const CHAR16 *, const CHAR16 *) {
   return Token != 0 ? Token : 0x200;
 }
 
-UINTN GetStringDisplayWidth(CHAR16 *String) {
+UINTN GetStringDisplayWidth(const CHAR16 *String) {
   return StrLen(String) * 19;
 }
 
@@ -292,17 +301,12 @@ BOOLEAN RefreshCurrentLegacyOption() {
   return gWorld.LegacyOptionPresent;
 }
 
-BOOLEAN IsPostScreenReady() {
-  return gWorld.PostScreenReady;
-}
-
-void InitPostScreenAndGraphics() {
+void InitPostScreen() {
   ++gWorld.PostScreenInits;
-  gWorld.PostScreenReady = true;
 }
 
-void ClosePostKeyTimer() {
-  ++gWorld.KeyTimerCloses;
+void InitPostGraphics() {
+  gPostGraphicsStarted = TRUE;
 }
 
 BOOLEAN IsTextSetupApplicationActive() {
@@ -310,9 +314,10 @@ BOOLEAN IsTextSetupApplicationActive() {
 }
 
 // --- Front-end ---------------------------------------------------------------------------------------
-BOOLEAN gInSetup;
 UINT32 gCurrentPageIndex;
 UINT16 gDefaultParentPage;
+ITEM_NODE **gHiddenPageNodes;
+UINTN gHiddenPageNodeCount;
 
 EFI_STATUS EnterGraphicalSetup() {
   gInSetup = TRUE;
@@ -329,10 +334,20 @@ void BuildAdvancedPageItems(UINT32 FirstPage, UINT32) {
   gWorld.BuiltPages.push_back(FirstPage);
 }
 
-void GoToAdvancedPage(UINT32 PageId) {
+void GoToAdvancedPage(UINT16 PageId) {
   gWorld.ShownPages.push_back(PageId);
 }
 
-void WithdrawAdvancedPageNode(const PAGE_INFO *Page) {
-  gWorld.WithdrawnForms.push_back(Page->FormId);
+// A page node as the item tree lays it out: its descriptor first; the descriptor's record (at 16)
+// is the page.
+ITEM_NODE *FindAdvancedPageNode(UINT16 PageId) {
+  PAGE_INFO *page = nullptr;
+  if (EFI_ERROR(GetPageInfo(PageId, &page))) return nullptr;
+  std::vector<UINT8> &node = gWorld.PageNodes[PageId];
+  node.assign(64, 0);
+  VOID *descriptor = node.data() + 32;
+  VOID *record = page;
+  std::memcpy(node.data(), &descriptor, sizeof(descriptor));
+  std::memcpy(node.data() + 32 + 16, &record, sizeof(record));
+  return reinterpret_cast<ITEM_NODE *>(node.data());
 }

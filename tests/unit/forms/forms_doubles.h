@@ -38,9 +38,7 @@ struct FormsWorld {
   std::vector<UINT32> PageDefaults;  // FirstNewVariable of each ApplyPageDefaults
   std::vector<std::pair<UINT32, std::vector<UINT8>>> CacheWrites;
   // Engine core.
-  bool PostScreenReady = true;
   int PostScreenInits = 0;
-  int KeyTimerCloses = 0;
   int VersionUpdates = 0;
   bool TextApplication = false;
   bool LegacyOptionPresent = true;
@@ -49,7 +47,8 @@ struct FormsWorld {
   int Rebinds = 0;
   std::vector<UINT32> BuiltPages;
   std::vector<UINT32> ShownPages;
-  std::vector<UINT16> WithdrawnForms;
+  // Advanced-mode page nodes by page id, each with a descriptor whose record is the page.
+  std::map<UINT16, std::vector<UINT8>> PageNodes;
 };
 
 extern FormsWorld gWorld;

@@ -12,7 +12,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "tests/fake_uefi/fake_uefi.h"
-#include "tests/unit/forms/fake_hii.h"
+#include "tests/unit/forms/test_hii.h"
 #include "tests/unit/forms/forms_doubles.h"
 #include "tests/unit/forms/ifr_builder.h"
 #include "tests/unit/forms/setup_blob.h"
@@ -42,8 +42,8 @@ class FormsTest : public ::testing::Test {
     AttachSetupData(reinterpret_cast<SETUP_DATA *>(blob_.data()));
   }
 
-  EFI_HII_HANDLE Publish(const IfrBuilder &ifr, EFI_HANDLE driver = nullptr) {
-    return hii_.Add(IfrBuilder::PackageList(kListGuid, {ifr.Package()}), driver);
+  EFI_HII_HANDLE Publish(const IfrBuilder &ifr, const StringList &strings = {}, EFI_HANDLE driver = nullptr) {
+    return hii_.Add(TestHii::List(ifr.Package(), strings), driver);
   }
 
   PAGE_INFO *Page(UINT32 index) {
@@ -71,14 +71,8 @@ class FormsTest : public ::testing::Test {
     return 0;
   }
 
-  // The test HII database below stands in for the fake's own, which is left out.
-  static fake_uefi::Options WithoutFakeHii() {
-    fake_uefi::Options options;
-    options.HiiProtocols = false;
-    return options;
-  }
-  fake_uefi::FakeUefi uefi_{WithoutFakeHii()};
-  FakeHii hii_;
+  fake_uefi::FakeUefi uefi_;
+  TestHii hii_{uefi_};
   std::vector<UINT8> blob_;
 };
 

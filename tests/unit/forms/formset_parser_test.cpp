@@ -205,10 +205,7 @@ TEST_F(ParserTest, StringAndOrderedListDefaultsTakeTheQuestionsWholeWidth) {
         .DefaultBuffer(EFI_HII_DEFAULT_CLASS_STANDARD, {2, 0, 1, 0, 3, 0})
         .End();
   });
-  const auto list = IfrBuilder::PackageList(kListGuid, {ifr.Package()});
-  const EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x7700);
-  hii_.SetString(handle, 0x70, u"abc");
-  hii_.AddAs(handle, list);
+  const EFI_HII_HANDLE handle = Publish(ifr, {{0x70, u"abc"}});
   ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
   const UINT32 page = FirstPageOf(handle);
 
@@ -238,16 +235,13 @@ TEST_F(ParserTest, AResetButtonHasNoQuestionIdAndNoStore) {
 }
 
 TEST_F(ParserTest, NameValueQuestionsGetOneVariablePerName) {
-  const EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x7800);
-  hii_.SetString(handle, 0x90, u"Alpha");
-  hii_.SetString(handle, 0x91, u"Beta");
   IfrBuilder ifr;
   ifr.FormSet(kDriverFormSet, 0x10, 0x11).VarStoreNameValue(kStoreGuid, 5).Form(1, 0x20);
   ifr.Numeric({1, 2, 1, 5, 0x90, 0}, EFI_IFR_NUMERIC_SIZE_2, 0, 9, 1).End();
   ifr.Checkbox({3, 4, 2, 5, 0x91, 0}, 0).End();
   ifr.Numeric({5, 6, 3, 5, 0x90, 0}, EFI_IFR_NUMERIC_SIZE_2, 0, 9, 1).End();
   ifr.End().End();
-  hii_.AddAs(handle, IfrBuilder::PackageList(kListGuid, {ifr.Package()}));
+  const EFI_HII_HANDLE handle = Publish(ifr, {{0x90, u"Alpha"}, {0x91, u"Beta"}});
   ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
   const UINT32 page = FirstPageOf(handle);
   const VARIABLE_INFO *alpha = GetVariableInfo(Control(page, 0)->VarIndex);
@@ -290,14 +284,13 @@ TEST_F(ParserTest, FormGraphGivesParentsTargetsAndCutsCycles) {
 }
 
 TEST_F(ParserTest, DevicePathAndValueRefsLeadToThePagesTheyName) {
-  const EFI_HANDLE driver = hii_.DriverWithPath(u"PciRoot(0x0)/Pci(0x1,0x0)");
+  std::u16string pathText;
+  const EFI_HANDLE driver = hii_.DriverWithPath(&pathText);
   IfrBuilder other;
   other.FormSet(kOtherFormSet, 0x12, 0x13).Form(6, 0x26).Text(1, 2).End();
   other.Form(7, 0x27).Checkbox({1, 2, 0x77, 0, 0, 0}, 0, false).End().End();
-  const EFI_HII_HANDLE otherHandle = Publish(other, driver);
+  const EFI_HII_HANDLE otherHandle = Publish(other, {}, driver);
 
-  const EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x7900);
-  hii_.SetString(handle, 0x99, u"PciRoot(0x0)/Pci(0x1,0x0)");
   EFI_HII_REF target = {};
   target.QuestionId = 0x77;
   target.FormId = 7;
@@ -309,7 +302,7 @@ TEST_F(ParserTest, DevicePathAndValueRefsLeadToThePagesTheyName) {
   ifr.Ref4({1, 0, 0x103, 0, 0, 0}, 1, 0, EFI_GUID{}, 0);     // nothing named: its own page
   ifr.Ref5({1, 0, 0x104, 0, 0, 0}).DefaultRef(EFI_HII_DEFAULT_CLASS_STANDARD, target).End();
   ifr.End().End();
-  hii_.AddAs(handle, IfrBuilder::PackageList(kListGuid, {ifr.Package()}));
+  const EFI_HII_HANDLE handle = Publish(ifr, {{0x99, pathText}});
   ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
   const UINT32 page = FirstPageOf(handle);
   const UINT32 otherFirst = FirstPageOf(otherHandle);

@@ -126,8 +126,9 @@ namespace {
 using StringTest = FormsTest;
 
 TEST_F(StringTest, CellWidthsOfStringsAndOfTheirWidestLine) {
-  const EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x7A00);
-  hii_.SetString(handle, 1, u"AB\r\nABCD\r\nC");
+  IfrBuilder ifr;
+  ifr.FormSet(kDriverFormSet, 1, 2).End();
+  const EFI_HII_HANDLE handle = Publish(ifr, {{1, u"AB\r\nABCD\r\nC"}});
   EXPECT_EQ(GetHiiStringCellWidth(handle, 1), 11u);  // the whole text, CR and LF included
   EXPECT_EQ(GetHiiStringMaxLineWidth(handle, 1), 4u);
   EXPECT_EQ(GetHiiStringCellWidth(handle, 0xFFFF), 0u);

@@ -2,7 +2,7 @@
 // working it off adds, updates and removes formsets in place.
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/ifr/setup_data_builder.h"
-#include "frontend_services.h"
+#include "frontend.h"
 #include "tests/unit/forms/forms_fixture.h"
 
 namespace forms_test {
@@ -66,7 +66,7 @@ TEST_F(NotifyTest, AnUpdateOfTheSameShapeTakesTheRemovedSlotsAgain) {
   IfrBuilder changed;  // the same forms and controls, another title
   changed.FormSet(kOtherFormSet, 0x10, 0x11).VarStore(kStoreGuid, 1, 4, "Store");
   changed.Form(1, 0x29).Checkbox({0x21, 0x22, 1, 1, 0, 0}, EFI_IFR_CHECKBOX_DEFAULT).End().End().End();
-  hii_.Update(added, IfrBuilder::PackageList(kListGuid, {changed.Package()}));
+  hii_.Update(added, TestHii::List(changed.Package()));
   ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
   EXPECT_EQ(FirstPageOf(added), page);
   EXPECT_EQ(GetPageCount(), pages);
@@ -79,7 +79,7 @@ TEST_F(NotifyTest, AnUpdateThatAddsAFormShowsTheFormAgainAndOpensTheNewOne) {
   ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
   gCurrentPageIndex = FirstPageOf(added);
 
-  hii_.Update(added, IfrBuilder::PackageList(kListGuid, {DriverFormSet(kOtherFormSet, true).Package()}));
+  hii_.Update(added, TestHii::List(DriverFormSet(kOtherFormSet, true).Package()));
   ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
   const UINT32 page = FirstPageOf(added);
   ASSERT_NE(page, 0u);
@@ -105,7 +105,9 @@ TEST_F(NotifyTest, ARemovedFormsetIsNoLongerWalkedAndLeavesTheCount) {
   EXPECT_TRUE(IsRemovedPageHandle(Page(page)->HiiHandle));
   CONTROL_INFO *control = nullptr;
   EXPECT_EQ(GetPageControl(page, 0, &control), EFI_NOT_FOUND);
-  EXPECT_EQ(gWorld.WithdrawnForms, std::vector<UINT16>{1});
+  // The page's node joined the front-end's hidden-page list.
+  ASSERT_EQ(gHiddenPageNodeCount, 1u);
+  EXPECT_EQ(reinterpret_cast<UINT8 *>(gHiddenPageNodes[0]), gWorld.PageNodes[page].data());
   // Saving and reloading every page walks past the removed one (its package is freed).
   for (UINT32 index = 0; index < GetPageCount(); ++index) {
     EXPECT_EQ(SubmitForm(index), EFI_SUCCESS);
@@ -142,7 +144,7 @@ TEST_F(NotifyTest, APackageListPublishedAndRemovedBeforeTheLoopLeavesNothing) {
 
 TEST_F(NotifyTest, APackageListPublishedThenUpdatedIsAddedOnceWithItsNewestForms) {
   const EFI_HII_HANDLE added = Publish(DriverFormSet(kOtherFormSet));
-  hii_.Update(added, IfrBuilder::PackageList(kListGuid, {DriverFormSet(kOtherFormSet, true).Package()}));
+  hii_.Update(added, TestHii::List(DriverFormSet(kOtherFormSet, true).Package()));
   ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
   UINT32 pagesOfList = 0;
   for (UINT32 index = 1; index < GetPageCount(); ++index) {

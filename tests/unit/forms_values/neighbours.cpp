@@ -14,7 +14,6 @@
 #include "engine/core/screen/text_utils.h"
 #include "engine/core/text/setup_application.h"
 #include "frontend_confirm.h"
-#include "frontend_services.h"
 #include "runtime/services.h"
 
 namespace values_test {
@@ -157,8 +156,6 @@ BOOLEAN IsTextSetupApplicationActive() {
 }
 
 // --- Front-end ---------------------------------------------------------------------------------------------------
-void GoToAdvancedPage(UINT32) {}
-void WithdrawAdvancedPageNode(const PAGE_INFO *) {}
 EFI_STATUS ConfirmResetWithoutSaving() {
   gNeighbours.Confirmations.push_back("reset");
   return EFI_SUCCESS;

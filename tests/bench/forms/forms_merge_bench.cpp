@@ -8,7 +8,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "tests/fake_uefi/fake_uefi.h"
-#include "tests/unit/forms/fake_hii.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/unit/forms/forms_doubles.h"
 #include "tests/unit/forms/ifr_builder.h"
 #include "tests/unit/forms/setup_blob.h"
@@ -58,7 +58,7 @@ std::vector<UINT8> FormSetOf(UINT32 questions) {
     ifr.End();
   }
   ifr.End();
-  return IfrBuilder::PackageList(kList, {ifr.Package()});
+  return fake_uefi::PackageListBytes(kList, {ifr.Package()});
 }
 
 double Milliseconds(std::chrono::steady_clock::duration duration) {
@@ -88,11 +88,10 @@ Figures Measure(UINT32 questions) {
   uefi.AllowLeaks();
   Figures figures = {};
   {
-    forms_test::FakeHii hii;
     forms_test::ResetWorld();
     std::vector<UINT8> empty = forms_test::EmptySetupBlob(55);
     AttachSetupData(reinterpret_cast<SETUP_DATA *>(empty.data()));
-    hii.Add(FormSetOf(questions));
+    uefi.Hii().Add(FormSetOf(questions));
     figures.Parse = FastestMerge();
     std::vector<UINT8> blob = forms_test::BlobFromCurrentLists();
     FreeDynamicSetupData();
