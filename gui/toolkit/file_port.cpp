@@ -255,7 +255,8 @@ void RefreshVolumeLists() {
     return;
   }
   gVolumeHandles = handles;
-  gVolumeInfo = AllocateZeroed<EFI_FILE_SYSTEM_INFO *>(count * sizeof(EFI_FILE_SYSTEM_INFO *)).release();
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers
+  gVolumeInfo = AllocateZeroed<EFI_FILE_SYSTEM_INFO *>(count * sizeof(gVolumeInfo[0])).release();
   if (gVolumeInfo == nullptr) {
     gBS->FreePool(gVolumeHandles);
     gVolumeHandles = nullptr;

@@ -9,14 +9,19 @@ namespace {
 
 constexpr gfx::Color kNoColour = 0x00000000;
 
+// The middle is a whole pixel row (or column), so a thin line stays crisp.
+INT32 HalfOf(INT32 extent) {
+  return extent / 2;
+}
+
 // The line across the middle, as thick as the element is high (or wide, when vertical).
 void DrawCentreLine(gfx::Canvas &canvas, gfx::Paint &paint, bool horizontal, INT32 w, INT32 h) {
   if (horizontal) {
     if (h >= 0) paint.SetStrokeWidth(static_cast<float>(h));
-    canvas.DrawLine(0, static_cast<float>(h / 2), static_cast<float>(w), static_cast<float>(h / 2), paint);
+    canvas.DrawLine(0, static_cast<float>(HalfOf(h)), static_cast<float>(w), static_cast<float>(HalfOf(h)), paint);
   } else {
     paint.SetStrokeWidth(static_cast<float>(w));
-    canvas.DrawLine(static_cast<float>(w / 2), 0, static_cast<float>(w / 2), static_cast<float>(h), paint);
+    canvas.DrawLine(static_cast<float>(HalfOf(w)), 0, static_cast<float>(HalfOf(w)), static_cast<float>(h), paint);
   }
 }
 
@@ -47,16 +52,16 @@ void CLineShapeView::Paint(gfx::Canvas &canvas) {
     case kLineStyleSolid:
       break;
     case kLineStyleFadeLeft:
-      fade = gfx::RadialGradient::Make({static_cast<float>(w), static_cast<float>(h / 2)}, static_cast<float>(w),
+      fade = gfx::RadialGradient::Make({static_cast<float>(w), static_cast<float>(HalfOf(h))}, static_cast<float>(w),
                                        colour, kNoColour);
       break;
     case kLineStyleFadeRight:
-      fade =
-          gfx::RadialGradient::Make({0, static_cast<float>(h / 2)}, static_cast<float>(w), colour, colour & 0x00FFFFFF);
+      fade = gfx::RadialGradient::Make({0, static_cast<float>(HalfOf(h))}, static_cast<float>(w), colour,
+                                       colour & 0x00FFFFFF);
       break;
     case kLineStyleFadeBoth:
-      fade = gfx::RadialGradient::Make({static_cast<float>(w / 2), static_cast<float>(h / 2)},
-                                       static_cast<float>(w / 2), colour, kNoColour);
+      fade = gfx::RadialGradient::Make({static_cast<float>(HalfOf(w)), static_cast<float>(HalfOf(h))},
+                                       static_cast<float>(HalfOf(w)), colour, kNoColour);
       break;
     default:
       return;  // styles 2, 3 and others draw nothing

@@ -161,7 +161,9 @@ void CTreeLayout::ChildAdded(CElement *element, CElement *child) {
 void CTreeLayout::ChildRemoved(CElement *element, CElement *child) {
   for (UINT32 i = 0; i < orderCount_; ++i) {
     if (order_[i] != child) continue;
-    std::memmove(order_ + i, order_ + i + 1, (orderCount_ - i - 1) * sizeof(CElement *));
+    std::memmove(
+        order_ + i, order_ + i + 1,
+        (orderCount_ - i - 1) * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
     order_[--orderCount_] = nullptr;
     break;
   }
@@ -172,9 +174,12 @@ void CTreeLayout::ChildRemoved(CElement *element, CElement *child) {
 // A new array of capacity + 200 entries and a spare one; the old entries are kept.
 bool CTreeLayout::Grow() {
   const UINT32 capacity = orderCapacity_ + kOrderStep;
-  PoolPtr<CElement *> grown = AllocateZeroed<CElement *>((capacity + 1) * sizeof(CElement *));
+  PoolPtr<CElement *> grown = AllocateZeroed<CElement *>(
+      (capacity + 1) * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
   if (!grown) return false;
-  if (orderCount_ != 0) std::memcpy(grown.get(), order_, orderCount_ * sizeof(CElement *));
+  if (orderCount_ != 0)
+    std::memcpy(grown.get(), order_,
+                orderCount_ * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
   VornPoolFree(order_);
   order_ = grown.release();
   orderCapacity_ = capacity;
@@ -200,8 +205,9 @@ void CTreeLayout::ApplyOrder(CElement *element) {
   // the sibling links; they follow the listed ones in the order they had.
   UINT32 childCount = 0;
   for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) ++childCount;
-  PoolPtr<CElement *> unlisted = AllocateZeroed<CElement *>((childCount + 1) * sizeof(CElement *));
-  if (!unlisted) return;  // the children keep their order
+  PoolPtr<CElement *> unlisted = AllocateZeroed<CElement *>(
+      (childCount + 1) * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
+  if (!unlisted) return;                      // the children keep their order
   UINT32 kept = 0;
   for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
     if (!IsListed(child)) unlisted.get()[kept++] = child;

@@ -121,7 +121,7 @@ void CTextLabel::Size() {
   element->MarkDirty();
 }
 
-void CTextLabel::DrawText(gfx::Canvas &canvas, gfx::Paint paint, gfx::Rect box) {
+void CTextLabel::DrawText(gfx::Canvas &canvas, const gfx::Paint &paint, gfx::Rect box) {
   CElement *element = GetElement();
   layout_.mode = LayoutMode();
   layout_.lineMultiplier = lineMultiplier;

@@ -71,7 +71,7 @@ class CTextLabel : public CView {
  private:
   UINT8 LayoutMode() const;
   void Size();
-  void DrawText(gfx::Canvas &canvas, gfx::Paint paint, gfx::Rect box);
+  void DrawText(gfx::Canvas &canvas, const gfx::Paint &paint, gfx::Rect box);
 
   const CHAR16 *text_ = nullptr;
   INT32 textLength_ = 0;

@@ -226,10 +226,9 @@ void LayoutDraw(TEXT_LAYOUT &layout, gfx::Canvas &canvas) {
     INT32 end = start + length;
     // A trailing line feed, or a trailing space followed by more text, is not part of the line.
     INT32 shownEnd = end;
-    if (shownEnd > start && text[shownEnd - 1] == kLineFeed)
-      --shownEnd;
-    else if (shownEnd > start && shownEnd < total && IsSpace(text[shownEnd - 1]))
-      --shownEnd;
+    const bool endsInLineFeed = shownEnd > start && text[shownEnd - 1] == kLineFeed;
+    const bool endsInInnerSpace = shownEnd > start && shownEnd < total && IsSpace(text[shownEnd - 1]);
+    if (endsInLineFeed || endsInInnerSpace) --shownEnd;
     layout.lines[layout.lineCount] = {static_cast<UINT16>(shownEnd), static_cast<UINT16>(start), y};
     ++layout.lineCount;
     float x = layout.box.left;

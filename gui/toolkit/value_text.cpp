@@ -267,9 +267,9 @@ bool ParseHexText(const CHAR16 *text, UINT64 *out) {
     if (c >= u'0' && c <= u'9') {
       digit = static_cast<UINT64>(c - u'0');
     } else if (c >= u'A' && c <= u'F') {
-      digit = static_cast<UINT64>(c - u'A' + 10);
+      digit = static_cast<UINT64>(c - u'A') + 10;
     } else if (c >= u'a' && c <= u'f') {
-      digit = static_cast<UINT64>(c - u'a' + 10);
+      digit = static_cast<UINT64>(c - u'a') + 10;
     } else {
       return false;
     }

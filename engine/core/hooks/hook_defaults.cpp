@@ -6,7 +6,7 @@
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hooks/hook_overrides.h"
-#include "engine/core/popup/dialog_calls.h"
+#include "engine/core/password/password_calls.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/screen/graphics_screen.h"
 #include "engine/forms/forms_calls.h"

@@ -8,7 +8,8 @@
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
-#include "engine/core/popup/dialog_calls.h"
+#include "engine/core/popups/message_boxes.h"
+#include "engine/core/password/password_calls.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/logo/logo_decoders.h"
 #include "engine/core/screen/graphics_screen.h"
@@ -81,8 +82,7 @@ void ShowFlowMessage(const BOOT_FLOW_ENTRY *entry) {
   }
   ClearScreen();
   CHAR16 *message = HiiGetString(kEngineHiiHandleValue, entry->MessageToken, nullptr);
-  auto box = &TextInfoBox;
-  if (message != nullptr && box != nullptr) box(nullptr, message, 0, &gFlowMessageBoxEvent);
+  if (message != nullptr) TextInfoBox(nullptr, message, 0, &gFlowMessageBoxEvent);
   FreePoolAndNull(&message);
   if (entry->MessageTimeout != 0) {
     if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, BootFlowMessageTimeout, nullptr,

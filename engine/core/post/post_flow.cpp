@@ -10,7 +10,7 @@
 #include "engine/core/boot/boot_calls.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
-#include "engine/core/popup/dialog_calls.h"
+#include "engine/core/password/password_calls.h"
 #include "engine/core/screen/graphics_screen.h"
 #include "engine/core/screen/post_screen.h"
 #include "engine/core/screen/screen_buffer.h"

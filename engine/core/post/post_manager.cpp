@@ -8,7 +8,8 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/hooks/hook_overrides.h"
-#include "engine/core/popup/dialog_calls.h"
+#include "engine/core/popups/message_boxes.h"
+#include "engine/core/popups/text_dialogs.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/screen/graphics_screen.h"
 #include "engine/core/screen/post_screen.h"
@@ -121,12 +122,10 @@ EFI_STATUS EFIAPI PrintPostMessageEx(CHAR16 *message, UINTN attribute) {
 EFI_STATUS EFIAPI ShowMessageBox(CHAR16 *title, CHAR16 *message, UINT8 type, UINT8 *result) {
   if (!HasConOut()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePopupProvider())) return gPopupProvider->MessageBox(title, message, type, result);
-  auto box = &TextMessageBox;
-  if (box == nullptr) return EFI_UNSUPPORTED;
   ScreenCopy saved;
   // The text POST screen lives in the frame buffer too: keep what lies under the box.
   if (gPostStatus == POST_STATUS_TEXT_SCREEN) saved = SaveWholeScreen();
-  const EFI_STATUS status = box(title, message, type, result);
+  const EFI_STATUS status = TextMessageBox(title, message, type, result);
   RestoreWholeScreen(&saved);
   return status;
 }
@@ -210,9 +209,7 @@ UINT32 EFIAPI GetPostStatus() {
 EFI_STATUS EFIAPI ShowInfoBox(CHAR16 *title, CHAR16 *message, UINTN timeout, EFI_EVENT *timerEvent) {
   if (!HasConOut()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePopupProvider())) return gPopupProvider->InfoBox(title, message, timeout, timerEvent);
-  auto box = &TextInfoBox;
-  if (box == nullptr) return EFI_UNSUPPORTED;
-  return box(title, message, timeout, timerEvent);
+  return TextInfoBox(title, message, timeout, timerEvent);
 }
 
 EFI_STATUS EFIAPI SetPostMessageAttribute(UINT8 attribute) {
@@ -227,9 +224,7 @@ EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT
   if (!EFI_ERROR(LocatePopupProvider())) {
     return gPopupProvider->OptionsList(handle, titleToken, legendToken, items, count, selection);
   }
-  auto list = &TextOptionsList;
-  if (list == nullptr) return EFI_UNSUPPORTED;
-  return list(handle, titleToken, legendToken, items, count, selection);
+  return TextOptionsList(handle, titleToken, legendToken, items, count, selection);
 }
 
 EFI_STATUS EFIAPI ShowMessageBoxEx(CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINT32 colorStyle, UINT8 type,
@@ -244,10 +239,8 @@ EFI_STATUS EFIAPI ShowMessageBoxEx(CHAR16 *title, CHAR16 *message, CHAR16 *legen
     return gPopupProvider->MessageBoxEx(title, message, legend, colorStyle, type, buttonTokens, buttonCount,
                                         closingKeys, keyCount, result, keyOut);
   }
-  auto box = &TextMessageBoxEx;
-  if (box == nullptr) return EFI_UNSUPPORTED;
-  return box(title, message, legend, colorStyle, type, buttonTokens, buttonCount, closingKeys, keyCount, result,
-             keyOut);
+  return TextMessageBoxEx(title, message, legend, colorStyle, type, buttonTokens, buttonCount, closingKeys, keyCount,
+                          result, keyOut);
 }
 
 EFI_STATUS EFIAPI ShowProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINTN percent,
@@ -256,9 +249,7 @@ EFI_STATUS EFIAPI ShowProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, 
   if (!EFI_ERROR(LocatePopupProvider())) {
     return gPopupProvider->ProgressBox(action, title, message, legend, percent, handle, keyOut);
   }
-  auto box = &TextProgressBox;
-  if (box == nullptr) return EFI_UNSUPPORTED;
-  return box(action, title, message, legend, percent, handle, keyOut);
+  return TextProgressBox(action, title, message, legend, percent, handle, keyOut);
 }
 
 EFI_STATUS EFIAPI GetPostMessageAttribute(UINT8 *attribute) {
@@ -273,9 +264,7 @@ EFI_STATUS EFIAPI ShowFilteredTextEntryBox(EFI_HII_HANDLE handle, UINT16 titleTo
   if (!EFI_ERROR(LocatePopupProvider())) {
     return gPopupProvider->FilteredTextEntry(handle, titleToken, items, count, filter);
   }
-  auto box = &TextFilteredEntryBox;
-  if (box == nullptr) return EFI_UNSUPPORTED;
-  return box(handle, titleToken, items, count, filter);
+  return TextFilteredEntryBox(handle, titleToken, items, count, filter);
 }
 
 EFI_STATUS EFIAPI ClearLogoStatus() {

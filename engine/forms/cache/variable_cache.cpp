@@ -8,7 +8,6 @@
 #include "engine/core/boot/language_list_calls.h"
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/engine_globals.h"
-#include "engine/core/text/setup_application.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/merge/formset_merge.h"
@@ -17,6 +16,7 @@
 #include "engine/forms/storage/question.h"
 #include "engine/forms/storage/storage.h"
 #include "engine/forms/storage/variable_record.h"
+#include "engine/forms/text_page.h"
 #include "hooks.h"
 #include "runtime/services.h"
 #include "uefi/legacy_bios.h"
@@ -632,7 +632,7 @@ EFI_STATUS WriteCachedValue(UINT32 varIndex, UINT32 offset, UINTN width, VOID *b
   EFI_STATUS status = CopyCacheBytes(kCacheWrite, gVariableCache, varIndex, write.Offset, write.Width,
                                      const_cast<UINT8 *>(write.Bytes));
   if (!quiet && varIndex == kVarLanguage && !EFI_ERROR(status)) {
-    if (gSetupApplication != nullptr) RequestApplicationRedraw(gSetupApplication);
+    RedrawTextPage();
     status = SetVariableToStorage(kVarLanguage, const_cast<UINT8 *>(write.Bytes), write.Width);
   }
   FreePoolAndNull(&write.Owned);

@@ -5,7 +5,6 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
-#include "engine/core/text/setup_application.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/callbacks/callbacks.h"
@@ -14,6 +13,7 @@
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "engine/forms/text_page.h"
 #include "protocols/post_manager.h"
 #include "runtime/services.h"
 #include "uefi/device_path_to_text.h"
@@ -244,10 +244,8 @@ VOID EFIAPI RefreshEventNotify(EFI_EVENT /*Event*/, VOID *Context) {
   if ((copy->Flags & kControlFlagInteractive) == 0) return;
   SaveValueForCallback(copy);
   const EFI_STATUS status = InvokeControlCallback(copy, copy->QuestionId, 0, kCallbackChanging);
-  if (!EFI_ERROR(status) && gSetupApplication != nullptr &&
-      GetApplicationCurrentPage(gSetupApplication) == copy->PageIndex) {
-    RequestApplicationRedraw(gSetupApplication);
-  }
+  UINT32 page = 0;
+  if (!EFI_ERROR(status) && TextPageShown(&page) && page == copy->PageIndex) RedrawTextPage();
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
-#include "engine/core/popup/template_message_box.h"
-#include "engine/core/text/setup_application.h"
+#include "engine/core/popups/message_boxes.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/callbacks/callbacks.h"
@@ -18,6 +17,7 @@
 #include "engine/forms/storage/storage.h"
 #include "engine/forms/storage/variable_record.h"
 #include "engine/forms/ifr/ifr_accessors.h"
+#include "engine/forms/text_page.h"
 #include "engine/core/boot/legacy_order.h"
 #include "hooks.h"
 
@@ -74,10 +74,8 @@ bool WriteVariable(UINT32 index) {
 
 bool RunSave(bool checkCurrentPage) {
   if (CheckNoSubmit()) return false;
-  if (checkCurrentPage && gSetupApplication != nullptr &&
-      CheckPageInconsistency(GetApplicationCurrentPage(gSetupApplication))) {
-    return false;
-  }
+  UINT32 page = 0;
+  if (checkCurrentPage && TextPageShown(&page) && CheckPageInconsistency(page)) return false;
   EfiNamedEventSignal(&gSaveSettingsSignalGuid);
   UINT32 flagIndex = 0;
   if (gResetRequired && FindChangeFlagVariable(kChangeFlagVarStoreId, &flagIndex) != nullptr) {
@@ -127,12 +125,6 @@ void RestoreLegacyOption(UINT16 number, bool hadOption) {
   if (gCurrentLegacyOption == nullptr) return;
   UINT16 devices = gCurrentLegacyOption->LegacyDeviceCount;
   SetCachedValue(kVarBootOverride, 0, sizeof(devices), &devices);
-}
-
-void ResetApplicationAfterReload() {
-  if (gSetupApplication == nullptr) return;
-  RequestApplicationRedraw(gSetupApplication);
-  EndApplicationEditing(gSetupApplication);
 }
 
 // Copies a default into the working cache without a hook or a modified mark; the password records of variable 5
@@ -237,7 +229,7 @@ EFI_STATUS LoadPreviousValues(BOOLEAN Confirm) {
   RestoreLegacyOption(legacyNumber, hadOption);
   if (!gSetupSaved) gResetRequired = FALSE;
   InvokeAllControlCallbacks(kCallbackRetrieve);
-  ResetApplicationAfterReload();
+  ResetTextPageAfterReload();
   return EfiNamedEventSignal(&gDiscardSettingsSignalGuid);
 }
 
@@ -274,7 +266,7 @@ void LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MSGBOX_TEMPLATE *Confirm
   RestoreLegacyOption(legacyNumber, hadOption);
   gResetRequired = TRUE;
   RunHook(HOOK_LOAD_DEFAULTS, HookEmpty);
-  ResetApplicationAfterReload();
+  ResetTextPageAfterReload();
 }
 
 EFI_STATUS LoadDefaults(VOID *Defaults, VOID *Confirm) {

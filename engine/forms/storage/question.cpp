@@ -7,7 +7,6 @@
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/language_list_calls.h"
 #include "engine/core/hii/engine_strings.h"
-#include "engine/core/text/setup_application.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/callbacks/callbacks.h"
@@ -18,6 +17,7 @@
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/storage.h"
 #include "engine/forms/storage/variable_record.h"
+#include "engine/forms/text_page.h"
 #include "frontend.h"
 #include "protocols/post_manager.h"
 #include "runtime/services.h"
@@ -41,7 +41,8 @@ constexpr UINTN kCloneQuestionRoom = 40;
 constexpr UINTN kCloneOptionSize = 28;
 
 UINT32 CurrentPage() {
-  return gSetupApplication != nullptr ? GetApplicationCurrentPage(gSetupApplication) : gCurrentPageIndex;
+  UINT32 page = 0;
+  return TextPageShown(&page) ? page : gCurrentPageIndex;
 }
 
 UINT16 QuestionIdOf(const UINT8 *opcode) {

@@ -1,5 +1,4 @@
-// The host build's stand-in for libFuzzer's driver: every file named on the command line, or found in a folder
-// named there, is fed once to the target. A crash or a sanitizer report fails the test; so does an empty corpus.
+// Runs a fuzz harness over every file of its seed corpus: the short replay of make test.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,30 +8,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
-namespace {
-
-bool Replay(const std::filesystem::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
-  size_t replayed = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path path(argv[i]);
-    if (std::filesystem::is_directory(path)) {
-      for (const auto &entry : std::filesystem::recursive_directory_iterator(path)) {
-        if (entry.is_regular_file() && Replay(entry.path())) ++replayed;
-      }
-    } else if (Replay(path)) {
-      ++replayed;
+  size_t inputs = 0;
+  for (int arg = 1; arg < argc; ++arg) {
+    for (const auto &entry : std::filesystem::directory_iterator(argv[arg])) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+      ++inputs;
     }
   }
-  std::printf("replayed %zu inputs\n", replayed);
-  return replayed > 0 ? 0 : 1;
+  std::printf("replayed %zu inputs\n", inputs);
+  return inputs != 0 ? 0 : 1;
 }

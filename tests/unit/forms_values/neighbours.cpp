@@ -9,10 +9,8 @@
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/password/password_encoding.h"
-#include "engine/core/popup/template_message_box.h"
 #include "engine/core/post/post_state_calls.h"
 #include "engine/core/screen/text_utils.h"
-#include "engine/core/text/setup_application.h"
 #include "frontend_confirm.h"
 #include "runtime/services.h"
 
@@ -116,13 +114,6 @@ CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *Language) {
   return HiiGetString(Handle, StringId, static_cast<const CHAR16 *>(Language));
 }
 
-MSGBOX_TEMPLATE gMsgBoxTemplates[kMsgBoxTemplateCount] = {};
-
-UINT64 ShowTemplateMessageBox(const MSGBOX_TEMPLATE *Template, UINT8) {
-  gNeighbours.TemplateBoxes.push_back(Template);
-  return gNeighbours.TemplateAnswer;
-}
-
 // Upper-cased, then every character XORed with its 1-based position: enough to tell encoded from plain text.
 CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
   if (Password == nullptr || Password[0] == 0) return Password;
@@ -139,18 +130,7 @@ CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
   return copy;
 }
 
-// --- The text-mode application and the POST state: absent in these tests --------------------------------------
-SETUP_APPLICATION *gSetupApplication = nullptr;
-UINT32 GetApplicationCurrentPage(SETUP_APPLICATION *) {
-  return 0;
-}
-void RequestApplicationRedraw(SETUP_APPLICATION *) {}
-void EndApplicationEditing(SETUP_APPLICATION *) {}
-BOOLEAN IsPostScreenReady() {
-  return TRUE;
-}
-void InitPostScreenAndGraphics() {}
-void ClosePostKeyTimer() {}
+// --- The POST state ---------------------------------------------------------------------------------------------
 BOOLEAN IsTextSetupApplicationActive() {
   return FALSE;
 }

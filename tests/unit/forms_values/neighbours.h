@@ -20,9 +20,6 @@ struct Neighbours {
   std::vector<BOOT_OPTION_INFO> DriverOptions;
   // Languages: their ASCII codes, in list order.
   std::vector<std::string> Languages = {"en-US", "fr-FR"};
-  // Template message boxes: every template shown, and the answer each one gets (0 Yes).
-  std::vector<const MSGBOX_TEMPLATE *> TemplateBoxes;
-  UINT8 TemplateAnswer = 0;
   // Password encoding: the texts encoded.
   std::vector<std::u16string> Encoded;
   // Confirmations the front-end was asked for, by name.

@@ -9,14 +9,19 @@
 
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/popups/message_boxes.h"
+#include "engine/core/screen/screen_buffer.h"
 #include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/expression/expression.h"
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/save/save.h"
 #include "engine/forms/save/user_defaults_image.h"
 #include "engine/forms/setup_data_lists.h"
+#include "protocols/keycode_input.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/device_paths.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/unit/engine/nvar/nvar_image.h"
 #include "tests/unit/forms_values/values_fixture.h"
 #include "uefi/legacy_bios.h"
@@ -270,14 +275,60 @@ TEST_F(SaveTest, ADiscardAfterASaveKeepsTheSavedLanguage) {
   EXPECT_EQ(Stored(u"PlatformLang", kGlobalGuid), (std::vector<UINT8>{'f', 'r', '-', 'F', 'R', 0}));
 }
 
+// The engine's real message boxes, answered from the fake keyboard: the engine's strings of the two boxes and their
+// buttons, a key-code input over the keyboard on the console-in handle, screen buffers to draw in, and each key
+// pressed a moment after the box is up.
+class KeyedBoxes {
+ public:
+  explicit KeyedBoxes(fake_uefi::FakeUefi &uefi) : uefi_(uefi) {
+    const std::vector<std::pair<EFI_STRING_ID, std::u16string>> strings = {
+        {43, u"Save & Reset"}, {45, u"Save and reset?"},
+        {48, u"Exit"},         {49, u"Leave without saving?"},
+        {58, u"Yes"},          {59, u"No"}};
+    gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("6D2E8C41-3B7A-4F95-A0C2-91E4B5D7F3A8"),
+                                                                   {fake_uefi::StringPackageBytes("en-US", strings)}));
+    keys_.Reset = ResetKeys;
+    keys_.ReadKey = ReadKey;
+    keys_.WaitForKey = gST->ConIn->WaitForKey;
+    uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+    EXPECT_EQ(AllocateScreenBuffers(), EFI_SUCCESS);
+  }
+  ~KeyedBoxes() {
+    ResetMessageBoxes();
+    FreeScreenBuffers();
+    FreeGlyphWidthTable();
+    gEngineHiiHandle = nullptr;
+    uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+  }
+  // The next box gets this key: Enter takes the first button (Yes), ESC answers No.
+  void Answer(UINT16 scan, CHAR16 character) {
+    uefi_.After(100, [this, scan, character] { uefi_.PressKey(scan, character); });
+  }
+
+ private:
+  static EFI_STATUS EFIAPI ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) { return EFI_SUCCESS; }
+  static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
+    if (data == nullptr) return EFI_INVALID_PARAMETER;
+    *data = {};
+    return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
+  }
+
+  fake_uefi::FakeUefi &uefi_;
+  KEYCODE_INPUT_PROTOCOL keys_ = {};
+};
+constexpr UINT16 kScanEsc = 0x17;
+
 TEST_F(SaveTest, AResetChosenInSetupSurvivesLeavingWithoutSaving) {
   PublishSetupQuestion();
   OpenSetup();
+  KeyedBoxes boxes(uefi_);
+  boxes.Answer(0, u'\r');
   EXPECT_TRUE(SaveChangesAndReset());
+  boxes.Answer(0, u'\r');
   EXPECT_TRUE(ExitWithoutSaving());
   EXPECT_TRUE(gResetRequired);
   EXPECT_FALSE(gSetupSaved);
-  gNeighbours.TemplateAnswer = 1;  // No
+  boxes.Answer(kScanEsc, 0);
   EXPECT_FALSE(ExitWithoutSaving());
 }
 

@@ -1,0 +1,87 @@
+// The dialogs' test world.
+#include "tests/unit/engine/dialogs/dialog_fixture.h"
+
+#include "engine/core/controls/action.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/popups/message_boxes.h"
+#include "engine/core/screen/screen_buffer.h"
+#include "tests/fake_uefi/consoles.h"
+#include "tests/fake_uefi/fake_hii.h"
+#include "uefi/console.h"
+
+namespace dialogs_test {
+
+std::vector<Key> Typed(std::u16string_view text) {
+  std::vector<Key> keys;
+  for (CHAR16 c : text) keys.push_back({0, c});
+  return keys;
+}
+
+DialogFixture::DialogFixture() {
+  const std::vector<std::pair<EFI_STRING_ID, std::u16string>> strings = {
+      {56, u"Ok"},
+      {57, u"Cancel"},
+      {58, u"Yes"},
+      {59, u"No"},
+      {118, u"progress title"},
+      {119, u"progress message"},
+      {kStrItemA, u"Item A"},
+      {kStrItemB, u"Item B"},
+      {kStrItemC, u"Item C"},
+      {kStrItemD, u"Item D"},
+      {kStrListTitle, u"Choose"},
+      {kStrEntryTitle, u"Enter the values"},
+      {kStrPromptNumber, u"Number"},
+      {kStrPromptSecret, u"Secret"},
+      {kStrButtonOne, u"One"},
+      {kStrButtonTwo, u"Two"},
+      {kStrButtonThree, u"Three"},
+  };
+  gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("3A1C6F0E-7B52-4D8A-9E13-5C2B7D4F6A81"),
+                                                                 {fake_uefi::StringPackageBytes("en-US", strings)}));
+  screen_test::SetLanguages({u"en-US"});
+  keys_.Reset = ResetKeys;
+  keys_.ReadKey = ReadKey;
+  keys_.WaitForKey = gST->ConIn->WaitForKey;
+  uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+  ClearScreen();
+  FlushScreenBuffer();
+}
+
+DialogFixture::~DialogFixture() {
+  ResetMessageBoxes();
+  uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+}
+
+// The fake keyboard behind the key-code protocol's 20-byte record.
+EFI_STATUS EFIAPI DialogFixture::ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
+  if (data == nullptr) return EFI_INVALID_PARAMETER;
+  *data = {};
+  return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
+}
+
+EFI_STATUS EFIAPI DialogFixture::ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) {
+  return EFI_SUCCESS;
+}
+
+void DialogFixture::Script(const std::vector<Key> &keys, UINT64 firstMs, UINT64 stepMs) {
+  UINT64 at = firstMs;
+  for (const Key &key : keys) {
+    uefi_.After(at, [this, key] { uefi_.PressKey(key.Scan, key.Char); });
+    at += stepMs;
+  }
+}
+
+std::string DialogFixture::Cells(UINTN column, UINTN row, UINTN cells) {
+  std::u16string text;
+  for (UINTN i = 0; i < cells; ++i) text += CharAt(column + i, row);
+  return fake_uefi::Utf8(text);
+}
+
+UINTN DialogFixture::Count(UINTN row, CHAR16 character) {
+  UINTN count = 0;
+  for (UINTN column = 0; column < TextColumns(); ++column) count += CharAt(column, row) == character ? 1 : 0;
+  return count;
+}
+
+}  // namespace dialogs_test

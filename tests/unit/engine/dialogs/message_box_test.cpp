@@ -1,0 +1,180 @@
+// Message boxes and info boxes, opened the way another driver opens them: through the post
+// manager's slots. Screens are read back from the fake console.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/popups/message_boxes.h"
+#include "engine/core/popups/popup.h"
+#include "engine/core/screen/screen_draw.h"
+#include "protocols/post_manager.h"
+#include "tests/unit/engine/dialogs/dialog_fixture.h"
+
+namespace dialogs_test {
+namespace {
+
+class MessageBoxes : public DialogFixture {
+ protected:
+  UINT8 Show(const CHAR16 *title, const CHAR16 *message, UINT8 type, const std::vector<Key> &keys) {
+    Script(keys);
+    UINT8 result = 0xAA;
+    EXPECT_EQ(
+        gPostManagerProtocol.ShowMessageBox(const_cast<CHAR16 *>(title), const_cast<CHAR16 *>(message), type, &result),
+        EFI_SUCCESS);
+    return result;
+  }
+};
+
+// 100 x 31, a short title and 26 letters: a 30 x 7 box centred at column 35, row 12.
+TEST_F(MessageBoxes, YesNoBoxIsCentredWithItsButtonsInPlace) {
+  Show(u"Note", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", MSGBOX_TYPE_YES_NO, {kEnter});
+  EXPECT_EQ(CharAt(35, 12), kBoxTopLeft);
+  EXPECT_EQ(CharAt(64, 12), kBoxTopRight);
+  EXPECT_EQ(CharAt(35, 18), kBoxBottomLeft);
+  EXPECT_EQ(CharAt(64, 18), kBoxBottomRight);
+  EXPECT_EQ(AttributeAt(40, 13), 0x1F);
+  EXPECT_EQ(Cells(37, 14, 26), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(Cells(43, 17, 3), "Yes");
+  EXPECT_EQ(Cells(53, 17, 2), "No");
+  EXPECT_EQ(CharAt(35, 16), 0x251C);  // the separator over the buttons
+  EXPECT_NE(Cells(0, 12, 100).find("Note"), std::string::npos);
+}
+
+TEST_F(MessageBoxes, KeysChooseTheButton) {
+  struct Case {
+    UINT8 Type;
+    std::vector<Key> Keys;
+    UINT8 Result;
+  };
+  const Case cases[] = {
+      {0x12, {kRight, kEnter}, 1},  // the high four bits align the text, the low ones choose the buttons
+      {0x21, {kRight, kEnter}, 0},
+      {MSGBOX_TYPE_YES_NO, {kEnter}, 0},
+      {MSGBOX_TYPE_YES_NO, {kRight, kEnter}, 1},
+      {MSGBOX_TYPE_YES_NO, {kRight, kLeft, kEnter}, 0},
+      {MSGBOX_TYPE_YES_NO, {kEsc}, 1},
+      {MSGBOX_TYPE_OK_CANCEL, {kRight, kEnter}, 1},
+      {MSGBOX_TYPE_OK, {kRight, kEnter}, 0},  // an Ok box has nothing to move to
+      {MSGBOX_TYPE_OK, {kEsc}, 1},
+      {MSGBOX_TYPE_NONE, {kEnter, kEsc}, 1},  // no buttons: Enter does nothing, ESC reports 1
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Show(u"T", u"Message", c.Type, c.Keys), c.Result) << "type " << int(c.Type);
+  }
+}
+
+TEST_F(MessageBoxes, TwoBoxesReuseTheSameTwoTokens) {
+  Show(u"First", u"One", MSGBOX_TYPE_OK, {kEnter});
+  const MSGBOX_TEMPLATE first = gShowMessageBoxTemplate;
+  Show(u"Second", u"Two", MSGBOX_TYPE_OK, {kEnter});
+  EXPECT_NE(first.TitleToken, 0);
+  EXPECT_EQ(gShowMessageBoxTemplate.TitleToken, first.TitleToken);
+  EXPECT_EQ(gShowMessageBoxTemplate.MessageToken, first.MessageToken);
+  EXPECT_NE(Cells(0, 14, 100).find("Two"), std::string::npos);
+}
+
+class ExtendedBoxes : public DialogFixture {
+ protected:
+  EFI_STATUS Show(UINT8 type, UINT16 *buttons, UINT16 buttonCount, std::vector<POPUP_KEY> closing,
+                  const std::vector<Key> &keys) {
+    Script(keys);
+    result_ = 0xAA;
+    keyOut_ = {0xAAAA, 0xAAAA, 0xAAAAAAAA};
+    return gPostManagerProtocol.ShowMessageBoxEx(
+        const_cast<CHAR16 *>(u"Title"), const_cast<CHAR16 *>(u"Text"), nullptr, 0, type, buttons, buttonCount,
+        closing.empty() ? nullptr : closing.data(), static_cast<UINT16>(closing.size()), &result_, &keyOut_);
+  }
+  UINT8 result_ = 0;
+  POPUP_KEY keyOut_ = {};
+};
+
+TEST_F(ExtendedBoxes, ClosingKeyComesBackAndLeavesTheResult) {
+  EXPECT_EQ(Show(MSGBOX_TYPE_YES_NO, nullptr, 0, {{kF1.Scan, 0, 0}, {kF2.Scan, 0, 0}}, {kRight, kF2}), EFI_SUCCESS);
+  EXPECT_EQ(keyOut_.ScanCode, kF2.Scan);
+  EXPECT_EQ(result_, 0xAA);
+}
+
+// Timer ticks arrive as actions too; their tick count must not read as the scan code of a key.
+TEST_F(ExtendedBoxes, TimerTicksAreNoClosingKey) {
+  EXPECT_EQ(Show(MSGBOX_TYPE_OK, nullptr, 0, {{kUp.Scan, 0, 0}}, {kEsc}), EFI_SUCCESS);
+  EXPECT_EQ(result_, 1);
+  EXPECT_EQ(keyOut_.ScanCode, 0xAAAA);
+}
+
+TEST_F(ExtendedBoxes, CallersButtonsStopAtTheEnds) {
+  UINT16 buttons[] = {kStrButtonOne, kStrButtonTwo, kStrButtonThree};
+  EXPECT_EQ(Show(MSGBOX_TYPE_CUSTOM, buttons, 3, {}, {kRight, kRight, kRight, kEnter}), EFI_SUCCESS);
+  EXPECT_EQ(result_, 2);
+  EXPECT_EQ(Show(MSGBOX_TYPE_CUSTOM, buttons, 3, {}, {kLeft, kEnter}), EFI_SUCCESS);
+  EXPECT_EQ(result_, 0);
+}
+
+TEST_F(ExtendedBoxes, RefusesWhatItCannotLayOut) {
+  UINT16 buttons[5] = {kStrButtonOne, kStrButtonTwo, kStrButtonThree, kStrButtonOne, kStrButtonTwo};
+  EXPECT_EQ(Show(MSGBOX_TYPE_CUSTOM, buttons, 5, {}, {}), EFI_UNSUPPORTED);
+  EXPECT_EQ(Show(MSGBOX_TYPE_CUSTOM, nullptr, 0, {}, {}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Show(MSGBOX_TYPE_CUSTOM, buttons, 0, {}, {}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(
+      TextMessageBoxEx(nullptr, const_cast<CHAR16 *>(u"x"), nullptr, 0, 1, nullptr, 0, nullptr, 0, nullptr, nullptr),
+      EFI_INVALID_PARAMETER);
+  EXPECT_EQ(result_, 0xAA);
+}
+
+// Without memory for the box it is not shown, and the caller hears so.
+TEST_F(ExtendedBoxes, AFailedBoxReportsAnError) {
+  uefi_.FailAllocationsAbove(sizeof(MSGBOX_OBJECT) - 1);
+  const EFI_STATUS status = Show(MSGBOX_TYPE_OK, nullptr, 0, {}, {});
+  uefi_.ClearAllocationFaults();
+  EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(result_, 0xAA);
+}
+
+class InfoBoxes : public DialogFixture {};
+
+TEST_F(InfoBoxes, StaysUpAndVanishesAfterItsTime) {
+  const std::string before = Cells(0, 15, 100);
+  EFI_EVENT event = nullptr;
+  EXPECT_EQ(
+      gPostManagerProtocol.ShowInfoBox(const_cast<CHAR16 *>(u"Wait"), const_cast<CHAR16 *>(u"Working"), 3, &event),
+      EFI_SUCCESS);
+  EXPECT_NE(event, nullptr);
+  EXPECT_NE(Text().find("Working"), std::string::npos);
+  uefi_.AdvanceTime(2900);
+  EXPECT_NE(Text().find("Working"), std::string::npos);
+  uefi_.AdvanceTime(200);
+  EXPECT_EQ(Text().find("Working"), std::string::npos);
+  EXPECT_EQ(Cells(0, 15, 100), before);
+  EXPECT_EQ(CurrentInfoBox(), nullptr);
+}
+
+// The second box replaces the first; both timers fire, the second on an empty slot.
+TEST_F(InfoBoxes, SecondBoxReplacesTheFirst) {
+  EFI_EVENT first = nullptr;
+  EFI_EVENT second = nullptr;
+  ASSERT_EQ(TextInfoBox(const_cast<CHAR16 *>(u"A"), const_cast<CHAR16 *>(u"First box"), 1, &first), EFI_SUCCESS);
+  ASSERT_EQ(TextInfoBox(const_cast<CHAR16 *>(u"B"), const_cast<CHAR16 *>(u"Second box"), 2, &second), EFI_SUCCESS);
+  EXPECT_EQ(Text().find("First box"), std::string::npos);
+  EXPECT_NE(Text().find("Second box"), std::string::npos);
+  uefi_.AdvanceTime(1100);
+  EXPECT_EQ(CurrentInfoBox(), nullptr);
+  EXPECT_EQ(Text().find("Second box"), std::string::npos);
+  uefi_.AdvanceTime(1000);
+  EXPECT_EQ(CurrentInfoBox(), nullptr);
+}
+
+TEST(PopupPlace, ABoxLargerThanTheScreenStaysOnIt) {
+  SetTextSize(31, 100);
+  const POPUP_PLACE place = PlacePopup(200, 50);
+  EXPECT_EQ(place.Width, 90);
+  EXPECT_EQ(place.Height, 31);
+  EXPECT_EQ(place.Left, 5);
+  EXPECT_EQ(place.Top, 0);
+  const POPUP_PLACE fits = PlacePopup(30, 7);
+  EXPECT_EQ(fits.Left, 35);
+  EXPECT_EQ(fits.Top, 12);
+}
+
+}  // namespace
+}  // namespace dialogs_test
