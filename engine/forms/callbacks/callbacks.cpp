@@ -162,7 +162,7 @@ bool MakeCallbackValue(CONTROL_INFO *control, const UINT8 *bytes, UINTN width, U
   return true;
 }
 
-// Step 7: the value the driver left goes into the cache.
+// After the callback: the value the driver left goes into the cache.
 EFI_STATUS WriteBackValue(CONTROL_INFO *control, const EFI_IFR_TYPE_VALUE *value, UINTN width, UINT16 offset,
                           bool hadNewString) {
   const UINT8 op = IfrOpCode(control->QuestionOpcode);

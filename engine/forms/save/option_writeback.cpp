@@ -73,7 +73,7 @@ bool WriteChanged(const CHAR16 *name, const EFI_GUID &guid, UINT32 attributes, c
   return same;
 }
 
-// Step 3: each option's stored load option takes the option's active bit.
+// Each option's stored load option takes the option's active bit.
 bool WriteOptionAttributes(const OptionKind &kind) {
   bool stored = true;
   for (UINTN i = 0; i < kind.Count; ++i) {

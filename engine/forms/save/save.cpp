@@ -318,7 +318,7 @@ EFI_STATUS SaveUserDefaults() {
   image->Buffer = bytes;
   image->Size = size;
   const EFI_STATUS status = SetVariableToStorage(kVarUserDefaults, bytes, size);
-  // Unstored, the image would be restored from within this session as if it had been saved.
+  // Unstored, the image would be restored before setup ends as if it had been saved.
   if (EFI_ERROR(status)) {
     image = VariableCacheEntry(gVariableCache, kVarUserDefaults);
     ClearCacheEntry(image);

@@ -240,7 +240,7 @@ TEST_F(SaveTest, LoadingDefaultsKeepsPasswordsAndTheLanguage) {
   uefi_.SetVariable(u"PlatformLang", kGlobalGuid, {'f', 'r', '-', 'F', 'R', 0});
   OpenSetup();
   std::vector<UINT8> typed(kPasswordVariableSize, 0);
-  typed[0] = 'N';  // a password set in this session
+  typed[0] = 'N';  // a password typed since setup opened
   ASSERT_EQ(CopyCacheBytes(kCacheWrite, gVariableCache, kVarPasswords, 0, typed.size(), typed.data()), EFI_SUCCESS);
   LoadDefaults(gStdDefaultsCache, nullptr);
   EXPECT_EQ(Cached(kVarPasswords)[0], 'N');
