@@ -89,7 +89,8 @@ ConditionValue EvaluateCondition(const CONTROL_INFO *control, const UINT8 *condi
   return ConditionValue{value.Type == EFI_IFR_TYPE_BOOLEAN && ValueNumber(value) != 0, false, length};
 }
 
-// Before a condition is judged: the READ, WRITE and VALUE expressions in the scope of a question of a standard-map form.
+// Before a condition is judged: the READ, WRITE and VALUE expressions in the scope of a question of a
+// standard-map form.
 void RunMapExpressions(const CONTROL_INFO *control) {
   const UINT8 *question = control->QuestionOpcode;
   const UINTN length = IfrScopeLength(question);
