@@ -30,6 +30,7 @@ static EFI_STATUS HotKeyCreate(CONTROL_OBJECT **Object) {
     if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
     return status;
   }
+  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
   (*Object)->Methods = &gHotKeyMethods;
   return EFI_SUCCESS;
 }
@@ -78,6 +79,7 @@ static EFI_STATUS HotClickCreate(CONTROL_OBJECT **Object) {
     if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
     return status;
   }
+  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
   (*Object)->Methods = &gHotClickMethods;
   return EFI_SUCCESS;
 }

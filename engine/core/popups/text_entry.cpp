@@ -201,6 +201,7 @@ static EFI_STATUS BuildEntry(EntryParts &parts, EFI_HII_HANDLE Handle, UINT16 Ti
                              UINT16 Count, UINT16 *widestPrompt, UINT16 *largestMaximum) {
   EFI_STATUS status = gPopupMethods.Create(&parts.Popup);
   if (EFI_ERROR(status)) return status;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of control pointers
   parts.Fields = static_cast<CONTROL_OBJECT **>(EfiLibAllocateZeroPool(Count * sizeof(CONTROL_OBJECT *)));
   parts.FieldOpcodes = static_cast<UINT8 **>(EfiLibAllocateZeroPool(Count * sizeof(UINT8 *)));
   parts.PopupOpcode = MakeOpcode(kPseudoTextOpcode, kPseudoTextLength, TitleToken, 0);

@@ -338,8 +338,8 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   }
   if (Handles == nullptr || HandleCount == 0) return EFI_INVALID_PARAMETER;
   if (!gPostGraphicsStarted) {
-    if (InitPostScreen != nullptr) InitPostScreen();
-    if (InitPostGraphics != nullptr) InitPostGraphics();
+    InitPostScreen();
+    InitPostGraphics();
   }
 
   gSendFormRequest = {};

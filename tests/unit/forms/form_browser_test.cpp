@@ -1,6 +1,7 @@
 // The form browser 2 protocol and the form-level apply and discard.
 #include <cstring>
 
+#include "engine/core/screen/post_screen.h"
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/ifr/formset_parser.h"
 #include "engine/core/engine_globals.h"
