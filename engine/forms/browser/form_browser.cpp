@@ -27,10 +27,6 @@
 #include "runtime/services.h"
 #include "uefi/console.h"
 
-// A build without the POST screen module has no POST screen to set up before a browser call.
-__attribute__((weak)) void InitPostScreen();
-__attribute__((weak)) void InitPostGraphics();
-
 EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2Protocol = {SendForm, BrowserCallback};
 BOOLEAN gFormDiscardFlag;
 

@@ -6,7 +6,6 @@
 #include "engine/forms/ifr/formset_parser.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/post/post_flow.h"
-#include "engine/core/screen/post_screen.h"
 #include "frontend.h"
 #include "protocols/post_manager.h"
 #include "runtime/services.h"
