@@ -51,6 +51,11 @@ inline constexpr UINT8 MSGBOX_TYPE_OK_CANCEL = 2;
 inline constexpr UINT8 MSGBOX_TYPE_YES_NO = 3;
 inline constexpr UINT8 MSGBOX_TYPE_CUSTOM = 4;  // the caller's button list
 inline constexpr UINT8 MSGBOX_TYPE_PROGRESS = 5;
+// The same types under the names the forms layer uses.
+inline constexpr UINT8 kMessageBoxNoButtons = MSGBOX_TYPE_NONE;
+inline constexpr UINT8 kMessageBoxOk = MSGBOX_TYPE_OK;
+inline constexpr UINT8 kMessageBoxOkCancel = MSGBOX_TYPE_OK_CANCEL;
+inline constexpr UINT8 kMessageBoxYesNo = MSGBOX_TYPE_YES_NO;
 inline constexpr UINT8 kMsgBoxButtonMask = 0x0F;
 inline constexpr UINT8 kMsgBoxResultNone = 0xFF;
 

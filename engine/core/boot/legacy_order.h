@@ -12,6 +12,11 @@
 // "LegacyDevOrder", "LegacyDev" and "LegacyGroup" share this GUID.
 inline constexpr EFI_GUID gLegacyDevOrderGuid = EfiGuid("A56074DB-65FE-45F7-BD21-2D2BDD8E9652");
 inline constexpr const CHAR16 kLegacyDevOrderName[] = u"LegacyDevOrder";
+// A group: UINT32 BBS device type, UINT16 Length (2 + 2 x entries), then the entries; it takes Length + 4 bytes.
+inline constexpr UINTN kLegacyGroupHeaderSize = 6;
+inline constexpr UINTN kLegacyGroupLengthOffset = 4;
+// Storage marks a disabled device by setting the high byte of its BBS index.
+inline constexpr UINT16 kLegacyDeviceDisabledBits = 0xFF00;
 // "DisabledDevs": the complete device paths, one after the other, of the devices the user disabled.
 inline constexpr EFI_GUID gDisabledDevsGuid = EfiGuid("B4909CF3-7B93-4751-9BD8-5BA8220B9BB2");
 // Signalled when loading defaults changes the stored legacy order.
@@ -55,3 +60,7 @@ VORN_BOOT_CALL void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UIN
 VORN_BOOT_CALL void AssignUnprioritisedBbsPriorities(UINT16 firstPriority);
 // Makes the n-th BBS option without LOAD_OPTION_HIDDEN current; nothing changes without one.
 void SelectLegacyBootOption(UINT16 n);
+
+// A write of NewValue at *Offset of the cached legacy order: *Buffer receives a new copy of the whole order, *Size
+// its size, and *Offset becomes 0. It belongs to the order-list editor; without it the write goes in as given.
+__attribute__((weak)) EFI_STATUS UpdateLegacyGroupOrder(UINT16 NewValue, UINT32 *Offset, UINTN *Size, VOID **Buffer);

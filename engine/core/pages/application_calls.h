@@ -14,6 +14,8 @@ VORN_NEIGHBOUR void ReleaseTextSetupApplication(BOOLEAN keepObject);
 VORN_NEIGHBOUR BOOLEAN IsTextPageRunning();
 // Asks the running page to rebuild its screen, as a page switch does.
 VORN_NEIGHBOUR void RequestPageRedraw();
+// The focused control of the running page's content leaves editing mode (values were reloaded under it).
+VORN_NEIGHBOUR void EndPageEditing();
 // The current page of the application and its index; FALSE when there is none.
 VORN_NEIGHBOUR BOOLEAN GetCurrentTextPage(UINT32 *PageIndex);
 // Back to the previous page of the history.
