@@ -79,10 +79,15 @@ const UINT8 *OwnMac(const PPPOE_SERVICE *service) {
   return service->SnpMode.CurrentAddress.Addr;
 }
 
+// The session stage takes every EtherType (filter 0) and the receive path keeps only PPPoE's two: a filter of
+// 0x8864 alone would never see the concentrator's PADT, and would lose a request sent right behind the PADS while
+// the filter changes.
+constexpr UINT16 kAnyEtherType = 0;
+
 EFI_STATUS SetMnpStage(PPPOE_SERVICE *service, UINT16 etherType) {
   EFI_MANAGED_NETWORK_CONFIG_DATA &config = service->MnpConfig;
   config = {};
-  config.ProtocolTypeFilter = etherType;
+  config.ProtocolTypeFilter = etherType == kEtherTypeSession ? kAnyEtherType : etherType;
   config.EnableUnicastReceive = TRUE;
   config.EnableBroadcastReceive = TRUE;
   config.FlushQueuesOnReset = TRUE;
@@ -396,8 +401,11 @@ void Receive_PPPOE_Frame(EFI_STATUS status, PPPOE_SERVICE *service) {
     UINTN frameLength = 0;
     UINT8 *frame = RebuildFrame(*rx, &frameLength);
     if (frame != nullptr) {
-      TraceFrame("Receive_PPPOE_Frame", frame);
-      if (rx->ProtocolType == kEtherTypeDiscovery) {
+      const bool pppoe = rx->ProtocolType == kEtherTypeDiscovery || rx->ProtocolType == kEtherTypeSession;
+      if (pppoe) TraceFrame("Receive_PPPOE_Frame", frame);
+      if (!pppoe) {
+        FreePoolAndNull(&frame);  // another protocol's, seen through the session stage's open filter
+      } else if (rx->ProtocolType == kEtherTypeDiscovery) {
         FreePoolAndNull(&service->LastDiscoveryFrame);
         service->LastDiscoveryFrame = frame;
         HandleDiscoveryFrame(service, frame, frameLength);

@@ -351,7 +351,8 @@ void FakeMnp::Poll() {
   if (frame.size() < kMediaHeaderSize) return;
   const UINT16 etherType = static_cast<UINT16>((frame[12] << 8) | frame[13]);
   for (auto &child : mnpChildren_) {
-    if (!child->Configured || child->Config.ProtocolTypeFilter != etherType || child->PendingRx.empty()) continue;
+    const UINT16 filter = child->Config.ProtocolTypeFilter;  // 0 takes every EtherType
+    if (!child->Configured || (filter != 0 && filter != etherType) || child->PendingRx.empty()) continue;
     auto delivery = std::make_unique<Delivery>();
     delivery->Bytes = std::move(frame);
     uefi_.Events().CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, RecycleNotify, delivery.get(), nullptr,

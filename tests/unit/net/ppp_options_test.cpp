@@ -98,7 +98,7 @@ TEST(PppoeTags, AppendStopsAtTheLimitAndTheWalkStaysInside) {
   bad.insert(bad.end(), tags.begin(), tags.end());
   EXPECT_EQ(CheckPppoeHeader(bad.data(), bad.size()), EFI_SUCCESS);
   EXPECT_FALSE(CheckDiscoveryTags(bad.data()));
-  bad[17 + 4] = 0x04;  // now it fits
+  bad[23] = 0x04;  // now it fits
   EXPECT_TRUE(CheckDiscoveryTags(bad.data()));
   EXPECT_EQ(CheckPppoeHeader(bad.data(), bad.size() - 1), EFI_ABORTED);
 }
