@@ -114,9 +114,9 @@ EFI_STATUS Cable_Init(CABLE_LINK_PROTOCOL *This, EFI_HANDLE controller, ROUTE_LI
   EFI_HANDLE agent = This->ImageHandle;
   EFI_SERVICE_BINDING_PROTOCOL *binding = nullptr;
   EFI_HANDLE child = nullptr;
-  EFI_STATUS status = gBS->OpenProtocol(controller, &gEfiDhcp4ServiceBindingProtocolGuid,
-                                        reinterpret_cast<VOID **>(&binding), agent, controller,
-                                        EFI_OPEN_PROTOCOL_GET_PROTOCOL);
+  EFI_STATUS status =
+      gBS->OpenProtocol(controller, &gEfiDhcp4ServiceBindingProtocolGuid, reinterpret_cast<VOID **>(&binding), agent,
+                        controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL);
   if (!EFI_ERROR(status)) status = binding->CreateChild(binding, &child);
   if (!EFI_ERROR(status) && child == nullptr) status = EFI_LOAD_ERROR;
   if (EFI_ERROR(status)) {

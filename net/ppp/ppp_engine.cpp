@@ -709,7 +709,7 @@ void IpcpOpened(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
 }
 
 constexpr STATE_ROW kIpcpStateTable[] = {
-    {PppStateStopping, IpcpStopping},  {PppStateReqSent, IpcpNegotiating}, {PppStateAckRcvd, IpcpNegotiating},
+    {PppStateStopping, IpcpStopping},   {PppStateReqSent, IpcpNegotiating}, {PppStateAckRcvd, IpcpNegotiating},
     {PppStateAckSent, IpcpNegotiating}, {PppStateOpened, IpcpOpened},       {kEndOfTable, nullptr},
 };
 
@@ -803,8 +803,9 @@ void PppDispatch(PPP_SERVICE *ppp, const UINT8 *frame, UINTN frameLength) {
     DebugPrint(kNetTraceLevel, "PPP packet length is invalid\n");
     return;
   }
-  const PPP_PACKET packet = {frame[kPppCodeAt], frame[kPppIdentifierAt], length, frame + kPppCodeAt,
-                             frame + kPppDataAt, static_cast<UINT16>(length - kPppPacketHeaderSize)};
+  const PPP_PACKET packet = {
+      frame[kPppCodeAt],  frame[kPppIdentifierAt], length,
+      frame + kPppCodeAt, frame + kPppDataAt,      static_cast<UINT16>(length - kPppPacketHeaderSize)};
   switch (protocol) {
     case kPppProtocolIpcp:
       PPP_NCP_IP_Interpret(ppp, packet);

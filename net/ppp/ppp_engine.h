@@ -111,7 +111,7 @@ struct PPP_SERVICE {
   PAP_SERVICE Pap;
   CHAP_SERVICE Chap;
   IPCP_SERVICE Ipcp;
-  UINT8 Identifier;  // of the last request we originated
+  UINT8 Identifier;           // of the last request we originated
   volatile UINT8 AuthChoice;  // AUTH_CHOICE, from the peer's LCP request
 };
 

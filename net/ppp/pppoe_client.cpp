@@ -14,7 +14,7 @@
 
 struct PPPOE_RECEIVE_CONTEXT {
   PPPOE_SERVICE *Service;
-  VOID(*Handler)(EFI_STATUS status, PPPOE_SERVICE *service);
+  VOID (*Handler)(EFI_STATUS status, PPPOE_SERVICE *service);
   EFI_MANAGED_NETWORK_COMPLETION_TOKEN Token;
 };
 
@@ -46,8 +46,8 @@ bool MayDump(const UINT8 *frame) {
 
 void TraceFrame(const CHAR8 *title, const UINT8 *frame) {
   DebugPrint(kNetTraceLevel, "%a: Protocol Type=%x, VersionType=%x, code=%02x, Session ID=%04x, Length=%04x\n", title,
-             GetBe16(frame + kEthType), frame[kPppoeVerTypeAt], frame[kPppoeCodeAt],
-             GetBe16(frame + kPppoeSessionIdAt), PppoeLength(frame));
+             GetBe16(frame + kEthType), frame[kPppoeVerTypeAt], frame[kPppoeCodeAt], GetBe16(frame + kPppoeSessionIdAt),
+             PppoeLength(frame));
   if (!MayDump(frame)) return;
   // The payload bytes that are there, at most 30, as two lines.
   const UINTN count = PppoeLength(frame) < kTraceBytes ? PppoeLength(frame) : kTraceBytes;
@@ -149,8 +149,7 @@ void SendPadr(PPPOE_SERVICE *service) {
 void SendPadt(PPPOE_SERVICE *service) {
   DebugPrint(kNetTraceLevel, "PPPOE PADT\n");
   ++service->HostUniq;
-  UINT8 *frame =
-      NewDiscoveryFrame(service, service->Address->ServerMac, PppoeCodePadt, service->Address->SessionId);
+  UINT8 *frame = NewDiscoveryFrame(service, service->Address->ServerMac, PppoeCodePadt, service->Address->SessionId);
   if (frame == nullptr) {
     DebugPrint(kNetTraceLevel, "EFI_OUT_OF_RESOURCES\n");
     return;
@@ -445,7 +444,8 @@ VOID EFIAPI PppoeTimer(EFI_EVENT, VOID *context) {
     case PppoeStatePadiSent:
     case PppoeStatePadrSent: {
       const bool padi = service->State == PppoeStatePadiSent;
-      DebugPrint(kNetTraceLevel, padi ? "PPPOE Debug Message:Timing State PADI\n" : "PPPOE Debug Message:Timing State PADR");
+      DebugPrint(kNetTraceLevel,
+                 padi ? "PPPOE Debug Message:Timing State PADI\n" : "PPPOE Debug Message:Timing State PADR");
       if (config->ResendCount < kMaxResends) {
         DebugPrint(kNetTraceLevel, padi ? "PPPOE Debug Message:sending PADI\n" : "PPPOE Debug Message:sending PADR\n");
         ++config->ResendCount;

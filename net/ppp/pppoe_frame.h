@@ -99,7 +99,7 @@ struct PPPOE_DISCOVERY_TAGS {
   bool HaveHostUniq;
   bool HostUniqWrongLength;
   UINT16 HostUniqLength;
-  UINT8 HostUniq;  // its first byte
+  UINT8 HostUniq;   // its first byte
   UINT16 ErrorTag;  // 0, or the last error tag's type
 };
 void ParseDiscoveryTags(const UINT8 *frame, const UINT8 *configuredName, UINT32 configuredLength,

@@ -271,8 +271,8 @@ EFI_STATUS FakeMnp::CreateChild(int kind, EFI_HANDLE *handle) {
     ip4Children_.push_back(std::move(child));
   } else {
     auto child = std::make_unique<DhcpChild>();
-    child->Protocol = {DhcpGetModeData, DhcpConfigure, DhcpStartThunk, DhcpRenewRebind, DhcpRelease,
-                       DhcpStopThunk, DhcpBuild, DhcpTransmitReceive, DhcpParse};
+    child->Protocol = {DhcpGetModeData, DhcpConfigure, DhcpStartThunk,      DhcpRenewRebind, DhcpRelease,
+                       DhcpStopThunk,   DhcpBuild,     DhcpTransmitReceive, DhcpParse};
     child->Owner = this;
     if (DhcpAlreadyBound && Lease) {
       child->Mode.State = Dhcp4Bound;
@@ -364,7 +364,8 @@ void FakeMnp::Poll() {
     rx.AddressLength = 6;
     rx.DataLength = rx.PacketLength - kMediaHeaderSize;
     rx.ProtocolType = etherType;
-    rx.BroadcastFlag = std::all_of(delivery->Bytes.begin(), delivery->Bytes.begin() + 6, [](UINT8 b) { return b == 0xFF; });
+    rx.BroadcastFlag =
+        std::all_of(delivery->Bytes.begin(), delivery->Bytes.begin() + 6, [](UINT8 b) { return b == 0xFF; });
     rx.MediaHeader = delivery->Bytes.data();
     rx.DestinationAddress = delivery->Bytes.data();
     rx.SourceAddress = delivery->Bytes.data() + 6;
@@ -385,8 +386,8 @@ void FakeMnp::DhcpStart(DhcpChild &child, EFI_EVENT done) {
   const EFI_HANDLE handle = child.Handle;
   const DhcpLease lease = *Lease;
   uefi_.After(DhcpMs, [this, handle, lease, done]() {
-    auto found = std::find_if(dhcpChildren_.begin(), dhcpChildren_.end(),
-                              [&](const auto &c) { return c->Handle == handle; });
+    auto found =
+        std::find_if(dhcpChildren_.begin(), dhcpChildren_.end(), [&](const auto &c) { return c->Handle == handle; });
     if (found == dhcpChildren_.end() || (*found)->Mode.State != Dhcp4Selecting) return;
     EFI_DHCP4_MODE_DATA &mode = (*found)->Mode;
     mode.State = lease.EndState;

@@ -107,9 +107,9 @@ struct Concentrator {
   std::vector<Bytes> operator()(const Bytes &f) {
     if (Be16(f, 12) == 0x8863) {
       if (f[15] == 0x09 && Offer)
-        return {Discovery(Client, kAcMac, 0x07, 0,
-                          Concat({Tag(0x0101, OfferedService), Tag(0x0102, "ac1"), Tag(0x0104, "\xC0\x0C"),
-                                  HostUniqOf(f)}))};
+        return {Discovery(
+            Client, kAcMac, 0x07, 0,
+            Concat({Tag(0x0101, OfferedService), Tag(0x0102, "ac1"), Tag(0x0104, "\xC0\x0C"), HostUniqOf(f)}))};
       if (f[15] == 0x19)
         return {Discovery(Client, PadsFrom, 0x65, kSession, Concat({Tag(0x0101, "BIOS"), HostUniqOf(f)}))};
       return {};
@@ -175,7 +175,9 @@ class Pppoe : public testing::Test {
     EXPECT_EQ(mnp_.UnrecycledFrames(), 0u);
   }
 
-  EFI_STATUS Init() { return PppoeClientProtocol.PPPOEInit(&PppoeClientProtocol, mnp_.Controller(), &service_, &config_); }
+  EFI_STATUS Init() {
+    return PppoeClientProtocol.PPPOEInit(&PppoeClientProtocol, mnp_.Controller(), &service_, &config_);
+  }
   EFI_STATUS Discover() { return PppoeClientProtocol.Discovery(&PppoeClientProtocol, service_); }
   EFI_STATUS Session() { return PppoeClientProtocol.Session(&PppoeClientProtocol, service_, &address_, &dns_); }
   // Sent frames of one EtherType and, for sessions, one PPP protocol.
@@ -307,19 +309,18 @@ TEST_P(PppoeFailure, EndsWithTheStatedResultInBoundedTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, PppoeFailure,
-    testing::Values(
-        SessionFailure{"PapRefused", [](Concentrator &p) { p.AcceptPassword = false; }, EFI_INVALID_PARAMETER,
-                       "PAP_FAIL", 2000},
-        SessionFailure{"ChapRefused",
-                       [](Concentrator &p) {
-                         p.Authentication = Concentrator::Auth::Chap;
-                         p.AcceptPassword = false;
-                       },
-                       EFI_INVALID_PARAMETER, "CHAP_FAIL", 2000},
-        SessionFailure{"PadtDuringNegotiation", [](Concentrator &p) { p.PadtAfterLcp = true; }, EFI_UNSUPPORTED,
-                       "PAP_FAIL", 2000},
-        SessionFailure{"SilentAfterTheSession", [](Concentrator &p) { p.SilentAfterPads = true; }, EFI_TIMEOUT,
-                       "LCP_FAIL", settings::kPppoeSessionTimeoutMs + 100}),
+    testing::Values(SessionFailure{"PapRefused", [](Concentrator &p) { p.AcceptPassword = false; },
+                                   EFI_INVALID_PARAMETER, "PAP_FAIL", 2000},
+                    SessionFailure{"ChapRefused",
+                                   [](Concentrator &p) {
+                                     p.Authentication = Concentrator::Auth::Chap;
+                                     p.AcceptPassword = false;
+                                   },
+                                   EFI_INVALID_PARAMETER, "CHAP_FAIL", 2000},
+                    SessionFailure{"PadtDuringNegotiation", [](Concentrator &p) { p.PadtAfterLcp = true; },
+                                   EFI_UNSUPPORTED, "PAP_FAIL", 2000},
+                    SessionFailure{"SilentAfterTheSession", [](Concentrator &p) { p.SilentAfterPads = true; },
+                                   EFI_TIMEOUT, "LCP_FAIL", settings::kPppoeSessionTimeoutMs + 100}),
     [](const testing::TestParamInfo<SessionFailure> &info) { return std::string(info.param.Name); });
 
 TEST_F(Pppoe, NoConcentratorMeansSixPadisAndFailureAfterThreeSeconds) {
