@@ -877,7 +877,13 @@ EFI_STATUS EFIAPI PppoeStop(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service) {
   PPPOETerminate(service);
   CancelReceive(service);
   CloseTimer(service);
+  // The session is over: no copy of the password outlives it, the configuration's included.
   if (service->Ppp != nullptr) PppForgetPassword(service->Ppp);
+  if (service->Config != nullptr) {
+    volatile CHAR8 *password = service->Config->Login_Password;
+    for (UINTN i = 0; i < kPppoeLoginFieldSize; ++i) password[i] = 0;
+    service->Config->PasswordLength = 0;
+  }
   return status;
 }
 

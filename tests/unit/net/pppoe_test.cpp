@@ -247,6 +247,7 @@ TEST_F(Pppoe, PapSessionFromDiscoveryToPublishedRecord) {
   EXPECT_EQ(raw[0], 0);
   EXPECT_EQ(raw[19], 0x34);  // the rest stays as it was
   EXPECT_EQ(SentOf(0x8863, 0, 0xA7).size(), 1u);
+  EXPECT_EQ(std::string(config_.Login_Password), "");
   EXPECT_EQ(PppoeClientProtocol.Stop(&PppoeClientProtocol, service_), EFI_SUCCESS);  // safe to repeat
 }
 
