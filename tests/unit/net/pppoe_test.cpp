@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/build_settings.h"
+#include "net/ppp/ppp_engine.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/fake_mnp.h"
 #include "tests/unit/net/net_fixture.h"
@@ -390,6 +391,57 @@ TEST_F(Pppoe, HostileSessionFramesAreDroppedOrAnsweredSafely) {
   EXPECT_EQ(Be16(reject, 26), 0x0057);
   EXPECT_TRUE(log_.Contains("Wrong Type: 0x12"));
   EXPECT_TRUE(log_.Contains("Packet not from expected server"));
+}
+
+// LCP from Req-Sent, driven by the peer's packets one by one: the state reached and the codes answered.
+struct LcpStep {
+  const char *Name;
+  std::vector<std::pair<UINT8, Bytes>> Packets;  // code and data; identifiers count up from 0x60
+  UINT16 State;
+  Bytes AnswerCodes;
+};
+
+class LcpTable : public Pppoe, public testing::WithParamInterface<LcpStep> {};
+
+TEST_P(LcpTable, ReachesTheStateAndAnswers) {
+  peer_.SilentAfterPads = true;
+  ASSERT_EQ(Init(), EFI_SUCCESS);
+  ASSERT_EQ(Discover(), EFI_SUCCESS);
+  ASSERT_EQ(service_->Ppp->Lcp.State, PppStateReqSent);
+  const size_t before = mnp_.Sent().size();
+  UINT8 id = 0x60;
+  for (const auto &[code, data] : GetParam().Packets) mnp_.Deliver(peer_.Lcp(code, id++, data));
+  for (int i = 0; i < 40; ++i) service_->ManagedNetwork->Poll(service_->ManagedNetwork);
+  EXPECT_EQ(service_->Ppp->Lcp.State, GetParam().State);
+  Bytes codes;
+  for (size_t i = before; i < mnp_.Sent().size(); ++i) codes.push_back(mnp_.Sent()[i][22]);
+  EXPECT_EQ(codes, GetParam().AnswerCodes);
+}
+
+const Bytes kGoodRequest = {0x01, 0x04, 0x05, 0xD4, 0x03, 0x04, 0xC0, 0x23, 0x05, 0x06, 1, 2, 3, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LcpTable,
+    testing::Values(LcpStep{"RequestAckedThenOurs", {{1, kGoodRequest}, {2, {}}}, PppStateOpened, {2}},
+                    LcpStep{"OursAckedThenRequest", {{2, {}}, {1, kGoodRequest}}, PppStateOpened, {2}},
+                    LcpStep{"EapIsNaked", {{1, {0x03, 0x04, 0xC2, 0x27}}}, PppStateReqSent, {3}},
+                    LcpStep{"MalformedRequestIsDropped", {{1, {0x01, 0x00}}}, PppStateReqSent, {}},
+                    LcpStep{"CodeRejectStops", {{7, {0x01, 0x01, 0x00, 0x04}}}, PppStateStopped, {}},
+                    LcpStep{"TerminateIsAcked", {{5, {}}}, PppStateReqSent, {6}},
+                    LcpStep{"UnknownCodeIsRejected", {{12, {1, 2}}}, PppStateReqSent, {7}},
+                    LcpStep{"RejectedMruLeavesItOut", {{4, {0x01, 0x04, 0x05, 0xD4}}}, PppStateReqSent, {1}}),
+    [](const testing::TestParamInfo<LcpStep> &info) { return std::string(info.param.Name); });
+
+TEST_F(Pppoe, ARejectedOptionIsLeftOutOfTheNextRequest) {
+  peer_.SilentAfterPads = true;
+  ASSERT_EQ(Init(), EFI_SUCCESS);
+  ASSERT_EQ(Discover(), EFI_SUCCESS);
+  mnp_.Deliver(peer_.Lcp(4, 0x61, {0x01, 0x04, 0x05, 0xD4}));
+  for (int i = 0; i < 20; ++i) service_->ManagedNetwork->Poll(service_->ManagedNetwork);
+  const Bytes &request = mnp_.Sent().back();
+  EXPECT_EQ(Be16(request, 24), 10);
+  EXPECT_EQ(request[26], 0x05);  // the magic number only
+  EXPECT_EQ(Be16(request, 18), 12);
 }
 
 // --- The cable link --------------------------------------------------------------------------------------------
