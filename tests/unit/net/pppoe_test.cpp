@@ -97,6 +97,7 @@ struct Concentrator {
   MacAddress PadsFrom = kAcMac;
   bool AcceptPassword = true;
   bool RejectDns = false;
+  bool RejectAddress = false;
   bool SilentAfterPads = false;
   bool PadtAfterLcp = false;
   Bytes PapRequest, ChapResponse;
@@ -149,6 +150,7 @@ struct Concentrator {
     if (protocol == 0x8021 && code == 1) {
       IpcpRequests.push_back(Bytes(f.begin() + 22, f.end()));
       const bool asksDns = data.size() > 6;
+      if (RejectAddress) return {Ipcp(4, id, Bytes(data.begin(), data.begin() + 6))};
       if (RejectDns && asksDns) return {Ipcp(4, id, Bytes(data.begin() + 6, data.end()))};
       if (data.size() >= 6 && data[2] == 10 && data[5] == 5) return {Ipcp(2, id, data)};
       Bytes nak = {0x03, 0x06, 10, 0, 0, 5};
@@ -321,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    EFI_INVALID_PARAMETER, "CHAP_FAIL", 2000},
                     SessionFailure{"PadtDuringNegotiation", [](Concentrator &p) { p.PadtAfterLcp = true; },
                                    EFI_UNSUPPORTED, "PAP_FAIL", 2000},
+                    SessionFailure{"AddressRejected", [](Concentrator &p) { p.RejectAddress = true; }, EFI_UNSUPPORTED,
+                                   "IPCP_FAIL", 2000},
                     SessionFailure{"SilentAfterTheSession", [](Concentrator &p) { p.SilentAfterPads = true; },
                                    EFI_TIMEOUT, "LCP_FAIL", settings::kPppoeSessionTimeoutMs + 100}),
     [](const testing::TestParamInfo<SessionFailure> &info) { return std::string(info.param.Name); });
