@@ -19,4 +19,8 @@ inline constexpr UINT64 kHttpIdleTimeoutMs = 20000;
 // The largest response body and unpacked image accepted; the flash chip holds 8 MiB.
 inline constexpr UINT64 kHttpMaxBodySize = 64ull << 20;
 
+// Each wait of the PPPoE session phase (LCP, authentication, IPCP) gives up after this long in all, so a
+// concentrator that falls silent ends in a failure instead of holding setup.
+inline constexpr UINT64 kPppoeSessionTimeoutMs = 30000;
+
 }  // namespace settings

@@ -253,6 +253,12 @@ struct PPPOE_CLIENT_PROTOCOL {
 };
 static_assert(sizeof(PPPOE_CLIENT_PROTOCOL) == 56);
 
+// Stops a service (as Stop does) and frees it with its children and records; takes NULL. The page calls it for a
+// service it abandons, so that a retry starts from nothing.
+void FreePppoeService(PPPOE_SERVICE *Service);
+// Uninstalls and frees the published session record, at unload; safe to repeat.
+void ReleasePppoeSessionData();
+
 // The interface of gVornPppoeDataGuid: how to wrap IPv4 in frames of the open session. Installed once on the
 // driver's image handle and rewritten in place by later sessions.
 #pragma pack(push, 1)
