@@ -186,15 +186,15 @@ EFI_STATUS LcpRejectCheck(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
   if (!LcpRejectedOptions(packet.Data, packet.DataLength, &rejected)) return EFI_ABORTED;
   LCP_SERVICE &lcp = ppp->Lcp;
   struct Drop {
-    UINT8 Type;
     UINT8 *Flag;
     UINT16 Length;
+    UINT8 Type;
   };
-  const Drop drops[] = {{LcpOptionMru, &lcp.Own.MruFlag, 4},
-                        {LcpOptionAccm, &lcp.Own.AccmFlag, 6},
-                        {LcpOptionMagicNumber, &lcp.Own.MagicFlag, kMagicOptionLength},
-                        {LcpOptionPfc, &lcp.Own.PfcFlag, 2},
-                        {LcpOptionAcfc, &lcp.Own.AcfcFlag, 2}};
+  const Drop drops[] = {{&lcp.Own.MruFlag, 4, LcpOptionMru},
+                        {&lcp.Own.AccmFlag, 6, LcpOptionAccm},
+                        {&lcp.Own.MagicFlag, kMagicOptionLength, LcpOptionMagicNumber},
+                        {&lcp.Own.PfcFlag, 2, LcpOptionPfc},
+                        {&lcp.Own.AcfcFlag, 2, LcpOptionAcfc}};
   for (const Drop &drop : drops) {
     if ((rejected & (1u << drop.Type)) == 0 || *drop.Flag == 0) continue;
     *drop.Flag = 0;

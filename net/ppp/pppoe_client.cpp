@@ -929,7 +929,11 @@ void PPPOE_Send_Frame(PPPOE_SERVICE *service, UINT8 *frame) {
   tx.FragmentTable[0] = {frameSize, frame};
   transmit->Token.Status = EFI_NOT_READY;
   transmit->Token.Packet.TxData = &tx;
-  status = service->ManagedNetwork->Transmit(service->ManagedNetwork, &transmit->Token);
+  if (service->ManagedNetwork == nullptr) {
+    status = EFI_NOT_STARTED;  // the link has been stopped under us
+  } else {
+    status = service->ManagedNetwork->Transmit(service->ManagedNetwork, &transmit->Token);
+  }
   if (EFI_ERROR(status)) {
     DebugPrint(kNetTraceLevel, "Mnp Transmit Fail\n");
     gBS->CloseEvent(transmit->Token.Event);
