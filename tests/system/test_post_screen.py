@@ -36,9 +36,9 @@ def test_the_logo_and_the_setup_hint_show_while_post_waits_for_keys(pc, screens)
     assert _logo_ink(screen) > MIN_LOGO_INK, "no logo on the logo screen"
 
 
-def test_the_boot_goes_on_to_the_disk_loader_when_post_returns(pc):
+def test_the_boot_goes_on_to_the_disk_loader_after_post(pc):
+    # The engine's launcher boots the disk's option itself; the boot manager's fallback serves when POST returns.
     pc.wait_idle()
-    pc.wait_for_line(r"VornBootManager: the POST flow returned")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
 
 
