@@ -336,7 +336,6 @@ void CToggleSwitch::Activate() {
 
 void CToggleSwitch::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   ApplyImageAttributes(list);
-  GetElement()->SetShowImage(false);
 }
 
 void CToggleSwitch::ShowFirst(UINT16 id) {
