@@ -166,7 +166,9 @@ Scene::Scene() {
   parent = session.Add(nullptr, 0, 0, 600, 400);
 }
 
+// The widgets go first, without blurs: a test's items may already be gone.
 Scene::~Scene() {
+  session.root->RemoveChild(parent);
   session.manager.ClearFocusChains();
   gfx::SetDefaultTypeface(nullptr);
   gfx::PurgeGlyphCaches();
