@@ -32,15 +32,8 @@ UINTN TextLength(const CHAR16 *text) {
   return length;
 }
 
-PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
-  const UINTN length = TextLength(text);
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
-
 // A field's text: the number with `digits` digits, padded by a space on each side unless `bare`.
-PoolPtr<CHAR16> FieldText(UINT32 value, int digits, bool bare) {
+PoolPtr<CHAR16> PrintNumber(UINT32 value, int digits, bool bare) {
   auto *text = AllocateZeroed<CHAR16>(kFieldChars * sizeof(CHAR16)).release();
   if (text == nullptr) return PoolPtr<CHAR16>();
   CHAR16 number[kFieldChars] = {};
@@ -483,7 +476,7 @@ void CDateTimeEditor::ShowPanelItems(UINT32 state) {
 
 void CDateTimeEditor::PrintField(INT32 field) {
   const bool year = date_ && field == 2;
-  PoolPtr<CHAR16> text = FieldText(fields_[field], year ? 4 : 2, field == 2);
+  PoolPtr<CHAR16> text = PrintNumber(fields_[field], year ? 4 : 2, field == 2);
   // Without memory the field keeps its previous text; its value has changed all the same.
   if (!text) return;
   fieldLabels_[field]->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
