@@ -1,5 +1,6 @@
 #include "tests/unit/widgets_values/fixture.h"
 
+#include "gui/toolkit/animation.h"
 #include "gui/toolkit/compositor.h"
 #include "tests/unit/widgets_values/png_io.h"
 
@@ -76,6 +77,9 @@ std::vector<UINT32> Reports::Codes() {
 
 WidgetTest::WidgetTest() {
   Reports::Clear();
+  // An animation that ran when the previous session ended leaves the scheduler marked active, and a
+  // new session's first animation would then never ask for its phase.
+  CAnimationScheduler::Instance().active = false;
   page = session.Add(nullptr, 0, 0, 800, 600);
 }
 
@@ -101,6 +105,36 @@ void WidgetTest::GiveText(CControl &control, const CHAR16 *text) {
   void *copy = VornPoolAllocate(bytes);
   std::memcpy(copy, text, bytes);
   control.SetValue(copy, bytes);
+}
+
+}  // namespace widget_test
+
+namespace widget_test {
+
+EDIT_OPTION_LIST_DATA *MakeOptionList(const std::vector<std::u16string> &texts) {
+  size_t bytes = texts.size() * sizeof(EDIT_OPTION_ENTRY);
+  for (const std::u16string &text : texts) bytes += (text.size() + 1) * sizeof(CHAR16);
+  auto *block = static_cast<UINT8 *>(VornPoolAllocate(bytes == 0 ? 1 : bytes));
+  std::memset(block, 0, bytes == 0 ? 1 : bytes);
+  auto *entries = reinterpret_cast<EDIT_OPTION_ENTRY *>(block);
+  auto *chars = reinterpret_cast<CHAR16 *>(block + texts.size() * sizeof(EDIT_OPTION_ENTRY));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    entries[i].Style = EDIT_STYLE_OPTION_ENTRY;
+    entries[i].DisplayStyle = DISPLAY_STYLE_TEXT;
+    entries[i].Text = chars;
+    std::memcpy(chars, texts[i].c_str(), (texts[i].size() + 1) * sizeof(CHAR16));
+    chars += texts[i].size() + 1;
+  }
+  auto *list = static_cast<EDIT_OPTION_LIST_DATA *>(VornPoolAllocate(sizeof(EDIT_OPTION_LIST_DATA)));
+  *list = {EDIT_STYLE_OPTION_LIST, static_cast<UINT32>(texts.size()), entries, nullptr};
+  return list;
+}
+
+void *OptionIndex(UINT16 index) {
+  void *value = VornPoolAllocate(sizeof(UINT64));
+  const UINT64 wide = index;
+  std::memcpy(value, &wide, sizeof(wide));
+  return value;
 }
 
 }  // namespace widget_test

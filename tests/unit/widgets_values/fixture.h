@@ -80,9 +80,7 @@ inline void *const kItem = reinterpret_cast<void *>(static_cast<UINTN>(0x1000));
 
 // A session with its picture set and a page element to put widgets on.
 class WidgetTest : public ::testing::Test {
- protected:
-  WidgetTest();
-  ~WidgetTest() override;
+ public:
   // Binds the control as the item tree does: user data, handler, focusable.
   static void Bind(CControl &control, bool focusable = true);
   // A click, as the pointer router delivers one, at a point relative to the element.
@@ -96,9 +94,28 @@ class WidgetTest : public ::testing::Test {
   }
   static void GiveText(CControl &control, const CHAR16 *text);
 
+ protected:
+  WidgetTest();
+  ~WidgetTest() override;
+
   gui_test::Session session;
   PictureSet pictures{session};
   CElement *page = nullptr;
 };
+
+}  // namespace widget_test
+
+#include <string>
+
+#include "gui/toolkit/edit_data.h"
+#include "gui/toolkit/value_text.h"
+
+namespace widget_test {
+
+// An option-list record as the item tree makes it: entries and texts in one pool block, which the
+// widget that takes the record frees with it.
+EDIT_OPTION_LIST_DATA *MakeOptionList(const std::vector<std::u16string> &texts);
+// A 16-bit option index as a pool value.
+void *OptionIndex(UINT16 index);
 
 }  // namespace widget_test

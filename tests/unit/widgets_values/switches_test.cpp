@@ -176,10 +176,10 @@ TEST_F(Switches, ARevealStartedTwiceEndsAtHomeOpaqueWithThePreviousPictureHidden
   session.Settle();
   EXPECT_GT(button->Icon()->GetX(), 0);  // sliding in from the right
   button->StartRevealAnimation();
-  session.clockMs += 500;
-  session.Settle();
-  session.clockMs += 500;
-  session.Settle();
+  for (int i = 0; i < 6; ++i) {
+    session.clockMs += 100;
+    session.Settle();
+  }
   EXPECT_FALSE(button->Revealing());
   EXPECT_EQ(button->Icon()->GetX(), 0);
   EXPECT_EQ(button->Icon()->GetAlpha(), 255);
