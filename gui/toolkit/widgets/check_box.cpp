@@ -344,9 +344,11 @@ void CToggleSwitch::ShowFirst(UINT16 id) {
   picture_->SetImageById(imageSlots[0].set, id);
 }
 
+// The lit picture (373) is drawn over the resting one: it is the ring that marks hover and focus,
+// so the switch's own state stays visible under it.
 void CToggleSwitch::UpdateStateVisuals() {
   const UINT16 off = imageSlots[0].id;        // 372
-  const UINT16 offLit = imageSlots[1].id;     // 373: off hovered or focused; the focus overlay
+  const UINT16 offLit = imageSlots[1].id;     // 373: off hovered or focused; the focus overlay when on
   const UINT16 onNormal = imageSlots[3].id;   // 375
   const UINT16 onHovered = imageSlots[4].id;  // 376
   bool overlay = false;
@@ -354,10 +356,11 @@ void CToggleSwitch::UpdateStateVisuals() {
     ShowFirst(on_ ? onNormal : off);
   } else if (IsHovered()) {
     if (!hasHoverPicture_) return;
-    ShowFirst(on_ ? onHovered : offLit);
+    ShowFirst(on_ ? onHovered : off);
+    overlay = !on_;
   } else if (IsFocused()) {
-    ShowFirst(on_ ? onNormal : offLit);
-    overlay = on_;
+    ShowFirst(on_ ? onNormal : off);
+    overlay = true;
   } else {
     ShowFirst(on_ ? onNormal : off);
   }

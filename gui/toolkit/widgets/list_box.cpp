@@ -114,11 +114,13 @@ void CListBox::OnClick(int32_t, int32_t, UINT32, CElement *) {}
 
 void CListBox::OnFocus() {
   CControl::OnFocus();
+  UpdateStateVisuals();
   if (CListRow *row = Row(static_cast<UINT32>(Bounded(focus_)))) row->OnFocus();
 }
 
 void CListBox::OnBlur() {
   CControl::OnBlur();
+  UpdateStateVisuals();
   if (CListRow *row = Row(static_cast<UINT32>(Bounded(focus_)))) row->OnBlur();
 }
 
@@ -163,6 +165,8 @@ void CListBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
+  // The box takes the colours of its look now, not at the first focus change.
+  UpdateStateVisuals();
 }
 
 void CListBox::ApplyColourAttribute(UINT32 id, UINT32 colour) {
@@ -295,6 +299,13 @@ void CListBox::SetValue(void *value, UINTN size) {
     if (CListRow *row = Row(static_cast<UINT32>(focus_))) row->OnBlur();
   }
   focus_ = selected_;
+}
+
+void CListBox::SetState(UINT32 state) {
+  CControl::SetState(state);
+  UpdateStateVisuals();
+  if (state == kControlHidden) return;
+  for (UINT32 i = 0; i < rowCount_ && i < made_.size(); ++i) made_[i]->SetState(state);
 }
 
 // --- Choosing and keys ------------------------------------------------------------------------

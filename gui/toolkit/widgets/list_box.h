@@ -82,6 +82,8 @@ class CListBox : public CControl {
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
   void SetValue(void *value, UINTN size) override;
   void SetData(void *data) override;
+  // A disabled list box shows its rows disabled too.
+  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return rows_; }
 
   // The drop-down shares its value and option list with its list: it hands them over here.

@@ -128,9 +128,13 @@ TEST_F(Switches, ToggleShowsItsOnFlagWithTheFocusOverlay) {
   EXPECT_EQ(ShownId(toggle->HoverElement()), 2721);
   toggle->OnBlur();
   EXPECT_EQ(ShownId(toggle->HoverElement()), 0);
+  // Off under the pointer: the resting picture with the lit ring over it.
   toggle->SetOn(false);
   toggle->OnPointerHover(1, 1, 0, toggle->GetElement());
-  EXPECT_EQ(ShownId(toggle->Picture()), 2721);
+  EXPECT_EQ(ShownId(toggle->Picture()), 2720);
+  EXPECT_EQ(ShownId(toggle->HoverElement()), 2721);
+  toggle->OnPointerLeave(1, 1, 0, toggle->GetElement());
+  EXPECT_EQ(ShownId(toggle->HoverElement()), 0);
 }
 
 TEST_F(Switches, ToggleReportsActivationAndLeavesTheFlagToItsPage) {
