@@ -351,19 +351,12 @@ void CToggleSwitch::UpdateStateVisuals() {
   const UINT16 offLit = imageSlots[1].id;     // 373: off hovered or focused; the focus overlay when on
   const UINT16 onNormal = imageSlots[3].id;   // 375
   const UINT16 onHovered = imageSlots[4].id;  // 376
-  bool overlay = false;
-  if (GetState() == kControlDisabled || lookOverride) {
-    ShowFirst(on_ ? onNormal : off);
-  } else if (IsHovered()) {
-    if (!hasHoverPicture_) return;
-    ShowFirst(on_ ? onHovered : off);
-    overlay = !on_;
-  } else if (IsFocused()) {
-    ShowFirst(on_ ? onNormal : off);
-    overlay = true;
-  } else {
-    ShowFirst(on_ ? onNormal : off);
-  }
+  const bool disabled = GetState() == kControlDisabled || lookOverride;
+  if (!disabled && IsHovered() && !hasHoverPicture_) return;
+  const bool hovered = !disabled && IsHovered();
+  const bool focused = !disabled && !hovered && IsFocused();
+  ShowFirst(on_ ? (hovered ? onHovered : onNormal) : off);
+  const bool overlay = (hovered && !on_) || focused;
   if (overlay && offLit != 0) {
     hover_->SetAlpha(255);
     hover_->SetShowImage(true);

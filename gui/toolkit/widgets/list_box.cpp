@@ -93,8 +93,8 @@ CListBox::CListBox(CElement *parent) : CControl(parent) {
   layout_->Release();
   scroll_->SetScrolledElement(rows_);
   relay_ = CClickRelay::Make(this, RowChosen);
-  OnXChanged();
-  OnYChanged();
+  PlaceX();
+  PlaceY();
 }
 
 CListBox::~CListBox() {
@@ -124,14 +124,22 @@ void CListBox::OnBlur() {
   if (CListRow *row = Row(static_cast<UINT32>(Bounded(focus_)))) row->OnBlur();
 }
 
-void CListBox::OnXChanged() {
+void CListBox::PlaceX() {
   scroll_->Viewport()->SetX(content_->GetX() + 1);
   rows_->SetX(content_->GetX() + 1);
 }
 
-void CListBox::OnYChanged() {
+void CListBox::PlaceY() {
   rows_->SetY(content_->GetY());
   scroll_->Viewport()->SetY(content_->GetY() + shadowInset);
+}
+
+void CListBox::OnXChanged() {
+  PlaceX();
+}
+
+void CListBox::OnYChanged() {
+  PlaceY();
 }
 
 void CListBox::OnWidthChanged() {

@@ -105,6 +105,8 @@ class CListBox : public CControl {
 
  private:
   static void RowChosen(CControl *owner, UINT32 index);
+  void PlaceX();
+  void PlaceY();
   CListRow *MakeRow(UINT32 index);
   void FillRow(CListRow *row, const EDIT_OPTION_LIST_DATA *list, UINT32 index);
   void ShowRow(CListRow *row, bool shown);

@@ -266,7 +266,12 @@ void CGauge::SetValue(void *value, UINTN size) {
   needleA_->SetRotation(static_cast<INT32>(angle));
   needleB_->SetRotation(static_cast<INT32>(angle));
   UINT64 wide = v;
-  if (ValueSize() == 1 && displayStyle == DISPLAY_STYLE_INT8) wide = static_cast<UINT64>(static_cast<INT8>(v));
+  if (ValueSize() == 1 && displayStyle == DISPLAY_STYLE_INT8) {
+    // The byte's sign spreads over the wider number.
+    const INT64 byte = v & 0xFF;
+    const INT64 signedByte = (byte & 0x80) != 0 ? byte - 0x100 : byte;
+    wide = static_cast<UINT64>(signedByte);
+  }
   UINT8 bytes[sizeof(UINT64)];
   std::memcpy(bytes, &wide, sizeof(bytes));
   PoolPtr<CHAR16> text = ValueTextFormatter(std::span<const UINT8>(bytes, sizeof(bytes)), displayStyle, numberFormat_);
@@ -322,7 +327,10 @@ void CGauge::Paint(gfx::Canvas &canvas) {
   canvas.Rotate(90.0f, cx, cy);
   canvas.Rotate(startAngleF_, cx, cy);
   double n = 0;
-  for (float u = startAngleF_; u <= endAngleF_; u += kMinorStep) {
+  // Whole minor steps from the start angle up to the end angle, counted, not summed.
+  const INT32 stepCount = span >= 0 ? static_cast<INT32>(span / kMinorStep) + 1 : 0;
+  for (INT32 step = 0; step < stepCount; ++step) {
+    const float u = startAngleF_ + static_cast<float>(step) * kMinorStep;
     const float along = u - startAngleF_;
     const float steps = along / kMajorStep;
     if (steps != static_cast<float>(static_cast<INT32>(steps))) {
@@ -338,7 +346,7 @@ void CGauge::Paint(gfx::Canvas &canvas) {
         CHAR16 digits[kNumberTextChars];
         Int64ToDecimalText(static_cast<INT64>(n), digits);
         const INT32 count = TextLength(digits);
-        float x = (w - static_cast<float>(count * kNumberSize / 2)) / 2;
+        float x = (w - static_cast<float>(count) * static_cast<float>(kNumberSize) / 2.0f) / 2.0f;
         const float y = r + kMajorTickLength + 20.0f;
         for (INT32 i = 0; i < count; ++i) {
           canvas.DrawGlyph(digits[i], x, y, number);
