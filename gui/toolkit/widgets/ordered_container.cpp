@@ -89,7 +89,7 @@ void CReorderLayout::ReleaseChild(CElement *element, CElement *child) {
     child->SetAcceptsPointer(false);
   }
   child->RemoveListener(node_);
-  ordered_.Remove(child);
+  ForgetOrdered(child);
   if (dragged == child) dragged = nullptr;
   if (childCount > 0) --childCount;
 }
@@ -163,17 +163,41 @@ void CReorderLayout::SettleDrag() {
   homeY = dragged->GetY();
 }
 
+bool CReorderLayout::IsOrdered(const CElement *child) const {
+  for (UINT32 i = 0; i < orderedCount_; ++i) {
+    if (ordered_.get()[i] == child) return true;
+  }
+  return false;
+}
+
+void CReorderLayout::ForgetOrdered(const CElement *child) {
+  UINT32 kept = 0;
+  for (UINT32 i = 0; i < orderedCount_; ++i) {
+    if (ordered_.get()[i] != child) ordered_.get()[kept++] = ordered_.get()[i];
+  }
+  orderedCount_ = kept;
+}
+
+// Each visible child once, by its place along the axis; as many as there are, so no child is lost
+// and none is listed twice.
 void CReorderLayout::OrderByPosition(bool horizontal) {
-  ordered_.Clear();
+  orderedCount_ = 0;
   if (parent == nullptr) return;
-  for (;;) {
+  UINT32 visible = 0;
+  for (CElement *child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    if (child->GetVisible()) ++visible;
+  }
+  ordered_ = AllocateZeroed<CElement *>((visible + 1) * sizeof(CElement *));
+  if (!ordered_) return;  // no order this time: the children stay as they are
+  while (orderedCount_ < visible) {
     CElement *best = nullptr;
     for (CElement *child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-      if (!child->GetVisible() || ordered_.Contains(child)) continue;
+      if (!child->GetVisible() || IsOrdered(child)) continue;
       const INT32 position = horizontal ? child->GetX() : child->GetY();
       if (best == nullptr || position < (horizontal ? best->GetX() : best->GetY())) best = child;
     }
-    if (best == nullptr || !ordered_.Append(best)) return;
+    if (best == nullptr) return;
+    ordered_.get()[orderedCount_++] = best;
   }
 }
 
@@ -255,7 +279,7 @@ COrderedContainer::COrderedContainer(CElement *parent) : CControl(parent) {
 void COrderedContainer::OnPointerUp(int32_t, int32_t, UINT32, CElement *) {
   layout_->SettleDrag();
   layout_->OrderByPosition(true);
-  FocusReorder(layout_->Ordered().Entries(), layout_->Ordered().Count());
+  if (layout_->OrderedCount() != 0) FocusReorder(layout_->OrderedEntries(), layout_->OrderedCount());
 }
 
 bool COrderedContainer::OnKey(UINT32 action) {

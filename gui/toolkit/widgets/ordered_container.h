@@ -8,7 +8,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/layout_manager.h"
 #include "gui/toolkit/update_queue.h"
-#include "gui/toolkit/widgets/child_order.h"
+#include "runtime/memory.h"
 #include "uefi/base.h"
 
 class CReorderLayout : public CLayoutManager {
@@ -22,7 +22,9 @@ class CReorderLayout : public CLayoutManager {
   void SettleDrag();
   // The visible children by position along the axis (equal positions in child order).
   void OrderByPosition(bool horizontal);
-  const CChildOrder &Ordered() const { return ordered_; }
+  UINT32 OrderedCount() const { return orderedCount_; }
+  CElement *OrderedAt(UINT32 i) const { return i < orderedCount_ ? ordered_.get()[i] : nullptr; }
+  CElement *const *OrderedEntries() const { return ordered_.get(); }
 
   CElement *dragged = nullptr;
   CElement *parent = nullptr;
@@ -46,7 +48,11 @@ class CReorderLayout : public CLayoutManager {
   void SwapBackward(INT32 edge, bool horizontal);
   bool DragActive() const;
 
-  CChildOrder ordered_;
+  bool IsOrdered(const CElement *child) const;
+  void ForgetOrdered(const CElement *child);
+
+  PoolPtr<CElement *> ordered_;  // the latest order, one entry per visible child
+  UINT32 orderedCount_ = 0;
 
  private:
   class MoveNode final : public CUpdateQueueNode {
