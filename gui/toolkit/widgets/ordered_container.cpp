@@ -23,12 +23,16 @@ CPanelView *PanelOf(const CElement *child) {
   return static_cast<CPanelView *>(child != nullptr ? child->GetOwnerView() : nullptr);
 }
 
+}  // namespace
+
 // Moves only what changes: every move is heard by the layout again, and one that changes nothing
 // must not keep the update queue going.
 void MoveTo(CElement *child, INT32 x, INT32 y) {
   if (child->GetX() != x) child->SetX(x);
   if (child->GetY() != y) child->SetY(y);
 }
+
+namespace {
 
 CElement *LastVisibleChild(const CElement *parent) {
   for (CElement *child = parent->GetLastChild(); child != nullptr; child = child->GetPreviousSibling()) {
@@ -111,7 +115,10 @@ void CReorderLayout::ChildMoved() {
     swapped = false;
     return;
   }
-  if (dragged == nullptr || !DragActive()) return;
+  if (dragged == nullptr || !DragActive()) {
+    Rest();
+    return;
+  }
   KeepInLine(true);
   KeepInLine(false);
 }

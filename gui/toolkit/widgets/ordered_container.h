@@ -11,6 +11,10 @@
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
+// Moves a child only where it changes: every move is heard by the reordering layouts again, and
+// one that changes nothing must not keep the update queue going.
+void MoveTo(CElement *child, INT32 x, INT32 y);
+
 class CReorderLayout : public CLayoutManager {
  public:
   void Retain() override { ++refs_; }
@@ -43,6 +47,8 @@ class CReorderLayout : public CLayoutManager {
   // A child moved or was raised: a new drag begins, or the dragged child is kept in line.
   void ChildMoved();
   virtual void KeepInLine(bool horizontal) = 0;
+  // A child moved or changed size while nothing is dragged.
+  virtual void Rest() {}
   // The first visible child that the dragged one's edge has passed, beyond its slot.
   void SwapForward(INT32 edge, bool horizontal);
   void SwapBackward(INT32 edge, bool horizontal);
