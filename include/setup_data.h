@@ -5,8 +5,16 @@
 // default blocks, so none of them is naturally aligned.
 #pragma once
 
+#include <cstring>
+
 #include "uefi/base.h"
 #include "uefi/hii.h"
+
+// GUIDs inside packed records may lie on any byte: they are compared by their bytes, never through
+// a reference that assumes their alignment.
+inline bool GuidBytesEqual(const void *a, const void *b) {
+  return std::memcmp(a, b, sizeof(EFI_GUID)) == 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Where the blob lies and the GUIDs the engine knows by heart.
@@ -277,6 +285,12 @@ inline constexpr UINT32 kVarDriverOrder = 23;
 // Indices that are plain UEFI variables whoever declared them.
 constexpr bool IsPlainVariableIndex(UINT32 index) {
   return (index >= 1 && index <= 15) || (index >= 22 && index <= 25) || (index >= 47 && index <= 54);
+}
+
+// A store is a plain UEFI variable when it is a VARSTORE_EFI or sits at one of those indices;
+// every other store is reached through HII configuration routing.
+inline bool IsPlainVariableStore(UINT32 index, const VARIABLE_INFO &record) {
+  return (record.Flags & kVariableFlagEfiStore) != 0 || IsPlainVariableIndex(index);
 }
 
 // ---------------------------------------------------------------------------------------------
