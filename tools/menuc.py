@@ -33,7 +33,8 @@ two questions may share bytes only with the same offset and width (alternatives 
 
 Outputs: --package (the forms package: header and IFR), --strings DIR (ids.list and en-US.txt for the
 string compiler; translations keep their own files), --header (form ids, store ids, question ids and
-offsets), --source (the package as linked data).
+offsets), --source (the package and the stores with their standard defaults as linked data).
+`menuc.py embed FILE SYMBOL OUT` writes any build file as linked data.
 """
 
 import argparse
@@ -201,6 +202,7 @@ class Store:
         self.name, self.guid, self.id, self.size = name, guid, store_id, size
         self.attributes, self.buffer = attributes, buffer
         self.spans = {}  # offset -> (width, symbol)
+        self.defaults = bytearray(size)  # the standard defaults; zero where no question gives one
 
 
 class Strings:
@@ -420,6 +422,8 @@ class Compiler:
         default = number(opts["default"], where) if "default" in opts else None
         # Without a manufacturing default of its own a question's manufacturing default is its standard one.
         mfg = number(opts["mfg"], where) if "mfg" in opts else default
+        if default is not None and 0 <= default < (1 << (8 * width)):
+            store.defaults[offset:offset + width] = default.to_bytes(width, "little")
 
         if kind == "checkbox":
             for v in (default, mfg):
@@ -690,14 +694,36 @@ def escape(text):
     return "".join(out)
 
 
-def source_text(package, symbol):
-    rows = []
-    for at in range(0, len(package), 16):
-        rows.append("    " + ", ".join(f"0x{b:02X}" for b in package[at:at + 16]) + ",")
-    return "\n".join(["// Generated from the board's menu description: its forms package (header and IFR).",
-                      "#include <cstdint>", "",
+def guid_literal(guid):
+    return f'EfiGuid("{str(uuid.UUID(bytes_le=guid)).upper()}")'
+
+
+def _byte_rows(data):
+    return ["    " + ", ".join(f"0x{b:02X}" for b in data[at:at + 16]) + "," for at in range(0, len(data), 16)]
+
+
+def source_text(package, stores):
+    """The forms package and the stores with their standard defaults, as linked data."""
+    lines = ["// Generated from the board's menu description: its forms package (header and IFR) and its stores.",
+             '#include "board/menu/board_menu_package.h"', "", "namespace {", ""]
+    for index, store in enumerate(stores):
+        lines += [f"const uint8_t kDefaults{index}[{store.size}] = {{", *_byte_rows(store.defaults), "};"]
+    lines += ["", "}  // namespace", "",
+              f"alignas(8) const uint8_t kBoardFormsPackage[{len(package)}] = {{", *_byte_rows(package), "};",
+              "const uintptr_t kBoardFormsPackageSize = sizeof(kBoardFormsPackage);", "",
+              "const BoardMenuStore kBoardMenuStores[] = {"]
+    for index, store in enumerate(stores):
+        lines.append(f'    {{u"{store.name}", {guid_literal(store.guid)}, {store.id}, 0x{store.attributes:X}, '
+                     f'{store.size}, {"true" if store.buffer else "false"}, kDefaults{index}}},')
+    lines += ["};", "const uintptr_t kBoardMenuStoreCount = sizeof(kBoardMenuStores) / sizeof(kBoardMenuStores[0]);",
+              ""]
+    return "\n".join(lines)
+
+
+def embed_text(data, symbol):
+    return "\n".join(["// Generated: a build file as linked data.", "#include <cstdint>", "",
                       f"extern const uint8_t {symbol}[];", f"extern const uintptr_t {symbol}Size;", "",
-                      f"alignas(8) const uint8_t {symbol}[{len(package)}] = {{", *rows, "};",
+                      f"alignas(8) const uint8_t {symbol}[{len(data)}] = {{", *_byte_rows(data), "};",
                       f"const uintptr_t {symbol}Size = sizeof({symbol});", ""])
 
 
@@ -714,6 +740,15 @@ def write_if_changed(path, data):
 
 
 def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    if argv and argv[0] == "embed":
+        # menuc.py embed FILE SYMBOL OUT: another build file (the menu's string package list) as linked data.
+        if len(argv) != 4:
+            print("menuc: embed FILE SYMBOL OUT", file=sys.stderr)
+            return 2
+        with open(argv[1], "rb") as f:
+            write_if_changed(argv[3], embed_text(f.read(), argv[2]))
+        return 0
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("menu")
     parser.add_argument("--package")
@@ -739,7 +774,7 @@ def main(argv=None):
     if args.header:
         write_if_changed(args.header, compiler.header_text(args.namespace))
     if args.source:
-        write_if_changed(args.source, source_text(package, "kBoardFormsPackage"))
+        write_if_changed(args.source, source_text(package, list(compiler.stores.values())))
     return 0
 
 
