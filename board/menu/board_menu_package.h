@@ -21,7 +21,7 @@ struct BoardMenuStore {
   uint16_t VarStoreId;
   uint32_t Attributes;
   uint16_t Size;
-  bool Routed;               // a buffer store reached through configuration routing, not a plain variable
+  bool Routed;              // a buffer store reached through configuration routing, not a plain variable
   const uint8_t *Defaults;  // Size bytes: every question's standard default, zero elsewhere
 };
 extern const BoardMenuStore kBoardMenuStores[];
