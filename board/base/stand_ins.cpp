@@ -10,6 +10,7 @@
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
 #include "board/base/status_code_sink.h"
+#include "board/menu/board_menu.h"
 
 namespace board {
 
@@ -22,6 +23,7 @@ const StandIn kStandIns[] = {
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
+    {"setup menu", menu::StartBoardMenu},
 };
 const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
 

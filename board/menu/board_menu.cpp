@@ -159,14 +159,17 @@ EFI_HII_HANDLE MenuHiiHandle() {
   return gMenuHiiHandle;
 }
 
-EFI_STATUS StartBoardMenu() {
+namespace {
+
+EFI_EVENT gDatabaseArrival = nullptr;
+VOID *gDatabaseRegistration = nullptr;
+EFI_STATUS gPublishStatus = EFI_NOT_STARTED;
+
+EFI_STATUS Publish(EFI_HII_DATABASE_PROTOCOL *database) {
   // A store that could not be seeded still has its questions; the failure is reported, the menu published.
   const EFI_STATUS seeded = SeedMenuVariables();
-  EFI_HII_DATABASE_PROTOCOL *database = nullptr;
-  EFI_STATUS status = gBS->LocateProtocol(&gEfiHiiDatabaseProtocolGuid, nullptr, reinterpret_cast<VOID **>(&database));
-  if (EFI_ERROR(status)) return status;
   EFI_HII_PACKAGE_LIST_HEADER *list = nullptr;
-  status = BuildMenuPackageList(&list);
+  EFI_STATUS status = BuildMenuPackageList(&list);
   if (EFI_ERROR(status)) return status;
   PoolBuffer owner = PoolBuffer::Adopt(list, list->PackageLength);
   if (gMenuHandle == nullptr) {
@@ -178,6 +181,59 @@ EFI_STATUS StartBoardMenu() {
   status = database->NewPackageList(database, list, gMenuHandle, &gMenuHiiHandle);
   if (EFI_ERROR(status)) return status;
   return seeded;
+}
+
+void EFIAPI OnDatabaseArrival(EFI_EVENT /*event*/, VOID * /*context*/) {
+  EFI_HII_DATABASE_PROTOCOL *database = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&gEfiHiiDatabaseProtocolGuid, nullptr, reinterpret_cast<VOID **>(&database)))) {
+    return;  // the first signal of a registration comes without an instance
+  }
+  gBS->CloseEvent(gDatabaseArrival);
+  gDatabaseArrival = nullptr;
+  gPublishStatus = Publish(database);
+}
+
+}  // namespace
+
+EFI_STATUS StartBoardMenu() {
+  if (gMenuHiiHandle != nullptr || gDatabaseArrival != nullptr) return EFI_ALREADY_STARTED;
+  EFI_HII_DATABASE_PROTOCOL *database = nullptr;
+  if (!EFI_ERROR(gBS->LocateProtocol(&gEfiHiiDatabaseProtocolGuid, nullptr, reinterpret_cast<VOID **>(&database)))) {
+    gPublishStatus = Publish(database);
+    return gPublishStatus;
+  }
+  // The HII database comes later: the menu is seeded and published when it arrives.
+  gPublishStatus = EFI_NOT_READY;
+  EFI_STATUS status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnDatabaseArrival, nullptr, &gDatabaseArrival);
+  if (EFI_ERROR(status)) return status;
+  status = gBS->RegisterProtocolNotify(&gEfiHiiDatabaseProtocolGuid, gDatabaseArrival, &gDatabaseRegistration);
+  if (EFI_ERROR(status)) {
+    gBS->CloseEvent(gDatabaseArrival);
+    gDatabaseArrival = nullptr;
+  }
+  return status;
+}
+
+EFI_STATUS MenuPublishStatus() {
+  return gPublishStatus;
+}
+
+void StopBoardMenu() {
+  if (gDatabaseArrival != nullptr) gBS->CloseEvent(gDatabaseArrival);
+  gDatabaseArrival = nullptr;
+  EFI_HII_DATABASE_PROTOCOL *database = nullptr;
+  if (gMenuHiiHandle != nullptr &&
+      !EFI_ERROR(gBS->LocateProtocol(&gEfiHiiDatabaseProtocolGuid, nullptr, reinterpret_cast<VOID **>(&database)))) {
+    database->RemovePackageList(database, gMenuHiiHandle);
+  }
+  gMenuHiiHandle = nullptr;
+  if (gMenuHandle != nullptr) {
+    gBS->UninstallMultipleProtocolInterfaces(gMenuHandle, &gEfiDevicePathProtocolGuid,
+                                             const_cast<MenuDevicePath *>(&kMenuDevicePath),
+                                             &gEfiHiiConfigAccessProtocolGuid, &gConfigAccess, nullptr);
+  }
+  gMenuHandle = nullptr;
+  gPublishStatus = EFI_NOT_STARTED;
 }
 
 }  // namespace board::menu

@@ -26,8 +26,16 @@ EFI_STATUS BuildMenuPackageList(EFI_HII_PACKAGE_LIST_HEADER **list);
 EFI_HII_CONFIG_ACCESS_PROTOCOL *MenuConfigAccess();
 
 // Seeds the variables, then installs the device path and the configuration access on a new handle and adds
-// the package list to the HII database. The handle stays for the firmware's lifetime.
+// the package list to the HII database; when the database is not there yet, does so when it arrives. The
+// handle stays for the firmware's lifetime. EFI_ALREADY_STARTED when called again.
 EFI_STATUS StartBoardMenu();
+
+// The result of publishing: EFI_NOT_STARTED before StartBoardMenu, EFI_NOT_READY while it waits for the HII
+// database, else the first failure of seeding and publishing or EFI_SUCCESS.
+EFI_STATUS MenuPublishStatus();
+
+// Takes the menu back out of the HII database and off its handle (an unload, and between host tests).
+void StopBoardMenu();
 
 // The HII handle of the published menu; null before StartBoardMenu succeeded.
 EFI_HII_HANDLE MenuHiiHandle();

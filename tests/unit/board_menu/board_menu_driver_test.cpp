@@ -24,6 +24,7 @@ constexpr EFI_GUID kPasswordGuid = EfiGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34
 
 class BoardMenuDriverTest : public ::testing::Test {
  protected:
+  void TearDown() override { board::menu::StopBoardMenu(); }
   std::vector<UINT8> Var(std::u16string_view name, const EFI_GUID &guid) {
     auto value = uefi_.Variable(name, guid);
     return value ? *value : std::vector<UINT8>{};
@@ -110,6 +111,21 @@ TEST_F(BoardMenuDriverTest, PublishedOnAHandleWithADevicePathAndConfigurationAcc
   ASSERT_NE(path, nullptr);
   EXPECT_TRUE(GuidBytesEqual(&path->Guid, &board::menu::kMenuDevicePathGuid));
   EXPECT_TRUE(uefi_.Variable(u"Setup", kSetupGuid).has_value());
+}
+
+TEST(BoardMenuDriverLateTest, WaitsForTheHiiDatabaseAndPublishesWhenItArrives) {
+  fake_uefi::Options options;
+  options.HiiProtocols = false;
+  fake_uefi::FakeUefi uefi(options);
+  ASSERT_EQ(StartBoardMenu(), EFI_SUCCESS);
+  EXPECT_EQ(board::menu::MenuPublishStatus(), EFI_NOT_READY);
+  EXPECT_EQ(StartBoardMenu(), EFI_ALREADY_STARTED);
+  EXPECT_FALSE(uefi.Variable(u"Setup", kSetupGuid).has_value());
+  uefi.InstallHiiProtocols();
+  EXPECT_EQ(board::menu::MenuPublishStatus(), EFI_SUCCESS);
+  EXPECT_NE(board::menu::MenuHiiHandle(), nullptr);
+  EXPECT_TRUE(uefi.Variable(u"Setup", kSetupGuid).has_value());
+  board::menu::StopBoardMenu();
 }
 
 TEST_F(BoardMenuDriverTest, CallbackAcceptsEditsAndLeavesDefaultsToTheBrowser) {
