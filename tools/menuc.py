@@ -33,11 +33,13 @@ two questions may share bytes only with the same offset and width (alternatives 
 
 Outputs: --package (the forms package: header and IFR), --strings DIR (ids.list and en-US.txt for the
 string compiler; translations keep their own files), --header (form ids, store ids, question ids and
-offsets), --source (the package and the stores with their standard defaults as linked data).
+offsets), --defaults (the plain stores with their standard and manufacturing defaults, as JSON for the NVAR
+writer), --source (the package and the stores with their standard defaults as linked data).
 `menuc.py embed FILE SYMBOL OUT` writes any build file as linked data.
 """
 
 import argparse
+import json
 import os
 import re
 import struct
@@ -203,6 +205,7 @@ class Store:
         self.attributes, self.buffer = attributes, buffer
         self.spans = {}  # offset -> (width, symbol)
         self.defaults = bytearray(size)  # the standard defaults; zero where no question gives one
+        self.manufacturing = bytearray(size)
 
 
 class Strings:
@@ -424,6 +427,8 @@ class Compiler:
         mfg = number(opts["mfg"], where) if "mfg" in opts else default
         if default is not None and 0 <= default < (1 << (8 * width)):
             store.defaults[offset:offset + width] = default.to_bytes(width, "little")
+        if mfg is not None and 0 <= mfg < (1 << (8 * width)):
+            store.manufacturing[offset:offset + width] = mfg.to_bytes(width, "little")
 
         if kind == "checkbox":
             for v in (default, mfg):
@@ -756,6 +761,7 @@ def main(argv=None):
     parser.add_argument("--header")
     parser.add_argument("--namespace", default="board_menu")
     parser.add_argument("--source")
+    parser.add_argument("--defaults", help="the plain stores with both defaults, as JSON for the NVAR writer")
     args = parser.parse_args(argv)
     compiler = Compiler()
     try:
@@ -773,6 +779,10 @@ def main(argv=None):
         write_if_changed(os.path.join(args.strings, "en-US.txt"), english)
     if args.header:
         write_if_changed(args.header, compiler.header_text(args.namespace))
+    if args.defaults:
+        stores = [{"name": s.name, "guid": str(uuid.UUID(bytes_le=s.guid)).upper(), "standard": s.defaults.hex(),
+                   "manufacturing": s.manufacturing.hex()} for s in compiler.stores.values() if not s.buffer]
+        write_if_changed(args.defaults, json.dumps(stores, indent=1) + "\n")
     if args.source:
         write_if_changed(args.source, source_text(package, list(compiler.stores.values())))
     return 0

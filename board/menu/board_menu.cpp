@@ -124,6 +124,15 @@ EFI_STATUS SeedMenuVariables() {
   return first;
 }
 
+EFI_STATUS PublishDefaultImages() {
+  constexpr UINT32 kAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  const EFI_STATUS standard =
+      gRT->SetVariable(u"StdDefaults", &kDefaultsVariableGuid, kAttributes, kBoardStdDefaultsSize, kBoardStdDefaults);
+  const EFI_STATUS manufacturing =
+      gRT->SetVariable(u"MfgDefaults", &kDefaultsVariableGuid, kAttributes, kBoardMfgDefaultsSize, kBoardMfgDefaults);
+  return EFI_ERROR(standard) ? standard : manufacturing;
+}
+
 EFI_STATUS BuildMenuPackageList(EFI_HII_PACKAGE_LIST_HEADER **list) {
   if (list == nullptr) return EFI_INVALID_PARAMETER;
   *list = nullptr;
@@ -167,7 +176,9 @@ EFI_STATUS gPublishStatus = EFI_NOT_STARTED;
 
 EFI_STATUS Publish(EFI_HII_DATABASE_PROTOCOL *database) {
   // A store that could not be seeded still has its questions; the failure is reported, the menu published.
-  const EFI_STATUS seeded = SeedMenuVariables();
+  EFI_STATUS seeded = SeedMenuVariables();
+  const EFI_STATUS defaults = PublishDefaultImages();
+  if (!EFI_ERROR(seeded)) seeded = defaults;
   EFI_HII_PACKAGE_LIST_HEADER *list = nullptr;
   EFI_STATUS status = BuildMenuPackageList(&list);
   if (EFI_ERROR(status)) return status;

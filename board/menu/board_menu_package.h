@@ -14,6 +14,12 @@ extern const uintptr_t kBoardFormsPackageSize;
 extern const uint8_t kBoardStringPackageList[];
 extern const uintptr_t kBoardStringPackageListSize;
 
+// The default-store images (NVAR records and their GUID table) of the standard and manufacturing defaults.
+extern const uint8_t kBoardStdDefaults[];
+extern const uintptr_t kBoardStdDefaultsSize;
+extern const uint8_t kBoardMfgDefaults[];
+extern const uintptr_t kBoardMfgDefaultsSize;
+
 // One variable store of the formset, in declaration order.
 struct BoardMenuStore {
   const char16_t *Name;

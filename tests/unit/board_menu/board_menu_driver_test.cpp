@@ -111,6 +111,12 @@ TEST_F(BoardMenuDriverTest, PublishedOnAHandleWithADevicePathAndConfigurationAcc
   ASSERT_NE(path, nullptr);
   EXPECT_TRUE(GuidBytesEqual(&path->Guid, &board::menu::kMenuDevicePathGuid));
   EXPECT_TRUE(uefi_.Variable(u"Setup", kSetupGuid).has_value());
+  const auto standard = uefi_.Variable(u"StdDefaults", board::menu::kDefaultsVariableGuid);
+  ASSERT_TRUE(standard.has_value());
+  EXPECT_EQ(*standard, std::vector<UINT8>(kBoardStdDefaults, kBoardStdDefaults + kBoardStdDefaultsSize));
+  EXPECT_EQ(std::memcmp(standard->data(), "NVAR", 4), 0);
+  EXPECT_EQ(uefi_.VariableAttributes(u"MfgDefaults", board::menu::kDefaultsVariableGuid),
+            EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS);
 }
 
 TEST(BoardMenuDriverLateTest, WaitsForTheHiiDatabaseAndPublishesWhenItArrives) {
