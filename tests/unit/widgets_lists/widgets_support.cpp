@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "gui/toolkit/animation.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/widgets/widget_support.h"
 
@@ -143,6 +144,9 @@ void ResetEvents() {
 
 Screen::Screen() {
   ResetEvents();
+  // The singletons outlive a test: the 100 ms ticks start again on this test's clock.
+  for (CGuiManager::TickClientEntry &entry : manager.tickClients) entry.lastTickMs = clockMs;
+  CAnimationScheduler::Instance().active = false;  // the phase requests were cleared with the session
   manager.SetPointerEventSource(&pointer);
 }
 
