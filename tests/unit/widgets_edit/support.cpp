@@ -12,7 +12,10 @@
 #include "gui/frontend/input_panel_calls.h"
 #include "gui/frontend/message_box_calls.h"
 #include "gui/toolkit/widgets/edit_box.h"
+#include "gui/toolkit/update_queue.h"
 #include "hooks.h"
+
+#include <algorithm>
 
 // --- Front-end doubles --------------------------------------------------------------------------------
 
@@ -140,6 +143,52 @@ std::u16string TextOf(const CHAR16 *text) {
   std::u16string out;
   for (size_t i = 0; text != nullptr && text[i] != 0 && i < 64; ++i) out.push_back(text[i]);
   return out;
+}
+
+void ProcessUpdates() {
+  CUpdateQueue::ProcessPending(CUpdateQueue::Instance());
+}
+
+namespace {
+
+template <typename Call>
+void ToPointerListeners(INT32 x, INT32 y, Call call) {
+  CGuiManager &manager = CGuiManager::Instance();
+  manager.pointerX = static_cast<UINT32>(x);
+  manager.pointerY = static_cast<UINT32>(y);
+  // A listener may leave the table while it hears the event: the table is read at each step.
+  for (int i = 0; i < CGuiManager::kPointerListenerSlots; ++i) {
+    if (CPointerListener *listener = manager.pointerListeners[i]) call(listener);
+  }
+  ProcessUpdates();
+}
+
+}  // namespace
+
+void PointerPress(INT32 x, INT32 y) {
+  CGuiManager::Instance().leftHeld = true;
+  ToPointerListeners(x, y, [&](CPointerListener *l) { l->OnLeftPress(x, y, 0); });
+}
+
+void PointerMove(INT32 x, INT32 y) {
+  ToPointerListeners(x, y, [&](CPointerListener *l) { l->OnMove(x, y, 0); });
+}
+
+void PointerRelease(INT32 x, INT32 y) {
+  CGuiManager::Instance().leftHeld = false;
+  ToPointerListeners(x, y, [&](CPointerListener *l) { l->OnLeftRelease(x, y, 0); });
+}
+
+void Drag(INT32 fromX, INT32 fromY, INT32 toX, INT32 toY, INT32 step) {
+  PointerPress(fromX, fromY);
+  INT32 x = fromX;
+  INT32 y = fromY;
+  while (x != toX || y != toY) {
+    x += toX > x ? std::min(step, toX - x) : -std::min(step, x - toX);
+    y += toY > y ? std::min(step, toY - y) : -std::min(step, y - toY);
+    PointerMove(x, y);
+  }
+  PointerRelease(toX, toY);
 }
 
 // The font's bytes live for the whole test program, as the typeface reads them in place.

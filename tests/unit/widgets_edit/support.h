@@ -80,6 +80,15 @@ void TypeText(CElement *element, const char16_t *text);
 
 std::u16string TextOf(const CHAR16 *text);
 
+// The pointer as the manager reports it to every pointer listener (the router and any active
+// tracker), then the deferred updates of that pass.
+void PointerPress(INT32 x, INT32 y);
+void PointerMove(INT32 x, INT32 y);
+void PointerRelease(INT32 x, INT32 y);
+// A press, moves in steps of at most `step` pixels, and a release.
+void Drag(INT32 fromX, INT32 fromY, INT32 toX, INT32 toY, INT32 step = 4);
+void ProcessUpdates();
+
 // A GUI session with a parent element for widgets under the root.
 struct Scene {
   Scene();

@@ -78,9 +78,8 @@ TEST(TreeNode, ClickZones) {
     bool toggles, activates;
   };
   const Case cases[] = {
-      {20, 10, true, false},          {21, 10, false, false},        {width - 23, 10, false, false},
-      {width, 23, false, true},       {width, 0, false, false},      {width, 24, false, false},
-      {width - 22, 1, false, true},
+      {20, 10, true, false},    {21, 10, false, false},    {width - 23, 10, false, false}, {width, 23, false, true},
+      {width, 0, false, false}, {width, 24, false, false}, {width - 22, 1, false, true},
   };
   for (const Case &c : cases) {
     widgets_test::ResetEvents();

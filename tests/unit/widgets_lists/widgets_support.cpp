@@ -1,9 +1,83 @@
 #include "tests/unit/widgets_lists/widgets_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
+#include "gui/toolkit/animation.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/widgets/widget_support.h"
+
+// The toolkit's test session, over the real timer service (whose clock the manager's override
+// replaces), as the toolkit's own tests set it up.
+namespace gui_test {
+
+UINT64 Session::clockMs = 0;
+
+Session::Session() {
+  clockMs = 1000;
+  manager.clockOverride = [] { return clockMs; };
+  manager.FindKeyboard();
+  manager.quit = manager.modalEnd = false;
+  manager.leftHeld = manager.rightHeld = manager.thirdHeld = false;
+  manager.lastKey = {};
+  for (bool &request : manager.phaseRequest) request = false;
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  root->SetFillColour(kBackground);
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(compositor.Attach(root));
+  router.PushRoot(root);
+  router.ForgetHover();
+}
+
+Session::~Session() {
+  manager.ClearFocusChains();
+  manager.pointerSource = nullptr;
+  manager.keyCodeInput = nullptr;
+  manager.textInput = nullptr;
+  router.ClearRoots();
+  router.SetKeyTarget(nullptr);
+  compositor.Detach();
+  root->Release();
+  FreeBitmapCache();
+  CGopScreen::Instance().FreeSavedScreen();
+  CGopScreen::Instance().gop = nullptr;
+  gFocusedControlElement = nullptr;
+  gGuiPumpOnce = 0;
+}
+
+CElement *Session::Add(CElement *parent, INT32 x, INT32 y, INT32 w, INT32 h, UINT32 fill) {
+  auto *e = new CElement(parent != nullptr ? parent : root);
+  e->SetX(x);
+  e->SetY(y);
+  e->SetWidth(w);
+  e->SetHeight(h);
+  e->SetAcceptsPointer(true);
+  if (fill != 0) e->SetFillColour(fill);
+  return e;
+}
+
+RecordingView *Session::Bind(CElement *element, const std::string &name) {
+  auto *view = new RecordingView(&log, name);
+  element->SetOwnerView(view);
+  view->Release();
+  return view;
+}
+
+void Session::Settle() {
+  for (int i = 0; i < 4; ++i) {
+    if (!manager.phaseRequest[0] && !manager.phaseRequest[1] && !manager.phaseRequest[2]) return;
+    manager.RunModalPass();
+  }
+}
+
+}  // namespace gui_test
 
 namespace widgets_test {
 
@@ -57,7 +131,7 @@ void RecordEvent(void *item, void *record, void *value) {
   const bool hasWord = value != nullptr && (code == kItemEventActivate || code == kItemEventTick);
   UINT32 word = 0;
   if (hasWord) std::memcpy(&word, value, sizeof(word));
-  gEvents.push_back({item, code, hasWord, word});
+  gEvents.push_back({item, code, hasWord, word, value});
   static_cast<ITEM_EVENT_RECORD *>(record)->Handled = gHandledAnswer;
   if (gOnEvent) gOnEvent(item, code);
 }
@@ -70,6 +144,9 @@ void ResetEvents() {
 
 Screen::Screen() {
   ResetEvents();
+  // The singletons outlive a test: the 100 ms ticks start again on this test's clock.
+  for (CGuiManager::TickClientEntry &entry : manager.tickClients) entry.lastTickMs = clockMs;
+  CAnimationScheduler::Instance().active = false;  // the phase requests were cleared with the session
   manager.SetPointerEventSource(&pointer);
 }
 

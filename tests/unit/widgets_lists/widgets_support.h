@@ -37,6 +37,7 @@ struct Event {
   UINT32 code;
   bool hasWord;
   UINT32 word;
+  void *value;
 };
 
 // The item event handler of the tests: records the event, then runs the action when one is set.
