@@ -35,8 +35,10 @@ struct Chart {
     chart = new CFanCurveChart(s.root);
     chart->Release();
     Attributes attributes;
-    attributes.Number(ATTR_WIDTH, 515).Number(ATTR_HEIGHT, 266).Number(ATTR_PLOT_OFFSET_X, 10).Number(
-        ATTR_PLOT_OFFSET_Y, 10);
+    attributes.Number(ATTR_WIDTH, 515)
+        .Number(ATTR_HEIGHT, 266)
+        .Number(ATTR_PLOT_OFFSET_X, 10)
+        .Number(ATTR_PLOT_OFFSET_Y, 10);
     chart->ApplyAttributes(attributes.Head());
     widgets_test::Bind(*chart, &item, false);
     for (int i = 0; i < 5 + extraPoints; ++i) {
