@@ -19,12 +19,17 @@
 #include "gui/toolkit/widgets/clock_widget.h"
 #include "gui/toolkit/widgets/date_time_editor.h"
 #include "gui/toolkit/widgets/drop_down.h"
+#include "gui/toolkit/widgets/drag_list_container.h"
 #include "gui/toolkit/widgets/edit_box.h"
 #include "gui/toolkit/widgets/fan_curve_chart.h"
+#include "gui/toolkit/widgets/flow_container.h"
+#include "gui/toolkit/widgets/horizontal_list_container.h"
 #include "gui/toolkit/widgets/icon_text_item.h"
+#include "gui/toolkit/widgets/labeled_image.h"
 #include "gui/toolkit/widgets/line_chart.h"
 #include "gui/toolkit/widgets/list_box.h"
 #include "gui/toolkit/widgets/multi_line_edit_box.h"
+#include "gui/toolkit/widgets/ordered_container.h"
 #include "gui/toolkit/widgets/page_container.h"
 #include "gui/toolkit/widgets/popup_container.h"
 #include "gui/toolkit/widgets/progress_bar.h"
@@ -42,6 +47,7 @@ constexpr INT32 kSheetWidth = 1024;
 constexpr INT32 kNameWidth = 184;
 constexpr INT32 kCellWidth = 208;
 constexpr INT32 kGap = theme::Space(2);
+constexpr UINT32 kFirstContainerType = 2001;
 enum Look { kNormal, kHovered, kFocused, kDisabled, kLookCount };
 constexpr const CHAR16 *kLookNames[kLookCount] = {u"normal", u"hovered", u"focused", u"disabled"};
 
@@ -206,6 +212,12 @@ std::vector<Kind> Kinds() {
        },
        nullptr},
       {1016, u"1016 line chart", 64, Make<CLineChart>(), [](CControl *, Attributes &a) { Size(a, 192, 48); }, nullptr},
+      {1017, u"1017 labeled image", 64, Make<CLabeledImage>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 96, 48);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kTuningIcon, 2);
+       },
+       [](CControl *c) { Text(c, u"CPU"); }},
       {1018, u"1018 separator", 24, Make<CSeparator>(), [](CControl *, Attributes &a) { Size(a, 192, 2); }, nullptr},
       {CONTROL_TYPE_ANIMATED_IMAGE, u"1019 animated image", 64, Make<CAnimatedImage>(),
        [](CControl *, Attributes &a) { Size(a, 48, 48); }, nullptr},
@@ -229,6 +241,15 @@ std::vector<Kind> Kinds() {
       {2001, u"2001 page", 56, Make<CPageContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
       {2002, u"2002 vertical list", 56, Make<CVerticalListContainer>(),
        [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2003, u"2003 horizontal list", 56, Make<CHorizontalListContainer>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2004, u"2004 flow", 56, Make<CFlowContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2005, u"2005 sliding panel", 56, Make<CSlidingPanelContainer>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2006, u"2006 ordered", 56, Make<COrderedContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); },
+       nullptr},
+      {2007, u"2007 drag list", 56, Make<CDragListContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); },
+       nullptr},
       {2008, u"2008 tree node", 40, Make<CTreeNodeContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 24); },
        nullptr},
       {2009, u"2009 fan curve chart", 96, Make<CFanCurveChart>(), [](CControl *, Attributes &a) { Size(a, 192, 80); },
@@ -355,6 +376,19 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
       control->SetEventHandler(Reports::Handler);
       control->ApplyAttributes(attributes.List());
       if (kind.feed) kind.feed(control);
+      // A container shows one child, so that its frame and layout can be seen.
+      if (kind.type >= kFirstContainerType) {
+        if (CElement *inner = control->GetInnerElement()) {
+          auto *child = new CStaticText(inner);
+          child->Release();
+          Attributes childAttributes;
+          ThemeColours(childAttributes);
+          Size(childAttributes, 120, 24);
+          child->ApplyAttributes(childAttributes.List());
+          Text(child, u"A child row");
+          child->SetState(kControlNormal);
+        }
+      }
       control->SetFocusable(true);
       control->SetState(kControlNormal);
       PutLook(control, static_cast<Look>(look));
