@@ -249,6 +249,17 @@ TEST_F(Lists, EscLeftAndRightCloseTheListWithoutAChoice) {
   EXPECT_FALSE(drop->IsOpen());
 }
 
+TEST_F(Lists, AReleaseOutsideTheListClosesItButOneOnARowOrTheButtonDoesNot) {
+  CDropDown *drop = MakeDropDown(page, Numbered(4), 0);
+  drop->OnKey(ACTION_SELECT);
+  drop->OnPointerUpOutside(0, 0, 0, drop->List()->Row(2)->GetElement());
+  drop->OnPointerUpOutside(0, 0, 0, drop->Button()->GetElement());
+  EXPECT_TRUE(drop->IsOpen());
+  drop->OnPointerUpOutside(0, 0, 0, page);
+  EXPECT_FALSE(drop->IsOpen());
+  EXPECT_TRUE(Reports::log.empty());
+}
+
 TEST_F(Lists, AListWithoutRoomBelowOpensAbove) {
   // The drop-down stands at the foot of a panel inside the page.
   CElement *area = session.Add(page, 0, 0, 400, 200);
