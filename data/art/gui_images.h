@@ -42,5 +42,8 @@ inline constexpr UINT16 kFanSixFirst = 1844;
 inline constexpr UINT16 kFanTenFirst = 1854;
 inline constexpr UINT16 kFanStopped = 1837;
 inline constexpr UINT16 kPump = 2585;
+// The edit widgets: the drag list's row grip (16 x 16), and the same lit for the focused row.
+inline constexpr UINT16 kDragHandle = 2650;
+inline constexpr UINT16 kDragHandleLit = 2651;
 
 }  // namespace gui_images

@@ -18,13 +18,6 @@ CLabeledImage::CLabeledImage(CElement *parent) : CImage(parent) {
   label_->Release();  // the creator's reference; the label's element holds the other
 }
 
-void CLabeledImage::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerHover(x, y, flags, hit);
-  if (!IsDetached(*this)) UpdateStateVisuals();
-}
-
 void CLabeledImage::OnWidthChanged() {
   content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
   picture_->SetWidth(content_->GetWidth());

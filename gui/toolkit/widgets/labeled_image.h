@@ -18,7 +18,6 @@ class CLabeledImage : public CImage {
 
   explicit CLabeledImage(CElement *parent);
 
-  void OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
   void OnWidthChanged() override;
   void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
