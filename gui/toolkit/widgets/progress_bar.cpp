@@ -6,6 +6,7 @@
 
 #include "gfx/paint.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/value_support.h"
@@ -284,28 +285,33 @@ void CGauge::SetState(UINT32 state) {
   CControl::SetState(state);
 }
 
-// The number records of the item tree: the edit style word, then minimum, maximum and step at the
-// value's width, then the display flag byte.
+// The number records of the item tree (edit_data.h) carry the display flag byte after the range.
 void CGauge::SetData(void *data) {
   CControl::SetData(data);
   if (data == nullptr) return;
   if (displayStyle < DISPLAY_STYLE_INT8 || displayStyle > DISPLAY_STYLE_INT64) return;
   UINT32 style = 0;
   std::memcpy(&style, data, sizeof(style));
-  UINTN offset = 0;
   switch (style) {
-    case 204:
-    case 208:
-      offset = 4 + 3;
-      break;
-    case 205:
-    case 209:
-      offset = 4 + 2 + 2 + 1;
-      break;
+    case EDIT_STYLE_INT8:
+    case EDIT_STYLE_UINT8:
+      numberFormat_ = static_cast<const EDIT_NUMBER8_DATA *>(data)->Format;
+      return;
+    case EDIT_STYLE_INT16:
+    case EDIT_STYLE_UINT16:
+      numberFormat_ = static_cast<const EDIT_NUMBER16_DATA *>(data)->Format;
+      return;
+    case EDIT_STYLE_INT32:
+    case EDIT_STYLE_UINT32:
+      numberFormat_ = static_cast<const EDIT_NUMBER32_DATA *>(data)->Format;
+      return;
+    case EDIT_STYLE_INT64:
+    case EDIT_STYLE_UINT64:
+      numberFormat_ = static_cast<const EDIT_NUMBER64_DATA *>(data)->Format;
+      return;
     default:
-      return;  // wider records keep the format as it was
+      return;  // another record leaves the format as it was
   }
-  numberFormat_ = static_cast<const UINT8 *>(data)[offset];
 }
 
 void CGauge::Paint(gfx::Canvas &canvas) {
