@@ -62,6 +62,7 @@ TEST(ChildOrder, GrowsBy200KeepingEntries) {
   Screen s;
   CChildOrder order;
   std::vector<CElement *> elements;
+  elements.reserve(201);
   for (int i = 0; i < 201; ++i) elements.push_back(new CElement());
   for (CElement *e : elements) EXPECT_TRUE(order.Append(e));
   EXPECT_EQ(order.Capacity(), 400u);
