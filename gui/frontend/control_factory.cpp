@@ -25,9 +25,6 @@
 #if __has_include("gui/toolkit/widgets/horizontal_list_container.h")
 #include "gui/toolkit/widgets/horizontal_list_container.h"
 #define VORN_HAVE_HORIZONTAL_LIST 1
-#endif
-#if __has_include("gui/toolkit/widgets/sliding_panel_container.h")
-#include "gui/toolkit/widgets/sliding_panel_container.h"
 #define VORN_HAVE_SLIDING_PANEL 1
 #endif
 #if __has_include("gui/toolkit/widgets/drag_list_container.h")
@@ -39,43 +36,73 @@
 
 CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
   switch (node->ControlType) {
-    case kWidgetStaticText: return Make<CStaticText>(parentElement);
-    case kWidgetButton: return Make<CButton>(parentElement);
-    case kWidgetCheckBox: return Make<CCheckBox>(parentElement);
-    case kWidgetListBox: return Make<CListBox>(parentElement);
-    case kWidgetImage: return Make<CImage>(parentElement);
-    case kWidgetEditBox: return Make<CEditBox>(parentElement);
-    case kWidgetGauge: return Make<CGauge>(parentElement);
-    case kWidgetDateEditor: return Make<CDateEditor>(parentElement);
-    case kWidgetTimeEditor: return Make<CTimeEditor>(parentElement);
-    case kWidgetProgressBar: return Make<CProgressBar>(parentElement);
-    case kWidgetListItem: return Make<CListItem>(parentElement);
-    case kWidgetMultiLineEditBox: return Make<CMultiLineEditBox>(parentElement);
-    case kWidgetClock: return Make<CClock>(parentElement);
-    case kWidgetLineChart: return Make<CLineChart>(parentElement);
+    case kWidgetStaticText:
+      return Make<CStaticText>(parentElement);
+    case kWidgetButton:
+      return Make<CButton>(parentElement);
+    case kWidgetCheckBox:
+      return Make<CCheckBox>(parentElement);
+    case kWidgetListBox:
+      return Make<CListBox>(parentElement);
+    case kWidgetImage:
+      return Make<CImage>(parentElement);
+    case kWidgetEditBox:
+      return Make<CEditBox>(parentElement);
+    case kWidgetGauge:
+      return Make<CGauge>(parentElement);
+    case kWidgetDateEditor:
+      return Make<CDateEditor>(parentElement);
+    case kWidgetTimeEditor:
+      return Make<CTimeEditor>(parentElement);
+    case kWidgetProgressBar:
+      return Make<CProgressBar>(parentElement);
+    case kWidgetListItem:
+      return Make<CListItem>(parentElement);
+    case kWidgetMultiLineEditBox:
+      return Make<CMultiLineEditBox>(parentElement);
+    case kWidgetClock:
+      return Make<CClock>(parentElement);
+    case kWidgetLineChart:
+      return Make<CLineChart>(parentElement);
 #ifdef VORN_HAVE_LABELED_IMAGE
-    case kWidgetLabeledImage: return Make<CLabeledImage>(parentElement);
+    case kWidgetLabeledImage:
+      return Make<CLabeledImage>(parentElement);
 #endif
-    case kWidgetSeparator: return Make<CSeparator>(parentElement);
-    case kWidgetAnimatedImage: return Make<CAnimatedImage>(parentElement);
-    case kWidgetIconButton: return Make<CIconButton>(parentElement);
-    case kWidgetToggleSwitch: return Make<CToggleSwitch>(parentElement);
-    case kWidgetIconTextItem: return Make<CIconTextItem>(parentElement);
-    case kWidgetPageContainer: return Make<CPageContainer>(parentElement);
-    case kWidgetVerticalList: return Make<CVerticalListContainer>(parentElement);
+    case kWidgetSeparator:
+      return Make<CSeparator>(parentElement);
+    case kWidgetAnimatedImage:
+      return Make<CAnimatedImage>(parentElement);
+    case kWidgetIconButton:
+      return Make<CIconButton>(parentElement);
+    case kWidgetToggleSwitch:
+      return Make<CToggleSwitch>(parentElement);
+    case kWidgetIconTextItem:
+      return Make<CIconTextItem>(parentElement);
+    case kWidgetPageContainer:
+      return Make<CPageContainer>(parentElement);
+    case kWidgetVerticalList:
+      return Make<CVerticalListContainer>(parentElement);
 #ifdef VORN_HAVE_HORIZONTAL_LIST
-    case kWidgetHorizontalList: return Make<CHorizontalListContainer>(parentElement);
+    case kWidgetHorizontalList:
+      return Make<CHorizontalListContainer>(parentElement);
 #endif
 #ifdef VORN_HAVE_SLIDING_PANEL
-    case kWidgetSlidingPanel: return Make<CSlidingPanelContainer>(parentElement);
+    case kWidgetSlidingPanel:
+      return Make<CSlidingPanelContainer>(parentElement);
 #endif
 #ifdef VORN_HAVE_DRAG_LIST
-    case kWidgetDragList: return Make<CDragListContainer>(parentElement);
+    case kWidgetDragList:
+      return Make<CDragListContainer>(parentElement);
 #endif
-    case kWidgetTreeNode: return Make<CTreeNodeContainer>(parentElement);
-    case kWidgetFanCurveChart: return Make<CFanCurveChart>(parentElement);
-    case kWidgetPopupContainer: return Make<CPopupContainer>(parentElement);
-    case kWidgetSetupPageContainer: return Make<CVornSetupPageContainer>(parentElement);
-    default: return MakeReorderingWidget(node->ControlType, parentElement);
+    case kWidgetTreeNode:
+      return Make<CTreeNodeContainer>(parentElement);
+    case kWidgetFanCurveChart:
+      return Make<CFanCurveChart>(parentElement);
+    case kWidgetPopupContainer:
+      return Make<CPopupContainer>(parentElement);
+    case kWidgetSetupPageContainer:
+      return Make<CVornSetupPageContainer>(parentElement);
+    default:
+      return MakeReorderingWidget(node->ControlType, parentElement);
   }
 }

@@ -7,9 +7,13 @@
 
 CControl *MakeReorderingWidget(UINT32 controlType, CElement *parentElement) {
   switch (controlType) {
-    case kWidgetDropDown: return Make<CDropDown>(parentElement);
-    case kWidgetFlowContainer: return Make<CFlowContainer>(parentElement);
-    case kWidgetOrderedContainer: return Make<COrderedContainer>(parentElement);
-    default: return nullptr;
+    case kWidgetDropDown:
+      return Make<CDropDown>(parentElement);
+    case kWidgetFlowContainer:
+      return Make<CFlowContainer>(parentElement);
+    case kWidgetOrderedContainer:
+      return Make<COrderedContainer>(parentElement);
+    default:
+      return nullptr;
   }
 }

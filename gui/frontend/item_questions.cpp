@@ -81,7 +81,9 @@ UINTN CopiedRecordSize(const CONTROL_INFO *question) {
   return ControlRecordSize(question->DataWidth, question->DefaultCount);
 }
 
-CONTROL_INFO *CopyControl(QuestionCopy *copy) { return reinterpret_cast<CONTROL_INFO *>(copy + 1); }
+CONTROL_INFO *CopyControl(QuestionCopy *copy) {
+  return reinterpret_cast<CONTROL_INFO *>(copy + 1);
+}
 
 QuestionCopy *FindCopy(const CONTROL_INFO *question) {
   for (QuestionCopy *copy = gQuestionCopies; copy != nullptr; copy = copy->Next) {
@@ -119,15 +121,16 @@ CONTROL_INFO *NewQuestionCopy(const CONTROL_INFO *question) {
   if (!CopyBounds(question, &start, &bytes)) return nullptr;
   const UINTN recordSize = (CopiedRecordSize(question) + 7) & ~static_cast<UINTN>(7);
   // The copy is zero-filled, so bytes past the package end read as zero.
-  auto *copy = static_cast<QuestionCopy *>(AllocateItemRecord(sizeof(QuestionCopy) + recordSize + kCopyTrailBytes +
-                                                              (bytes > kCopyTrailBytes ? bytes : 0)));
+  auto *copy = static_cast<QuestionCopy *>(
+      AllocateItemRecord(sizeof(QuestionCopy) + recordSize + kCopyTrailBytes + (bytes > kCopyTrailBytes ? bytes : 0)));
   if (copy == nullptr) return nullptr;
   CONTROL_INFO *record = CopyControl(copy);
   std::memcpy(record, question, CopiedRecordSize(question));
   UINT8 *opcodes = reinterpret_cast<UINT8 *>(record) + recordSize;
   std::memcpy(opcodes, start, bytes);
   record->QuestionOpcode = opcodes + (question->QuestionOpcode - start);
-  record->ConditionOpcode = question->ConditionOpcode != nullptr && start != question->QuestionOpcode ? opcodes : nullptr;
+  record->ConditionOpcode =
+      question->ConditionOpcode != nullptr && start != question->QuestionOpcode ? opcodes : nullptr;
   copy->OpcodeStart = opcodes;
   copy->OpcodeBytes = bytes;
   copy->Next = gQuestionCopies;
@@ -153,11 +156,16 @@ UINT8 OpcodeOf(const CONTROL_INFO *question) {
 
 UINT32 IndexForWidth(UINT16 width) {
   switch (width) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return 4;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      return 4;
   }
 }
 
@@ -221,7 +229,8 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
         UINTN value = number;
         do {
           const UINTN digit = value % base;
-          digits[n++] = static_cast<CHAR16>(digit < 10 ? u'0' + digit : (conversion == u'x' ? u'a' : u'A') + digit - 10);
+          digits[n++] =
+              static_cast<CHAR16>(digit < 10 ? u'0' + digit : (conversion == u'x' ? u'a' : u'A') + digit - 10);
           value /= base;
         } while (value != 0 && n < 24);
         for (UINTN pad = n; pad < width && o + 1 < outChars; ++pad) out[o++] = u' ';
@@ -312,7 +321,9 @@ void RepointRow(ITEM_NODE *row, CONTROL_INFO *copy) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool IsQuestionCopy(const CONTROL_INFO *question) { return question != nullptr && FindCopy(question) != nullptr; }
+bool IsQuestionCopy(const CONTROL_INFO *question) {
+  return question != nullptr && FindCopy(question) != nullptr;
+}
 
 void ReleaseQuestionCopy(CONTROL_INFO *question) {
   for (QuestionCopy **link = &gQuestionCopies; *link != nullptr; link = &(*link)->Next) {
@@ -349,9 +360,15 @@ UINT8 QuestionRefreshTicks(const ITEM_DESCRIPTOR *descriptor) {
   UINT32 ticks = 0;
   switch (question->ControlType) {
     case kControlTypeDate:
-    case kControlTypeTime: ticks = interval / kDateTimeTickDivisor; break;
-    case kControlTypeAction: ticks = interval; break;
-    default: ticks = descriptor->RefreshReload != 0 ? descriptor->RefreshReload : interval / kTickDivisor; break;
+    case kControlTypeTime:
+      ticks = interval / kDateTimeTickDivisor;
+      break;
+    case kControlTypeAction:
+      ticks = interval;
+      break;
+    default:
+      ticks = descriptor->RefreshReload != 0 ? descriptor->RefreshReload : interval / kTickDivisor;
+      break;
   }
   // A question that asks to be refreshed at all is refreshed at least every tick.
   if (ticks == 0 && interval != 0) ticks = 1;
@@ -366,22 +383,40 @@ void MapQuestionControl(ITEM_NODE *valueNode, const CONTROL_INFO *question) {
   Mapping m{};
   switch (question->ControlType) {
     case kControlTypeRef:
-    case kControlTypeAction: m = {DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetStaticText, kKeyPromptButton, true, false}; break;
-    case kControlTypeLabel: m = {DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetStaticText, kKeyPromptPlain, false, false}; break;
-    case kControlTypeText: m = {DISPLAY_STYLE_TEXT, 0, kWidgetStaticText, kKeyValueText, false, false}; break;
-    case kControlTypeDate: m = {DISPLAY_STYLE_DATE, EDIT_STYLE_PLAIN, kWidgetDateEditor, kKeyValueDate, false, false}; break;
-    case kControlTypeTime: m = {DISPLAY_STYLE_TIME, EDIT_STYLE_PLAIN, kWidgetTimeEditor, kKeyValueTime, false, false}; break;
-    case kControlTypeOneOf: m = {DISPLAY_STYLE_OPTION, EDIT_STYLE_OPTION_LIST, kWidgetDropDown, kKeyValueOneOf, true, true}; break;
-    case kControlTypeCheckbox: m = {DISPLAY_STYLE_CHECK, 0, kWidgetCheckBox, kKeyValueCheckBox, true, true}; break;
-    case kControlTypePassword: m = {DISPLAY_STYLE_PASSWORD, EDIT_STYLE_PLAIN, kWidgetEditBox, kKeyValuePassword, true, false}; break;
-    case kControlTypeString: m = {DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetEditBox, kKeyValueEdit, true, false}; break;
+    case kControlTypeAction:
+      m = {DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetStaticText, kKeyPromptButton, true, false};
+      break;
+    case kControlTypeLabel:
+      m = {DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetStaticText, kKeyPromptPlain, false, false};
+      break;
+    case kControlTypeText:
+      m = {DISPLAY_STYLE_TEXT, 0, kWidgetStaticText, kKeyValueText, false, false};
+      break;
+    case kControlTypeDate:
+      m = {DISPLAY_STYLE_DATE, EDIT_STYLE_PLAIN, kWidgetDateEditor, kKeyValueDate, false, false};
+      break;
+    case kControlTypeTime:
+      m = {DISPLAY_STYLE_TIME, EDIT_STYLE_PLAIN, kWidgetTimeEditor, kKeyValueTime, false, false};
+      break;
+    case kControlTypeOneOf:
+      m = {DISPLAY_STYLE_OPTION, EDIT_STYLE_OPTION_LIST, kWidgetDropDown, kKeyValueOneOf, true, true};
+      break;
+    case kControlTypeCheckbox:
+      m = {DISPLAY_STYLE_CHECK, 0, kWidgetCheckBox, kKeyValueCheckBox, true, true};
+      break;
+    case kControlTypePassword:
+      m = {DISPLAY_STYLE_PASSWORD, EDIT_STYLE_PLAIN, kWidgetEditBox, kKeyValuePassword, true, false};
+      break;
+    case kControlTypeString:
+      m = {DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetEditBox, kKeyValueEdit, true, false};
+      break;
     case kControlTypeNumeric: {
       const UINT32 slot = IndexForWidth(GetControlStorageWidth(const_cast<CONTROL_INFO *>(question)));
       m = {valueNode->DisplayStyle, valueNode->EditStyle, kWidgetEditBox, kKeyValueEdit, true, false};
       if (slot < 4) {
-        const bool isSigned = OpcodeOf(question) == EFI_IFR_NUMERIC_OP &&
-                              (question->QuestionOpcode[offsetof(EFI_IFR_NUMERIC, Flags)] & EFI_IFR_DISPLAY) ==
-                                  EFI_IFR_DISPLAY_INT_DEC;
+        const bool isSigned =
+            OpcodeOf(question) == EFI_IFR_NUMERIC_OP &&
+            (question->QuestionOpcode[offsetof(EFI_IFR_NUMERIC, Flags)] & EFI_IFR_DISPLAY) == EFI_IFR_DISPLAY_INT_DEC;
         m.DisplayStyle = (isSigned ? DISPLAY_STYLE_INT8 : DISPLAY_STYLE_UINT8) + slot;
         m.EditStyle = (isSigned ? EDIT_STYLE_INT8 : EDIT_STYLE_UINT8) + slot;
       }
@@ -491,11 +526,10 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
   if (varIndex == kVarDriveSecurityEntries) RefreshCacheEntry(varIndex);
   const UINT16 count = PositionCount(varIndex);
   if (question->QuestionOpcode == nullptr) return;
-  const bool orderVariable = varIndex == kVarBootOptionCount || varIndex == kVarBootOverrideCount ||
-                             varIndex == kVarDriverOptionCount;
+  const bool orderVariable =
+      varIndex == kVarBootOptionCount || varIndex == kVarBootOverrideCount || varIndex == kVarDriverOptionCount;
   const bool deletion = question->VarIndex == kVarDeleteBootOption || question->VarIndex == kVarDeleteBootOptionAlt ||
-                        question->VarIndex == kVarDeleteDriverOptionAlt ||
-                        question->VarIndex == kVarDeleteDriverOption;
+                        question->VarIndex == kVarDeleteDriverOptionAlt || question->VarIndex == kVarDeleteDriverOption;
   const bool oneOf = OpcodeOf(question) == EFI_IFR_ONE_OF_OP;
   PoolPtr<CHAR16> format(HiiGetString(question->HiiHandle, GetIfrPromptToken(question->QuestionOpcode), nullptr));
   UINT16 hidden = 0;
@@ -676,7 +710,8 @@ bool ShowsPage(UINT16 formId) {
 
 bool IsFrameRootNode(const ITEM_NODE *node) {
   const ITEM_DESCRIPTOR *descriptor = node != nullptr ? NodeDescriptor(node) : nullptr;
-  return descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_FRONTEND && descriptor->Kind == ITEM_KIND_FRAME_ROOT;
+  return descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_FRONTEND &&
+         descriptor->Kind == ITEM_KIND_FRAME_ROOT;
 }
 
 // Runs the due action of one node; whether it succeeded and whether the values and rows are to be

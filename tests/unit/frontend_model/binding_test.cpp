@@ -18,11 +18,16 @@ void OnActivate(ITEM_DESCRIPTOR *, void *) {}
 
 UINT32 KindOfRow(const LAYOUT_ROW &row) {
   switch (row.Id) {
-    case 2: return ITEM_KIND_FIXED_SETUP;
-    case 3: return ITEM_KIND_BUTTON;
-    case 4: return ITEM_KIND_TOGGLE;
-    case 5: return ITEM_KIND_NO_VALUE;
-    default: return ITEM_KIND_POPUP_ROOT_3;
+    case 2:
+      return ITEM_KIND_FIXED_SETUP;
+    case 3:
+      return ITEM_KIND_BUTTON;
+    case 4:
+      return ITEM_KIND_TOGGLE;
+    case 5:
+      return ITEM_KIND_NO_VALUE;
+    default:
+      return ITEM_KIND_POPUP_ROOT_3;
   }
 }
 
@@ -69,7 +74,9 @@ class BindingTest : public ::testing::Test {
   std::vector<ITEM_NODE *> trees_;
 };
 
-ITEM_NODE *Child(ITEM_NODE *root, UINT32 key) { return FindNodeByKey(root, key); }
+ITEM_NODE *Child(ITEM_NODE *root, UINT32 key) {
+  return FindNodeByKey(root, key);
+}
 
 TEST_F(BindingTest, AFirstShowMakesTheWidgetsAndGivesThemTheirItems) {
   ITEM_NODE *root = Track(Build());

@@ -96,8 +96,8 @@ TEST_F(ItemTreeTest, AttributeValuesAreScaledSizedOrDroppedByTheirId) {
   gScaleY = 1080.0f / 768.0f;
   ATTRIBUTE_ROW guid = {5, 313, {}};
   for (UINT8 i = 0; i < 16; ++i) guid.Value[i] = static_cast<UINT8>(0xA0 + i);
-  const ATTRIBUTE_ROW run[] = {Row(5, 301, 40),  Row(5, 302, 80),         guid, Row(5, 312, 0x1234),
-                               Row(5, 380, 9),   Row(5, 301, UINT32(-8)), Row(5, 0, 0)};
+  const ATTRIBUTE_ROW run[] = {Row(5, 301, 40), Row(5, 302, 80),         guid,        Row(5, 312, 0x1234),
+                               Row(5, 380, 9),  Row(5, 301, UINT32(-8)), Row(5, 0, 0)};
   ATTRIBUTE_NODE *list = nullptr;
   BuildNodeAttributeList(&list, run);
   struct Expect {
@@ -147,9 +147,12 @@ void OnActivate(ITEM_DESCRIPTOR *, void *) {}
 
 UINT32 KindOfRow(const LAYOUT_ROW &row) {
   switch (row.Id) {
-    case 2: return ITEM_KIND_BUTTON;
-    case 3: return ITEM_KIND_TOGGLE;
-    default: return ITEM_KIND_TEXT;
+    case 2:
+      return ITEM_KIND_BUTTON;
+    case 3:
+      return ITEM_KIND_TOGGLE;
+    default:
+      return ITEM_KIND_TEXT;
   }
 }
 

@@ -12,10 +12,18 @@
 
 // Neighbours of the forms layer that these tests never reach: the front-end's confirmations and
 // the password encoding.
-EFI_STATUS ConfirmResetWithoutSaving() { return EFI_UNSUPPORTED; }
-EFI_STATUS ConfirmSaveAndExit() { return EFI_UNSUPPORTED; }
-EFI_STATUS ConfirmExitWithoutSaving() { return EFI_UNSUPPORTED; }
-CHAR16 *EncodePassword(CHAR16 *, UINTN) { return nullptr; }
+EFI_STATUS ConfirmResetWithoutSaving() {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS ConfirmSaveAndExit() {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS ConfirmExitWithoutSaving() {
+  return EFI_UNSUPPORTED;
+}
+CHAR16 *EncodePassword(CHAR16 *, UINTN) {
+  return nullptr;
+}
 
 // The item event handler the binding hands to interactive widgets.
 void HandleItemEvent(void *userData, void *eventRecord, void *) {
