@@ -213,6 +213,8 @@ bool SetConditionPosition(CONTROL_INFO *copy, UINT16 position) {
 
 // The prompt of a position: the format's one number conversion (%d, %x, %X, %u with an optional
 // width) is filled in; everything else is copied as text, within the buffer.
+}  // namespace
+
 void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars) {
   UINTN o = 0;
   bool filled = false;
@@ -244,6 +246,8 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
   }
   out[o] = 0;
 }
+
+namespace {
 
 void SetCopyPrompt(CONTROL_INFO *copy, UINT16 token) {
   QuestionCopy *owner = FindCopy(copy);
@@ -444,7 +448,8 @@ bool BuildOneOfOptionVector(ITEM_DESCRIPTOR *descriptor) {
     descriptor->Options = nullptr;
   }
   if (question == nullptr) return false;
-  EFI_HII_HANDLE handle = nullptr;
+  // A one-of's option texts are in its own package; the engine's check-box texts name theirs.
+  EFI_HII_HANDLE handle = question->HiiHandle;
   UINT16 *tokens = nullptr;
   UINT64 *values = nullptr;
   UINT16 count = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/language_list.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/password/password_encoding.h"
 #include "frontend_confirm.h"
 #include "gui/toolkit/animation.h"
@@ -23,6 +26,24 @@ EFI_STATUS ConfirmExitWithoutSaving() {
 }
 CHAR16 *EncodePassword(CHAR16 *, UINTN) {
   return nullptr;
+}
+
+// The forms fixture's neighbours: here the engine's own boot module stands, so only the options the
+// tests set are dropped again.
+namespace values_test {
+void ResetNeighbours() {
+  gBootOptions = nullptr;
+  gBootOptionCount = 0;
+}
+}  // namespace values_test
+
+// The engine's language list, which the string adder writes every language of: English alone.
+const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+  static CHAR8 ascii[] = "en-US";
+  static CHAR16 unicode[] = u"en-US";
+  static const LANGUAGE_INFO english = {ascii, unicode, unicode, 0};
+  *Count = 1;
+  return &english;
 }
 
 // The item event handler the binding hands to interactive widgets.
@@ -122,6 +143,11 @@ Screen::Screen() {
 }
 
 Screen::~Screen() {
+  // The engine keeps the HII protocols it located once; each test's fake has its own.
+  gHiiDatabase = nullptr;
+  gHiiString = nullptr;
+  gHiiFont = nullptr;
+  gHiiConfigRouting = nullptr;
   ResetItemBinding();
   for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
   CDesktop::Instance().BindElement(nullptr);
