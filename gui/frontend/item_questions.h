@@ -78,8 +78,6 @@ void RebindAdvancedPageItems();
 UINT8 QuestionRefreshTicks(const ITEM_DESCRIPTOR *descriptor);
 // Rebuilds the rows of the expanded questions of a page.
 void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page);
-// Leaving setup without saving: the overlay goes, and the language of the start comes back.
-void RestoreEntryLanguage();
 
 // Per-position copies of questions: a CONTROL_INFO header with its own copy of the question's
 // opcode bytes. Owned by the row that shows it; released with ReleaseQuestionCopy.

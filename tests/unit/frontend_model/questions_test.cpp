@@ -3,6 +3,7 @@
 // strings), edit records, and the per-position rows of an expanded boot-priority question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ constexpr UINT16 kBootCountQuestion = 0x40;
 constexpr UINT16 kPriorityPrompt = 0x120;
 constexpr UINT16 kFirstOption = 0x130;
 
-enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority };
+enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter };
 
 struct Tree {
   ITEM_NODE body{};
@@ -63,6 +64,8 @@ class QuestionsTest : public ValuesTest {
     setup[12] = 'p';
     uefi_.SetVariable(u"Setup", values_test::kSetupGuid, setup);
     uefi_.SetVariable(u"BootCount", kBootCountGuid, {5, 0});
+    driver_.Stores[u"Drv"] = {0x78, 0x56, 0x34, 0x12};  // no option has it, and there is no default
+    driver_.Stores[u"Drv"] = {0x78, 0x56, 0x34, 0x12};  // no option has it, and there is no default
     Publish(
         FormSet([](IfrBuilder &ifr) {
           ifr.VarStoreEfi(kBootCountGuid, kBootCountStore, kDefaultVariableAttributes, 2, "BootCount");
@@ -81,6 +84,12 @@ class QuestionsTest : public ValuesTest {
           ifr.Password(SetupQuestion(kPassword, 12), 1, 2);
           ifr.GrayOutIf().True().Numeric(SetupQuestion(kGrayed, 2), EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End().End();
           ifr.SuppressIf().True().Numeric(SetupQuestion(kSuppressed, 3), EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End().End();
+          forms_test::Question wide = SetupQuestion(kWide, 0);
+          wide.VarStoreId = values_test::kRoutedStore;
+          ifr.OneOf(wide, EFI_IFR_NUMERIC_SIZE_4)
+              .Option(0x10, 0, EFI_IFR_TYPE_NUM_SIZE_32, 0x20000001)
+              .Option(0x11, 0, EFI_IFR_TYPE_NUM_SIZE_32, 0x10000005)
+              .End();
           forms_test::Question count;
           count.QuestionId = kBootCountQuestion;
           count.VarStoreId = kBootCountStore;
@@ -95,6 +104,9 @@ class QuestionsTest : public ValuesTest {
               .Option(kFirstOption, 0, EFI_IFR_TYPE_NUM_SIZE_16, 0)
               .End()
               .End();
+          forms_test::Question after = SetupQuestion(kAfter, 0);
+          after.VarStoreId = values_test::kRoutedStore;
+          ifr.Numeric(after, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End();
         }),
         {{0x10, u"One"},
          {0x11, u"Two"},
@@ -188,6 +200,14 @@ TEST_F(QuestionsTest, AOneOfWithAValueNoOptionHasShowsAndStoresItsDefault) {
   ReleaseEditValue(data, EDIT_STYLE_OPTION_LIST);
 }
 
+TEST_F(QuestionsTest, AWideOneOfWithoutAMatchTakesItsSmallestOptionInFullWidth) {
+  Tree tree;
+  PoolBuffer shown = GetItemValue(NodeDescriptor(ValueOf(Row(tree, kWide))));
+  ASSERT_EQ(shown.Size(), sizeof(UINT64));
+  EXPECT_EQ(shown.Data()[0], 1);  // the second option, 0x10000005
+  EXPECT_EQ(Cached(values_test::kRoutedIndex), (std::vector<UINT8>{0x05, 0x00, 0x00, 0x10}));
+}
+
 TEST_F(QuestionsTest, PasswordsAreNeverShownAndFullStringsAreTerminated) {
   Tree tree;
   PoolBuffer password = GetItemValue(NodeDescriptor(ValueOf(Row(tree, kPassword))));
@@ -245,6 +265,84 @@ TEST_F(QuestionsTest, ABootPriorityOverFiveOptionsWithOneHiddenExpandsIntoFourNu
     offsets.push_back(GetControlStorageOffset(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)));
   }
   EXPECT_EQ(offsets, (std::vector<UINT16>{0, 2, 4, 6}));
+}
+
+TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
+  BOOT_OPTION_INFO options[5] = {};
+  options[2].Attributes = 0x8;
+  gBootOptions = options;
+  gBootOptionCount = 5;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(priority->PageIndex, &page), EFI_SUCCESS);
+  ITEM_DESCRIPTOR pageDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE};
+  pageDescriptor.Data = page;
+  ITEM_DESCRIPTOR bodyDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  bodyDescriptor.Data = page;
+  ITEM_NODE pageNode{};
+  pageNode.Descriptor = &pageDescriptor;
+  Tree tree;
+  tree.body.Descriptor = &bodyDescriptor;
+  AppendChildNode(&pageNode, &tree.body);
+  for (UINT32 j = 0; j < page->ControlCount; ++j) {
+    CONTROL_INFO *control = nullptr;
+    ASSERT_EQ(GetPageControl(priority->PageIndex, j, &control), EFI_SUCCESS);
+    SPECIAL_CONTROL_INFO *special = nullptr;
+    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
+      ITEM_NODE *cursor = &tree.body;
+      ExpandSpecialQuestion(&cursor, control, special, true);
+    } else {
+      BuildQuestionRow(&tree.body, control);
+    }
+  }
+  auto questions = [&] {
+    std::vector<UINT16> ids;
+    for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+      ids.push_back(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)->QuestionId);
+    }
+    return ids;
+  };
+  const std::vector<UINT16> before = questions();
+  ASSERT_EQ(std::count(before.begin(), before.end(), kPriority), 4);
+  ASSERT_EQ(before.back(), kAfter);
+
+  UINT16 two = 2;
+  ASSERT_EQ(SetCachedValueQuiet(kVarBootOptionCount, 0, sizeof(two), &two), EFI_SUCCESS);
+  RefreshSpecialRows(&pageNode, page);
+  std::vector<UINT16> expected(before.begin(), before.end() - 5);
+  expected.insert(expected.end(), {kPriority, kPriority, kAfter});
+  EXPECT_EQ(questions(), expected);
+  EXPECT_TRUE(gRowsRebuilt);
+  EXPECT_FALSE(gDeleteOptionPage);
+  EXPECT_EQ(pageNode.State, kNodeStateRecreate);
+}
+
+TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
+  struct Case {
+    UINT16 type;
+    UINT32 interval;  // fifths of a second, as the forms layer keeps it
+    UINT8 reload;
+    UINT8 ticks;
+  };
+  const Case cases[] = {
+      {kControlTypeDate, 10, 0, 2},     // every second tick
+      {kControlTypeNumeric, 30, 0, 3},  // every third tick
+      {kControlTypeNumeric, 5, 0, 1},   // a one-second refresh is not lost to the division
+      {kControlTypeNumeric, 30, 4, 4},  // a reload of the page's own wins
+      {kControlTypeAction, 3, 0, 3},   {kControlTypeNumeric, 0, 0, 0},  // no refresh asked
+  };
+  for (const Case &c : cases) {
+    CONTROL_INFO question{};
+    question.ControlType = c.type;
+    question.Flags = c.interval << kControlRefreshShift;
+    ITEM_DESCRIPTOR descriptor{};
+    descriptor.Origin = ITEM_ORIGIN_ENGINE;
+    descriptor.Kind = ITEM_KIND_VALUE;
+    descriptor.Data = &question;
+    descriptor.RefreshReload = c.reload;
+    EXPECT_EQ(QuestionRefreshTicks(&descriptor), c.ticks) << c.type << " " << c.interval;
+  }
 }
 
 TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
