@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "frontend.h"
 #include "gui/frontend/input_panel_calls.h"
 #include "gui/frontend/message_box_calls.h"
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"
 #include "hooks.h"
@@ -87,10 +89,42 @@ bool CEditBox::IsSignedStyle() const {
   return displayStyle >= DISPLAY_STYLE_INT8 && displayStyle <= DISPLAY_STYLE_INT64;
 }
 
+namespace {
+
+// The binding's number records (edit_data.h) have the width of their number; signed ones widen
+// with their sign.
+template <typename T>
+void WidenNumbers(const void *record, bool isSigned, NUMERIC_DATA_BLOCK *out) {
+  const auto *numbers = static_cast<const EDIT_NUMBER_DATA<T> *>(record);
+  const auto widen = [isSigned](T value) {
+    using Signed = std::make_signed_t<T>;
+    return isSigned ? static_cast<UINT64>(static_cast<INT64>(static_cast<Signed>(value))) : static_cast<UINT64>(value);
+  };
+  *out = {numbers->Style, numbers->Format, widen(numbers->Minimum), widen(numbers->Maximum),
+          static_cast<UINT64>(numbers->Step)};
+}
+
+}  // namespace
+
 const NUMERIC_DATA_BLOCK *CEditBox::Numbers() const {
-  const auto *block = static_cast<const NUMERIC_DATA_BLOCK *>(Data());
-  if (block == nullptr || block->Style < kEditStyleFirstNumber || block->Style > kEditStyleLastNumber) return nullptr;
-  return block;
+  const auto *style = static_cast<const UINT32 *>(Data());
+  if (style == nullptr || *style < kEditStyleFirstNumber || *style > kEditStyleLastNumber) return nullptr;
+  const bool isSigned = *style < EDIT_STYLE_UINT8;
+  switch ((*style - EDIT_STYLE_INT8) % 4) {
+    case 0:
+      WidenNumbers<UINT8>(style, isSigned, &numbers_);
+      break;
+    case 1:
+      WidenNumbers<UINT16>(style, isSigned, &numbers_);
+      break;
+    case 2:
+      WidenNumbers<UINT32>(style, isSigned, &numbers_);
+      break;
+    default:
+      WidenNumbers<UINT64>(style, isSigned, &numbers_);
+      break;
+  }
+  return &numbers_;
 }
 
 const EDIT_RANGE_RECORD *CEditBox::Range() const {

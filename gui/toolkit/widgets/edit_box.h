@@ -108,6 +108,7 @@ class CEditBox : public CControl {
   PoolPtr<CHAR16> edit_;
   PoolPtr<CHAR16> masked_;
   UINT16 length_ = 0;
+  mutable NUMERIC_DATA_BLOCK numbers_ = {};  // the record's numbers, widened by Numbers()
   UINT16 minLength_ = 0;
   UINT16 maxLength_ = 0;
   UINT8 format_ = 0;

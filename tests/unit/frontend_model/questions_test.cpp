@@ -19,7 +19,11 @@
 #include "gui/frontend/item_questions.h"
 #include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/value_text.h"
+#include "gui/toolkit/control.h"
+#include "gui/toolkit/widgets/drop_down.h"
+#include "gui/toolkit/widgets/list_box.h"
 #include "tests/unit/forms_values/values_fixture.h"
+#include "tests/unit/frontend_model/model_support.h"
 
 namespace {
 
@@ -316,6 +320,53 @@ TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   EXPECT_TRUE(gRowsRebuilt);
   EXPECT_FALSE(gDeleteOptionPage);
   EXPECT_EQ(pageNode.State, kNodeStateRecreate);
+}
+
+TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
+  model_test::Desktop desktop(uefi_);
+  ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
+  Tree tree;
+  ITEM_DESCRIPTOR body{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  tree.body.Descriptor = &body;
+  tree.body.ControlType = kWidgetVerticalList;
+  AppendChildNode(root, &tree.body);
+  ITEM_NODE *oneOf = Row(tree, kOneOf);
+  ITEM_NODE *hex = Row(tree, kHexByte);
+  ITEM_NODE *password = Row(tree, kPassword);
+  ITEM_NODE *grayed = Row(tree, kGrayed);
+  ITEM_NODE *hidden = Row(tree, kSuppressed);
+  ShowItemTree(root, NodeDescriptor(ValueOf(hex)));
+
+  // The drop-down shows the repaired choice, the third of its three options.
+  auto *dropDown = static_cast<CDropDown *>(ValueOf(oneOf)->Widget);
+  ASSERT_NE(dropDown, nullptr);
+  ASSERT_NE(dropDown->ShownText(), nullptr);
+  EXPECT_EQ(std::u16string(dropDown->ShownText()), u"Three");
+  ASSERT_NE(dropDown->List(), nullptr);
+  ASSERT_NE(dropDown->List()->Data(), nullptr);
+  EXPECT_EQ(static_cast<const EDIT_OPTION_LIST_DATA *>(dropDown->List()->Data())->Count, 3u);
+  // The hex number's edit box has its record, takes the focus and reports to the item handler.
+  CControl *edit = ValueOf(hex)->Widget;
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(static_cast<const EDIT_NUMBER8_DATA *>(edit->Data())->Format, kNumberFormatHex);
+  EXPECT_TRUE(edit->GetElement()->GetFocusable());
+  EXPECT_EQ(desktop.focus->FocusedElement(), edit->GetElement());
+  EXPECT_NE(edit->eventHandler, nullptr);
+  // The password's box holds zeros only.
+  CControl *secret = ValueOf(password)->Widget;
+  ASSERT_EQ(secret->ValueSize(), 4u);
+  EXPECT_EQ(*static_cast<const UINT32 *>(secret->Value()), 0u);
+  // Conditions: grayed rows are disabled, suppressed ones hidden.
+  EXPECT_EQ(grayed->Widget->GetState(), kControlDisabled);
+  EXPECT_EQ(ValueOf(grayed)->Widget->GetState(), kControlDisabled);
+  EXPECT_EQ(hidden->Widget->GetState(), kControlHidden);
+  EXPECT_FALSE(hidden->Widget->GetElement()->GetVisible());
+  EXPECT_EQ(ValueOf(oneOf)->Widget->GetState(), kControlNormal);
+
+  DetachItemWidgets(root);
+  RemoveChildNode(root, &tree.body);
+  FreeItemTree(root);
+  FreeItemRecord(root);
 }
 
 TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {

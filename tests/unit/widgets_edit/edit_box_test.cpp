@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/value_text.h"
 #include "hooks.h"
 #include "tests/unit/widgets_edit/support.h"
@@ -12,7 +13,6 @@ namespace widgets_test {
 namespace {
 
 constexpr UINT32 kAttrLive = 355;
-constexpr UINT32 kEditStyleUnsigned8 = 208;
 
 struct NumberSpec {
   UINT32 style;
@@ -38,8 +38,9 @@ CEditBox *MakeBox(Scene &scene, Item &item, bool live) {
 CEditBox *NumberBox(Scene &scene, Item &item, const NumberSpec &spec, UINT64 value, UINTN size, bool live) {
   CEditBox *box = MakeBox(scene, item, live);
   item.valueBytes = sizeof(UINT64);
-  box->SetEditStyle(kEditStyleUnsigned8);
-  box->SetData(PoolCopy(NUMERIC_DATA_BLOCK{kEditStyleUnsigned8, spec.format, spec.minimum, spec.maximum, spec.step}));
+  // The binding's record of a 64-bit number carries every limit of the specs unchanged.
+  box->SetEditStyle(EDIT_STYLE_UINT64);
+  box->SetData(PoolCopy(EDIT_NUMBER64_DATA{EDIT_STYLE_UINT64, spec.minimum, spec.maximum, spec.step, spec.format}));
   box->SetDisplayStyle(spec.style);
   void *bytes = VornPoolAllocate(size);
   std::memcpy(bytes, &value, size);
