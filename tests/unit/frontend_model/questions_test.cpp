@@ -15,6 +15,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/toolkit/edit_data.h"
@@ -418,6 +419,91 @@ TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
     FormatPositionPrompt(c.format, c.number, out, c.room);
     EXPECT_EQ(std::u16string(out), std::u16string(c.expected)) << std::string(c.format, c.format + 4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Four forms in a chain of submenus: the main form, a top-level page, and two levels below it.
+class PagePathTest : public ValuesTest {
+ protected:
+  void SetUp() override {
+    ValuesTest::SetUp();
+    Publish(FormSet([](IfrBuilder &ifr) {
+              forms_test::Question link;
+              link.QuestionId = 0x50;
+              link.Prompt = 0x151;
+              ifr.Ref(link, 2);
+              for (UINT16 form = 2; form <= 4; ++form) {
+                ifr.End().Form(form, static_cast<UINT16>(0x150 + form - 1));
+                if (form == 4) break;
+                link.QuestionId = static_cast<UINT16>(0x50 + form - 1);
+                link.Prompt = static_cast<UINT16>(0x150 + form);
+                ifr.Ref(link, static_cast<UINT16>(form + 1));
+              }
+            }),
+            {{0x150, u"Main"}, {0x151, u"Tab"}, {0x152, u"Sub"}, {0x153, u"Deep"}});
+    OpenSetup();
+  }
+  void TearDown() override {
+    gFavoritesNavigation = FALSE;
+    ValuesTest::TearDown();
+  }
+  static UINT16 PageOfForm(UINT16 formId) {
+    for (UINT32 i = 1; i < GetPageCount(); ++i) {
+      PAGE_INFO *page = nullptr;
+      if (!EFI_ERROR(GetPageInfo(i, &page)) && page->FormId == formId) return static_cast<UINT16>(i);
+    }
+    return 0;
+  }
+  static std::u16string Path(UINT16 formId) {
+    gPagePathDepth = 0;
+    PoolPtr<CHAR16> path = BuildPagePathTitle(PageOfForm(formId));
+    return path ? std::u16string(path.get()) : std::u16string();
+  }
+};
+
+TEST_F(PagePathTest, ASubPageTwoLevelsDownShowsThreeTitlesFromTheTop) {
+  EXPECT_EQ(Path(4), u"Tab\\Sub\\Deep");
+  EXPECT_EQ(Path(2), u"Tab");
+  EXPECT_EQ(BuildPagePathTitle(0), nullptr);
+}
+
+TEST_F(PagePathTest, FavouritesNavigationShowsOnlyTheLastLevels) {
+  gFavoritesNavigation = TRUE;
+  gFavoritesDepth = 1;
+  // The top stands for the favourites page (this formset has none, so the top page stays), then
+  // only the last level.
+  EXPECT_EQ(Path(4), u"Tab\\Deep");
+}
+
+}  // namespace
+
+namespace {
+
+CHAR16 *CellText(UINT16, UINT8 cell) {
+  CHAR16 *text = static_cast<CHAR16 *>(VornPoolAllocate(4 * sizeof(CHAR16)));
+  text[0] = u'C';
+  text[1] = static_cast<CHAR16>(u'0' + cell);
+  text[2] = 0;
+  return text;
+}
+
+TEST_F(PagePathTest, AReadoutCellHasTextOnlyOnThePageShownNow) {
+  gReadoutCellTextSource = CellText;
+  gCurrentPageIndex = PageOfForm(2);
+  READOUT_CELL_DATA shown{0x200, 2, 1, nullptr};
+  READOUT_CELL_DATA elsewhere{0x200, 3, 1, nullptr};
+  ITEM_DESCRIPTOR cell{ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  cell.Data = &shown;
+  PoolBuffer text = GetItemValue(&cell);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const CHAR16 *>(text.Data())), u"C1");
+  cell.Data = &elsewhere;
+  EXPECT_FALSE(GetItemValue(&cell));
+  gReadoutCellTextSource = nullptr;
+  gCurrentPageIndex = 0;
 }
 
 }  // namespace
