@@ -84,6 +84,7 @@ class QuestionsTest : public ValuesTest {
               .End();
           ifr.Numeric(SetupQuestion(kHexByte, 1), EFI_IFR_NUMERIC_SIZE_1 | EFI_IFR_DISPLAY_UINT_HEX, 0, 0xFF, 16).End();
           ifr.Numeric(SetupQuestion(kSigned32, 4), EFI_IFR_NUMERIC_SIZE_4 | EFI_IFR_DISPLAY_INT_DEC, 0, 100000, 300)
+              .Refresh(1)
               .End();
           ifr.String(SetupQuestion(kString, 8), 1, 2).End();
           ifr.Password(SetupQuestion(kPassword, 12), 1, 2);
@@ -368,6 +369,28 @@ TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
   RemoveChildNode(root, &tree.body);
   FreeItemTree(root);
   FreeItemRecord(root);
+}
+
+TEST_F(QuestionsTest, AQuestionWithARefreshIntervalShowsAValueADriverStoredOnTheNextTick) {
+  Tree tree;
+  ITEM_NODE *row = Row(tree, kSigned32);
+  ITEM_NODE *value = ValueOf(row);
+  ITEM_DESCRIPTOR *descriptor = NodeDescriptor(value);
+  RefreshQuestionRow(row, true);  // the first values are cached
+  row->State = value->State = kNodeStateNone;
+  descriptor->RefreshCountdown = QuestionRefreshTicks(descriptor);
+  ASSERT_EQ(descriptor->RefreshCountdown, 1);  // a one-second refresh: every tick
+
+  std::vector<UINT8> setup = Cached(values_test::kSetupIndex);
+  setup[4] = 42;
+  uefi_.SetVariable(u"Setup", values_test::kSetupGuid, setup);
+  bool refreshed = false;
+  TickQuestionRefresh(row, &refreshed);
+  EXPECT_TRUE(refreshed);
+  EXPECT_EQ(value->State, kNodeStateValue);
+  ASSERT_EQ(descriptor->ValueSize, 4u);
+  EXPECT_EQ(*static_cast<const UINT32 *>(descriptor->ValueText), 42u);
+  EXPECT_EQ(descriptor->RefreshCountdown, 1);  // reloaded for the next tick
 }
 
 TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
