@@ -20,6 +20,7 @@
 #include "engine/forms/storage/question.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/message_box_calls.h"
 #include "gui/frontend/order_list_calls.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
@@ -28,6 +29,7 @@
 #include "gui/toolkit/widgets/screen_state.h"
 #include "protocols/pointer_input.h"
 #include "protocols/post_manager.h"
+#include "string_ids.h"
 #include "uefi/ifr.h"
 
 BOOLEAN gRowsRebuilt = FALSE;
@@ -917,4 +919,31 @@ void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page) {
   BindNodeAttributes(body, gQuestionRowAttributes);
   gRowsRebuilt = TRUE;
   pageNode->State = kNodeStateRecreate;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows that ask before they act.
+
+namespace {
+
+void AskBeforeActing(UINT16 title, UINT16 message, UINT32 action) {
+  const MSGBOX_TEMPLATE question = {0, title, kEngineHiiHandleValue, message};
+  FillConfirmPopup(&question, action);
+  // The pop-up's tree belongs to the pop-ups; a build without them fills nothing and shows nothing.
+  ITEM_NODE *popup = &ConfirmationPopupRoot != nullptr ? ConfirmationPopupRoot() : nullptr;
+  if (popup != nullptr) ShowItemTree(popup, nullptr);
+}
+
+}  // namespace
+
+void OnLoadPreviousValuesRow(ITEM_DESCRIPTOR *, void *) {
+  AskBeforeActing(STR_LOAD_PREVIOUS_TITLE, STR_LOAD_PREVIOUS_ASK, kConfirmActionLoadPrevious);
+}
+
+void OnLoadOptimizedDefaultsRow(ITEM_DESCRIPTOR *, void *) {
+  AskBeforeActing(STR_LOAD_DEFAULTS_TITLE, STR_LOAD_DEFAULTS_ASK, kConfirmActionLoadDefaults);
+}
+
+void OnSaveAndExitRow(ITEM_DESCRIPTOR *, void *) {
+  AskBeforeActing(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_ASK, kConfirmActionSaveAndExit);
 }
