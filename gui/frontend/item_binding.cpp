@@ -416,7 +416,8 @@ void RefreshQuestionRow(ITEM_NODE *row, bool valuesToo) {
     if (!rereads) continue;
     PoolBuffer value = GetItemValue(descriptor);
     if (SameAsCache(descriptor, value)) {
-      if (descriptor->Kind == ITEM_KIND_VALUE && child->ItemKey == kKeyValueOneOf) child->State = kNodeStateEditData;
+      if (descriptor->Kind == ITEM_KIND_VALUE && child->ItemKey == kKeyValueOneOf)
+        RaiseNodeState(child, kNodeStateEditData);
       continue;
     }
     CacheValue(descriptor, value);

@@ -740,11 +740,13 @@ bool RunDueRefresh(ITEM_NODE *node, ITEM_DESCRIPTOR *descriptor, bool *full, boo
   const bool interactive = (question->Flags & kControlFlagInteractive) != 0;
   if (type == kControlTypeAction && SuppressIfQuestionId(question) == kSuppressIfQuestionTimedAction) {
     if (interactive) InvokeActionCallback(question, question->QuestionId);
-    for (ITEM_NODE *before = node->Parent != nullptr ? node->Parent->Previous : nullptr; before != nullptr;
-         before = before->Previous) {
-      for (ITEM_NODE *item = before->FirstChild; item != nullptr; item = item->Next) item->State = kNodeStateValue;
+    // The row before shows what the action just changed.
+    if (ITEM_NODE *before = node->Parent != nullptr ? node->Parent->Previous : nullptr) {
+      for (ITEM_NODE *item = before->FirstChild; item != nullptr; item = item->Next) {
+        RaiseNodeState(item, kNodeStateValue);
+      }
     }
-    node->State = kNodeStateValue;
+    RaiseNodeState(node, kNodeStateValue);
     *full = true;
     return true;
   }
@@ -918,7 +920,7 @@ void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page) {
   if (!rebuilt) return;
   BindNodeAttributes(body, gQuestionRowAttributes);
   gRowsRebuilt = TRUE;
-  pageNode->State = kNodeStateRecreate;
+  RaiseNodeState(pageNode, kNodeStateRecreate);
 }
 
 // ---------------------------------------------------------------------------------------------
