@@ -601,6 +601,44 @@ PoolPtr<CHAR16> LegacyGroupTitleText(UINT16 ordinal) {
   return PoolPtr<CHAR16>();
 }
 
+// The P-th page hung under the default parent (a driver's page), or null.
+PAGE_INFO *DriverPage(UINT16 ordinal) {
+  UINT16 seen = 0;
+  const UINT32 count = GetPageCount();
+  for (UINT32 i = 0; i < count; ++i) {
+    PAGE_INFO *page = nullptr;
+    if (EFI_ERROR(GetPageInfo(i, &page)) || !PageHasFormSet(page) || (page->Flags & kPageFlagDriverPage) == 0) continue;
+    if (seen++ == ordinal) return page;
+  }
+  return nullptr;
+}
+
+// A driver page's entry: the title of its formset (and its help, when the formset has one), and the
+// page as the entry's destination.
+bool PointAtDriverPage(CONTROL_INFO *copy, UINT16 ordinal, PoolPtr<CHAR16> *title) {
+  PAGE_INFO *page = DriverPage(ordinal);
+  if (page == nullptr) return false;
+  UINTN size = 0;
+  const UINT8 *package = FindFormSetPackage(page->HiiHandle, &size);
+  const UINT8 *formSet = package != nullptr ? package + sizeof(EFI_HII_PACKAGE_HEADER) : nullptr;
+  if (formSet == nullptr || size < sizeof(EFI_HII_PACKAGE_HEADER) + offsetof(EFI_IFR_FORM_SET, Flags) ||
+      IfrOpCode(formSet) != EFI_IFR_FORM_SET_OP) {
+    return false;
+  }
+  copy->DestPage = page->PageId;
+  title->reset(HiiGetString(page->HiiHandle, GetIfrTitleToken(formSet), nullptr));
+  UINT16 help = 0;
+  std::memcpy(&help, formSet + offsetof(EFI_IFR_FORM_SET, Help), sizeof(help));
+  if (help != 0) {
+    PoolPtr<CHAR16> helpText(HiiGetString(page->HiiHandle, help, nullptr));
+    if (helpText) {
+      const UINT16 token = AddStringAllLanguages(copy->HiiHandle, helpText.get());
+      if (token != 0xFFFF) copy->HelpToken = token;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
@@ -643,6 +681,10 @@ void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
     case kSpecialKindDriveSecurity:
       if (&UpdateIdeSecDevVariable == nullptr) return;
       owned.reset(HiiGetString(kEngineHiiHandleValue, UpdateIdeSecDevVariable(position), nullptr));
+      text = owned.get();
+      break;
+    case kSpecialKindDynamicPages:
+      if (!PointAtDriverPage(copy, position, &owned)) return;
       text = owned.get();
       break;
     case kSpecialKindHealthDrivers:
