@@ -3,12 +3,10 @@
 
 #include <cstring>
 #include <span>
-#include <type_traits>
 
 #include "frontend.h"
 #include "gui/frontend/input_panel_calls.h"
 #include "gui/frontend/message_box_calls.h"
-#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"
 #include "hooks.h"
@@ -89,46 +87,45 @@ bool CEditBox::IsSignedStyle() const {
   return displayStyle >= DISPLAY_STYLE_INT8 && displayStyle <= DISPLAY_STYLE_INT64;
 }
 
-namespace {
-
-// The binding's number records (edit_data.h) have the width of their number; signed ones widen
-// with their sign.
-template <typename T>
-void WidenNumbers(const void *record, bool isSigned, NUMERIC_DATA_BLOCK *out) {
-  const auto *numbers = static_cast<const EDIT_NUMBER_DATA<T> *>(record);
-  const auto widen = [isSigned](T value) {
-    using Signed = std::make_signed_t<T>;
-    return isSigned ? static_cast<UINT64>(static_cast<INT64>(static_cast<Signed>(value))) : static_cast<UINT64>(value);
+bool ReadNumberLimits(const void *data, NUMBER_LIMITS *out) {
+  if (data == nullptr) return false;
+  UINT32 style = 0;
+  std::memcpy(&style, data, sizeof(style));
+  if (style < kEditStyleFirstNumber || style > kEditStyleLastNumber) return false;
+  const bool isSigned = style <= EDIT_STYLE_INT64;
+  // Each width's record, its values widened: sign-extended for the signed styles.
+  auto read = [&](auto record, auto signedType) {
+    using Signed = decltype(signedType);
+    std::memcpy(&record, data, sizeof(record));
+    auto widen = [&](auto v) {
+      return isSigned ? static_cast<UINT64>(static_cast<INT64>(static_cast<Signed>(v))) : static_cast<UINT64>(v);
+    };
+    *out = {widen(record.Minimum), widen(record.Maximum), widen(record.Step), record.Format};
   };
-  *out = {numbers->Style, numbers->Format, widen(numbers->Minimum), widen(numbers->Maximum),
-          static_cast<UINT64>(numbers->Step)};
-}
-
-}  // namespace
-
-const NUMERIC_DATA_BLOCK *CEditBox::Numbers() const {
-  const auto *style = static_cast<const UINT32 *>(Data());
-  if (style == nullptr || *style < kEditStyleFirstNumber || *style > kEditStyleLastNumber) return nullptr;
-  const bool isSigned = *style < EDIT_STYLE_UINT8;
-  switch ((*style - EDIT_STYLE_INT8) % 4) {
+  switch ((style - kEditStyleFirstNumber) % 4) {
     case 0:
-      WidenNumbers<UINT8>(style, isSigned, &numbers_);
+      read(EDIT_NUMBER8_DATA{}, INT8{});
       break;
     case 1:
-      WidenNumbers<UINT16>(style, isSigned, &numbers_);
+      read(EDIT_NUMBER16_DATA{}, INT16{});
       break;
     case 2:
-      WidenNumbers<UINT32>(style, isSigned, &numbers_);
+      read(EDIT_NUMBER32_DATA{}, INT32{});
       break;
     default:
-      WidenNumbers<UINT64>(style, isSigned, &numbers_);
+      read(EDIT_NUMBER64_DATA{}, INT64{});
       break;
   }
-  return &numbers_;
+  return true;
 }
 
-const EDIT_RANGE_RECORD *CEditBox::Range() const {
-  const auto *range = static_cast<const EDIT_RANGE_RECORD *>(Data());
+void CEditBox::SetData(void *data) {
+  CControl::SetData(data);
+  hasLimits_ = ReadNumberLimits(Data(), &limits_);
+}
+
+const EDIT_RANGE_DATA *CEditBox::Range() const {
+  const auto *range = static_cast<const EDIT_RANGE_DATA *>(Data());
   if (range == nullptr || range->Style != kEditStyleRange) return nullptr;
   return range;
 }
@@ -140,7 +137,7 @@ void CEditBox::SetDisplayStyle(UINT32 style) {
   if (Data() == nullptr) return;
   minLength_ = maxLength_ = 0;
   if (IsNumberStyle()) {
-    const NUMERIC_DATA_BLOCK *block = Numbers();
+    const NUMBER_LIMITS *block = Numbers();
     if (block == nullptr) return;
     format_ = block->Format;
     const UINT16 minDigits = CountValueDigits(block->Minimum, format_);
@@ -152,7 +149,7 @@ void CEditBox::SetDisplayStyle(UINT32 style) {
     return;
   }
   if (IsTextStyle()) {
-    if (const EDIT_RANGE_RECORD *range = Range()) {
+    if (const EDIT_RANGE_DATA *range = Range()) {
       minLength_ = range->Minimum;
       maxLength_ = range->Maximum;
     }
@@ -252,7 +249,7 @@ bool CEditBox::ReportsPasswordText() const {
 // --- Checks on numbers ------------------------------------------------------------------------------
 
 bool CEditBox::RangeCheck(UINT64 value) const {
-  const NUMERIC_DATA_BLOCK *block = Numbers();
+  const NUMBER_LIMITS *block = Numbers();
   if (block == nullptr || !IsNumberStyle()) return false;
   if (IsSignedStyle()) {
     const auto v = static_cast<INT64>(value);
@@ -264,7 +261,7 @@ bool CEditBox::RangeCheck(UINT64 value) const {
 // One step up or down, only when the result stays within the limits; computed wide, so a step
 // near the ends of 64 bits never wraps round.
 UINT64 CEditBox::StepValue(UINT64 value, UINT32 action) const {
-  const NUMERIC_DATA_BLOCK *block = Numbers();
+  const NUMBER_LIMITS *block = Numbers();
   if (block == nullptr) return value;
   if (IsSignedStyle()) {
     const __int128 v = static_cast<INT64>(value);
@@ -282,7 +279,7 @@ UINT64 CEditBox::StepValue(UINT64 value, UINT32 action) const {
 
 // Moves the value down onto the step grid counted from the minimum; true when it moved.
 bool CEditBox::AlignToStep(UINT64 *value) const {
-  const NUMERIC_DATA_BLOCK *block = Numbers();
+  const NUMBER_LIMITS *block = Numbers();
   if (block == nullptr || block->Step == 0) return false;
   if (IsSignedStyle() && static_cast<INT64>(block->Step) < 0) return false;
   // The value passed the range check, so value - minimum is its true distance from the minimum.
