@@ -12,6 +12,7 @@
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/toolkit/edit_data.h"

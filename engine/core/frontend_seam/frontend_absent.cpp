@@ -200,7 +200,7 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
   }
 }
 
-// No item trees exist without a front-end.
+// Item trees and their operations are the front-end library's own; without it nothing builds one.
 
 EFI_STATUS GuiShowMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
   return EFI_NOT_FOUND;
