@@ -81,7 +81,7 @@ TEST_F(MessageBoxTest, InnerBoxLeavesTheOuterBoxWaitingAsItWas) {
   bool outerAnswered = false;
   Script({[&] {
             Script({[] { Activate(gConfirmationPopupRoot, kOkKey); },
-                    [] {
+                    [&outerAnswered] {
                       EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot);
                       EXPECT_EQ(TextOf(gConfirmationPopupRoot, kMessageKey), kQuestion.MessageToken);
                       EXPECT_EQ(TextOf(gConfirmationPopupRoot, kOkKey), kStrYes);

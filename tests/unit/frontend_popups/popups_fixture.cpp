@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "engine/core/popups/message_boxes.h"
+#include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_edit.h"
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
@@ -55,6 +56,10 @@ void PopupsTest::SetUp() {
   }
   gSteps.clear();
   gIdle = 0;
+  page_ = AllocateItemRecord<ITEM_NODE>();
+  ASSERT_NE(page_, nullptr);
+  page_->Descriptor = kNoDescriptor;
+  gPageRootNode = page_;
   BuildConfirmationPopup();
   BuildMessageBox();
 }
@@ -67,6 +72,7 @@ void PopupsTest::TearDown() {
   ReleasePasswordPopup();
   ReleaseSaveReview();
   ResetBinding();
+  FreeItemRecord(page_);
   CGuiManager &manager = CGuiManager::Instance();
   manager.quit = manager.modalEnd = false;
   // The manager outlives this test's machine: it must not keep its keyboard.

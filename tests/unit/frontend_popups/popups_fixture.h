@@ -31,6 +31,9 @@ class PopupsTest : public values_test::ValuesTest {
   static UINT16 TextOf(ITEM_NODE *root, UINT32 itemKey);
   // The first value of an attribute in the node's list, -1 without it.
   static INT64 AttributeOf(ITEM_NODE *root, UINT32 itemKey, UINT32 attribute);
+
+  // The page the pop-ups return to: one node, the page root while the test runs.
+  ITEM_NODE *page_ = nullptr;
 };
 
 }  // namespace popups_test
