@@ -5,6 +5,7 @@
 // drivers' action requests.
 #pragma once
 
+#include "frontend_confirm.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 
