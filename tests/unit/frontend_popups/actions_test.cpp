@@ -8,6 +8,7 @@
 #include "frontend_confirm.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_actions.h"
+#include "gui/frontend/popups_date_time.h"
 #include "gui/frontend/popups_edit.h"
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
@@ -127,6 +128,8 @@ TEST_F(ActionsTest, ThousandRoundsOfPopupsDoNotGrowThePool) {
     ReturnToPage(nullptr);
     ConfirmSaveAndExit();
     Activate(gConfirmationPopupRoot, kCancelKey);
+    OpenDateTimePopup(nullptr, nullptr);
+    CloseDateTimePopup(nullptr, nullptr);
   };
   round();
   const UINTN bytes = uefi_.LiveBytes();

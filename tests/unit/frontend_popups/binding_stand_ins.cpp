@@ -31,6 +31,7 @@ STAND_IN BOOLEAN gDeleteOptionPage = FALSE;
 STAND_IN const UINT16 *gListPopupStringIds = nullptr;
 STAND_IN UINT16 gListPopupCount = 0;
 STAND_IN EFI_HII_HANDLE gListPopupHiiHandle = nullptr;
+STAND_IN EFI_TIME *gDateTimePopupTime = nullptr;
 
 namespace {
 ITEM_TEXT_BUFFER gEditText = {};

@@ -6,6 +6,7 @@
 
 #include "engine/core/popups/message_boxes.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popups_date_time.h"
 #include "gui/frontend/popups_edit.h"
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
@@ -71,6 +72,7 @@ void PopupsTest::TearDown() {
   ReleaseEditBoxPopup();
   ReleasePasswordPopup();
   ReleaseSaveReview();
+  ReleaseDateTimePopup();
   ResetBinding();
   FreeItemRecord(page_);
   CGuiManager &manager = CGuiManager::Instance();
