@@ -24,8 +24,7 @@ namespace {
 constexpr EFI_GUID kReviewedFormSets[] = {gMainFormSetGuid, gReviewedExtraFormSetGuid};
 // Forms whose settings are the board's own business (monitor, tools, profiles): never reviewed. The
 // list is kept as it was made, duplicate included.
-constexpr UINT16 kUnreviewedFormIds[] = {10076, 10005, 10075, 10039, 10025, 10022,
-                                         10023, 10024, 10255, 10271, 10271};
+constexpr UINT16 kUnreviewedFormIds[] = {10076, 10005, 10075, 10039, 10025, 10022, 10023, 10024, 10255, 10271, 10271};
 // The extra formset's top form hangs under the default parent yet is reviewed.
 constexpr UINT16 kExtraFormSetTopForm = 0x7000;
 

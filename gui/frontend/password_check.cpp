@@ -121,7 +121,7 @@ bool NewTextsEqual(const PASSWORD_TEXTS &texts) {
 
 UINT64 StoreOrNothing(CONTROL_INFO *question, const PASSWORD_TEXTS &texts) {
   return EFI_ERROR(StorePassword(question, TextOf(texts.Field[kPasswordFieldConfirm]))) ? kPasswordNothingDone
-                                                                                       : kPasswordStored;
+                                                                                        : kPasswordStored;
 }
 
 UINT64 Decide(CONTROL_INFO *question, PASSWORD_TEXTS &texts) {

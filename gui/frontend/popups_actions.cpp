@@ -385,14 +385,8 @@ void Run() {
 }  // namespace
 
 const SPECIAL_ACTION_ENTRY gSpecialActionTable[] = {
-    {1, Run<ConfirmSaveAndExit>},
-    {2, Run<ConfirmExitWithoutSaving>},
-    {9, Run<OpenSaveReviewPopup>},
-    {0x0A, Run<ConfirmResetWithoutSaving>},
-    {3, Run<ConfirmSaveChanges>},
-    {4, Run<ConfirmPreviousValues>},
-    {5, Run<ConfirmOptimizedDefaults>},
-    {6, Run<ConfirmSaveUserDefaults>},
-    {7, Run<ConfirmRestoreUserDefaults>},
+    {1, Run<ConfirmSaveAndExit>},           {2, Run<ConfirmExitWithoutSaving>}, {9, Run<OpenSaveReviewPopup>},
+    {0x0A, Run<ConfirmResetWithoutSaving>}, {3, Run<ConfirmSaveChanges>},       {4, Run<ConfirmPreviousValues>},
+    {5, Run<ConfirmOptimizedDefaults>},     {6, Run<ConfirmSaveUserDefaults>},  {7, Run<ConfirmRestoreUserDefaults>},
     {kSpecialActionTableEnd, nullptr},
 };

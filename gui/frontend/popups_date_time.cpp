@@ -199,12 +199,11 @@ constexpr auto kDateTimeTable = AttributeTable(
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeyHelp, X(kPanelX + kInset), Y(kPanelY + theme::Space(12)), Width(kInnerWidth), Height(theme::Space(10)),
          FontSize(theme::kFontSmall), TextColor(theme::TextMuted), Attribute(328, 0)),
-    Item(kKeyDate, X(kRowX), Y(kDateY), Width(kRowWidth), Height(kRowHeight)),
-    LabelRun(kKeyMonthLabel, 0, kFieldWidth), FieldRun(kKeyMonth, 0, kFieldWidth),
-    SeparatorRun(kKeyDateSeparator1, kFieldWidth), LabelRun(kKeyDayLabel, kSecondX, kFieldWidth),
-    FieldRun(kKeyDay, kSecondX, kFieldWidth), SeparatorRun(kKeyDateSeparator2, kSecondX + kFieldWidth),
-    LabelRun(kKeyYearLabel, kThirdX, kYearWidth), FieldRun(kKeyYear, kThirdX, kYearWidth),
-    Item(kKeyTime, X(kRowX), Y(kTimeY), Width(kRowWidth), Height(kRowHeight)),
+    Item(kKeyDate, X(kRowX), Y(kDateY), Width(kRowWidth), Height(kRowHeight)), LabelRun(kKeyMonthLabel, 0, kFieldWidth),
+    FieldRun(kKeyMonth, 0, kFieldWidth), SeparatorRun(kKeyDateSeparator1, kFieldWidth),
+    LabelRun(kKeyDayLabel, kSecondX, kFieldWidth), FieldRun(kKeyDay, kSecondX, kFieldWidth),
+    SeparatorRun(kKeyDateSeparator2, kSecondX + kFieldWidth), LabelRun(kKeyYearLabel, kThirdX, kYearWidth),
+    FieldRun(kKeyYear, kThirdX, kYearWidth), Item(kKeyTime, X(kRowX), Y(kTimeY), Width(kRowWidth), Height(kRowHeight)),
     LabelRun(kKeyHourLabel, 0, kFieldWidth), FieldRun(kKeyHour, 0, kFieldWidth),
     SeparatorRun(kKeyTimeSeparator1, kFieldWidth), LabelRun(kKeyMinuteLabel, kSecondX, kFieldWidth),
     FieldRun(kKeyMinute, kSecondX, kFieldWidth), SeparatorRun(kKeyTimeSeparator2, kSecondX + kFieldWidth),
@@ -247,8 +246,9 @@ void ShowPage() {
 
 void BuildDateTimePopup() {
   ReleasePopupTree(&gDateTimePopupRoot);
-  const LAYOUT_BUILD build = {kDateTimeLayout, sizeof(kDateTimeLayout) / sizeof(kDateTimeLayout[0]),
-                              kDateTimeTable.data(), DateTimeKind, 0, DressDateTimeNode};
+  const LAYOUT_BUILD build = {
+      kDateTimeLayout,  sizeof(kDateTimeLayout) / sizeof(kDateTimeLayout[0]), kDateTimeTable.data(), DateTimeKind, 0,
+      DressDateTimeNode};
   gDateTimePopupRoot = BuildLayoutTree(build);
 }
 

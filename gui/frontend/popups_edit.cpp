@@ -159,8 +159,9 @@ CHAR16 *EditBoxTextBuffer(UINTN *capacityChars) {
 
 void BuildEditBoxPopup() {
   FreeTree();
-  const LAYOUT_BUILD build = {kEditBoxLayout, sizeof(kEditBoxLayout) / sizeof(kEditBoxLayout[0]),
-                              kEditBoxTable.data(), EditBoxKind, 0, DressEditBoxNode};
+  const LAYOUT_BUILD build = {
+      kEditBoxLayout,  sizeof(kEditBoxLayout) / sizeof(kEditBoxLayout[0]), kEditBoxTable.data(), EditBoxKind, 0,
+      DressEditBoxNode};
   gEditBoxPopupRoot = BuildLayoutTree(build);
 }
 

@@ -130,7 +130,8 @@ constexpr auto kListTable = AttributeTable(
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), DisabledTextColor(theme::TextDisabled),
          FocusedFill(theme::Accent), BoxFill(theme::Background), Border(theme::Border), ShowBorder(true)),
     Item(kKeyButtons, X(0), Y(kButtonsY), Width(kBodyWidth), Height(kButtonHeight)),
-    ButtonRun(kKeyOk, kBodyWidth - 2 * kButtonWidth - theme::Space(4)), ButtonRun(kKeyCancel, kBodyWidth - kButtonWidth));
+    ButtonRun(kKeyOk, kBodyWidth - 2 * kButtonWidth - theme::Space(4)),
+    ButtonRun(kKeyCancel, kBodyWidth - kButtonWidth));
 
 // How the running list ended.
 enum class ListOutcome { None, Ok, Chosen };
@@ -219,8 +220,9 @@ void EndList(ListOutcome outcome) {
 
 void BuildListPopup() {
   ReleasePopupTree(&gListPopupRoot);
-  const LAYOUT_BUILD build = {kListLayout, sizeof(kListLayout) / sizeof(kListLayout[0]), kListTable.data(), ListKind,
-                              EDIT_STYLE_OPTION_LIST, DressListNode};
+  const LAYOUT_BUILD build = {
+      kListLayout,  sizeof(kListLayout) / sizeof(kListLayout[0]), kListTable.data(), ListKind, EDIT_STYLE_OPTION_LIST,
+      DressListNode};
   gListPopupRoot = BuildLayoutTree(build);
 }
 

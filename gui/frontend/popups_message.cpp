@@ -110,8 +110,7 @@ constexpr auto MakeConfirmationTable(INT32 okX) {
       Item(kConfirmKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
       Item(kConfirmKeyBand, X(0), Y(kBandY), Width(1024), Height(kBandHeight), Fill(kBandFill), ShowFill(true)),
       Item(kConfirmKeyAccent, X(0), Y(kBandY), Width(1024), Height(2), Fill(theme::Accent), ShowFill(true)),
-      Item(kConfirmKeyTitle, X(kTextX), Y(kBandY + 10), Width(kTextWidth), Height(28), FontSize(18),
-           TextColor(kWhite)),
+      Item(kConfirmKeyTitle, X(kTextX), Y(kBandY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),
       Item(kConfirmKeyMessage, X(kTextX), Y(kBandY + 50), Width(kTextWidth), Height(kButtonY - kBandY - 62),
            FontSize(14), TextColor(kWhite), Attribute(328, 0)),
       ButtonRun(kConfirmKeyOk, okX, kButtonY), ButtonRun(kConfirmKeyCancel, kCancelX, kButtonY));
@@ -119,7 +118,6 @@ constexpr auto MakeConfirmationTable(INT32 okX) {
 
 constexpr auto kConfirmationTable = MakeConfirmationTable(kOkX);
 constexpr auto kConfirmationOkOnlyTable = MakeConfirmationTable(kOkAloneX);
-
 
 // What the Confirmation pop-up shows now, so that a box opened inside another can put the outer
 // box back as it was.
@@ -144,9 +142,12 @@ void SetConfirmText(UINT32 rowId, UINT16 token) {
 
 void BuildConfirmation(bool okOnly) {
   ReleasePopupTree(&gConfirmationPopupRoot);
-  const LAYOUT_BUILD build = {kConfirmationLayout, sizeof(kConfirmationLayout) / sizeof(kConfirmationLayout[0]),
-                              okOnly ? kConfirmationOkOnlyTable.data() : kConfirmationTable.data(), ConfirmationKind,
-                              0, DressConfirmationNode};
+  const LAYOUT_BUILD build = {kConfirmationLayout,
+                              sizeof(kConfirmationLayout) / sizeof(kConfirmationLayout[0]),
+                              okOnly ? kConfirmationOkOnlyTable.data() : kConfirmationTable.data(),
+                              ConfirmationKind,
+                              0,
+                              DressConfirmationNode};
   gConfirmationPopupRoot = BuildLayoutTree(build);
   gConfirmFill.OkOnly = okOnly;
   // The Ok-only box has no Cancel node at all, so neither focus nor pointer can reach one.
@@ -224,7 +225,8 @@ void DressMessageBoxNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
   node->EditStyle = kEditStyleProgress;
   // The percentage kind has no record of the builder's: the bar's percent is kept in one of ours.
   ITEM_DESCRIPTOR *descriptor = NodeDescriptor(node);
-  if (descriptor != nullptr && descriptor->Data == nullptr) descriptor->Data = AllocateItemRecord(sizeof(PERCENT_ITEM_DATA));
+  if (descriptor != nullptr && descriptor->Data == nullptr)
+    descriptor->Data = AllocateItemRecord(sizeof(PERCENT_ITEM_DATA));
 }
 
 constexpr INT32 kBoxY = 279;
@@ -410,8 +412,12 @@ EFI_STATUS GuiMessageBoxTokens(UINT16 titleToken, UINT16 messageToken, UINT8 typ
 
 void BuildMessageBox() {
   ReleasePopupTree(&gMessageBoxRoot);
-  const LAYOUT_BUILD build = {kMessageBoxLayout, sizeof(kMessageBoxLayout) / sizeof(kMessageBoxLayout[0]),
-                              kMessageBoxTable.data(), MessageBoxKind, 0, DressMessageBoxNode};
+  const LAYOUT_BUILD build = {kMessageBoxLayout,
+                              sizeof(kMessageBoxLayout) / sizeof(kMessageBoxLayout[0]),
+                              kMessageBoxTable.data(),
+                              MessageBoxKind,
+                              0,
+                              DressMessageBoxNode};
   gMessageBoxRoot = BuildLayoutTree(build);
 }
 
@@ -509,8 +515,12 @@ EFI_STATUS EFIAPI GuiAdvanceProgressBarStub() {
 void InstallGraphicalDialogs(POST_MANAGER_PROTOCOL *postManager) {
   if (postManager == nullptr) return;
   if (!gEngineSlots.Saved) {
-    gEngineSlots = {true, postManager->ShowMessageBox, postManager->InitProgressBar, postManager->AdvanceProgressBar,
-                    postManager->ShowOptionsList, postManager->ShowProgressBox};
+    gEngineSlots = {true,
+                    postManager->ShowMessageBox,
+                    postManager->InitProgressBar,
+                    postManager->AdvanceProgressBar,
+                    postManager->ShowOptionsList,
+                    postManager->ShowProgressBox};
   }
   postManager->ShowMessageBox = GuiShowMessageBoxSlot;
   postManager->InitProgressBar = GuiProgressBarStub;

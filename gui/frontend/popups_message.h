@@ -46,8 +46,7 @@ void BuildMessageBox();
 void SetMessageBoxTexts(const MSGBOX_TEMPLATE *msgTemplate, UINT16 progressToken);
 
 // The progress box: action 1 opens, 2 updates, 3 closes; each open and update runs one GUI pass.
-EFI_STATUS RunProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINTN percent,
-                          VOID **handle);
+EFI_STATUS RunProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINTN percent, VOID **handle);
 // The progress line for a percent, with the dot count that 100 percent cycles through (0-3).
 void FormatProgressLine(CHAR16 *buffer, UINTN capacity, UINTN percent, UINTN dots);
 

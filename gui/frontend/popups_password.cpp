@@ -84,15 +84,13 @@ constexpr LAYOUT_ROW kPasswordLayout[] = {
     {nullptr, kStrEnterPassword, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowRoot, kRowTitle, kKeyTitle},
     {nullptr, 0, 0, kWidgetVerticalList, kRowRoot, kRowList, kKeyList},
     {nullptr, 0, 0, kWidgetFlowContainer, kRowList, kRowCurrent, kKeyCurrent},
-    {nullptr, kStrEnterCurrent, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowCurrent, kRowCurrentLabel,
-     kKeyCurrentLabel},
+    {nullptr, kStrEnterCurrent, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowCurrent, kRowCurrentLabel, kKeyCurrentLabel},
     {nullptr, 0, kDisplayStylePassword, kWidgetEditBox, kRowCurrent, kRowCurrentBox, kKeyCurrentBox},
     {nullptr, 0, 0, kWidgetFlowContainer, kRowList, kRowNew, kKeyNew},
     {nullptr, kStrCreateNew, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowNew, kRowNewLabel, kKeyNewLabel},
     {nullptr, 0, kDisplayStylePassword, kWidgetEditBox, kRowNew, kRowNewBox, kKeyNewBox},
     {nullptr, 0, 0, kWidgetFlowContainer, kRowList, kRowConfirm, kKeyConfirm},
-    {nullptr, kStrConfirmNew, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowConfirm, kRowConfirmLabel,
-     kKeyConfirmLabel},
+    {nullptr, kStrConfirmNew, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowConfirm, kRowConfirmLabel, kKeyConfirmLabel},
     {nullptr, 0, kDisplayStylePassword, kWidgetEditBox, kRowConfirm, kRowConfirmBox, kKeyConfirmBox},
     {Ok, kStrOk, DISPLAY_STYLE_TEXT, kWidgetButton, kRowRoot, kRowOk, kKeyOk},
     {Cancel, kStrCancel, DISPLAY_STYLE_TEXT, kWidgetButton, kRowRoot, kRowCancel, kKeyCancel},
@@ -162,8 +160,7 @@ constexpr auto kPasswordTable = AttributeTable(
     Item(kKeyAccent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
     Item(kKeyTitle, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kRowWidth), Height(28),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
-    Item(kKeyList, X(kPanelX + kInset), Y(kPanelY + theme::Space(14)), Width(kRowWidth),
-         Height(3 * kFieldRowHeight)),
+    Item(kKeyList, X(kPanelX + kInset), Y(kPanelY + theme::Space(14)), Width(kRowWidth), Height(3 * kFieldRowHeight)),
     RowRun(kKeyCurrent), LabelRun(kKeyCurrentLabel), BoxRun(kKeyCurrentBox), RowRun(kKeyNew), LabelRun(kKeyNewLabel),
     BoxRun(kKeyNewBox), RowRun(kKeyConfirm), LabelRun(kKeyConfirmLabel), BoxRun(kKeyConfirmBox),
     ButtonRun(kKeyOk, kPanelX + kPanelWidth - kInset - 2 * kButtonWidth - theme::Space(4)),
@@ -259,8 +256,9 @@ void ShowPage() {
 void BuildPasswordPopup() {
   WipePasswordTexts(&gTexts);
   FreeTree();
-  const LAYOUT_BUILD build = {kPasswordLayout, sizeof(kPasswordLayout) / sizeof(kPasswordLayout[0]),
-                              kPasswordTable.data(), PasswordKind, 0, DressPasswordNode};
+  const LAYOUT_BUILD build = {
+      kPasswordLayout,  sizeof(kPasswordLayout) / sizeof(kPasswordLayout[0]), kPasswordTable.data(), PasswordKind, 0,
+      DressPasswordNode};
   gPasswordPopupRoot = BuildLayoutTree(build);
 }
 

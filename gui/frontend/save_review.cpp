@@ -97,8 +97,7 @@ constexpr LAYOUT_ROW kReviewLayout[] = {
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetImage, kRowRoot, kRowAccent, kReviewKeyAccent},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetFlowContainer, kRowRoot, kRowBody, kReviewKeyBody},
     {nullptr, kStrSaveAndReset, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowTitle, kReviewKeyTitle},
-    {nullptr, kStrSaveAndResetQ, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowMessage,
-     kReviewKeyMessage},
+    {nullptr, kStrSaveAndResetQ, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowMessage, kReviewKeyMessage},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetSeparator, kRowBody, kRowSeparator, kReviewKeySeparator},
     {nullptr, 0, kListStyle, kWidgetListBox, kRowBody, kRowList, kReviewKeyList},
     {Ok, kStrOk, DISPLAY_STYLE_TEXT, kWidgetButton, kRowRoot, kRowFirstButton, kReviewKeyOk},
@@ -111,8 +110,7 @@ constexpr LAYOUT_ROW kLastModifiedLayout[] = {
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetImage, kRowRoot, kRowAccent, kLogKeyAccent},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetFlowContainer, kRowRoot, kRowBody, kLogKeyBody},
     {nullptr, kStrLastModified, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowTitle, kLogKeyTitle},
-    {nullptr, kStrLastModifiedHelp, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowMessage,
-     kLogKeyMessage},
+    {nullptr, kStrLastModifiedHelp, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowMessage, kLogKeyMessage},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetSeparator, kRowBody, kRowSeparator, kLogKeySeparator},
     {nullptr, 0, kListStyle, kWidgetListBox, kRowBody, kRowList, kLogKeyList},
     {Cancel, kStrCancel, DISPLAY_STYLE_TEXT, kWidgetButton, kRowRoot, kRowFirstButton, kLogKeyCancel},
@@ -181,13 +179,11 @@ constexpr auto MakeLastModifiedTable() {
   const auto [root, panel, accent, body, title, message, separator, list] =
       Frame(kLogKeyRoot, kLogKeyPanel, kLogKeyAccent, kLogKeyBody, kLogKeyTitle, kLogKeyMessage, kLogKeySeparator,
             kLogKeyList);
-  return AttributeTable(root, panel, accent, body, title, message, separator, list,
-                        ButtonRun(kLogKeyCancel, kCancelX));
+  return AttributeTable(root, panel, accent, body, title, message, separator, list, ButtonRun(kLogKeyCancel, kCancelX));
 }
 
 constexpr auto kReviewTable = MakeReviewTable();
 constexpr auto kLastModifiedTable = MakeLastModifiedTable();
-
 
 // The lines a list record holds are the fill's: freed before new ones and before the tree goes.
 void FreeListLines(LIST_ITEM_DATA *list) {
@@ -239,8 +235,7 @@ void FreeReviewTree(ITEM_NODE **root) {
   ReleasePopupTree(root);
 }
 
-ITEM_NODE *Build(ITEM_NODE **root, const LAYOUT_ROW *rows, UINTN count, const ATTRIBUTE_ROW *table,
-                 ITEM_HANDLER fill) {
+ITEM_NODE *Build(ITEM_NODE **root, const LAYOUT_ROW *rows, UINTN count, const ATTRIBUTE_ROW *table, ITEM_HANDLER fill) {
   FreeReviewTree(root);
   const LAYOUT_BUILD build = {rows, count, table, ReviewKind, EDIT_STYLE_OPTION_LIST, DressReviewNode};
   *root = BuildLayoutTree(build);
@@ -251,8 +246,8 @@ ITEM_NODE *Build(ITEM_NODE **root, const LAYOUT_ROW *rows, UINTN count, const AT
 
 void WriteFavorites() {
   if (&gFavoriteEntries == nullptr || gFavoriteEntries == nullptr) return;
-  gRT->SetVariable(const_cast<CHAR16 *>(kFavoritesName), const_cast<EFI_GUID *>(&kFavoritesGuid),
-                   kVariableAttributes, gFavoriteCount * kFavoriteEntryBytes, gFavoriteEntries);
+  gRT->SetVariable(const_cast<CHAR16 *>(kFavoritesName), const_cast<EFI_GUID *>(&kFavoritesGuid), kVariableAttributes,
+                   gFavoriteCount * kFavoriteEntryBytes, gFavoriteEntries);
 }
 
 }  // namespace

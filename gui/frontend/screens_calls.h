@@ -38,4 +38,3 @@ VORN_SCREEN_NEIGHBOUR void CommitTuningProfile();
 VORN_SCREEN_NEIGHBOUR void RefreshQvModeAfterDefaults();
 // Remembers the overclocking profile after defaults were loaded.
 VORN_SCREEN_NEIGHBOUR void RememberOcProfile();
-

@@ -10,7 +10,7 @@
 namespace popups_test {
 
 struct BindingLog {
-  std::vector<ITEM_NODE *> Shown;       // every ShowItemTree root, in order
+  std::vector<ITEM_NODE *> Shown;        // every ShowItemTree root, in order
   std::vector<ITEM_DESCRIPTOR *> Focus;  // the focus item of each
   UINTN PageRefreshes = 0;               // RefreshPageRows
   UINTN TextRefreshes = 0;               // RefreshNodeStrings and RefreshPrebuiltPages

@@ -140,4 +140,3 @@ CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
 BOOLEAN IsTextSetupApplicationActive() {
   return FALSE;
 }
-

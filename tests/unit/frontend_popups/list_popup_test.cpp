@@ -25,9 +25,7 @@ class ListPopupTest : public PopupsTest {
   EFI_STATUS Show(std::vector<POPUP_MENU_ITEM> &items, UINT16 *selection) {
     return GuiShowOptionsList(nullptr, 78, 82, items.data(), static_cast<UINT16>(items.size()), selection);
   }
-  static void Choose(UINT32 row) {
-    ListPopupValue(nullptr, &row);
-  }
+  static void Choose(UINT32 row) { ListPopupValue(nullptr, &row); }
 };
 
 TEST_F(ListPopupTest, ChosenRowAnswersWithItsPlaceInTheCallersArray) {

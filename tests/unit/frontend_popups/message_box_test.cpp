@@ -80,18 +80,18 @@ TEST_F(MessageBoxTest, InnerBoxLeavesTheOuterBoxWaitingAsItWas) {
   EFI_STATUS inner = 99;
   bool outerAnswered = false;
   Script({[&] {
-            Script({[] { Activate(gConfirmationPopupRoot, kOkKey); },
-                    [&outerAnswered] {
-                      EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot);
-                      EXPECT_EQ(TextOf(gConfirmationPopupRoot, kMessageKey), kQuestion.MessageToken);
-                      EXPECT_EQ(TextOf(gConfirmationPopupRoot, kOkKey), kStrYes);
-                      EXPECT_NE(FindNodeByKey(gConfirmationPopupRoot, kCancelKey), nullptr);
-                      EXPECT_TRUE(gModalPopupActive);
-                      outerAnswered = true;
-                      Activate(gConfirmationPopupRoot, kCancelKey);
-                    }});
-            inner = GuiRunMessageBox(&kNotice, MSGBOX_TYPE_OK);
-          }});
+    Script({[] { Activate(gConfirmationPopupRoot, kOkKey); },
+            [&outerAnswered] {
+              EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot);
+              EXPECT_EQ(TextOf(gConfirmationPopupRoot, kMessageKey), kQuestion.MessageToken);
+              EXPECT_EQ(TextOf(gConfirmationPopupRoot, kOkKey), kStrYes);
+              EXPECT_NE(FindNodeByKey(gConfirmationPopupRoot, kCancelKey), nullptr);
+              EXPECT_TRUE(gModalPopupActive);
+              outerAnswered = true;
+              Activate(gConfirmationPopupRoot, kCancelKey);
+            }});
+    inner = GuiRunMessageBox(&kNotice, MSGBOX_TYPE_OK);
+  }});
   EXPECT_EQ(GuiRunMessageBox(&kQuestion, MSGBOX_TYPE_YES_NO), 1u) << "the outer answer is the outer box's No";
   EXPECT_EQ(inner, 0u);
   EXPECT_TRUE(outerAnswered) << "the outer box ended with the inner one";
@@ -101,9 +101,9 @@ TEST_F(MessageBoxTest, InnerBoxLeavesTheOuterBoxWaitingAsItWas) {
 TEST_F(MessageBoxTest, EngineSlotStoresTheAnswerByte) {
   UINT8 answer = 0xEE;
   Script({[] { Activate(gConfirmationPopupRoot, kCancelKey); }});
-  EXPECT_EQ(GuiShowMessageBox(const_cast<CHAR16 *>(u"Title"), const_cast<CHAR16 *>(u"Text"), MSGBOX_TYPE_YES_NO,
-                              &answer),
-            EFI_SUCCESS);
+  EXPECT_EQ(
+      GuiShowMessageBox(const_cast<CHAR16 *>(u"Title"), const_cast<CHAR16 *>(u"Text"), MSGBOX_TYPE_YES_NO, &answer),
+      EFI_SUCCESS);
   EXPECT_EQ(answer, 1);
   Script({[] { Activate(gConfirmationPopupRoot, kOkKey); }});
   EXPECT_EQ(GuiMessageBoxTokens(72, 70, MSGBOX_TYPE_OK_CANCEL, nullptr), EFI_SUCCESS);
@@ -115,8 +115,8 @@ TEST_F(MessageBoxTest, ProgressLineCapsAtNinetyNineAndCyclesDots) {
     UINTN dots;
     const char16_t *line;
   };
-  const Case cases[] = {{0, 0, u"Progress: 0%"},      {42, 2, u"Progress: 42%"},    {99, 0, u"Progress: 99%"},
-                        {100, 0, u"Progress: 99%"},   {100, 1, u"Progress: 99%."},  {100, 3, u"Progress: 99%..."},
+  const Case cases[] = {{0, 0, u"Progress: 0%"},     {42, 2, u"Progress: 42%"},   {99, 0, u"Progress: 99%"},
+                        {100, 0, u"Progress: 99%"},  {100, 1, u"Progress: 99%."}, {100, 3, u"Progress: 99%..."},
                         {250, 2, u"Progress: 99%.."}};
   for (const Case &c : cases) {
     CHAR16 line[32];

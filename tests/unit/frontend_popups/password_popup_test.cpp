@@ -116,11 +116,11 @@ TEST_F(PasswordPopupTest, OkAnswersByTheTypedTexts) {
     UINT32 code;  // the confirmation that follows
   };
   const Case cases[] = {
-      {u"abd", u"", u"", kActionRetryPassword},         // wrong current password
-      {u"", u"xyz1", u"xyz1", kActionRetryPassword},    // a password exists: the current one is needed
-      {u"ABC", u"xyz1", u"xyz2", kActionRetryPassword}, // new and confirmation differ
-      {u"abc", u"xy", u"xy", kActionRetryPassword},     // shorter than the minimum
-      {u"aBc", u"", u"", kActionClearPassword},         // verified in either case, nothing new: clear?
+      {u"abd", u"", u"", kActionRetryPassword},          // wrong current password
+      {u"", u"xyz1", u"xyz1", kActionRetryPassword},     // a password exists: the current one is needed
+      {u"ABC", u"xyz1", u"xyz2", kActionRetryPassword},  // new and confirmation differ
+      {u"abc", u"xy", u"xy", kActionRetryPassword},      // shorter than the minimum
+      {u"aBc", u"", u"", kActionClearPassword},          // verified in either case, nothing new: clear?
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "current " << std::u16string(c.current).size());

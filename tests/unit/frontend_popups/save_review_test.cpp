@@ -35,7 +35,8 @@ EFI_STATUS EFIAPI NoMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *result) {
 
 std::u16string Joined(const std::vector<UINT8> &bytes) {
   std::u16string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
   return text;
 }
 
@@ -61,8 +62,7 @@ class SaveReviewTest : public PopupsTest {
               ifr.End();
               ifr.Numeric(SetupQuestion(4, 3, 0, 0x103), EFI_IFR_NUMERIC_SIZE_1 | EFI_IFR_DISPLAY_UINT_HEX, 0, 0xFF, 1)
                   .End();
-              ifr.Numeric(SetupQuestion(5, 8, 0, 0x104), EFI_IFR_NUMERIC_SIZE_8 | EFI_IFR_DISPLAY_UINT_DEC, 0, ~0ULL,
-                          1)
+              ifr.Numeric(SetupQuestion(5, 8, 0, 0x104), EFI_IFR_NUMERIC_SIZE_8 | EFI_IFR_DISPLAY_UINT_DEC, 0, ~0ULL, 1)
                   .End();
               if (noSubmit) ifr.NoSubmitIf(kNoSubmitError).EqIdVal(1, 1).End();
             }),
@@ -128,9 +128,9 @@ TEST_F(SaveReviewTest, ListsWhatDiffersFromSetupEntry) {
   Set(2, 1);
   Set(3, 0x20);
   Set(8, 0xFFFFFFFFFFFFFFF0ULL, 8);
-  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]",
-                                                  u"Grayed Option [Disabled]->[Enabled]", u"Ratio [0]->[20]",
-                                                  u"Limit [0]->[18446744073709551600]"}))
+  EXPECT_EQ(Lines(),
+            (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]", u"Grayed Option [Disabled]->[Enabled]",
+                                         u"Ratio [0]->[20]", u"Limit [0]->[18446744073709551600]"}))
       << "grayed is listed, hidden is not, hex in lower case, 64 bits unsigned";
 }
 
@@ -155,8 +155,8 @@ TEST_F(SaveReviewTest, OkLogsTheChangesSavesAndEndsWithAReset) {
   Activate(review, kOkKey);
 
   const std::vector<UINT8> log = uefi_.Variable(kBiosEventLogName, gBiosEventLogGuid).value_or(std::vector<UINT8>{});
-  const std::u16string expected = std::u16string(u"[2024/03/05 07:08:09]") + u'\0' +
-                                  u"Test Option [Disabled]->[Enabled]" + u'\0';
+  const std::u16string expected =
+      std::u16string(u"[2024/03/05 07:08:09]") + u'\0' + u"Test Option [Disabled]->[Enabled]" + u'\0';
   EXPECT_EQ(log.size(), 112u);
   EXPECT_EQ(Joined(log), expected);
   EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 1);
