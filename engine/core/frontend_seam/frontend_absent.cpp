@@ -232,4 +232,3 @@ HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
     {SCAN_F5, 0, 0, nullptr, 1},  {SCAN_F1, 0, 0, nullptr, 1},  {SCAN_ESC, 0, 0, nullptr, 0},
     {SCAN_F11, 0, 0, nullptr, 0},
 };
-
