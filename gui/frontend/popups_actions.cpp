@@ -24,6 +24,10 @@
 #include "setup_data.h"
 #include "uefi/global_variable.h"
 
+// The engine-question module may not carry the language restore yet: without it the display language
+// stays as it is.
+void RestoreEntryLanguage() __attribute__((weak));
+
 namespace {
 
 constexpr UINT16 kStrGeneralHelp = 177;
@@ -161,7 +165,7 @@ void EndMessageBox(UINT32 answer, bool refreshPage) {
 
 void ExitToStartPage() {
   DiscardChanges();
-  RestoreEntryLanguage();
+  if (RestoreEntryLanguage != nullptr) RestoreEntryLanguage();
   ShowScreen(&gStartPageRoot);
 }
 

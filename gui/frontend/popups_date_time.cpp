@@ -172,7 +172,7 @@ constexpr auto FieldRun(K key, INT32 x, INT32 width) {
   return Item(key, X(x), Y(kLabelHeight + theme::Space(1)), Width(width), Height(kFieldHeight),
               FontSize(theme::kFontTitle), TextColor(theme::Text), BoxFill(theme::Background),
               FocusedBoxFill(theme::Background), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-              HoveredBorder(theme::Accent), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1));
+              HoveredBorder(theme::Accent), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 template <typename K>
 constexpr auto SeparatorRun(K key, INT32 x) {
@@ -184,7 +184,8 @@ constexpr auto ButtonRun(K key, INT32 x) {
   return Item(key, X(x), Y(0), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), Attribute(ATTR_CLASS_VALUE, 1));
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 
 constexpr INT32 kSecondX = kFieldWidth + kSeparatorWidth;

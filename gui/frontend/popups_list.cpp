@@ -23,7 +23,6 @@
 using namespace attribute_table;
 
 ITEM_NODE *gListPopupRoot = nullptr;
-UINT32 gListPopupAnswer = 0;
 
 namespace {
 
@@ -113,7 +112,8 @@ constexpr auto ButtonRun(K key, INT32 x) {
   return Item(key, X(x), Y(0), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), Attribute(ATTR_CLASS_VALUE, 1));
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 
 constexpr auto kListTable = AttributeTable(
@@ -141,7 +141,6 @@ struct LIST_STATE {
   UINT8 *Attributes;
   UINTN Count;
   EFI_HII_HANDLE Handle;
-  UINT16 Chosen;
   ListOutcome Outcome;
   BOOLEAN Running;
 };
@@ -181,7 +180,10 @@ void FreeListState() {
   FreePoolAndNull(&gList.Tokens);
   FreePoolAndNull(&gList.Attributes);
   gList.Count = 0;
-  gList.Chosen = 0;
+}
+
+bool IsSelectable(UINTN row) {
+  return row < gList.Count && gList.Attributes[row] != POPUP_ITEM_NOT_SELECTABLE;
 }
 
 bool IsHidden(UINT8 attribute) {
@@ -264,6 +266,7 @@ void BindListPopupQuestion(ITEM_NODE *root, ITEM_DESCRIPTOR *question) {
 UINT16 RunOptionsListPopup(EFI_HII_HANDLE handle, POPUP_LIST_DATA *request) {
   FreeListState();
   gListPopupAnswer = 0;
+  gListPopupChosenRow = 0;
   gList.Outcome = ListOutcome::None;
   const UINTN shown = request != nullptr ? request->ItemCount - request->HiddenCount : 0;
   if (request == nullptr || request->ItemCount == 0 || request->HiddenCount >= request->ItemCount) {
@@ -303,12 +306,17 @@ UINT16 RunOptionsListPopup(EFI_HII_HANDLE handle, POPUP_LIST_DATA *request) {
     ShowItemTree(gListPopupRoot, list != nullptr ? NodeDescriptor(list) : nullptr);
     manager.leftHeld = false;
     gList.Running = TRUE;
-    manager.RunModal();
+    // A row shown but not selectable is no answer: the list goes on as if it had not been chosen.
+    do {
+      gListPopupAnswer = 0;
+      manager.RunModal();
+    } while (gListPopupAnswer == 1 && !IsSelectable(gListPopupChosenRow) && gList.Tokens != nullptr);
     gList.Running = FALSE;
+    if (gListPopupAnswer == 1) gList.Outcome = ListOutcome::Chosen;
   }
   manager.modalEnd = outerEnd;
   gModalPopupActive = outerModal;
-  const UINT16 chosen = gList.Chosen;
+  const UINT16 chosen = gListPopupAnswer == 1 ? gListPopupChosenRow : 0;
   FreeListState();
   return chosen;
 }
@@ -376,11 +384,8 @@ const UINT16 *ListPopupTokens(UINTN *count, EFI_HII_HANDLE *handle) {
 }
 
 void ListPopupChoose(UINT32 row) {
-  if (!gModalPopupActive || !gList.Running || row >= gList.Count) return;
-  // A row shown but not selectable is no answer.
-  if (gList.Attributes[row] == POPUP_ITEM_NOT_SELECTABLE) return;
-  gList.Chosen = static_cast<UINT16>(row);
-  gList.Outcome = ListOutcome::Chosen;
+  if (!gModalPopupActive || !gList.Running || !IsSelectable(row)) return;
+  gListPopupChosenRow = static_cast<UINT16>(row);
   gListPopupAnswer = 1;
   CGuiManager::Instance().modalEnd = true;
 }

@@ -3,6 +3,7 @@
 // menu), and the front-end's file-system chooser.
 #pragma once
 
+#include "gui/frontend/modal_state.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 #include "uefi/hii.h"
@@ -11,8 +12,8 @@ struct ITEM_NODE;
 struct ITEM_DESCRIPTOR;
 
 extern ITEM_NODE *gListPopupRoot;
-// 1 when the last list ended with a row chosen, else 0.
-extern UINT32 gListPopupAnswer;
+// gListPopupAnswer (modal_state.h) is 1 when the last list ended with a row chosen, else 0, and
+// gListPopupChosenRow the row.
 
 // The row id that marks the pop-up's list box.
 inline constexpr UINT32 kListPopupListRow = 21;

@@ -24,7 +24,6 @@
 
 using namespace attribute_table;
 
-BOOLEAN gModalPopupActive = FALSE;
 UINT32 gMessageBoxAnswer = kMessageBoxAnswerCancel;
 ITEM_NODE *gConfirmationPopupRoot = nullptr;
 ITEM_NODE *gMessageBoxRoot = nullptr;
@@ -100,8 +99,8 @@ constexpr auto ButtonRun(Key key, INT32 x, INT32 y) {
   return Item(key, X(x), Y(y), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Text),
               BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong),
-              Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent),
-              Attribute(ATTR_CLASS_VALUE, 1));
+              Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true),
+              ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 
 // The Ok button's x comes first in its run, so the Ok-only box can move it.

@@ -3,13 +3,14 @@
 // stand-ins of the engine's message box, progress box and progress-bar slots while setup runs.
 #pragma once
 
+#include "gui/frontend/modal_state.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 
 struct ITEM_NODE;
 
-// Set while any of the front-end's modal pop-ups runs its loop (hot keys stay off meanwhile).
-extern BOOLEAN gModalPopupActive;
+// gModalPopupActive (modal_state.h) is set while any of the front-end's modal pop-ups runs its loop
+// (hot keys stay off meanwhile).
 // The answer of the innermost message box: 0 Ok or Yes, 1 Cancel or No.
 extern UINT32 gMessageBoxAnswer;
 inline constexpr UINT32 kMessageBoxAnswerOk = 0;

@@ -150,7 +150,8 @@ constexpr auto ButtonRun(K key, INT32 x) {
   return Item(key, X(x), Y(kButtonY), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), Attribute(ATTR_CLASS_VALUE, 1));
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 
 constexpr auto kPasswordTable = AttributeTable(
@@ -183,14 +184,15 @@ bool IsPasswordQuestion(const CONTROL_INFO *question) {
 }
 
 // The widgets of the boxes may still hold typed characters: they get an empty value before the
-// tree goes.
+// tree goes (what the edit box keeps of its own text is the edit box's to wipe).
 void EmptyBoxWidgets() {
   for (UINT32 row : kBoxRows) {
     ITEM_NODE *node = FindNodeByRowId(gPasswordPopupRoot, row);
     CControl *control = node != nullptr ? node->Widget : nullptr;
     if (control == nullptr) continue;
-    CHAR16 empty[1] = {0};
-    control->SetValue(empty, sizeof(empty));
+    // The widget owns the value block it is given.
+    auto *empty = static_cast<CHAR16 *>(AllocateItemRecord(sizeof(CHAR16)));
+    if (empty != nullptr) control->SetValue(empty, sizeof(CHAR16));
   }
 }
 

@@ -144,7 +144,8 @@ constexpr auto ButtonRun(K key, INT32 x) {
   return Item(key, X(x), Y(kButtonY), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), Attribute(ATTR_CLASS_VALUE, 1));
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 
 constexpr INT32 kOkX = kPanelX + kPanelWidth - kInset - 2 * kButtonWidth - theme::Space(4);

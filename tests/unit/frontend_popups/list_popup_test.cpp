@@ -5,6 +5,7 @@
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
+#include "gui/toolkit/gui_manager.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 
 namespace popups_test {
@@ -68,6 +69,15 @@ TEST_F(ListPopupTest, RowThatMayNotBeChosenIsNoAnswer) {
   Script({[] { Choose(0); }, [] { PressEsc(); }});
   EXPECT_EQ(Show(items, &selection), EFI_ABORTED);
   EXPECT_EQ(selection, 0xFFFF);
+  // The list box itself ends the loop on a chosen row; the list goes on all the same.
+  Script({[] {
+            gListPopupChosenRow = 0;
+            gListPopupAnswer = 1;
+            CGuiManager::Instance().modalEnd = true;
+          },
+          [] { Choose(1); }});
+  EXPECT_EQ(Show(items, &selection), EFI_SUCCESS);
+  EXPECT_EQ(selection, 1);
 }
 
 TEST_F(ListPopupTest, EqualTokensAnswerTheFirstAndUnusableItemsAreHidden) {
