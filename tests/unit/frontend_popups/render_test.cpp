@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/string_data.h"
+#include "engine/core/boot/language_list.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/popups/message_boxes.h"
@@ -56,6 +57,20 @@ void HandleItemEvent(void *, void *, void *) {}
 CHAR16 *EncodePassword(CHAR16 *password, UINTN) {
   return password;
 }
+// The engine's language list, which run-time texts are written in: the three languages pictured.
+LANGUAGE_INFO *GetLanguageList(UINTN *Count);
+LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
+  static CHAR8 ascii[3][6] = {"en-US", "de-DE", "ru-RU"};
+  static CHAR16 unicode[3][6] = {u"en-US", u"de-DE", u"ru-RU"};
+  static LANGUAGE_INFO languages[3] = {{ascii[0], unicode[0], unicode[0], 0},
+                                       {ascii[1], unicode[1], unicode[1], 0},
+                                       {ascii[2], unicode[2], unicode[2], 0}};
+  *Count = 3;
+  return languages;
+}
+const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+  return GetLanguageList(Count);
+}
 
 namespace {
 
@@ -66,8 +81,8 @@ class RenderTest : public ::testing::Test {
     gfx::SetDefaultTypeface(WideTypeface());
     const std::span<const uint8_t> strings = DriverStringPackageList();
     auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
-                             nullptr, &gEngineHiiHandle);
+    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
+                             &gEngineHiiHandle);
     ResetItemBinding();
     for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
     CDesktop &desktop = CDesktop::Instance();
