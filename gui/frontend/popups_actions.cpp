@@ -349,34 +349,31 @@ EFI_STATUS OpenSaveReviewPopup() {
 
 // --- Hot keys -----------------------------------------------------------------------------------
 
-EFI_STATUS SaveHotKey(VOID *, VOID *, VOID *) {
+void SaveHotKey() {
   // The QV Mode page's working priorities are committed and then dropped, so they never overwrite
   // boot-priority edits made later on the frame.
   Call(WriteBootOrderToCache);
-  if (!IsFrameShown() && !IsQvModeShown()) return EFI_SUCCESS;
-  return OpenSaveReviewPopup();
+  if (IsFrameShown() || IsQvModeShown()) OpenSaveReviewPopup();
 }
 
-EFI_STATUS PreviousValuesHotKey(VOID *, VOID *, VOID *) {
-  return IsFrameShown() ? ConfirmPreviousValues() : EFI_SUCCESS;
+void PreviousValuesHotKey() {
+  if (IsFrameShown()) ConfirmPreviousValues();
 }
 
-EFI_STATUS OptimizedDefaultsHotKey(VOID *, VOID *, VOID *) {
-  return IsFrameShown() || IsQvModeShown() ? ConfirmOptimizedDefaults() : EFI_SUCCESS;
+void OptimizedDefaultsHotKey() {
+  if (IsFrameShown() || IsQvModeShown()) ConfirmOptimizedDefaults();
 }
 
-EFI_STATUS GeneralHelpHotKey(VOID *, VOID *, VOID *) {
+void GeneralHelpHotKey() {
   if (IsFrameShown()) ShowConfirmation(&gGeneralHelpTemplate, kActionNotice);
-  return EFI_SUCCESS;
 }
 
-EFI_STATUS ConfirmExitOnEsc(VOID *, VOID *, VOID *) {
+void ConfirmExitOnEsc() {
   if (IsFrameShown()) {
     ShowConfirmation(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitToStartPage);
   } else {
     Back();
   }
-  return EFI_SUCCESS;
 }
 
 // --- The special-action table -------------------------------------------------------------------

@@ -61,9 +61,9 @@ EFI_STATUS ConfirmRestoreUserDefaults();
 EFI_STATUS ConfirmSaveAndReset();
 EFI_STATUS OpenSaveReviewPopup();
 
-// Hot-key handlers, in the shape of the hot-key table's rows.
-EFI_STATUS SaveHotKey(VOID *application, VOID *hotKey, VOID *reserved);
-EFI_STATUS PreviousValuesHotKey(VOID *application, VOID *hotKey, VOID *reserved);
-EFI_STATUS OptimizedDefaultsHotKey(VOID *application, VOID *hotKey, VOID *reserved);
-EFI_STATUS GeneralHelpHotKey(VOID *application, VOID *hotKey, VOID *reserved);
-EFI_STATUS ConfirmExitOnEsc(VOID *application, VOID *hotKey, VOID *reserved);
+// Hot-key handlers; the hot-key table's rows call them.
+void SaveHotKey();
+void PreviousValuesHotKey();
+void OptimizedDefaultsHotKey();
+void GeneralHelpHotKey();
+void ConfirmExitOnEsc();

@@ -398,6 +398,11 @@ void ListPopupValue(ITEM_DESCRIPTOR *, void *value) {
   ListPopupChoose(row);
 }
 
+void ClearListPopupPending() {
+  FreeListState();
+  gListPopupChosenRow = 0;
+}
+
 EFI_STATUS ListPopupOk(ITEM_DESCRIPTOR *) {
   EndList(ListOutcome::Ok);
   ShowItemTree(gPageRootNode, nullptr);

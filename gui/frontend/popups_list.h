@@ -41,6 +41,9 @@ const UINT16 *ListPopupTokens(UINTN *count, EFI_HII_HANDLE *handle);
 // chosen.
 void ListPopupChoose(UINT32 row);
 
+// Forgets the rows of a list that runs or ran (ESC on the frame while a list is pending).
+void ClearListPopupPending();
+
 // The list box's value handler, and Ok and Cancel.
 void ListPopupValue(ITEM_DESCRIPTOR *descriptor, void *value);
 EFI_STATUS ListPopupOk(ITEM_DESCRIPTOR *descriptor);

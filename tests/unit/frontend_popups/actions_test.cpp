@@ -14,6 +14,7 @@
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/popups_password.h"
 #include "gui/frontend/save_review.h"
+#include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 
@@ -137,6 +138,37 @@ TEST_F(ActionsTest, ThousandRoundsOfPopupsDoNotGrowThePool) {
   for (int i = 1; i < 1000; ++i) round();
   EXPECT_EQ(uefi_.LiveBytes(), bytes);
   EXPECT_EQ(uefi_.LiveAllocations(), allocations);
+}
+
+}  // namespace
+}  // namespace popups_test
+
+namespace popups_test {
+namespace {
+
+// The hot keys that confirm something work on the Advanced Mode frame only; F10 opens the review
+// with Ok focused.
+TEST_F(ActionsTest, HotKeysConfirmOnTheFrameOnly) {
+  for (void (*key)() : {GeneralHelpHotKey, PreviousValuesHotKey, OptimizedDefaultsHotKey, SaveHotKey}) {
+    key();
+    EXPECT_TRUE(gBinding.Shown.empty()) << "nothing outside the frame";
+  }
+  ConfirmExitOnEsc();
+  EXPECT_EQ(gActiveItemTree, gPageRootNode) << "ESC elsewhere only shows the page again";
+
+  gAdvancedFrameRoot = page_;
+  GeneralHelpHotKey();
+  EXPECT_EQ(ConfirmPopupAction(), kActionNotice);
+  PreviousValuesHotKey();
+  EXPECT_EQ(ConfirmPopupAction(), kActionPreviousValues);
+  OptimizedDefaultsHotKey();
+  EXPECT_EQ(ConfirmPopupAction(), kActionOptimizedDefaults);
+  ConfirmExitOnEsc();
+  EXPECT_EQ(ConfirmPopupAction(), kActionExitToStartPage);
+  SaveHotKey();
+  EXPECT_EQ(gActiveItemTree, gSaveReviewPopupRoot);
+  EXPECT_EQ(gBinding.Focus.back(), NodeDescriptor(FindNodeByKey(gSaveReviewPopupRoot, 40978)));
+  gAdvancedFrameRoot = nullptr;
 }
 
 }  // namespace

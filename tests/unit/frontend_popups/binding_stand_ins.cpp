@@ -32,6 +32,8 @@ STAND_IN const UINT16 *gListPopupStringIds = nullptr;
 STAND_IN UINT16 gListPopupCount = 0;
 STAND_IN EFI_HII_HANDLE gListPopupHiiHandle = nullptr;
 STAND_IN EFI_TIME *gDateTimePopupTime = nullptr;
+// The Advanced Mode frame, so that the hot keys that work only on it can be seen to.
+STAND_IN ITEM_NODE *gAdvancedFrameRoot = nullptr;
 
 namespace {
 ITEM_TEXT_BUFFER gEditText = {};
