@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/core/base/pool.h"
+#include "engine/core/password/password_encoding.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/password_check.h"
@@ -12,11 +14,12 @@
 #include "gui/frontend/popups_password.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 
-// The drive-security module as these tests need it: a drive that refuses every new password.
-EFI_STATUS CheckHddPassword(UINT8 *, CHAR16 *, BOOLEAN) {
+// The drive-security module as these tests need it: a drive that refuses every new password. Weak,
+// so that the module itself wins where a build links it.
+__attribute__((weak)) EFI_STATUS CheckHddPassword(UINT8 *, CHAR16 *, BOOLEAN) {
   return EFI_UNSUPPORTED;
 }
-EFI_STATUS SetHddPassword(CONTROL_INFO *, CHAR16 *) {
+__attribute__((weak)) EFI_STATUS SetHddPassword(CONTROL_INFO *, CHAR16 *) {
   return EFI_DEVICE_ERROR;
 }
 
@@ -76,14 +79,17 @@ class PasswordPopupTest : public PopupsTest {
     }
     return text;
   }
-  // The neighbours' encoding: upper case, each character XORed with its 1-based position.
+  // What the engine's encoding makes of a password in the question's 40 bytes (upper-cased first,
+  // as the pop-up stores the engine's own passwords).
   static std::u16string Encoded(const std::u16string &plain) {
-    std::u16string text;
-    for (UINTN i = 0; i < kMaxChars; ++i) {
-      char16_t c = i < plain.size() ? plain[i] : 0;
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-      text.push_back(static_cast<char16_t>(c ^ (i + 1)));
+    std::vector<CHAR16> buffer(kMaxChars, 0);
+    for (UINTN i = 0; i < plain.size() && i < kMaxChars; ++i) {
+      const char16_t c = plain[i];
+      buffer[i] = (c >= u'a' && c <= u'z') ? static_cast<CHAR16>(c - u'a' + u'A') : c;
     }
+    CHAR16 *encoded = EncodePassword(buffer.data(), kMaxChars * sizeof(CHAR16));
+    std::u16string text(encoded, encoded + kMaxChars);
+    if (encoded != buffer.data()) FreePoolAndNull(&encoded);
     return text;
   }
   void SetPassword(const std::u16string &text) {

@@ -53,13 +53,14 @@ gfx::Ref<gfx::Typeface> WideTypeface() {
 }
 
 // Widgets report here; the pictures need no reaction. Nothing is encoded either.
-void HandleItemEvent(void *, void *, void *) {}
-CHAR16 *EncodePassword(CHAR16 *password, UINTN) {
+// Each is weak, so that the module itself wins where a build links it.
+__attribute__((weak)) void HandleItemEvent(void *, void *, void *) {}
+__attribute__((weak)) CHAR16 *EncodePassword(CHAR16 *password, UINTN) {
   return password;
 }
 // The engine's language list, which run-time texts are written in: the three languages pictured.
 LANGUAGE_INFO *GetLanguageList(UINTN *Count);
-LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
+__attribute__((weak)) LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
   static CHAR8 ascii[3][6] = {"en-US", "de-DE", "ru-RU"};
   static CHAR16 unicode[3][6] = {u"en-US", u"de-DE", u"ru-RU"};
   static LANGUAGE_INFO languages[3] = {{ascii[0], unicode[0], unicode[0], 0},
@@ -68,7 +69,7 @@ LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
   *Count = 3;
   return languages;
 }
-const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+__attribute__((weak)) const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
   return GetLanguageList(Count);
 }
 
