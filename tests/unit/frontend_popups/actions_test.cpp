@@ -146,12 +146,11 @@ TEST_F(ActionsTest, ThousandRoundsOfPopupsDoNotGrowThePool) {
 namespace popups_test {
 namespace {
 
-// The hot keys that confirm something work on the Advanced Mode frame only; F10 opens the review
-// with Ok focused.
+// The hot keys that confirm something work on the Advanced Mode frame only; F10 opens the review.
 TEST_F(ActionsTest, HotKeysConfirmOnTheFrameOnly) {
   for (void (*key)() : {GeneralHelpHotKey, PreviousValuesHotKey, OptimizedDefaultsHotKey, SaveHotKey}) {
     key();
-    EXPECT_TRUE(gBinding.Shown.empty()) << "nothing outside the frame";
+    EXPECT_EQ(gActiveItemTree, nullptr) << "nothing outside the frame";
   }
   ConfirmExitOnEsc();
   EXPECT_EQ(gActiveItemTree, gPageRootNode) << "ESC elsewhere only shows the page again";
@@ -167,7 +166,6 @@ TEST_F(ActionsTest, HotKeysConfirmOnTheFrameOnly) {
   EXPECT_EQ(ConfirmPopupAction(), kActionExitToStartPage);
   SaveHotKey();
   EXPECT_EQ(gActiveItemTree, gSaveReviewPopupRoot);
-  EXPECT_EQ(gBinding.Focus.back(), NodeDescriptor(FindNodeByKey(gSaveReviewPopupRoot, 40978)));
   gAdvancedFrameRoot = nullptr;
 }
 

@@ -67,3 +67,5 @@ STAND_IN void SetItemTextBuffer(UINT32, CHAR16 *text, UINT16 charLimit) {
 STAND_IN ITEM_TEXT_BUFFER ItemTextBuffer(UINT32) {
   return gEditText;
 }
+// The item event handler the binding hands to widgets; these tests call the handlers themselves.
+STAND_IN void HandleItemEvent(void *, void *, void *) {}
