@@ -97,7 +97,7 @@ void DressListNode(ITEM_NODE *node, const LAYOUT_ROW &row);
 // A centred panel: title, legend, a line, the list and the buttons from the top down. The body
 // flows its children downward, each as wide as the body.
 constexpr INT32 kPanelWidth = 560;
-constexpr INT32 kPanelHeight = 456;
+constexpr INT32 kPanelHeight = 392;
 constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
 constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);

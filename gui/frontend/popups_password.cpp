@@ -117,9 +117,9 @@ void DressPasswordNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 // Geometry: a panel in the middle of the screen; labels left, boxes right, wide enough for the
 // longest label of every language at 15 px.
 constexpr INT32 kPanelX = 192;
-constexpr INT32 kPanelY = 224;
+constexpr INT32 kPanelY = 248;
 constexpr INT32 kPanelWidth = 640;
-constexpr INT32 kPanelHeight = 320;
+constexpr INT32 kPanelHeight = 272;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kRowWidth = kPanelWidth - 2 * kInset;
 constexpr INT32 kFieldRowHeight = theme::Space(10);
