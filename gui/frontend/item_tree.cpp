@@ -514,6 +514,7 @@ void FreeNodesBelow(ITEM_NODE *node) {
 
 ITEM_NODE *BuildLayoutTree(const LAYOUT_BUILD &build) {
   if (build.Rows == nullptr || build.RowCount == 0) return nullptr;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers
   PoolPtr<ITEM_NODE *> nodes = AllocateZeroed<ITEM_NODE *>(build.RowCount * sizeof(ITEM_NODE *));
   if (!nodes) return nullptr;
   ITEM_NODE **made = nodes.get();

@@ -247,3 +247,18 @@ TEST(VerticalList, ListLeavesTheThumbLane) {
 }
 
 }  // namespace
+
+namespace {
+
+// Action 25 brings the last row into view and refreshes its look; the focus stays.
+TEST(VerticalList, ShowLastScrollsWithoutMovingTheFocus) {
+  Screen s;
+  List l(s);
+  s.manager.SetFocus(l.rows[0]);
+  EXPECT_TRUE(l.list->OnKey(kActionShowLast));
+  Settle(s);
+  EXPECT_EQ(Focused(s), l.rows[0]);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -280);
+}
+
+}  // namespace

@@ -113,7 +113,7 @@ class Page {
   int destroyed_ = 0;
 };
 
-void RunRandomSession(UINT32 seed, int steps) {
+void RunRandomInput(UINT32 seed, int steps) {
   Screen s;
   Page page(s);
   std::mt19937 random(seed);
@@ -164,7 +164,7 @@ void RunRandomSession(UINT32 seed, int steps) {
 }
 
 TEST(RandomInput, KeysAndPointerOverEveryWidgetWithSelfDestroyingHandlers) {
-  for (UINT32 seed : {1u, 2u, 3u}) RunRandomSession(seed, 1500);
+  for (UINT32 seed : {1u, 2u, 3u}) RunRandomInput(seed, 1500);
 }
 
 }  // namespace
