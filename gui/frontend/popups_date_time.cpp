@@ -144,7 +144,7 @@ void DressDateTimeNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 
 // A centred panel; each row holds its labels above its fields, the separators between the fields.
 constexpr INT32 kPanelWidth = 640;
-constexpr INT32 kPanelHeight = 392;
+constexpr INT32 kPanelHeight = 344;
 constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
 constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);

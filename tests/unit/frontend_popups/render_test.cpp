@@ -177,6 +177,8 @@ TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
     Picture("save_review" + suffix);
     ShowItemTree(BuildLastModifiedPopup(), nullptr);
     Picture("last_modified" + suffix);
+    OpenDateTimePopup(nullptr, nullptr);
+    Picture("date_time" + suffix);
     BuildEditBoxPopup();
     ShowItemTree(gEditBoxPopupRoot, nullptr);
     Picture("edit_box" + suffix);
