@@ -131,6 +131,7 @@ class RenderTest : public ::testing::Test {
     ReleaseEditBoxPopup();
     ReleasePasswordPopup();
     ReleaseSaveReview();
+    ReleaseDateTimePopup();
     BuildConfirmationPopup();
     BuildMessageBox();
   }
