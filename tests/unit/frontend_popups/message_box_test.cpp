@@ -1,6 +1,8 @@
 // The Confirmation pop-up as modal message box, nesting, and the progress box.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/popups/message_boxes.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
@@ -147,6 +149,31 @@ TEST_F(MessageBoxTest, ProgressBoxKeepsTheModalFlagForRefusedCallsAndClearsItOnC
   EXPECT_FALSE(CGuiManager::Instance().modalEnd);
   EXPECT_EQ(GuiShowProgressBox(PROGRESS_BOX_CLOSE, nullptr, nullptr, nullptr, 0, &handle, nullptr), EFI_SUCCESS);
   EXPECT_FALSE(gModalPopupActive);
+}
+
+// The cursor states the pointer protocol is given while a progress box is up.
+std::vector<UINT32> gCursorStates;
+EFI_STATUS EFIAPI RecordCursorState(UINT32 state) {
+  gCursorStates.push_back(state);
+  return EFI_SUCCESS;
+}
+struct CursorSource : CPointerEventSource {
+  EFI_STATUS GetState(POINTER_STATE *) override { return EFI_NOT_READY; }
+};
+
+TEST_F(MessageBoxTest, ProgressBoxHidesTheCursorUntilItCloses) {
+  POINTER_INPUT_PROTOCOL pointer = {};
+  pointer.SetCursorState = RecordCursorState;
+  CursorSource source;
+  source.Input = &pointer;
+  CGuiManager::Instance().pointerSource = &source;
+  gCursorStates.clear();
+  VOID *handle = nullptr;
+  GuiShowProgressBox(PROGRESS_BOX_OPEN, nullptr, nullptr, nullptr, 0, &handle, nullptr);
+  GuiShowProgressBox(PROGRESS_BOX_UPDATE, nullptr, nullptr, nullptr, 42, &handle, nullptr);
+  GuiShowProgressBox(PROGRESS_BOX_CLOSE, nullptr, nullptr, nullptr, 0, &handle, nullptr);
+  CGuiManager::Instance().pointerSource = nullptr;
+  EXPECT_EQ(gCursorStates, (std::vector<UINT32>{kPointerCursorHidden, kPointerCursorNormal}));
 }
 
 TEST_F(MessageBoxTest, ProgressBoxNeedsConsoleOutput) {
