@@ -12,6 +12,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/health/driver_health.h"
+#include "engine/core/options/drive_labels.h"
 #include "engine/core/options/option_deletion.h"
 #include "engine/core/screen/text_utils.h"
 #include "protocols/post_manager.h"
@@ -418,6 +419,63 @@ TEST_F(Options, DriverWithoutNameOrPathIsNamedByItsHandle) {
   SPrint(expected, 64, u"Driver At Handle %x", reinterpret_cast<UINTN>(handle));
   EXPECT_EQ(std::u16string(line), std::u16string(expected));
   gBS->FreePool(line);
+}
+
+// --- Drive labels -------------------------------------------------------------------------------------------
+
+TEST(DriveLabels, ConnectorCodesFollowTheBoardTables) {
+  constexpr UINT8 kNone = 0xFF;
+  constexpr UINT8 kSata = 18, kAtapi = 1, kNvme = 0x17;
+  struct Case {
+    const char *Name;
+    UINT8 Device, Function, Messaging;
+    UINT32 Id, Channel, Drive;
+    UINT16 Code;
+  };
+  const Case cases[] = {
+      {"chipset SATA port 2", 0, 1, kSata, 0x43B51022, 2, 0, 4},
+      {"chipset SATA port 6 is the second M.2", 0, 1, kSata, 0x43B51022, 6, 0, kConnectorSecondM2},
+      {"chipset SATA port past the map", 0, 1, kSata, 0x43B81022, 8, 0, kConnectorUnknown},
+      {"another controller at 0/1", 0, 1, kSata, 0x12345678, 2, 0, kConnectorUnknown},
+      {"NVMe", 0, 1, kNvme, 0x43B51022, 0, 0, kConnectorUnknown},
+      {"no PCI node", kNone, kNone, kSata, 0x43B51022, 2, 0, kConnectorUnknown},
+      {"no messaging node", 0, 1, kNone, 0x43B51022, 2, 0, kConnectorUnknown},
+      {"IDE secondary slave", 0x14, 1, kAtapi, 0, 1, 1, 3},
+      {"IDE past the table", 0x14, 5, kAtapi, 0, 0, 1, kConnectorUnknown},
+      {"device 0x11 port 1", 0x11, 0, kSata, 0, 1, 0, kConnectorFirstM2},
+      {"device 0x11 port 3", 0x11, 0, kSata, 0, 3, 0, 3},
+      {"second controller port 3", 0, 2, kSata, 0x79041022, 3, 0, kConnectorFirstM2},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(BoardConnectorCode(c.Device, c.Function, c.Messaging, c.Id, c.Channel, c.Drive), c.Code) << c.Name;
+  }
+}
+
+TEST(DriveLabels, AnOptionWhoseDiskIsGoneSaysSoOncePerBoot) {
+  fake_uefi::FakeUefi uefi;
+  ResetDriveLabels();
+  // A short-form hard-drive path to a partition no disk holds.
+  std::vector<UINT8> path(42, 0);
+  path[0] = 4;
+  path[1] = 1;
+  path[2] = 42;
+  path[4] = 1;
+  path[40] = 2;
+  path[41] = 2;
+  path.insert(path.end(), {0x7F, 0xFF, 4, 0});
+  gBootOptions = static_cast<BOOT_OPTION_INFO *>(EfiLibAllocateZeroPool(sizeof(BOOT_OPTION_INFO)));
+  gBootOptionCount = 1;
+  gBootOptions[0].OptionNumber = 1;
+  gBootOptions[0].Description = StrDuplicate(u"Windows Boot Manager");
+  gBootOptions[0].FilePath = static_cast<EFI_DEVICE_PATH_PROTOCOL *>(EfiLibAllocateZeroPool(path.size()));
+  std::memcpy(gBootOptions[0].FilePath, path.data(), path.size());
+  gBootOptions[0].FilePathSize = path.size();
+  DecorateBootOptionDriveNames();
+  EXPECT_EQ(std::u16string(gBootOptions[0].Description), u"Windows Boot Manager (Drive not present)");
+  DecorateBootOptionDriveNames();
+  EXPECT_EQ(std::u16string(gBootOptions[0].Description), u"Windows Boot Manager (Drive not present)");
+  FreeBootOptions();
+  ResetDriveLabels();
 }
 
 }  // namespace
