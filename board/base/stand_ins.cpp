@@ -2,6 +2,7 @@
 // the simulated registers before anything of the setup driver runs.
 #include "board/base/stand_ins.h"
 
+#include "board/base/board_services.h"
 #include "board/base/boot/boot_options.h"
 #include "board/base/console_control.h"
 #include "board/base/gop_modes.h"
@@ -21,6 +22,7 @@ const StandIn kStandIns[] = {
     {"status-code sink", StartStatusCodeSink},
     {"simulated registers", hwsim::StartHardwareSimulation},
     {"setup defaults", StartSetupDefaults},
+    {"board services", StartBoardServices},
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},
     {"graphics modes", StartGraphicsModes},

@@ -2,6 +2,7 @@
 // buffer that held typed text is zeroed before it is freed, on every way out.
 #include <cstring>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
@@ -178,6 +179,7 @@ EFI_STATUS ShowPasswordMessage(UINTN Width, UINT16 Token, UINTN Column, UINTN Ro
   MarkScreenRowsDirty(first, Row + 2);
   FlushScreenBuffer();
   if (WaitForEnter) {
+    DebugPrint(0, "vorn: idle\n");
     WaitForEnterKey();
     const UINTN cells = text != nullptr ? StringCells(text) : 0;
     for (UINTN i = 0; i < cells; ++i) DrawString(Column + i, Row, u" ", kAttributeKeep);
@@ -197,6 +199,8 @@ EFI_STATUS ReadPasswordField(CHAR16 *Buffer, UINTN MaxChars, UINTN Column, UINTN
   ClearTextArea(Column, Row, MaxChars, 1, kFieldAttribute);
   if (gST->ConOut != nullptr) gST->ConOut->EnableCursor(gST->ConOut, TRUE);
   DrawField(Buffer, MaxChars, Column, Row);
+  // The field is drawn and takes keys; what is typed is never logged.
+  DebugPrint(0, "vorn: idle\n");
   UINTN typed = 0;
   for (;;) {
     EFI_INPUT_KEY key = ReadOneKey();
@@ -223,6 +227,7 @@ EFI_STATUS ReadPasswordField(CHAR16 *Buffer, UINTN MaxChars, UINTN Column, UINTN
 
 UINT32 PromptForPassword(UINTN, UINTN *Tries) {
   if (Tries == nullptr) return 0;
+  DebugPrint(0, "Password prompt: asking\n");
   EfiNamedEventSignal(&gPasswordPromptStartEvent);
   ReportCode(EFI_PROGRESS_CODE, kPasswordPromptProgressCode);
   HookProcessPostKeys(0, 0);
@@ -257,8 +262,10 @@ UINT32 PromptForPassword(UINTN, UINTN *Tries) {
                 ? (result == kPasswordStateAdministrator ? kLoginAdministrator : kLoginUser)
                 : kLoginAdministrator;
     SetLoginLevel(level);
+    DebugPrint(0, "Password prompt: login level %d\n", static_cast<int>(level));
     EfiNamedEventSignal(level == kLoginAdministrator ? &gPasswordAdministratorLoginEvent : &gPasswordUserLoginEvent);
   } else {
+    DebugPrint(0, "Password prompt: every try failed\n");
     EfiNamedEventSignal(&gPasswordFailedEvent);
     ReportCode(kErrorCodeMajor, kPasswordFailedErrorCode);
     ShowPasswordMessage(kMinimumFieldWidth, kStrInvalidPassword, column, row, FALSE);

@@ -19,6 +19,7 @@
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/global_variable.h"
 #include "uefi/image_authentication.h"
+#include "board/base/board_services.h"
 #include "board/base/hwsim/registers.h"
 
 // --- The forms layer's part: engine variables 0 "Setup", 1 "SecureBootSetup", 2 "SecureVarPresent" ------------
@@ -387,6 +388,29 @@ TEST_F(BoardHooks, CmosBitOneIsClearedAndTheRestKept) {
   ClearBoardCmosBit();
   hw::IoWrite8(0x72, 0x84);
   EXPECT_EQ(hw::IoRead8(0x73), 0xFD);
+}
+
+TEST_F(BoardHooks, TheBoardsServicesAnswerTheHooks) {
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  UINT8 id = 0;
+  UINT8 flag = 9;
+  EXPECT_EQ(GetPlatformId(&id, &flag), EFI_SUCCESS);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(flag, 0);
+  auto *hash = uefi_.Locate<BOARD_HASH_PROTOCOL>(gBoardHashProtocolGuid);
+  ASSERT_NE(hash, nullptr);
+  UINT8 digest[32] = {};
+  const UINT8 abc[] = {'a', 'b', 'c'};
+  ASSERT_EQ(hash->Hash(hash, &gBoardHashSha256Guid, TRUE, abc, sizeof(abc), digest), EFI_SUCCESS);
+  EXPECT_EQ(digest[0], 0xBA);
+  EXPECT_EQ(digest[31], 0xAD);
+  EXPECT_EQ(BoardPostKeyHook(0, 0), EFI_SUCCESS);
+  EXPECT_EQ(board::BoardPostKeyPolls(), 1u);
+  // "SecureVarPresent" exists before setup first computes it; the hint line is not blanked.
+  EXPECT_EQ(Stored(u"SecureVarPresent", gSecureVarPresentGuid), std::vector<UINT8>(6, 0));
+  EXPECT_EQ(Stored(u"SIBoardItemControl", gBoardItemControlGuid).at(kItemControlLogoOffset), 1);
+  ServicePendingReset();  // no request: no reset
+  EXPECT_TRUE(uefi_.Resets().empty());
 }
 
 }  // namespace
