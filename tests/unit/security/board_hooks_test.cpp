@@ -20,6 +20,9 @@
 #include "uefi/global_variable.h"
 #include "uefi/image_authentication.h"
 #include "board/base/board_services.h"
+#include "board/base/drive_security.h"
+#include "engine/core/security/drive_security.h"
+#include "uefi/block_io.h"
 #include "board/base/hwsim/registers.h"
 
 // --- The forms layer's part: engine variables 0 "Setup", 1 "SecureBootSetup", 2 "SecureVarPresent" ------------
@@ -411,6 +414,55 @@ TEST_F(BoardHooks, TheBoardsServicesAnswerTheHooks) {
   EXPECT_EQ(Stored(u"SIBoardItemControl", gBoardItemControlGuid).at(kItemControlLogoOffset), 1);
   ServicePendingReset();  // no request: no reset
   EXPECT_TRUE(uefi_.Resets().empty());
+}
+
+TEST_F(BoardHooks, TheBoardsDriveKeepsDigestsAndAnswersTheEngine) {
+  // A fixed whole disk behind PCI device 0x1F function 2.
+  EFI_BLOCK_IO_MEDIA media = {};
+  media.MediaPresent = TRUE;
+  EFI_BLOCK_IO_PROTOCOL blockIo = {};
+  blockIo.Media = &media;
+  std::vector<UINT8> path = {2, 1, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0, 1, 1, 6, 0, 2, 0x1F, 0x7F, 0xFF, 4, 0};
+  EFI_HANDLE disk = uefi_.Install(gEfiDevicePathProtocolGuid, path.data());
+  ASSERT_EQ(board::StartDriveSecurity(), EFI_SUCCESS);
+  uefi_.Install(gEfiBlockIoProtocolGuid, &blockIo, disk);  // the disk arrives after the driver started
+  ResetDriveSecurity();
+  ASSERT_EQ(EnumerateSecurityDevices(), 1);
+  DRIVE_SECURITY_RECORD *record = GetSecurityDevice(0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_FALSE(record->Locked);
+
+  CHAR16 secret[] = u"Secret7";
+  EXPECT_TRUE(SetDrivePassword(0, secret, TRUE));
+  const auto stored = uefi_.Variable(u"BoardDrivePasswords", EfiGuid("5B0E7C64-3A91-4F2D-8C17-6E4A9D0B3F25"));
+  ASSERT_TRUE(stored.has_value());
+  const std::string bytes(stored->begin(), stored->end());
+  EXPECT_EQ(bytes.find("SECRET7"), std::string::npos);  // a digest, never the password
+  EXPECT_EQ(uefi_.VariableAttributes(u"BoardDrivePasswords", EfiGuid("5B0E7C64-3A91-4F2D-8C17-6E4A9D0B3F25")), 3u);
+
+  UINT16 status = 0;
+  CHAR16 wrong[] = u"nope";
+  EXPECT_EQ(UnlockDrive(wrong, record, TRUE), EFI_ACCESS_DENIED);
+  CHAR16 right[] = u"secret7";
+  EXPECT_EQ(UnlockDrive(right, record, TRUE), EFI_SUCCESS);
+  // Clearing sends the password the drive holds.
+  CHAR16 empty[] = u"";
+  EXPECT_TRUE(SetDrivePassword(0, empty, TRUE));
+  ASSERT_EQ(record->Security->GetStatus(record->Security, &status), EFI_SUCCESS);
+  EXPECT_EQ(status & kDriveSecurityEnabled, 0);
+
+  // Five wrong attempts: the drive refuses until it is powered off.
+  CHAR16 again[] = u"again";
+  EXPECT_TRUE(SetDrivePassword(0, again, TRUE));
+  for (int i = 0; i < 5; ++i) {
+    CHAR16 bad[] = u"bad";
+    EXPECT_EQ(UnlockDrive(bad, record, TRUE), EFI_ACCESS_DENIED);
+  }
+  ASSERT_EQ(record->Security->GetStatus(record->Security, &status), EFI_SUCCESS);
+  EXPECT_NE(status & kDriveSecurityCountExpired, 0);
+  CHAR16 good[] = u"again";
+  EXPECT_EQ(UnlockDrive(good, record, TRUE), EFI_ACCESS_DENIED);
+  ResetDriveSecurity();
 }
 
 }  // namespace
