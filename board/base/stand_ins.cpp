@@ -6,6 +6,7 @@
 #include "board/base/boot/boot_options.h"
 #include "board/base/console_control.h"
 #include "board/base/drive_security.h"
+#include "board/base/driver_health.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
@@ -31,6 +32,7 @@ const StandIn kStandIns[] = {
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
     {"drive security", StartDriveSecurity},
+    {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},

@@ -13,6 +13,7 @@
 #include "engine/core/board_hooks/board_hooks.h"
 #include "engine/core/security/signature_lists.h"
 #include "protocols/board_services.h"
+#include "protocols/post_manager.h"
 #include "runtime/hw/hw.h"
 #include "runtime/services.h"
 #include "setup_data.h"
@@ -21,6 +22,8 @@
 #include "uefi/image_authentication.h"
 #include "board/base/board_services.h"
 #include "board/base/drive_security.h"
+#include "board/base/driver_health.h"
+#include "engine/core/health/driver_health.h"
 #include "engine/core/security/drive_security.h"
 #include "uefi/block_io.h"
 #include "board/base/hwsim/registers.h"
@@ -463,6 +466,32 @@ TEST_F(BoardHooks, TheBoardsDriveKeepsDigestsAndAnswersTheEngine) {
   CHAR16 good[] = u"again";
   EXPECT_EQ(UnlockDrive(good, record, TRUE), EFI_ACCESS_DENIED);
   ResetDriveSecurity();
+}
+
+TEST_F(BoardHooks, TheBoardsHealthDriverNeedsOneRepair) {
+  ASSERT_EQ(board::StartDriverHealth(), EFI_SUCCESS);
+  CHAR16 *line = GetDriverHealthItemText(0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(std::u16string(line), u"Vorn Demo Storage     Repair Required");
+  gBS->FreePool(line);
+  ASSERT_EQ(RefreshDriverHealthList(0), EFI_SUCCESS);
+  EXPECT_EQ(Stored(u"DrvHealthCtrlCnt", gDriverHealthCountGuid), (std::vector<UINT8>{7, 0, 0, 0, 0, 0, 0, 0}));
+  std::vector<std::u16string> lines;
+  for (UINTN i = 0; i < 7; ++i) {
+    CHAR16 *text = GetDriverHealthControllerText(GetDriverHealthNode(i));
+    ASSERT_NE(text, nullptr);
+    lines.emplace_back(text);
+    gBS->FreePool(text);
+  }
+  EXPECT_EQ(lines[0], u"Demo Storage Controller     Repair Required");
+  EXPECT_EQ(lines[4], u"Demo Disk (failed)     Failed");
+  POST_MANAGER_PROTOCOL manager = {};  // a repair shows no box
+  uefi_.Install(gPostManagerProtocolGuid, &manager);
+  ProcessDriverHealthNode(nullptr, 0);
+  line = GetDriverHealthControllerText(GetDriverHealthNode(0));
+  EXPECT_EQ(std::u16string(line), u"Demo Storage Controller     Healthy");
+  gBS->FreePool(line);
+  ResetDriverHealth();
 }
 
 }  // namespace
