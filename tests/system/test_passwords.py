@@ -5,6 +5,7 @@ asks before it boots; three wrong entries lock the machine, so the disk's loader
 lets the boot go on.
 """
 
+import hashlib
 import struct
 import subprocess
 import shutil
@@ -97,3 +98,35 @@ def test_the_user_password_at_post_lets_the_boot_go_on(make_pc):
     pc.send_key("ret")
     pc.wait_for_line(r"Password prompt: login level 1")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+DRIVE_PASSWORDS = ("BoardDrivePasswords", uuid.UUID("5b0e7c64-3a91-4f2d-8c17-6e4a9d0b3f25"))
+
+
+def _drive_password_record(user: str) -> bytes:
+    """What the board's drive keeps: set flags, then SHA-256 digests of the 33-byte upper-case passwords."""
+    padded = user.upper().encode("ascii").ljust(33, b"\0")
+    return bytes([1, 0]) + hashlib.sha256(padded).digest() + bytes(32)
+
+
+def test_a_locked_drive_is_unlocked_at_post(make_pc):
+    pc = make_pc().start()
+    pc.wait_for_line(r"drive security: the disk is ready")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    pc.power_off()
+    put_variable(pc.drives.flash, *DRIVE_PASSWORDS, NV_BS, _drive_password_record("disk1"))
+    pc.start()
+    pc.wait_for_line(r"drive security: the disk is locked")
+    pc.wait_for_line(r"Drive unlock: asking")
+    pc.wait_idle()
+    pc.type_text("wrong")
+    pc.send_key("ret")
+    pc.wait_idle()  # "Invalid Password" waits for Enter
+    pc.send_key("ret")
+    pc.wait_idle()
+    pc.type_text("disk1")
+    pc.send_key("ret")
+    pc.wait_for_line(r"Drive unlock: unlocked")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    stored = pc.variable(*DRIVE_PASSWORDS)
+    assert stored is not None and b"DISK1" not in stored.data, "the drive keeps digests, not passwords"

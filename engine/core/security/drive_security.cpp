@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/device_path.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
@@ -381,6 +382,7 @@ void UnlockDrivePrompt(UINT16 NameToken, DRIVE_SECURITY_RECORD *Record) {
   if (Record == nullptr) return;
   HookProcessPostKeys(0, 0);
   if (gST->ConIn != nullptr) gST->ConIn->Reset(gST->ConIn, FALSE);
+  DebugPrint(0, "Drive unlock: asking\n");
   EfiNamedEventSignal(&gDriveUnlockStartEvent);
   UINTN column = 0;
   UINTN row = 0;
@@ -445,6 +447,7 @@ void UnlockDrivePrompt(UINT16 NameToken, DRIVE_SECURITY_RECORD *Record) {
     Message(kFieldChars, kStrHddLocked, column, row, true);
     ReportCode(kErrorCodeMajor, kDriveLockedErrorCode);
   }
+  DebugPrint(0, unlocked ? "Drive unlock: unlocked\n" : "Drive unlock: still locked\n");
   EfiNamedEventSignal(&gDriveUnlockEndEvent);
   if (gST->ConOut != nullptr) {
     gST->ConOut->EnableCursor(gST->ConOut, FALSE);

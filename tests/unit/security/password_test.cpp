@@ -9,13 +9,27 @@
 
 #include "data/build_settings.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/controls/control.h"
 #include "engine/core/password/password.h"
+#include "uefi/ifr.h"
 #include "hooks.h"
 #include "protocols/keycode_input.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/pool.h"
 #include "tests/unit/engine/screen/screen_test_support.h"
 #include "uefi/status_code.h"
+
+// The working cache's bytes as the password question reads them (the forms layer's part).
+namespace {
+std::vector<UINT8> gCachedPasswords;
+}  // namespace
+EFI_STATUS GetCachedValue(UINT32, UINT32 offset, UINTN width, VOID *buffer, BOOLEAN) {
+  std::memset(buffer, 0, width);
+  for (UINTN i = 0; i < width && offset + i < gCachedPasswords.size(); ++i) {
+    static_cast<UINT8 *>(buffer)[i] = gCachedPasswords[offset + i];
+  }
+  return EFI_SUCCESS;
+}
 
 namespace {
 
@@ -84,6 +98,23 @@ TEST(PasswordScramble, EncodePasswordCopiesAndLeavesAnEmptyTextAsItIs) {
   gBS->FreePool(encoded);
   uefi.FailAllocation(1);
   EXPECT_EQ(EncodePassword(text, kPasswordRecordBytes), nullptr);
+}
+
+TEST(PasswordState, AQuestionIsSetWhenItsStoredRecordIsNotEmpty) {
+  fake_uefi::FakeUefi uefi;
+  EFI_IFR_PASSWORD opcode = {};
+  opcode.Question.VarStoreInfo.VarOffset = kAdministratorRecordOffset;
+  opcode.MaxSize = kPasswordChars;
+  CONTROL_OBJECT control = {};
+  control.ControlInfo.VarIndex = 5;
+  control.ControlInfo.QuestionOpcode = reinterpret_cast<UINT8 *>(&opcode);
+  gCachedPasswords = PasswordVariable(u"abc", u"");
+  EXPECT_FALSE(IsPasswordSet(&control));
+  opcode.Question.VarStoreInfo.VarOffset = kUserRecordOffset;
+  EXPECT_TRUE(IsPasswordSet(&control));
+  uefi.FailAllocation(1);
+  EXPECT_FALSE(IsPasswordSet(&control));
+  gCachedPasswords.clear();
 }
 
 TEST(PasswordState, FollowsTheRecordsOfAWholeVariable) {
