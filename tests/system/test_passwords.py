@@ -86,6 +86,8 @@ def test_three_wrong_passwords_at_post_lock_the_machine(make_pc):
     pc.wait_for_line(r"Password prompt: every try failed")
     with pytest.raises(Exception):
         pc.wait_for_line(emulated_pc.LOADER_STARTED, timeout=20)
+    log = "\n".join(pc.debug.lines).lower()
+    assert not any(typed in log for typed in ("abd", "rooot")), "a typed password reached the debug console"
 
 
 def test_the_user_password_at_post_lets_the_boot_go_on(make_pc):

@@ -26,6 +26,8 @@
 #include "engine/core/health/driver_health.h"
 #include "engine/core/security/drive_security.h"
 #include "uefi/block_io.h"
+#include "uefi/pci_io.h"
+#include "board/base/hwsim/pci_window.h"
 #include "board/base/hwsim/registers.h"
 
 // --- The forms layer's part: engine variables 0 "Setup", 1 "SecureBootSetup", 2 "SecureVarPresent" ------------
@@ -492,6 +494,82 @@ TEST_F(BoardHooks, TheBoardsHealthDriverNeedsOneRepair) {
   EXPECT_EQ(std::u16string(line), u"Demo Storage Controller     Healthy");
   gBS->FreePool(line);
   ResetDriverHealth();
+}
+
+// A SATA controller of the platform's AHCI driver with three devices, laid out as the clean-up reads them.
+struct SataDevice {
+  UINT8 Bytes[0x3A8] = {};
+};
+std::vector<std::vector<UINT8>> gSentBlocks;
+EFI_STATUS EFIAPI SendCommand(VOID *, UINT8 *block) {
+  gSentBlocks.emplace_back(block, block + kAtaCommandBlockSize);
+  return EFI_SUCCESS;
+}
+
+TEST_F(BoardHooks, SataPreservationIsTurnedOffOnlyWhereItIsOn) {
+  std::vector<UINT8> controller(0xB8, 0);
+  SataDevice devices[3];
+  auto *head = reinterpret_cast<SATA_LIST_ENTRY *>(controller.data() + kSataDeviceListHeadOffset);
+  auto link = [](SataDevice &d) { return reinterpret_cast<SATA_LIST_ENTRY *>(d.Bytes + kSataDeviceLinkOffset); };
+  head->Forward = link(devices[0]);
+  link(devices[0])->Forward = link(devices[1]);
+  link(devices[1])->Forward = link(devices[2]);
+  link(devices[2])->Forward = head;
+  auto set16 = [](SataDevice &d, UINTN offset, UINT16 value) { std::memcpy(d.Bytes + offset, &value, 2); };
+  // Device 0: supported and off already; device 1: supported, on and valid; device 2: no device.
+  for (SataDevice &d : devices) d.Bytes[kSataDeviceFlagsOffset] = 0x40;
+  set16(devices[0], kSataDeviceFeaturesOffset, 0x06);
+  set16(devices[1], kSataDeviceFeaturesOffset, 0x02);
+  set16(devices[2], kSataDevicePresenceOffset, kSataNoDevice);
+  set16(devices[2], kSataDeviceFeaturesOffset, 0x02);
+  SATA_SEND_COMMAND send = SendCommand;
+  std::memcpy(controller.data() + kSataSendCommandOffset, &send, sizeof(send));
+  uefi_.Install(gSataControllerProtocolGuid, controller.data());
+  gSentBlocks.clear();
+  DisableSataSoftwareSettingsPreservation();
+  ASSERT_EQ(gSentBlocks.size(), 1u);
+  std::vector<UINT8> expected(kAtaCommandBlockSize, 0);
+  expected[12] = 0x90;
+  expected[14] = 6;
+  expected[23] = 0xEF;
+  EXPECT_EQ(gSentBlocks[0], expected);
+}
+
+UINTN gPciDevice = 0;
+UINTN gPciFunction = 0;
+EFI_STATUS EFIAPI GetLocation(EFI_PCI_IO_PROTOCOL *, UINTN *segment, UINTN *bus, UINTN *device, UINTN *function) {
+  *segment = 0;
+  *bus = 0;
+  *device = gPciDevice;
+  *function = gPciFunction;
+  return EFI_SUCCESS;
+}
+
+TEST_F(BoardHooks, AddInStorageIsAnAhciOrNvmeControllerOutsideTheChipset) {
+  EFI_PCI_IO_PROTOCOL pciIo = {};
+  pciIo.GetLocation = GetLocation;
+  std::vector<UINT8> path = {2, 1, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0, 1, 1, 6, 0, 1, 0, 0x7F, 0xFF, 4, 0};
+  EFI_HANDLE handle = uefi_.Install(gEfiDevicePathProtocolGuid, path.data());
+  uefi_.Install(gEfiPciIoProtocolGuid, &pciIo, handle);
+  struct Case {
+    const char *Name;
+    UINT8 Device, Function;
+    UINT32 Ids;
+    UINT16 Class;
+    BOOLEAN AddIn;
+  };
+  const Case cases[] = {
+      {"chipset SATA", 0, 1, 0x43B51022, 0x0106, FALSE},   {"chipset SATA, other id", 0, 1, 0x43BD1022, 0x0106, FALSE},
+      {"AHCI card", 0, 1, 0x12345678, 0x0106, TRUE},       {"NVMe in a slot", 3, 0, 0xA8081C5C, 0x0108, TRUE},
+      {"a network card", 3, 0, 0x15338086, 0x0200, FALSE},
+  };
+  for (const Case &c : cases) {
+    gPciDevice = c.Device;
+    gPciFunction = c.Function;
+    board::hwsim::SetPciConfig(0, c.Device, c.Function, 0, VornHwWidth32, c.Ids);
+    board::hwsim::SetPciConfig(0, c.Device, c.Function, 10, VornHwWidth16, c.Class);
+    EXPECT_EQ(IsAddInStorageController(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path.data())), c.AddIn) << c.Name;
+  }
 }
 
 }  // namespace
