@@ -76,7 +76,7 @@ def _with_passwords(make_pc, user: str, administrator: str):
 def test_three_wrong_passwords_at_post_lock_the_machine(make_pc):
     pc = _with_passwords(make_pc, "abc", "root").start()
     pc.wait_for_line(r"Password prompt: asking")
-    for attempt, wrong in enumerate(["abd", "roo", "rooot"]):
+    for attempt, wrong in enumerate(["abdxq", "rootzz", "rooot"]):
         pc.wait_idle()
         pc.type_text(wrong)
         pc.send_key("ret")
@@ -87,7 +87,8 @@ def test_three_wrong_passwords_at_post_lock_the_machine(make_pc):
     with pytest.raises(Exception):
         pc.wait_for_line(emulated_pc.LOADER_STARTED, timeout=20)
     log = "\n".join(pc.debug.lines).lower()
-    assert not any(typed in log for typed in ("abd", "rooot")), "a typed password reached the debug console"
+    leaked = [typed for typed in ("abdxq", "rootzz", "rooot") if typed in log]
+    assert not leaked, f"typed passwords on the debug console: {leaked}"
 
 
 def test_the_user_password_at_post_lets_the_boot_go_on(make_pc):

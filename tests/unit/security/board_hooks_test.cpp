@@ -27,6 +27,9 @@
 #include "engine/core/security/drive_security.h"
 #include "uefi/block_io.h"
 #include "uefi/pci_io.h"
+#include "uefi/legacy_bios.h"
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/base/pool.h"
 #include "board/base/hwsim/pci_window.h"
 #include "board/base/hwsim/registers.h"
 
@@ -570,6 +573,42 @@ TEST_F(BoardHooks, AddInStorageIsAnAhciOrNvmeControllerOutsideTheChipset) {
     board::hwsim::SetPciConfig(0, c.Device, c.Function, 10, VornHwWidth16, c.Class);
     EXPECT_EQ(IsAddInStorageController(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path.data())), c.AddIn) << c.Name;
   }
+}
+
+int gLegacyBoots = 0;
+EFI_STATUS EFIAPI LegacyBoot(EFI_LEGACY_BIOS_PROTOCOL *, BBS_BBS_DEVICE_PATH *, UINT32, VOID *) {
+  ++gLegacyBoots;
+  return EFI_NOT_FOUND;  // each device fails, so the retries go on
+}
+EFI_STATUS EFIAPI GetBbsInfo(EFI_LEGACY_BIOS_PROTOCOL *, UINT16 *hddCount, HDD_INFO **hdd, UINT16 *bbsCount,
+                             BBS_TABLE **table) {
+  *hddCount = 0;
+  *hdd = nullptr;
+  *bbsCount = 0;
+  *table = nullptr;
+  return EFI_SUCCESS;
+}
+
+TEST_F(BoardHooks, ALegacyGroupTriesItsFurtherDevices) {
+  EFI_LEGACY_BIOS_PROTOCOL legacy = {};
+  legacy.LegacyBoot = LegacyBoot;
+  legacy.GetBbsInfo = GetBbsInfo;
+  uefi_.Install(gEfiLegacyBiosProtocolGuid, &legacy);
+  const std::vector<UINT8> bbs = {5, 1, 12, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 4, 0};
+  gBootOptions = static_cast<BOOT_OPTION_INFO *>(EfiLibAllocateZeroPool(sizeof(BOOT_OPTION_INFO)));
+  gBootOptionCount = 1;
+  gBootOptions[0].OptionNumber = 4;
+  gBootOptions[0].FilePath = static_cast<EFI_DEVICE_PATH_PROTOCOL *>(EfiLibAllocateZeroPool(bbs.size()));
+  std::memcpy(gBootOptions[0].FilePath, bbs.data(), bbs.size());
+  gBootOptions[0].FilePathSize = bbs.size();
+  gBootOptions[0].LegacyDeviceCount = 3;
+  gLegacyBoots = 0;
+  RetryLegacyGroup();  // no "BootCurrent": nothing is retried
+  EXPECT_EQ(gLegacyBoots, 0);
+  uefi_.SetVariable(u"BootCurrent", gEfiGlobalVariableGuid, {4, 0}, 6);
+  RetryLegacyGroup();
+  EXPECT_EQ(gLegacyBoots, 2);
+  FreeBootOptions();
 }
 
 }  // namespace
