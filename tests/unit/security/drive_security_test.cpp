@@ -30,6 +30,7 @@ struct FakeDrive {
   std::string Master;  // master password
   bool Locked = false;
   bool RefuseSet = false;
+  bool Expired = false;  // refuses further attempts until a power cycle
   UINT32 Flags = 0;
   UINT32 Port = 0;
   struct Call {
@@ -45,7 +46,7 @@ struct FakeDrive {
   static EFI_STATUS EFIAPI Status(DRIVE_SECURITY_PROTOCOL *p, UINT16 *status) {
     const FakeDrive *d = Of(p);
     *status = kDriveSecuritySupported | (d->User.empty() ? 0 : kDriveSecurityEnabled) |
-              (d->Locked ? kDriveSecurityLocked : 0);
+              (d->Locked ? kDriveSecurityLocked : 0) | (d->Expired ? kDriveSecurityCountExpired : 0);
     return EFI_SUCCESS;
   }
   static EFI_STATUS EFIAPI Unlock(DRIVE_SECURITY_PROTOCOL *p, UINT16 control, UINT8 *password) {
@@ -385,6 +386,23 @@ TEST_F(DriveSecurity, FreezeStopsFurtherPrompts) {
   StartDriveSecurityWatch();  // no keys scripted: a prompt would wait for ever
   EXPECT_TRUE(d.Locked);
   EXPECT_TRUE(d.Calls.empty());
+}
+
+TEST_F(DriveSecurity, ADriveThatRefusesFurtherAttemptsSaysToPowerCycle) {
+  FakeDrive &d = AddDrive(0, "Disk");
+  d.User = "ABC";
+  d.Master = "MAST";
+  d.Flags = kDriveMasterPasswordUsable;
+  d.Locked = true;
+  d.Expired = true;
+  MakeReady(d);
+  WatchScreen();
+  Script({kEnter});  // the message waits for Enter
+  StartDriveSecurityWatch();
+  EXPECT_TRUE(d.Calls.empty());
+  EXPECT_TRUE(Seen("Power-off the system and then power it on to unlock the drive"));
+  EXPECT_FALSE(Seen("HDD is Locked"));
+  EXPECT_TRUE(d.Locked);
 }
 
 }  // namespace
