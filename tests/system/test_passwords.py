@@ -91,10 +91,11 @@ def test_three_wrong_passwords_at_post_lock_the_machine(make_pc):
     assert not leaked, f"typed passwords on the debug console: {leaked}"
 
 
-def test_the_user_password_at_post_lets_the_boot_go_on(make_pc):
+def test_the_user_password_at_post_lets_the_boot_go_on(make_pc, screens):
     pc = _with_passwords(make_pc, "abc", "root").start()
     pc.wait_for_line(r"Password prompt: asking")
     pc.wait_idle()
+    screens.save(pc, "post_password_prompt")
     pc.send_key("esc")  # costs no try
     pc.wait_idle()
     pc.type_text("ABC")
@@ -112,7 +113,7 @@ def _drive_password_record(user: str) -> bytes:
     return bytes([1, 0]) + hashlib.sha256(padded).digest() + bytes(32)
 
 
-def test_a_locked_drive_is_unlocked_at_post(make_pc):
+def test_a_locked_drive_is_unlocked_at_post(make_pc, screens):
     pc = make_pc().start()
     pc.wait_for_line(r"drive security: the disk is ready")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -122,6 +123,7 @@ def test_a_locked_drive_is_unlocked_at_post(make_pc):
     pc.wait_for_line(r"drive security: the disk is locked")
     pc.wait_for_line(r"Drive unlock: asking")
     pc.wait_idle()
+    screens.save(pc, "post_drive_unlock")
     pc.type_text("wrong")
     pc.send_key("ret")
     pc.wait_idle()  # "Invalid Password" waits for Enter
