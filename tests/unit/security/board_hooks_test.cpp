@@ -27,6 +27,7 @@
 #include "engine/core/security/drive_security.h"
 #include "uefi/block_io.h"
 #include "uefi/pci_io.h"
+#include "uefi/system_table.h"
 #include "uefi/legacy_bios.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/base/pool.h"
@@ -609,6 +610,59 @@ TEST_F(BoardHooks, ALegacyGroupTriesItsFurtherDevices) {
   RetryLegacyGroup();
   EXPECT_EQ(gLegacyBoots, 2);
   FreeBootOptions();
+}
+
+struct DigestCall {
+  UINTN Length;
+  bool WantsRegion;
+};
+std::vector<DigestCall> gDigestCalls;
+UINT8 gLegacyRegion[32];
+EFI_STATUS EFIAPI RecordTable(const VOID *, UINTN, UINTN length, TABLE_DIGEST_REGION *region) {
+  gDigestCalls.push_back({length, region != nullptr});
+  if (region != nullptr) *region = {reinterpret_cast<UINT64>(gLegacyRegion), sizeof(gLegacyRegion)};
+  return EFI_SUCCESS;
+}
+
+TEST_F(BoardHooks, TablesAreDigestedBeforeABootAndTheLegacyRegionIsClearedWithCsmOff) {
+  TABLE_DIGEST_PROTOCOL digest = {nullptr, RecordTable};
+  uefi_.Install(gTableDigestProtocolGuid, &digest);
+  static UINT8 rsdp[36] = {'R', 'S', 'D', ' ', 'P', 'T', 'R', ' '};
+  static UINT8 smbios[31] = {'_', 'S', 'M', '_'};
+  gBS->InstallConfigurationTable(const_cast<EFI_GUID *>(&gEfiAcpi20TableGuid), rsdp);
+  gBS->InstallConfigurationTable(const_cast<EFI_GUID *>(&gEfiSmbiosTableGuid), smbios);
+  gDigestCalls.clear();
+  BeforeEfiBootTables();
+  ASSERT_EQ(gDigestCalls.size(), 3u);
+  EXPECT_EQ(gDigestCalls[0].Length, 36u);
+  EXPECT_TRUE(gDigestCalls[0].WantsRegion);
+  EXPECT_EQ(gDigestCalls[1].Length, 5u);
+  EXPECT_EQ(gDigestCalls[2].Length, 31u);
+
+  // CSM off: the region is cleared with the fixed MTRRs opened to DRAM for the write and restored after.
+  std::memset(gLegacyRegion, 0x5A, sizeof(gLegacyRegion));
+  board::hwsim::SetMsr(0x26E, 0x0505050505050505ull);
+  std::vector<UINT8> setup(kBoardSetupSize, 0);
+  setup[kSetupCsmStateOffset] = 2;
+  uefi_.SetVariable(u"Setup", gBoardSetupGuid, setup, 7);
+  ClearLegacyCopyRegion();  // CSM on: the region stays
+  EXPECT_EQ(gLegacyRegion[0], 0x5A);
+  setup[kSetupCsmStateOffset] = 1;
+  uefi_.SetVariable(u"Setup", gBoardSetupGuid, setup, 7);
+  const UINT64 sysCfg = hw::ReadMsr(0xC0010010);
+  ClearLegacyCopyRegion();
+  EXPECT_EQ(std::vector<UINT8>(gLegacyRegion, gLegacyRegion + sizeof(gLegacyRegion)),
+            std::vector<UINT8>(sizeof(gLegacyRegion), 0));
+  EXPECT_EQ(hw::ReadMsr(0x26E), 0x0505050505050505ull);
+  EXPECT_EQ(hw::ReadMsr(0xC0010010), sysCfg);
+
+  // With "Exitflag" nothing is digested.
+  uefi_.SetVariable(u"Exitflag", gTableDigestProtocolGuid, {1}, 7);
+  gDigestCalls.clear();
+  BeforeEfiBootTables();
+  EXPECT_TRUE(gDigestCalls.empty());
+  gBS->InstallConfigurationTable(const_cast<EFI_GUID *>(&gEfiAcpi20TableGuid), nullptr);
+  gBS->InstallConfigurationTable(const_cast<EFI_GUID *>(&gEfiSmbiosTableGuid), nullptr);
 }
 
 }  // namespace
