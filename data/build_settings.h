@@ -51,5 +51,13 @@ inline constexpr UINT8 kVendorCertificateDigests[2][32] = {
     {0x81, 0x0C, 0xF7, 0x3A, 0x6D, 0xB2, 0x49, 0xE0, 0x15, 0xAB, 0x98, 0x27, 0x5C, 0xD3, 0x06, 0x7E,
      0xC9, 0x34, 0xA1, 0x5F, 0x02, 0xE8, 0x7B, 0x96, 0x2D, 0x60, 0xBF, 0x43, 0x1A, 0xF5, 0x88, 0xCE},
 };
+// --- Firmware identity -------------------------------------------------------------------------------------------
+// What the board's flash driver reports for the running firmware, and what tools/mkcap.py writes into images by
+// default. The model names the board an image is for: an image of another model is refused.
+inline constexpr CHAR8 kFirmwareModel[] = "VORN X570 PRO";
+inline constexpr CHAR8 kFirmwareVersionMajor[] = "42";
+inline constexpr CHAR8 kFirmwareVersionMinor[] = "04";
+inline constexpr CHAR8 kFirmwareDate[] = "11/30/2018";
+static_assert(sizeof(kFirmwareModel) - 1 <= 18, "the update page shows at most 18 characters of the model");
 
 }  // namespace settings
