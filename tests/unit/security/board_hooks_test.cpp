@@ -18,6 +18,7 @@
 #include "runtime/services.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "tests/fake_uefi/file_system.h"
 #include "uefi/global_variable.h"
 #include "uefi/image_authentication.h"
 #include "board/base/board_services.h"
@@ -663,6 +664,51 @@ TEST_F(BoardHooks, TablesAreDigestedBeforeABootAndTheLegacyRegionIsClearedWithCs
   EXPECT_TRUE(gDigestCalls.empty());
   gBS->InstallConfigurationTable(const_cast<EFI_GUID *>(&gEfiAcpi20TableGuid), nullptr);
   gBS->InstallConfigurationTable(const_cast<EFI_GUID *>(&gEfiSmbiosTableGuid), nullptr);
+}
+
+std::u16string gFolderName;
+UINT8 gFolderState = 0;
+EFI_STATUS EFIAPI FolderEntered() {
+  return EFI_SUCCESS;
+}
+BOOLEAN EFIAPI FolderReady() {
+  return TRUE;
+}
+EFI_STATUS EFIAPI FolderRecord(OS_LOADER_FOLDER_RECORD *record) {
+  *record = {};
+  record->State = gFolderState;
+  for (UINTN i = 0; i < gFolderName.size() && i < kOsLoaderFolderNameChars; ++i) record->Folder[i] = gFolderName[i];
+  return EFI_SUCCESS;
+}
+
+TEST_F(BoardHooks, TheFoldersLoaderStartsFromFixedDisksOnly) {
+  OS_LOADER_FOLDER_PROTOCOL folder = {nullptr, FolderEntered, FolderReady, FolderRecord};
+  uefi_.Install(gOsLoaderFolderProtocolGuid, &folder);
+  const auto loader = uefi_.RegisterImage("folder loader", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; });
+  fake_uefi::VolumeOptions fixed;
+  fixed.Removable = false;
+  fixed.Label = u"FIXED";
+  uefi_.AddVolume(fixed).WriteFile(u"\\EFI\\Vorn\\Boot\\bootmgfw.efi", loader);
+  uefi_.AddVolume().WriteFile(u"\\EFI\\Vorn\\Boot\\bootmgfw.efi", loader);  // removable: passed over
+  struct Case {
+    const char *Name;
+    UINT8 State;
+    std::u16string Folder;
+    UINTN Started;
+  };
+  const Case cases[] = {
+      {"inactive", 0, u"Vorn", 0},
+      {"active", 1, u"Vorn", 1},
+      {"a folder the path cannot hold", 1, std::u16string(95, u'a'), 0},
+      {"no such folder", 1, u"Other", 0},
+  };
+  for (const Case &c : cases) {
+    gFolderState = c.State;
+    gFolderName = c.Folder;
+    const UINTN before = uefi_.StartedImages().size();
+    LaunchOsLoaderFromFolder();
+    EXPECT_EQ(uefi_.StartedImages().size() - before, c.Started) << c.Name;
+  }
 }
 
 }  // namespace
