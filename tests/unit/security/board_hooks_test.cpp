@@ -711,4 +711,20 @@ TEST_F(BoardHooks, TheFoldersLoaderStartsFromFixedDisksOnly) {
   }
 }
 
+int gConsoleReadySignals = 0;
+void EFIAPI CountConsoleReady(EFI_EVENT, VOID *) {
+  ++gConsoleReadySignals;
+}
+
+TEST_F(BoardHooks, ConsoleInputReadyIsSignalledWhenThereIsConsoleInput) {
+  EFI_EVENT member = nullptr;
+  ASSERT_EQ(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountConsoleReady, nullptr, &gConsoleInReadyGroupGuid,
+                               &member),
+            EFI_SUCCESS);
+  gConsoleReadySignals = 0;
+  SignalConsoleInReady();
+  EXPECT_EQ(gConsoleReadySignals, 1);
+  gBS->CloseEvent(member);
+}
+
 }  // namespace
