@@ -12,6 +12,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
 
@@ -42,7 +43,9 @@ namespace {
 // after our element died is never taken over.
 CElement *gPageTimerElement = nullptr;
 
-CElement *PageLayer() { return CDesktop::Instance().GetElement(); }
+CElement *PageLayer() {
+  return CDesktop::Instance().GetElement();
+}
 
 // The page layer's child that carries the root's identity, or null.
 CElement *FindPageElement(ITEM_NODE *root) {
@@ -184,7 +187,8 @@ void ProcessRecreate(ITEM_NODE *node) {
 
 bool IsFrameRoot(const ITEM_NODE *node) {
   const ITEM_DESCRIPTOR *descriptor = node != nullptr ? NodeDescriptor(node) : nullptr;
-  return descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_FRONTEND && descriptor->Kind == ITEM_KIND_FRAME_ROOT;
+  return descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_FRONTEND &&
+         descriptor->Kind == ITEM_KIND_FRAME_ROOT;
 }
 
 UINT32 KindOf(const ITEM_NODE *node) {
@@ -242,7 +246,10 @@ void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem) {
       if (CElement *element = NodeElement(focusNode)) CGuiManager::Instance().SetFocus(element);
     }
   }
-  CGuiManager::Instance().FocusFirst();
+  // A chain that holds no focus gives it to its first element; the focus just given stays.
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr) chain->EnsureFocus();
+  }
   if (pageElement != nullptr && gScreenChanged) CCompositor::Instance().Invalidate(pageElement);
   SwitchInputOverlay(root);
   gScreenChanged = FALSE;
@@ -286,8 +293,8 @@ void RunBindPass(ITEM_NODE *node) {
   widget->SetUserData(node->Descriptor);
   if (node->Attributes != nullptr) widget->ApplyAttributes(node->Attributes);
   const ITEM_DESCRIPTOR *descriptor = NodeDescriptor(node);
-  const bool engineText = descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_ENGINE &&
-                          node->ControlType == kWidgetStaticText;
+  const bool engineText =
+      descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_ENGINE && node->ControlType == kWidgetStaticText;
   if (node->Interactive != 0 || engineText) widget->SetEventHandler(HandleItemEvent);
 }
 
@@ -409,7 +416,8 @@ void RefreshQuestionRow(ITEM_NODE *row, bool valuesToo) {
     if (!rereads) continue;
     PoolBuffer value = GetItemValue(descriptor);
     if (SameAsCache(descriptor, value)) {
-      if (descriptor->Kind == ITEM_KIND_VALUE && child->ItemKey == kKeyValueOneOf) child->State = kNodeStateEditData;
+      if (descriptor->Kind == ITEM_KIND_VALUE && child->ItemKey == kKeyValueOneOf)
+        RaiseNodeState(child, kNodeStateEditData);
       continue;
     }
     CacheValue(descriptor, value);
