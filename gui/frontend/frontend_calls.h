@@ -4,13 +4,12 @@
 // module arrives, its own header takes the declarations over and this file loses them.
 #pragma once
 
+#include "gui/frontend/item_binding.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 #include "uefi/hii.h"
 
 #define VORN_FRONTEND_CALL __attribute__((weak))
-
-struct ITEM_NODE;
 
 // --- Pop-ups (message, list and progress boxes) -------------------------------------------------
 // The front-end's option list (the replacement of the post manager's ShowOptionsList).
@@ -43,6 +42,8 @@ VORN_FRONTEND_CALL void InitBoardInformation();
 // QV Mode page.
 VORN_FRONTEND_CALL void InitQvModePage();
 VORN_FRONTEND_CALL void EnterQvMode();
+// The item the QV Mode switch gives the focus back to.
+VORN_FRONTEND_CALL void SaveQvSwitchFocus(ITEM_DESCRIPTOR *focusItem);
 // My Favorite: the default favourites (recover 0: first start) and the stored ones.
 VORN_FRONTEND_CALL void ApplyDefaultFavorites(UINTN recover);
 VORN_FRONTEND_CALL void LoadMyFavorites();
@@ -72,12 +73,13 @@ VORN_FRONTEND_CALL void GeneralHelpHotKey();        // F1
 VORN_FRONTEND_CALL void ConfirmExitOnEsc();         // ESC
 
 // --- Item trees ---------------------------------------------------------------------------------
-// The page being shown and the item to focus when it is shown again.
+// The binding of trees to widgets (item_binding.h), referred to weakly until its code is linked.
 extern ITEM_NODE *gPageRootNode VORN_FRONTEND_CALL;
-extern ITEM_NODE *gFocusItem VORN_FRONTEND_CALL;
-// Creates the missing widgets of the node and its subtree; runs a binding pass (1 bind, 2 values).
+extern ITEM_NODE *gCurrentPageNode VORN_FRONTEND_CALL;
+extern ITEM_DESCRIPTOR *gFocusItem VORN_FRONTEND_CALL;
 VORN_FRONTEND_CALL void CreateNodeWidgets(ITEM_NODE *node);
 VORN_FRONTEND_CALL void RunNodePass(ITEM_NODE *node, UINT32 pass);
+VORN_FRONTEND_CALL void ResetItemBinding();
 
 // --- User-profile page ----------------------------------------------------------------------------
 // The tree OpenUserProfilePage built, NULL before; forgetting it frees the node storage.

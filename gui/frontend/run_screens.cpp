@@ -8,6 +8,7 @@
 #include "engine/core/base/variable.h"
 #include "frontend.h"
 #include "gui/frontend/frontend_calls.h"
+#include "gui/frontend/item_tree.h"
 #include "gui/frontend/setup_run.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/element.h"
@@ -42,6 +43,8 @@ ScreenBuilder const kRunScreenBuilders[] = {
 };
 
 ITEM_NODE *gBlankScreen = nullptr;
+// The blank screen has no widget, so its table only ends the runs.
+constexpr ATTRIBUTE_ROW kBlankScreenAttributes[] = {{0, 0, {}}};
 
 // Widgets created and bound (pass 1), so that showing the tree later only brings it to the front.
 void PrepareTree(ITEM_NODE *root) {
@@ -52,8 +55,36 @@ void PrepareTree(ITEM_NODE *root) {
   pass(root, 1);
 }
 
+// A node without parent and widget, a front-end item with no data: showing it gives an empty page.
+ITEM_NODE *BuildBlankScreen() {
+  auto *node = AllocateItemRecord<ITEM_NODE>();
+  if (node == nullptr) return nullptr;
+  node->Descriptor = NewItemDescriptor(ITEM_ORIGIN_FRONTEND, 0, nullptr);
+  if (node->Descriptor == nullptr) {
+    FreeItemRecord(node);
+    return nullptr;
+  }
+  BindNodeAttributes(node, kBlankScreenAttributes);
+  return node;
+}
+
 void ReleaseBuiltScreens() {
-  gBlankScreen = nullptr;
+  if (gBlankScreen != nullptr) {
+    FreeItemTree(gBlankScreen);
+    FreeItemRecord(gBlankScreen);
+    gBlankScreen = nullptr;
+  }
+  // Pages withdrawn during this run belong to its trees; a second run starts without them.
+  FreePoolAndNull(&gHiddenPageNodes);
+  gHiddenPageNodeCount = 0;
+  if (auto reset = &ResetItemBinding) reset();
+}
+
+void FocusFirstInside(CElement *element) {
+  if (element == nullptr) return;
+  if (CElement *first = element->FindFocusableForward(element->GetFirstChild())) {
+    CGuiManager::Instance().SetFocus(first);
+  }
 }
 
 }  // namespace
@@ -102,6 +133,7 @@ void BuildRunScreens() {
   for (ScreenBuilder builder : kRunScreenBuilders) {
     if (builder != nullptr) PrepareTree(builder());
   }
+  gBlankScreen = BuildBlankScreen();
 }
 
 ITEM_NODE *BlankScreenNode() {
@@ -131,10 +163,22 @@ EFI_STATUS ShowFirstAdvancedPage(bool qvMode) {
   // A SendForm of other formsets has no such page: the first tab's page serves.
   auto firstTab = &FirstAdvancedTabPage;
   if (page == nullptr && firstTab != nullptr) page = firstTab();
-  if (frame == nullptr || page == nullptr) return EFI_NOT_FOUND;
+  ITEM_DESCRIPTOR *pageDescriptor = page != nullptr ? NodeDescriptor(page) : nullptr;
+  if (frame == nullptr || pageDescriptor == nullptr) return EFI_NOT_FOUND;
+  if (&gPageRootNode != nullptr) gPageRootNode = frame;
+  if (&gFocusItem != nullptr) gFocusItem = NodeDescriptor(frame);
+  if (&gCurrentPageNode != nullptr) gCurrentPageNode = page;
+  gCurrentPageIndex = pageDescriptor->PageIndex;
+
   ShowItemTree(frame, nullptr);
   if (auto hide = &HideAllAdvancedPages) hide();
-  if (auto select = &SelectAdvancedTab) select(kFirstAdvancedFormId);
+  if (auto select = &SelectAdvancedTab) select(pageDescriptor->FormId);
+  if (CElement *pageElement = NodeElement(page)) {
+    pageElement->SetVisible(true);
+    pageElement->Raise();
+    FocusFirstInside(pageElement);
+  }
+  if (auto remember = &SaveQvSwitchFocus) remember(&gFocusItem != nullptr ? gFocusItem : nullptr);
   if (qvMode) {
     if (auto enter = &EnterQvMode) enter();
   }

@@ -91,7 +91,7 @@ EFI_STATUS EFIAPI LoadOptimizedDefaults() {
 // the page that was shown before comes back.
 EFI_STATUS RunProfilePage(ITEM_NODE *page) {
   ITEM_NODE *root = &gPageRootNode != nullptr ? gPageRootNode : nullptr;
-  ITEM_NODE *focus = &gFocusItem != nullptr ? gFocusItem : nullptr;
+  ITEM_DESCRIPTOR *focus = &gFocusItem != nullptr ? gFocusItem : nullptr;
   if (&gPageRootNode != nullptr) gPageRootNode = page;
   ShowItemTree(page, nullptr);
   CGuiManager::Instance().RunModal();
