@@ -38,8 +38,8 @@ void CentreCursor(CElement *cursor) {
 // The screens built once per run, in the order they are built; each builder gives its tree's root.
 using ScreenBuilder = ITEM_NODE *(*)();
 ScreenBuilder const kRunScreenBuilders[] = {
-    BuildStartPage, BuildConfirmationPopup, BuildPasswordPopup, BuildBootPage,
-    BuildBbsMenuPage, BuildListPopup,       BuildMessageBox,
+    BuildStartPage,   BuildConfirmationPopup, BuildPasswordPopup, BuildBootPage,
+    BuildBbsMenuPage, BuildListPopup,         BuildMessageBox,
 };
 
 ITEM_NODE *gBlankScreen = nullptr;

@@ -79,8 +79,8 @@ constexpr EFI_BOOT_MODE kRecoveryBootMode = BOOT_IN_RECOVERY_MODE;
 // Strings of the boot device list.
 constexpr UINT16 kStrSelectBootDevice = 78;  // "Please select boot device:"
 constexpr UINT16 kStrBootListLegend = 82;
-constexpr UINT16 kStrEnterSetup = 83;      // "Enter Setup"
-constexpr UINT16 kUnusableItemToken = 1;   // the list hides such an entry
+constexpr UINT16 kStrEnterSetup = 83;     // "Enter Setup"
+constexpr UINT16 kUnusableItemToken = 1;  // the list hides such an entry
 constexpr UINT16 kEnterQvUpdateSet = 1;
 
 // Font files looked up on the volumes when no firmware volume has them: none in this build.
@@ -248,7 +248,8 @@ void DropPointerSource() {
 // --- Platform state ---------------------------------------------------------------------------------
 
 bool BootModeAsksForUpdate() {
-  const auto *hob = static_cast<const EFI_HOB_HANDOFF_INFO_TABLE *>(EfiLibGetSystemConfigurationTable(&gEfiHobListGuid));
+  const auto *hob =
+      static_cast<const EFI_HOB_HANDOFF_INFO_TABLE *>(EfiLibGetSystemConfigurationTable(&gEfiHobListGuid));
   if (hob == nullptr || hob->Header.HobType != EFI_HOB_TYPE_HANDOFF) return false;
   return hob->BootMode == kFlashUpdateBootMode || hob->BootMode == kRecoveryBootMode;
 }
@@ -282,8 +283,7 @@ void SaveEntryLanguage() {
 
 void ReportSetupEntry() {
   VOID *interface = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gEfiStatusCodeRuntimeProtocolGuid, nullptr, &interface)) ||
-      interface == nullptr) {
+  if (EFI_ERROR(gBS->LocateProtocol(&gEfiStatusCodeRuntimeProtocolGuid, nullptr, &interface)) || interface == nullptr) {
     return;
   }
   static_cast<EFI_STATUS_CODE_PROTOCOL *>(interface)->ReportStatusCode(EFI_PROGRESS_CODE, kSetupEntryProgressCode, 0,
@@ -621,9 +621,10 @@ EFI_STATUS ShowBootDeviceList() {
   ShowBlankScreen();
   UINT16 selection = 0;
   auto list = &GuiShowOptionsList;
-  const EFI_STATUS status = list != nullptr ? list(reinterpret_cast<EFI_HII_HANDLE>(-1), kStrSelectBootDevice,
-                                                   kStrBootListLegend, items, static_cast<UINT16>(count + 1), &selection)
-                                            : EFI_UNSUPPORTED;
+  const EFI_STATUS status = list != nullptr
+                                ? list(reinterpret_cast<EFI_HII_HANDLE>(-1), kStrSelectBootDevice, kStrBootListLegend,
+                                       items, static_cast<UINT16>(count + 1), &selection)
+                                : EFI_UNSUPPORTED;
   FreePoolAndNull(&items);
   if (status == EFI_ABORTED) {
     RunHook(HOOK_BEFORE_BOOT, HookEmpty);

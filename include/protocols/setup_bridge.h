@@ -36,17 +36,17 @@ inline constexpr UINT64 kEditStateIncrement = 0x1;  // the edit ended with '+'
 inline constexpr UINT64 kEditStateOther = 0x2;
 
 struct SETUP_BRIDGE_PROTOCOL {
-  EFI_STATUS(EFIAPI *GetVariableTables)(SETUP_BRIDGE_TABLES *Tables);                              // 0
-  EFI_STATUS(EFIAPI *SetVariableByIndex)(UINT32 Index, VOID *Data, UINTN Size);                     // 1
-  VOID *(EFIAPI *GetVariableByIndex)(UINT32 Index, UINTN *Size);                                    // 2
-  UINT8(EFIAPI *ShowTemplateMsgBox)(const MSGBOX_TEMPLATE *Template, UINT8 Type);                   // 3
+  EFI_STATUS(EFIAPI *GetVariableTables)(SETUP_BRIDGE_TABLES *Tables);                                    // 0
+  EFI_STATUS(EFIAPI *SetVariableByIndex)(UINT32 Index, VOID *Data, UINTN Size);                          // 1
+  VOID *(EFIAPI *GetVariableByIndex)(UINT32 Index, UINTN *Size);                                         // 2
+  UINT8(EFIAPI *ShowTemplateMsgBox)(const MSGBOX_TEMPLATE *Template, UINT8 Type);                        // 3
   EFI_STATUS(EFIAPI *FindVariable)(const CHAR16 *Name, const EFI_GUID *Guid, VOID **Data, UINTN *Size);  // 4
-  UINT64(EFIAPI *GetEditState)();                                                                   // 5
-  UINT64(EFIAPI *Reserved)();                                                                       // 6
+  UINT64(EFIAPI *GetEditState)();                                                                        // 5
+  UINT64(EFIAPI *Reserved)();                                                                            // 6
   VOID *(EFIAPI *ShowEditBox)(EFI_HII_HANDLE Handle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Buffer,
-                              UINTN BufferSize);                                                    // 7
-  EFI_STATUS(EFIAPI *LaunchUserProfile)(PROFILE_SERIALIZER Serializer);                             // 8
-  EFI_STATUS(EFIAPI *LoadOptimizedDefaults)();                                                      // 9
+                              UINTN BufferSize);                         // 7
+  EFI_STATUS(EFIAPI *LaunchUserProfile)(PROFILE_SERIALIZER Serializer);  // 8
+  EFI_STATUS(EFIAPI *LoadOptimizedDefaults)();                           // 9
 };
 static_assert(sizeof(SETUP_BRIDGE_PROTOCOL) == 10 * 8);
 static_assert(offsetof(SETUP_BRIDGE_PROTOCOL, FindVariable) == 4 * 8 &&
