@@ -85,3 +85,46 @@ VORN_FRONTEND_CALL void ResetItemBinding();
 // The tree OpenUserProfilePage built, NULL before; forgetting it frees the node storage.
 VORN_FRONTEND_CALL ITEM_NODE *UserProfilePageRoot();
 VORN_FRONTEND_CALL void ForgetUserProfilePage();
+
+// Refreshes and item buffers of the binding (item_binding.h, item_questions.h).
+VORN_FRONTEND_CALL void RefreshNodeStrings(ITEM_NODE *node);
+VORN_FRONTEND_CALL void ProcessNodeStates(ITEM_NODE *node);
+VORN_FRONTEND_CALL void RefreshCurrentPage();
+VORN_FRONTEND_CALL void RefreshPrebuiltPages();
+VORN_FRONTEND_CALL void MarkEditedRow(ITEM_NODE *node);
+VORN_FRONTEND_CALL void TickQuestionRefresh(ITEM_NODE *node, bool *refreshed);
+VORN_FRONTEND_CALL ITEM_TEXT_BUFFER ItemTextBuffer(UINT32 kind);
+extern BOOLEAN gLanguageChanged VORN_FRONTEND_CALL;
+extern EFI_TIME *gDateTimePopupTime VORN_FRONTEND_CALL;
+extern UINT16 *gStartOrderList VORN_FRONTEND_CALL;
+extern UINT16 gStartOrderCount VORN_FRONTEND_CALL;
+extern UINT8 gNetworkAddressOctets[16] VORN_FRONTEND_CALL;
+extern BOOLEAN gFavoritesNavigation VORN_FRONTEND_CALL;
+extern UINT32 gFavoritesDepth VORN_FRONTEND_CALL;
+
+// --- Pop-ups' state and the rebuilds the item event handler asks for ------------------------------
+// Set while a pop-up runs its own modal loop.
+extern BOOLEAN gModalPopupActive VORN_FRONTEND_CALL;
+// The List pop-up's answer (1 Ok, 0 cancelled); its pending entries are cleared and freed.
+extern UINT8 gListPopupAnswer VORN_FRONTEND_CALL;
+VORN_FRONTEND_CALL void ClearListPopupPending();
+// The List pop-up rebuilt (old widgets detached, old tree freed) and bound to the question item.
+VORN_FRONTEND_CALL void RebindListPopup(ITEM_DESCRIPTOR *question);
+// The Password pop-up rebuilt, prepared for the question and shown; a typed key of its fields.
+VORN_FRONTEND_CALL void ShowPasswordPopup(ITEM_DESCRIPTOR *question);
+VORN_FRONTEND_CALL void PasswordPopupKeyInput(ITEM_DESCRIPTOR *descriptor, void *value, UINT32 event);
+
+// --- Frame, QV Mode and date-and-time screens the tick reaches ----------------------------------------
+VORN_FRONTEND_CALL void RefreshHardwareMonitor();
+VORN_FRONTEND_CALL void RefreshQvSensors(ITEM_DESCRIPTOR *descriptor);
+VORN_FRONTEND_CALL ITEM_NODE *QvModePageRoot();
+VORN_FRONTEND_CALL ITEM_NODE *DateTimePopupRoot();
+// The last navigation kind of the Advanced pages (1 back).
+extern UINT32 gLastNavigationKind VORN_FRONTEND_CALL;
+
+// --- Engine modules of other parts -----------------------------------------------------------------
+VORN_FRONTEND_CALL void DeleteBootOption(UINT16 number);
+VORN_FRONTEND_CALL void DeleteDriverOption(UINT16 number);
+VORN_FRONTEND_CALL void RefreshHddSecurityRecord(VOID *record, UINT16 drive);
+VORN_FRONTEND_CALL void RefreshDriverHealthList(UINT16 index);
+VORN_FRONTEND_CALL void ProcessDriverHealthNode(CONTROL_INFO *question, UINT16 index);

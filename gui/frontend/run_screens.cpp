@@ -37,10 +37,17 @@ void CentreCursor(CElement *cursor) {
 
 // The screens built once per run, in the order they are built; each builder gives its tree's root.
 using ScreenBuilder = ITEM_NODE *(*)();
-ScreenBuilder const kRunScreenBuilders[] = {
-    BuildStartPage,   BuildConfirmationPopup, BuildPasswordPopup, BuildBootPage,
-    BuildBbsMenuPage, BuildListPopup,         BuildMessageBox,
+struct RunScreenEntry {
+  RunScreen Screen;
+  ScreenBuilder Builder;
 };
+const RunScreenEntry kRunScreenBuilders[] = {
+    {RunScreen::StartPage, BuildStartPage},     {RunScreen::Confirmation, BuildConfirmationPopup},
+    {RunScreen::BootPage, BuildBootPage},       {RunScreen::Password, BuildPasswordPopup},
+    {RunScreen::BbsMenuPage, BuildBbsMenuPage}, {RunScreen::List, BuildListPopup},
+    {RunScreen::MessageBox, BuildMessageBox},
+};
+ITEM_NODE *gRunScreenRoots[static_cast<UINTN>(RunScreen::Count)] = {};
 
 ITEM_NODE *gBlankScreen = nullptr;
 // The blank screen has no widget, so its table only ends the runs.
@@ -69,6 +76,8 @@ ITEM_NODE *BuildBlankScreen() {
 }
 
 void ReleaseBuiltScreens() {
+  // The builders' trees are their own; the run only forgets them.
+  for (ITEM_NODE *&root : gRunScreenRoots) root = nullptr;
   if (gBlankScreen != nullptr) {
     FreeItemTree(gBlankScreen);
     FreeItemRecord(gBlankScreen);
@@ -130,10 +139,16 @@ bool BuildDesktop() {
 }
 
 void BuildRunScreens() {
-  for (ScreenBuilder builder : kRunScreenBuilders) {
-    if (builder != nullptr) PrepareTree(builder());
+  for (const RunScreenEntry &entry : kRunScreenBuilders) {
+    ITEM_NODE *root = entry.Builder != nullptr ? entry.Builder() : nullptr;
+    gRunScreenRoots[static_cast<UINTN>(entry.Screen)] = root;
+    PrepareTree(root);
   }
   gBlankScreen = BuildBlankScreen();
+}
+
+ITEM_NODE *RunScreenRoot(RunScreen screen) {
+  return screen < RunScreen::Count ? gRunScreenRoots[static_cast<UINTN>(screen)] : nullptr;
 }
 
 ITEM_NODE *BlankScreenNode() {

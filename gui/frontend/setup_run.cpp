@@ -28,6 +28,7 @@
 #include "gfx/glyph_cache.h"
 #include "gfx/stream.h"
 #include "gui/frontend/frontend_calls.h"
+#include "gui/frontend/item_events.h"
 #include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/toolkit/compositor.h"
@@ -345,6 +346,8 @@ void FillPointerButtons(UINT32 buttonState, POINTER_STATE *state) {
 }
 
 EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
+  // The loop polls the pointer once per pass, after its key: a pass of its own for the hot keys.
+  NoteGuiPass();
   POINTER_INPUT_PROTOCOL *pointer = source != nullptr ? source->Input : nullptr;
   if (pointer == nullptr) return static_cast<EFI_STATUS>(-1);
   pointer->Refresh();
@@ -451,6 +454,7 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   FreeVariableCache(&gSetupEntryCache);
   DropPointerSource();
   gSetupPointer = nullptr;
+  ResetItemEventState();
   if (gResetRequired) {
     RunHook(HOOK_BEFORE_SETUP_RESET, HookEmpty);
     if ((hw::IoRead8(kResetControlPort) & kResetControlReadable) != 0) hw::IoWrite8(kResetControlPort, kFullReset);
