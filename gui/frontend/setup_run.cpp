@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/system_table.h"
@@ -36,6 +37,7 @@
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "hooks.h"
+#include "protocols/image_set.h"
 #include "runtime/hw/hw.h"
 #include "runtime/services.h"
 #include "uefi/global_variable.h"
@@ -97,6 +99,39 @@ TYPEFACE_ROW gTypefaces[kGuiFontCount] = {};
 UINTN gFontCount = 0;
 
 CSetupPointerSource *gPointerSource = nullptr;
+
+// Says on the debug console when the screen has settled after it changed, which is when a key or
+// a click is taken (keys that come during a repaint are dropped): the line system tests wait for.
+class CIdleReporter final : public CTickClient {
+ public:
+  static constexpr INT32 kPeriodMs = 100;
+
+  void OnTick() override {
+    if (!active) return;
+    CGuiManager &manager = CGuiManager::Instance();
+    for (bool request : manager.phaseRequest) {
+      if (request) return;
+    }
+    const UINT64 transfers = CCompositor::Instance().TransferCount();
+    if (transfers == reportedTransfers) return;
+    reportedTransfers = transfers;
+    DebugPrint(0, "vorn: idle\n");
+  }
+
+  bool active = false;
+  bool registered = false;
+  UINT64 reportedTransfers = 0;
+};
+CIdleReporter gIdleReporter;
+
+void StartIdleReports() {
+  CGuiManager &manager = CGuiManager::Instance();
+  if (!gIdleReporter.registered) {
+    gIdleReporter.registered = manager.AddTickClient(&gIdleReporter, CIdleReporter::kPeriodMs, manager.NowMs()) >= 0;
+  }
+  gIdleReporter.reportedTransfers = CCompositor::Instance().TransferCount();
+  gIdleReporter.active = true;
+}
 
 // --- The post manager's slots ------------------------------------------------------------------
 
@@ -197,18 +232,16 @@ void ResetScreenRecord() {
   screen.height = gScreenHeight;
 }
 
-// The image set's entry of the given number (an interface of 8-byte entries), NULL when absent.
-using ImageSetEntry = EFI_STATUS(EFIAPI *)(const EFI_GUID *imageSet);
-ImageSetEntry FindImageSetEntry(UINTN entry) {
+// The image set of another driver is opened around the session and closed after it.
+void OpenImageSet(bool open) {
   VOID *interface = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&kImageSetProtocolGuid, nullptr, &interface)) || interface == nullptr) {
-    return nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&gImageSetProtocolGuid, nullptr, &interface)) || interface == nullptr) return;
+  auto *imageSet = static_cast<IMAGE_SET_PROTOCOL *>(interface);
+  if (open) {
+    imageSet->OpenSet(&gGuiImageSetGuid);
+  } else {
+    imageSet->CloseSet(&gGuiImageSetGuid);
   }
-  return static_cast<ImageSetEntry *>(interface)[entry];
-}
-
-void CallImageSet(UINTN entry) {
-  if (ImageSetEntry call = FindImageSetEntry(entry)) call(&gGuiImageSetGuid);
 }
 
 // --- The pointer -----------------------------------------------------------------------------------
@@ -432,16 +465,20 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   SetFirst1024WideMode();
   ReadScreenSize();
   ResetScreenRecord();
+  DebugPrint(0, "graphical setup: %d x %d\n", gScreenWidth, gScreenHeight);
   // Without the pointer there is no graphical setup: nothing is drawn, and POST boots on.
   if (!StartPointer() || !MakePointerSource()) {
+    DebugPrint(0, "graphical setup: no pointer input\n");
     gSetupPointer = nullptr;
     gSetupGraphicsOutput = nullptr;
     return EFI_NOT_FOUND;
   }
 
-  CallImageSet(kImageSetOpenEntry);
+  OpenImageSet(true);
   const EFI_STATUS status = RunGuiSession();
-  CallImageSet(kImageSetCloseEntry);
+  OpenImageSet(false);
+  gIdleReporter.active = false;
+  DebugPrint(0, "graphical setup: ended: %r\n", status);
 
   ClearWholeScreen();
   ReleaseGuiResources();
@@ -465,6 +502,8 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
 }
 
 EFI_STATUS RunGuiSession() {
+  // The consoles may have been connected again since an earlier run: the keyboard is looked up anew.
+  CGuiManager::Instance().FindKeyboard();
   if (!BuildDesktop()) return EFI_OUT_OF_RESOURCES;
   BuildRunScreens();
   LoadGuiFonts();
@@ -489,7 +528,10 @@ EFI_STATUS RunGuiSession() {
     status = EFI_SUCCESS;
   }
   // A start that built no page leaves nothing a key could leave: the run ends and POST goes on.
-  if (!EFI_ERROR(status)) CGuiManager::Instance().Run();
+  if (!EFI_ERROR(status)) {
+    StartIdleReports();
+    CGuiManager::Instance().Run();
+  }
 
   GiveBackPostManager();
   ReleaseRunScreens();
