@@ -516,9 +516,11 @@ void HandleKey(ITEM_DESCRIPTOR *d, void *value, UINT32 code) {
   if (IsFrontEnd(d) &&
       (d->Kind == ITEM_KIND_POPUP_ROOT_2 || d->Kind == kKindEscAction1 || d->Kind == kKindEscAction2)) {
     CallHandler(d);
-  } else if (!ModalPopupActive() || f12) {
+  } else if (!ModalPopupActive()) {
     DispatchKeyOnce();
   }
+  // F12 (a screenshot) is taken whatever item or pop-up has the key.
+  if (f12) DispatchKeyOnce();
 }
 
 // --- ESC -----------------------------------------------------------------------------------------

@@ -433,7 +433,8 @@ void PrepareSetupEntry() {
   EfiNamedEventSignal(&kSetupEntryEvent);
   gSetupPrepared = TRUE;
   RunHook(HOOK_CHECK_SETUP_PASSWORD, CheckSetupPassword);
-  if ((gPostStatus == POST_STATUS_SETUP || gPostStatus == POST_STATUS_GUI_SETUP) && gSetupGraphicsOutput != nullptr) {
+  if ((gPostStatus == POST_STATUS_SETUP || gPostStatus == POST_STATUS_GUI_SETUP) &&
+      (gSetupGraphicsOutput != nullptr || gGraphicsOutput != nullptr)) {
     SetFirst1024WideMode();
   }
   EfiNamedEventSignal(&kSetupEntryEvent);
@@ -441,7 +442,8 @@ void PrepareSetupEntry() {
 }
 
 void SetFirst1024WideMode() {
-  EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = gSetupGraphicsOutput;
+  // Before a run has located its own, the engine's graphics output.
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = gSetupGraphicsOutput != nullptr ? gSetupGraphicsOutput : gGraphicsOutput;
   if (gop == nullptr) return;
   for (UINT32 mode = 0;; ++mode) {
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *info = nullptr;
