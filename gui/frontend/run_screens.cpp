@@ -6,6 +6,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
+#include "engine/core/engine_globals.h"
 #include "frontend.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/item_tree.h"
@@ -194,7 +195,11 @@ EFI_STATUS ShowFirstAdvancedPage(bool qvMode) {
     FocusFirstInside(pageElement);
   }
   if (auto remember = &SaveQvSwitchFocus) remember(&gFocusItem != nullptr ? gFocusItem : nullptr);
-  if (qvMode) {
+  // A boot flow that asked for setup on a page of its own opens that page, once.
+  if (gSetupStartPage != kNoStartPage) {
+    GoToAdvancedPage(static_cast<UINT16>(gSetupStartPage));
+    gSetupStartPage = kNoStartPage;
+  } else if (qvMode) {
     if (auto enter = &EnterQvMode) enter();
   }
   return EFI_SUCCESS;

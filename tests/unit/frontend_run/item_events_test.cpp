@@ -43,7 +43,9 @@ ITEM_NODE *BuildConfirmationPopup() {
 }
 
 // The pop-ups and the Advanced pages of this build, as the test sees them.
+int gMessageBoxes = 0;
 EFI_STATUS GuiShowMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
+  ++gMessageBoxes;
   return EFI_NOT_FOUND;
 }
 EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *, UINT8) {
