@@ -40,6 +40,7 @@
 #include "protocols/image_set.h"
 #include "runtime/hw/hw.h"
 #include "runtime/services.h"
+#include "uefi/firmware_volume.h"
 #include "uefi/global_variable.h"
 #include "uefi/hob.h"
 #include "uefi/status_code.h"
@@ -506,9 +507,13 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
 EFI_STATUS RunGuiSession() {
   // The consoles may have been connected again since an earlier run: the keyboard is looked up anew.
   CGuiManager::Instance().FindKeyboard();
-  if (!BuildDesktop()) return EFI_OUT_OF_RESOURCES;
+  if (!BuildDesktop()) {
+    ReleaseRunScreens();
+    return EFI_OUT_OF_RESOURCES;
+  }
   BuildRunScreens();
   LoadGuiFonts();
+  DebugPrint(0, "graphical setup: %d fonts\n", static_cast<UINT32>(gFontCount));
   TakeOverPostManager();
 
   if (gPostStatus == POST_STATUS_SETUP_BY_HOT_KEY) {
@@ -586,8 +591,11 @@ void LoadGuiFonts() {
   for (const EFI_GUID &file : kGuiFontFiles) {
     VOID *bytes = nullptr;
     UINTN size = 0;
-    // The lookup frees the handle buffer it locates, so each font locates anew.
-    if (EFI_ERROR(ReadFvRawFile(&file, &bytes, &size, nullptr, nullptr)) || bytes == nullptr || size == 0) {
+    // The lookup frees the handle buffer it is given, so each font locates the volumes anew.
+    EFI_HANDLE *volumes = nullptr;
+    UINTN volumeCount = 0;
+    gBS->LocateHandleBuffer(ByProtocol, &gEfiFirmwareVolume2ProtocolGuid, nullptr, &volumeCount, &volumes);
+    if (EFI_ERROR(ReadFvRawFile(&file, &bytes, &size, &volumeCount, &volumes)) || bytes == nullptr || size == 0) {
       FreePoolAndNull(&bytes);
       bytes = ReadFontFallback(file, &size);
     }

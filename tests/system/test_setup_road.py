@@ -37,6 +37,8 @@ def _enter_setup(pc):
     pc.wait_idle()
     pc.send_key("del")
     pc.wait_for_line(ENTERED)
+    # The three TrueType faces of the setup come from our volume.
+    assert pc.wait_for_line(r"graphical setup: (\d+) fonts").group(1) == "3"
 
 
 def _ink(screen) -> float:
