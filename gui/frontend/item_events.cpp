@@ -269,7 +269,8 @@ bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
   WriteQuestion(q, bytes, width < sizeof(bytes) ? width : sizeof(bytes));
   if (!TellDriver(q, d)) return false;
   if (q->VarIndex == kVarLanguage) {
-    UINT16 position = static_cast<UINT16>(index);
+    // The language question's options carry positions in the language list.
+    UINT16 position = static_cast<UINT16>(optionValue);
     SetCachedValueQuiet(kVarLanguage, 0, kLanguageValueWidth, &position);
     if (LanguageDiffers(languageBefore) && &gLanguageChanged != nullptr) {
       ForgetPlatformLanguage();
