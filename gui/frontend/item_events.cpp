@@ -166,10 +166,19 @@ void EndModalLoop() {
 }
 
 void ShowConfirmation(UINTN templateIndex, UINT32 action) {
-  ITEM_NODE *popup = RunScreenRoot(RunScreen::Confirmation);
-  if (popup == nullptr) return;
-  FillConfirmPopup(&gMsgBoxTemplates[templateIndex], action);
-  ShowItemTree(popup, nullptr);
+  if (auto show = &ShowConfirmPopup) show(&gMsgBoxTemplates[templateIndex], action);
+}
+
+// The List pop-up released, built again with its widgets, and bound to the question item.
+void RebindListPopup(ITEM_DESCRIPTOR *question) {
+  auto build = &BuildListPopup;
+  auto bind = &BindListPopupQuestion;
+  if (build == nullptr || bind == nullptr || &gListPopupRoot == nullptr) return;
+  build();
+  if (gListPopupRoot == nullptr) return;
+  if (auto create = &CreateNodeWidgets) create(gListPopupRoot);
+  if (auto pass = &RunNodePass) pass(gListPopupRoot, kBindPass);
+  bind(gListPopupRoot, question);
 }
 
 // --- Engine questions ------------------------------------------------------------------------------------
@@ -205,7 +214,7 @@ void ActivateSubmenu(CONTROL_INFO *q, ITEM_DESCRIPTOR *d) {
   if (q->DestPage == kNoDestPage) return;
   SaveValueForCallback(nullptr);
   if (IsInteractive(q)) {
-    if (auto rebind = &RebindListPopup) rebind(d);
+    RebindListPopup(d);
     const EFI_STATUS status = CallbackChanging(q);
     GoToAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? q->DestPage : q->PageIndex);
     return;
@@ -354,7 +363,7 @@ void ActivateEngineQuestion(ITEM_DESCRIPTOR *d, void *value) {
       done = ActivateCheckbox(q, d, value);
       break;
     case kControlTypePassword:
-      if (auto password = &ShowPasswordPopup) password(d);
+      if (auto password = &OpenPasswordPopup) password(d);
       return;
     case kControlTypeAction:
       RouteActionConfig(q);
@@ -509,7 +518,8 @@ void HandleKey(ITEM_DESCRIPTOR *d, void *value, UINT32 code) {
   if (IsEngine(d) && d->Data != nullptr && static_cast<CONTROL_INFO *>(d->Data)->ControlType == kControlTypePassword) {
     const CHAR16 character = value != nullptr ? *static_cast<const CHAR16 *>(value) : 0;
     if ((character >= kFirstPrintable && character <= kLastPrintable) || code == kActionBackspace) {
-      if (auto input = &PasswordPopupKeyInput) input(d, value, code);
+      auto input = &PasswordPopupKeyInput;
+      if (input != nullptr && &gPasswordPopupRoot != nullptr) input(gPasswordPopupRoot, d, character, code);
     } else if (value != nullptr) {
       *static_cast<CHAR16 *>(value) = kNoCharacter;
     }
@@ -609,8 +619,8 @@ void HandleEscape(ITEM_DESCRIPTOR *d) {
 
 // --- The page tick --------------------------------------------------------------------------------
 
-bool ActiveTreeIs(ITEM_NODE *(*root)()) {
-  return root != nullptr && gActiveItemTree != nullptr && gActiveItemTree == root();
+bool ActiveTreeIs(ITEM_NODE *const *root) {
+  return root != nullptr && *root != nullptr && gActiveItemTree == *root;
 }
 
 void HandleTick(ITEM_DESCRIPTOR *d, const void *value) {
@@ -618,7 +628,7 @@ void HandleTick(ITEM_DESCRIPTOR *d, const void *value) {
   if (notice == kEditorPanelClosed) gTimedRefreshAllowed = TRUE;
   if (notice == kEditorPanelOpened) gTimedRefreshAllowed = FALSE;
   if (!IsFrontEnd(d)) return;
-  if (ActiveTreeIs(&AdvancedFrameRoot)) {
+  if (ActiveTreeIs(&gAdvancedFrameRoot)) {
     if (d->Kind == ITEM_KIND_FRAME_ROOT && PageRoot() != nullptr && gTimedRefreshAllowed) {
       auto tick = &TickQuestionRefresh;
       bool refreshed = false;
@@ -629,11 +639,11 @@ void HandleTick(ITEM_DESCRIPTOR *d, const void *value) {
     } else if (d->Kind == ITEM_KIND_TICK) {
       if (auto monitor = &RefreshHardwareMonitor) monitor();
     }
-  } else if (ActiveTreeIs(&QvModePageRoot)) {
+  } else if (ActiveTreeIs(&gQvModePageRoot)) {
     if (d->Kind == ITEM_KIND_TICK || d->Kind == ITEM_KIND_TICK_2) {
       if (auto sensors = &RefreshQvSensors) sensors(d);
     }
-  } else if (ActiveTreeIs(&DateTimePopupRoot)) {
+  } else if (ActiveTreeIs(&gDateTimePopupRoot)) {
     CallHandler(d);
   }
 }
@@ -687,7 +697,7 @@ bool AskToSaveFirst() {
 UINTN RunSpecialAction(UINT16 id, ITEM_DESCRIPTOR *d) {
   if (id == kListActionRebuildFirst || id == kListActionRebuildLast) {
     ShowPageAgain();
-    if (auto rebind = &RebindListPopup) rebind(d);
+    RebindListPopup(d);
   }
   for (UINTN i = 0; i < kMaxSpecialActions && gSpecialActionTable[i].ActionId != kSpecialActionTableEnd; ++i) {
     if (gSpecialActionTable[i].ActionId != id) continue;

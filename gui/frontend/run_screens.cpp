@@ -36,19 +36,22 @@ void CentreCursor(CElement *cursor) {
   cursor->SetY(static_cast<INT32>(gScreenHeight / 2));
 }
 
-// The screens built once per run, in the order they are built; each builder gives its tree's root.
-using ScreenBuilder = ITEM_NODE *(*)();
+// The screens built once per run, in the order they are built; each builder keeps its tree's root
+// in its own global.
 struct RunScreenEntry {
   RunScreen Screen;
-  ScreenBuilder Builder;
+  void (*Builder)();
+  ITEM_NODE **Root;
 };
 const RunScreenEntry kRunScreenBuilders[] = {
-    {RunScreen::StartPage, BuildStartPage},     {RunScreen::Confirmation, BuildConfirmationPopup},
-    {RunScreen::BootPage, BuildBootPage},       {RunScreen::Password, BuildPasswordPopup},
-    {RunScreen::BbsMenuPage, BuildBbsMenuPage}, {RunScreen::List, BuildListPopup},
-    {RunScreen::MessageBox, BuildMessageBox},
+    {RunScreen::StartPage, BuildStartPage, &gStartPageRoot},
+    {RunScreen::Confirmation, BuildConfirmationPopup, &gConfirmationPopupRoot},
+    {RunScreen::BootPage, BuildBootPage, &gBootPageRoot},
+    {RunScreen::Password, BuildPasswordPopup, &gPasswordPopupRoot},
+    {RunScreen::BbsMenuPage, BuildBbsMenuPage, &gBbsPageRoot},
+    {RunScreen::List, BuildListPopup, &gListPopupRoot},
+    {RunScreen::MessageBox, BuildMessageBox, &gMessageBoxRoot},
 };
-ITEM_NODE *gRunScreenRoots[static_cast<UINTN>(RunScreen::Count)] = {};
 
 ITEM_NODE *gBlankScreen = nullptr;
 // The blank screen has no widget, so its table only ends the runs.
@@ -77,8 +80,10 @@ ITEM_NODE *BuildBlankScreen() {
 }
 
 void ReleaseBuiltScreens() {
-  // The builders' trees are their own; the run only forgets them.
-  for (ITEM_NODE *&root : gRunScreenRoots) root = nullptr;
+  // The pop-ups free their own trees; the pages' trees stay to their modules.
+  if (auto messages = &ReleaseMessagePopups) messages();
+  if (auto list = &ReleaseListPopup) list();
+  if (auto password = &ReleasePasswordPopup) password();
   if (gBlankScreen != nullptr) {
     FreeItemTree(gBlankScreen);
     FreeItemRecord(gBlankScreen);
@@ -141,15 +146,18 @@ bool BuildDesktop() {
 
 void BuildRunScreens() {
   for (const RunScreenEntry &entry : kRunScreenBuilders) {
-    ITEM_NODE *root = entry.Builder != nullptr ? entry.Builder() : nullptr;
-    gRunScreenRoots[static_cast<UINTN>(entry.Screen)] = root;
-    PrepareTree(root);
+    if (entry.Builder == nullptr || entry.Root == nullptr) continue;
+    entry.Builder();
+    PrepareTree(*entry.Root);
   }
   gBlankScreen = BuildBlankScreen();
 }
 
 ITEM_NODE *RunScreenRoot(RunScreen screen) {
-  return screen < RunScreen::Count ? gRunScreenRoots[static_cast<UINTN>(screen)] : nullptr;
+  for (const RunScreenEntry &entry : kRunScreenBuilders) {
+    if (entry.Screen == screen) return entry.Root != nullptr ? *entry.Root : nullptr;
+  }
+  return nullptr;
 }
 
 ITEM_NODE *BlankScreenNode() {
@@ -172,8 +180,7 @@ void BuildFrontEndScreens() {
 }
 
 EFI_STATUS ShowFirstAdvancedPage(bool qvMode) {
-  auto frameRoot = &AdvancedFrameRoot;
-  ITEM_NODE *frame = frameRoot != nullptr ? frameRoot() : nullptr;
+  ITEM_NODE *frame = &gAdvancedFrameRoot != nullptr ? gAdvancedFrameRoot : nullptr;
   auto byFormId = &FindAdvancedPageNodeByFormId;
   ITEM_NODE *page = byFormId != nullptr ? byFormId(kFirstAdvancedFormId) : nullptr;
   // A SendForm of other formsets has no such page: the first tab's page serves.

@@ -136,69 +136,21 @@ void StartIdleReports() {
 
 // --- The post manager's slots ------------------------------------------------------------------
 
+// The slots the pop-ups serve while the run lasts; without the pop-ups the engine's dialogs stay.
 POST_MANAGER_PROTOCOL *gTakenPostManager = nullptr;
-POST_SHOW_MESSAGE_BOX gEngineShowMessageBox = nullptr;
-POST_INIT_PROGRESS_BAR gEngineInitProgressBar = nullptr;
-POST_ADVANCE_PROGRESS_BAR gEngineAdvanceProgressBar = nullptr;
-POST_SHOW_OPTIONS_LIST gEngineShowOptionsList = nullptr;
-POST_SHOW_PROGRESS_BOX gEngineShowProgressBox = nullptr;
-
-// A build whose message box is not graphical answers EFI_NOT_FOUND; the engine's box serves then.
-EFI_STATUS EFIAPI SlotShowMessageBox(CHAR16 *title, CHAR16 *message, UINT8 type, UINT8 *result) {
-  const EFI_STATUS status = GuiShowMessageBox(title, message, type, result);
-  if (status == EFI_NOT_FOUND && gEngineShowMessageBox != nullptr) {
-    return gEngineShowMessageBox(title, message, type, result);
-  }
-  return status;
-}
-
-// The progress bar belongs to the POST screen; in the graphical setup it draws nothing.
-EFI_STATUS EFIAPI SlotInitProgressBar(UINTN, UINTN, UINTN, UINTN, UINTN) {
-  return EFI_SUCCESS;
-}
-EFI_STATUS EFIAPI SlotAdvanceProgressBar() {
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI SlotShowOptionsList(EFI_HII_HANDLE handle, UINT16 title, UINT16 legend, POPUP_MENU_ITEM *items,
-                                      UINT16 count, UINT16 *selection) {
-  auto list = &GuiShowOptionsList;
-  if (list != nullptr) return list(handle, title, legend, items, count, selection);
-  return gEngineShowOptionsList(handle, title, legend, items, count, selection);
-}
-
-EFI_STATUS EFIAPI SlotShowProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINTN percent,
-                                      VOID **handle, POPUP_KEY *keyOut) {
-  auto box = &GuiShowProgressBox;
-  if (box != nullptr) return box(action, title, message, legend, percent, handle, keyOut);
-  return gEngineShowProgressBox(action, title, message, legend, percent, handle, keyOut);
-}
 
 void TakeOverPostManager() {
   VOID *interface = nullptr;
+  auto install = &InstallGraphicalDialogs;
+  if (install == nullptr) return;
   if (EFI_ERROR(gBS->LocateProtocol(&gPostManagerProtocolGuid, nullptr, &interface)) || interface == nullptr) return;
-  auto *postManager = static_cast<POST_MANAGER_PROTOCOL *>(interface);
-  gEngineShowMessageBox = postManager->ShowMessageBox;
-  gEngineInitProgressBar = postManager->InitProgressBar;
-  gEngineAdvanceProgressBar = postManager->AdvanceProgressBar;
-  gEngineShowOptionsList = postManager->ShowOptionsList;
-  gEngineShowProgressBox = postManager->ShowProgressBox;
-  postManager->ShowMessageBox = SlotShowMessageBox;
-  postManager->InitProgressBar = SlotInitProgressBar;
-  postManager->AdvanceProgressBar = SlotAdvanceProgressBar;
-  postManager->ShowOptionsList = SlotShowOptionsList;
-  postManager->ShowProgressBox = SlotShowProgressBox;
-  gTakenPostManager = postManager;
+  gTakenPostManager = static_cast<POST_MANAGER_PROTOCOL *>(interface);
+  install(gTakenPostManager);
 }
 
 void GiveBackPostManager() {
-  POST_MANAGER_PROTOCOL *postManager = gTakenPostManager;
-  if (postManager == nullptr) return;
-  postManager->ShowMessageBox = gEngineShowMessageBox;
-  postManager->InitProgressBar = gEngineInitProgressBar;
-  postManager->AdvanceProgressBar = gEngineAdvanceProgressBar;
-  postManager->ShowOptionsList = gEngineShowOptionsList;
-  postManager->ShowProgressBox = gEngineShowProgressBox;
+  auto restore = &RestoreEngineDialogs;
+  if (gTakenPostManager != nullptr && restore != nullptr) restore(gTakenPostManager);
   gTakenPostManager = nullptr;
 }
 

@@ -12,7 +12,6 @@
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_events.h"
-#include "gui/frontend/run_screens.h"
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
 #include "setup_data.h"
@@ -31,15 +30,14 @@ BOOLEAN gModalPopupActive = FALSE;
 namespace {
 CHAR16 gSearchText[8] = {};
 std::vector<std::string> gCalls;
-ITEM_NODE gConfirmationRoot = {};
 }  // namespace
 
 ITEM_TEXT_BUFFER ItemTextBuffer(UINT32 kind) {
   if (kind == ITEM_KIND_EDIT_TEXT_3) return {gSearchText, 8};
   return {nullptr, 0};
 }
-ITEM_NODE *BuildConfirmationPopup() {
-  return &gConfirmationRoot;
+void ShowConfirmPopup(const MSGBOX_TEMPLATE *, UINT32 action) {
+  gCalls.push_back("confirm " + std::to_string(action));
 }
 
 // The pop-ups and the Advanced pages of this build, as the test sees them.
@@ -54,9 +52,7 @@ EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *, UINT8) {
 VOID *GuiShowEditBox(EFI_HII_HANDLE, UINT16, UINT16, CHAR16 *, UINTN) {
   return nullptr;
 }
-void FillConfirmPopup(const MSGBOX_TEMPLATE *, UINT32 action) {
-  gCalls.push_back("confirm " + std::to_string(action));
-}
+void FillConfirmPopup(const MSGBOX_TEMPLATE *, UINT32) {}
 UINT32 gCurrentPageIndex = 0;
 UINT16 gDefaultParentPage = 0;
 ITEM_NODE *FindAdvancedPageNode(UINT16) {
@@ -207,7 +203,6 @@ struct Frame {
 };
 
 TEST_F(ItemEventsTest, EscOnATopPageAsksToLeaveAndOnASubPageGoesUp) {
-  BuildRunScreens();
   for (UINT16 parent : {0, 1}) {
     gCalls.clear();
     Frame frame(parent);
@@ -218,7 +213,6 @@ TEST_F(ItemEventsTest, EscOnATopPageAsksToLeaveAndOnASubPageGoesUp) {
   Frame sub(7);
   Send(sub.root, kItemEventEscape);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"go 7"}));
-  ReleaseRunScreens();
 }
 
 // --- Engine questions over a working cache of one 8-byte variable ------------------------------------

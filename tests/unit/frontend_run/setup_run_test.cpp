@@ -202,6 +202,24 @@ TEST_F(SetupRunTest, ThePendingResetIsCarriedOutCold) {
 
 }  // namespace
 
+// The pop-ups' own take-over of the post manager's slots, as the run calls it.
+namespace {
+POST_SHOW_MESSAGE_BOX gSavedMessageBox = nullptr;
+int gInstalls = 0, gRestores = 0;
+EFI_STATUS EFIAPI GraphicalMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
+  return EFI_SUCCESS;
+}
+}  // namespace
+void InstallGraphicalDialogs(POST_MANAGER_PROTOCOL *postManager) {
+  ++gInstalls;
+  gSavedMessageBox = postManager->ShowMessageBox;
+  postManager->ShowMessageBox = GraphicalMessageBox;
+}
+void RestoreEngineDialogs(POST_MANAGER_PROTOCOL *postManager) {
+  ++gRestores;
+  postManager->ShowMessageBox = gSavedMessageBox;
+}
+
 // The firmware update from a file: the test's stands for it, so that the run reaches its loop.
 EFI_STATUS EnterQvFlash() {
   ++gQvFlashStarts;
@@ -214,8 +232,11 @@ TEST_F(SetupRunTest, EnterQvUpdateStartsTheUpdateAndTheLoopRuns) {
   Start({{1024, 768}});
   uefi_->SetVariable(u"EnterQvUpdate", kEnterQvUpdateGuid, {1});
   gQvFlashStarts = 0;
+  gInstalls = gRestores = 0;
   EXPECT_EQ(RunGraphicalSetup(uefi_->ImageHandle(), nullptr), EFI_SUCCESS);
   EXPECT_EQ(gQvFlashStarts, 1);
+  EXPECT_EQ(gInstalls, 1);
+  EXPECT_EQ(gRestores, 1);
   EXPECT_EQ(postManager_.ShowMessageBox, EngineMessageBox) << "the engine's box is back after the loop";
 }
 
