@@ -291,4 +291,66 @@ TEST_F(QuestionTest, ACheckBoxWritesItsByteWithoutAResetOfItsOwn) {
   EXPECT_FALSE(gResetRequired);
 }
 
+TEST_F(ItemEventsTest, FocusHoverAndTypingReachOnlyTheKindsThatListenForThem) {
+  struct Case {
+    const char *what;
+    UINT32 kind;
+    UINT32 code;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"focus on a focus button", ITEM_KIND_FOCUS_BUTTON, kItemEventFocusGained, {"handler with value"}},
+      {"blur of a focus button", ITEM_KIND_FOCUS_BUTTON, kItemEventFocusLost, {"handler with value"}},
+      {"focus on a hover button", ITEM_KIND_HOVER_BUTTON, kItemEventFocusGained, {}},
+      {"hover on a hover button", ITEM_KIND_HOVER_BUTTON, kItemEventPointerEntered, {"handler with value"}},
+      {"leave of a switch", ITEM_KIND_TOGGLE_2, kItemEventPointerLeft, {"handler with value"}},
+      {"hover on plain text", ITEM_KIND_TEXT, kItemEventPointerEntered, {}},
+      {"typing in a date field stops the live clock", ITEM_KIND_YEAR, kItemEventTextChanged, {"handler with value"}},
+      {"typing in a search box", ITEM_KIND_EDIT_TEXT_3, kItemEventTextChanged, {}},
+  };
+  for (const Case &c : cases) {
+    gCalls.clear();
+    Item item(ITEM_ORIGIN_FRONTEND, c.kind);
+    if (c.kind == ITEM_KIND_TOGGLE_2) item.descriptor.Data = &item.text;  // a record with a handler first
+    UINT32 value = 1;
+    Send(item, c.code, &value);
+    EXPECT_EQ(gCalls, c.calls) << c.what;
+  }
+}
+
+TEST_F(ItemEventsTest, EscOnAPopUpEndsItsModalLoopOrShowsThePageAgain) {
+  Item popup(ITEM_ORIGIN_FRONTEND, ITEM_KIND_POPUP_ROOT);
+  CGuiManager &manager = CGuiManager::Instance();
+  manager.modalEnd = false;
+  gModalPopupActive = TRUE;
+  Send(popup, kItemEventEscape);
+  EXPECT_TRUE(manager.modalEnd);
+  manager.modalEnd = false;
+  gModalPopupActive = FALSE;
+  Send(popup, kItemEventEscape);
+  EXPECT_FALSE(manager.modalEnd);
+  Item esc(ITEM_ORIGIN_FRONTEND, 0x41006);
+  Send(esc, kItemEventEscape);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"handler"}));
+}
+
+TEST_F(QuestionTest, ASubmenuGoesToItsPageAndOneWithoutATargetStays) {
+  Item item = Question(EFI_IFR_REF_OP, kControlTypeRef, 0);
+  question_.DestPage = 5;
+  Send(item, kItemEventActivate);
+  question_.DestPage = kNoDestPage;
+  Send(item, kItemEventActivate);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"go 5"}));
+}
+
+TEST_F(QuestionTest, ANumberNeedingAResetIsWrittenWholeAndAsksForIt) {
+  Item item = Question(EFI_IFR_NUMERIC_OP, kControlTypeNumeric, kControlFlagResetRequired);
+  op_[13] = EFI_IFR_NUMERIC_SIZE_2;  // two bytes at offset 2
+  UINT64 value = 0x1234;
+  Send(item, kItemEventActivate, &value);
+  EXPECT_EQ(Stored(), 0x34);
+  EXPECT_EQ(VariableCacheEntry(gVariableCache, 0)->Buffer[3], 0x12);
+  EXPECT_TRUE(gResetRequired);
+}
+
 }  // namespace
