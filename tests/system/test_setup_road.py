@@ -37,6 +37,10 @@ def _enter_setup(pc):
     pc.wait_idle()
     pc.send_key("del")
     pc.wait_for_line(ENTERED)
+    # The pointer is set up for the screen: its area, the arrow shape, the normal cursor state.
+    pc.wait_for_line(r"VornBoard: pointer area 0 0 1024 768")
+    pc.wait_for_line(r"VornBoard: pointer cursor shape 3")
+    pc.wait_for_line(r"VornBoard: pointer cursor state 2")
     # The three TrueType faces of the setup come from our volume.
     assert pc.wait_for_line(r"graphical setup: (\d+) fonts").group(1) == "3"
 
