@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/boot/boot_menu.h"
 #include "engine/core/engine_globals.h"
 #include "frontend.h"
 #include "gui/frontend/item_events.h"
@@ -220,6 +221,25 @@ void RestoreEngineDialogs(POST_MANAGER_PROTOCOL *postManager) {
   postManager->ShowMessageBox = gSavedMessageBox;
 }
 
+// The List pop-up as the boot device list calls it: it answers with the test's choice.
+namespace {
+struct ListCall {
+  UINT16 Title, Legend, Count;
+  std::vector<UINT16> Tokens;
+};
+std::vector<ListCall> gListCalls;
+EFI_STATUS gListAnswer = EFI_SUCCESS;
+UINT16 gListChoice = 0;
+}  // namespace
+EFI_STATUS GuiShowOptionsList(EFI_HII_HANDLE, UINT16 title, UINT16 legend, POPUP_MENU_ITEM *items, UINT16 count,
+                              UINT16 *selection) {
+  ListCall call = {title, legend, count, {}};
+  for (UINT16 i = 0; i < count; ++i) call.Tokens.push_back(items[i].ItemToken);
+  gListCalls.push_back(call);
+  *selection = gListChoice;
+  return gListAnswer;
+}
+
 // The firmware update from a file: the test's stands for it, so that the run reaches its loop.
 EFI_STATUS EnterQvFlash() {
   ++gQvFlashStarts;
@@ -274,6 +294,26 @@ TEST(PollPointer, ReportsOnlyChangesAndMapsTheButtons) {
   EXPECT_EQ(state.X, 11u);
   CSetupPointerSource none;
   EXPECT_EQ(PollPointer(&none, &state), static_cast<EFI_STATUS>(-1));
+}
+
+TEST_F(SetupRunTest, TheBootDeviceListEndsWithEnterSetup) {
+  Start({{1024, 768}});
+  gListCalls.clear();
+  gSetupRequested = FALSE;
+  gListAnswer = EFI_SUCCESS;
+  gListChoice = 0;  // with no boot options the only row is "Enter Setup"
+  EXPECT_EQ(ShowBootDeviceList(), EFI_SUCCESS);
+  ASSERT_EQ(gListCalls.size(), 1u);
+  EXPECT_EQ(gListCalls[0].Title, 78);
+  EXPECT_EQ(gListCalls[0].Legend, 82);
+  EXPECT_EQ(gListCalls[0].Tokens, (std::vector<UINT16>{83}));
+  EXPECT_TRUE(gSetupRequested);
+  // Esc leaves the choice at the first item and asks for nothing.
+  gSetupRequested = FALSE;
+  gListAnswer = EFI_ABORTED;
+  EXPECT_EQ(ShowBootDeviceList(), EFI_ABORTED);
+  EXPECT_FALSE(gSetupRequested);
+  EXPECT_EQ(gBootMenuChoice, 0);
 }
 
 }  // namespace
