@@ -50,6 +50,10 @@ VORN_FRONTEND_CALL ITEM_NODE *FindAdvancedPageNodeByFormId(UINT16 formId);
 VORN_FRONTEND_CALL ITEM_NODE *FirstAdvancedTabPage();
 VORN_FRONTEND_CALL void HideAllAdvancedPages();
 VORN_FRONTEND_CALL void SelectAdvancedTab(UINT16 formId);
+// What the frame and its pages hold for one run, and the navigation state.
+VORN_FRONTEND_CALL void ReleaseAdvancedPages();
+VORN_FRONTEND_CALL void ReleaseAdvancedMode();
+VORN_FRONTEND_CALL void ResetAdvancedNavigation();
 // Board information and sensor readouts (built before the QV Mode page and the frame).
 VORN_FRONTEND_CALL void InitBoardInformation();
 

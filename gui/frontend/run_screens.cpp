@@ -84,6 +84,10 @@ void ReleaseBuiltScreens() {
   if (auto messages = &ReleaseMessagePopups) messages();
   if (auto list = &ReleaseListPopup) list();
   if (auto password = &ReleasePasswordPopup) password();
+  // The frame's pages first: they hang under its page container.
+  if (auto pages = &ReleaseAdvancedPages) pages();
+  if (auto frame = &ReleaseAdvancedMode) frame();
+  if (auto navigation = &ResetAdvancedNavigation) navigation();
   if (gBlankScreen != nullptr) {
     FreeItemTree(gBlankScreen);
     FreeItemRecord(gBlankScreen);
