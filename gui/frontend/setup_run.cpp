@@ -101,8 +101,50 @@ UINTN gFontCount = 0;
 
 CSetupPointerSource *gPointerSource = nullptr;
 
-// Says on the debug console when the screen has settled after it changed, which is when a key or
-// a click is taken (keys that come during a repaint are dropped): the line system tests wait for.
+// Says on the debug console when the screen has settled: after the first frame, and after each key
+// or pointer report once its repaint is done (keys that come during a repaint are dropped). System
+// tests wait for the line before they type. The loop's keyboard is read through a relay that notes
+// each key, so that only input, not the clock's repaints, brings a line.
+bool gInputSeen = false;
+
+struct KEY_RELAY {
+  KEYCODE_INPUT_PROTOCOL Protocol;  // first: the loop passes it back as This
+  KEYCODE_INPUT_PROTOCOL *Real;
+};
+struct TEXT_KEY_RELAY {
+  EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL Protocol;
+  EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *Real;
+};
+KEY_RELAY gKeyRelay = {};
+TEXT_KEY_RELAY gTextKeyRelay = {};
+
+EFI_STATUS EFIAPI RelayReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
+  const EFI_STATUS status = gKeyRelay.Real->ReadKey(gKeyRelay.Real, data);
+  if (!EFI_ERROR(status)) gInputSeen = true;
+  return status;
+}
+EFI_STATUS EFIAPI RelayReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *, EFI_KEY_DATA *data) {
+  const EFI_STATUS status = gTextKeyRelay.Real->ReadKeyStrokeEx(gTextKeyRelay.Real, data);
+  if (!EFI_ERROR(status)) gInputSeen = true;
+  return status;
+}
+
+void RelayKeyboard() {
+  CGuiManager &manager = CGuiManager::Instance();
+  if (manager.keyCodeInput != nullptr && manager.keyCodeInput != &gKeyRelay.Protocol) {
+    gKeyRelay.Real = manager.keyCodeInput;
+    gKeyRelay.Protocol = *manager.keyCodeInput;
+    gKeyRelay.Protocol.ReadKey = RelayReadKey;
+    manager.keyCodeInput = &gKeyRelay.Protocol;
+  }
+  if (manager.textInput != nullptr && manager.textInput != &gTextKeyRelay.Protocol) {
+    gTextKeyRelay.Real = manager.textInput;
+    gTextKeyRelay.Protocol = *manager.textInput;
+    gTextKeyRelay.Protocol.ReadKeyStrokeEx = RelayReadKeyStrokeEx;
+    manager.textInput = &gTextKeyRelay.Protocol;
+  }
+}
+
 class CIdleReporter final : public CTickClient {
  public:
   static constexpr INT32 kPeriodMs = 100;
@@ -113,15 +155,20 @@ class CIdleReporter final : public CTickClient {
     for (bool request : manager.phaseRequest) {
       if (request) return;
     }
-    const UINT64 transfers = CCompositor::Instance().TransferCount();
-    if (transfers == reportedTransfers) return;
-    reportedTransfers = transfers;
+    if (!firstFrameReported) {
+      if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
+      firstFrameReported = true;
+    } else if (!gInputSeen) {
+      return;
+    }
+    gInputSeen = false;
     DebugPrint(0, "vorn: idle\n");
   }
 
   bool active = false;
   bool registered = false;
-  UINT64 reportedTransfers = 0;
+  bool firstFrameReported = false;
+  UINT64 transfersAtStart = 0;
 };
 CIdleReporter gIdleReporter;
 
@@ -130,7 +177,10 @@ void StartIdleReports() {
   if (!gIdleReporter.registered) {
     gIdleReporter.registered = manager.AddTickClient(&gIdleReporter, CIdleReporter::kPeriodMs, manager.NowMs()) >= 0;
   }
-  gIdleReporter.reportedTransfers = CCompositor::Instance().TransferCount();
+  RelayKeyboard();
+  gInputSeen = false;
+  gIdleReporter.firstFrameReported = false;
+  gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
   gIdleReporter.active = true;
 }
 
@@ -355,6 +405,7 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   source->lastX = x;
   source->lastY = y;
   source->lastButton = button;
+  gInputSeen = true;
   *state = {};
   state->X = x;
   state->Y = y;
