@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/boot_menu.h"
@@ -192,8 +193,11 @@ EFI_STATUS CallbackChanging(CONTROL_INFO *q) {
 }
 
 // The question's bytes at its place in its variable; the value widget's bytes cover the width.
+// Each write says so on the debug console: the road's tests wait for it.
 EFI_STATUS WriteQuestion(CONTROL_INFO *q, const void *bytes, UINTN width) {
-  return SetCachedValue(q->VarIndex, GetControlStorageOffset(q), width, const_cast<void *>(bytes));
+  const EFI_STATUS status = SetCachedValue(q->VarIndex, GetControlStorageOffset(q), width, const_cast<void *>(bytes));
+  DebugPrint(0, "setup: question %d of variable %d written: %r\n", q->QuestionId, q->VarIndex, status);
+  return status;
 }
 
 // Interactive questions have their driver told; a refusal repaints the item.

@@ -16,7 +16,10 @@ import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
 SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
-SETUP_GUID = uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9")
+ENGINE_SETUP_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
+DISPLAY_MODE_BYTE = 80  # "Setup Display Mode" on the first page
+DISPLAY_MODE_NATIVE = 2
+SAVE_REVIEW_OK = (677, 622)
 ENTERED = r"graphical setup: 1024 x 768"
 ENDED = r"graphical setup: ended: (\S+)"
 
@@ -33,8 +36,9 @@ HAS_PAGES = _defined("InitAdvancedMode") and _defined("CreateNodeWidgets")
 needs_driver = pytest.mark.skipif(not _defined("RunGuiSession"), reason="the setup driver has no graphical setup")
 
 
-def _enter_setup(pc):
-    pc.wait_idle()
+def _enter_setup(pc, wait_for_post=True):
+    if wait_for_post:
+        pc.wait_idle()
     pc.send_key("del")
     pc.wait_for_line(ENTERED)
     # The pointer is set up for the screen: its area, the arrow shape, the normal cursor state.
@@ -82,19 +86,22 @@ def test_del_shows_the_first_page_and_keys_and_the_pointer_move_the_focus(pc, sc
 @pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
 @pytest.mark.screens
 def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screens):
-    before = pc.variable("Setup", SETUP_GUID)
-    _enter_setup(pc)
     pc.wait_idle()
-    # The first focusable question of the first page: open its choices, take the next one.
-    for key in ("ret", "down", "ret"):
+    before = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
+    assert before is not None and before.data[DISPLAY_MODE_BYTE] == DISPLAY_MODE_NATIVE
+    _enter_setup(pc, wait_for_post=False)
+    pc.wait_idle()
+    # The first page's "Setup Display Mode", two rows below the first focused one: open its choices (the list
+    # opens above it, the current choice last), take the one before.
+    for key in ("down", "down", "ret", "up", "ret"):
         pc.send_key(key)
         pc.wait_idle()
     screens.save(pc, "setup-value-changed")
     pc.send_key("f10")
     pc.wait_idle()
     screens.save(pc, "setup-save-review")
-    pc.send_key("ret")
+    pc.click(*SAVE_REVIEW_OK)
     # The save ends the run with a reset: POST starts again.
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
-    after = pc.variable("Setup", SETUP_GUID)
-    assert after is not None and (before is None or after.data != before.data), "the changed value was not stored"
+    after = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
+    assert after is not None and after.data[DISPLAY_MODE_BYTE] != DISPLAY_MODE_NATIVE, "the change was not stored"
