@@ -38,10 +38,6 @@
 #include "uefi/global_variable.h"
 #include "uefi/ifr.h"
 
-BOOLEAN gTimedRefreshAllowed = TRUE;
-UINT16 *gWorkingBootOrder = nullptr;
-UINTN gWorkingBootOrderCount = 0;
-
 namespace {
 
 constexpr UINT32 kVarDeleteBootOption = 9;
@@ -67,9 +63,6 @@ constexpr CHAR16 kNoCharacter = 0x2000;
 constexpr UINT32 kActionBackspace = 12;
 // The date-and-time pop-up's field editors need a value to stop the live clock on a text change.
 UINT32 gTextChangedMark = kItemEventTextChanged;
-// The pass of the last hot-key dispatch, and the pass count.
-UINT64 gGuiPass = 0;
-UINT64 gHotKeyPass = ~0ULL;
 
 // --- Records -----------------------------------------------------------------------------------------
 
@@ -842,15 +835,4 @@ void HandleItemEvent(void *userData, void *eventRecord, void *value) {
     default:
       return HandleKey(d, value, code);
   }
-}
-
-void NoteGuiPass() {
-  ++gGuiPass;
-}
-
-void ResetItemEventState() {
-  gTimedRefreshAllowed = TRUE;
-  FreePoolAndNull(&gWorkingBootOrder);
-  gWorkingBootOrderCount = 0;
-  gHotKeyPass = ~0ULL;
 }

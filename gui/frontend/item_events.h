@@ -46,8 +46,10 @@ void HandleItemEvent(void *userData, void *eventRecord, void *value);
 UINTN HandleSpecialQuestion(CONTROL_INFO *question, ITEM_DESCRIPTOR *descriptor);
 
 // A key press reaches the hot-key table once, however many items pass it on: the GUI loop counts
-// its passes here (one key per pass).
+// its passes here (one key per pass), and the pass of the last dispatch is kept beside it.
 void NoteGuiPass();
+extern UINT64 gGuiPass;
+extern UINT64 gHotKeyPass;
 
 // Puts the handler's state back (tests; the end of a run).
 void ResetItemEventState();
