@@ -10,6 +10,7 @@
 #include "board/base/keycode_input.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
+#include "board/base/sensors/board_monitor.h"
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 #include "board/legacy_bios.h"
@@ -27,6 +28,7 @@ const StandIn kStandIns[] = {
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
     {"GUI image set", StartImageSet},
+    {"hardware monitor", sensors::StartBoardMonitor},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
 };
