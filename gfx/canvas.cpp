@@ -170,7 +170,7 @@ int32_t Canvas::Save() {
     ++failedSaves_;
     return depth;
   }
-  if (mask_) mask_->Retain();
+  if (mask_) mask_->AddRef();
   return depth;
 }
 

@@ -241,7 +241,7 @@ Ref<GlyphStrike> FindStrike(const Paint &paint) {
     gCache.strikes = grown;
     gCache.capacity = capacity;
   }
-  strike->Retain();
+  strike->AddRef();
   strike->cached_ = true;
   gCache.strikes[gCache.count++] = strike.Get();
   gCache.bytes += strike->bytes_;

@@ -1,5 +1,6 @@
 // Reference counting for the objects that paints and caches share: shaders, filters, typefaces,
 // streams and glyph strikes. An object starts with one reference, which the first Ref adopts.
+// Ref holds any class with AddRef and Release, so the toolkit's GUI objects use the same holder.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class RefCounted {
   RefCounted(const RefCounted &) = delete;
   RefCounted &operator=(const RefCounted &) = delete;
 
-  void Retain() const { ++refs_; }
+  void AddRef() const { ++refs_; }
   void Release() const {
     if (--refs_ == 0) delete this;
   }
@@ -32,11 +33,11 @@ class Ref {
  public:
   Ref() = default;
   Ref(decltype(nullptr)) {}
-  Ref(const Ref &other) : object_(other.object_) { RetainIf(object_); }
+  Ref(const Ref &other) : object_(other.object_) { AddRefIf(object_); }
   Ref(Ref &&other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   template <typename U>
   Ref(const Ref<U> &other) : object_(other.Get()) {
-    RetainIf(object_);
+    AddRefIf(object_);
   }
   ~Ref() { ReleaseIf(object_); }
 
@@ -45,17 +46,19 @@ class Ref {
     return *this;
   }
 
-  // Takes over the reference that a new object starts with.
+  // Takes over a reference the caller already holds (the one a new object starts with).
   static Ref Adopt(T *object) {
     Ref ref;
     ref.object_ = object;
     return ref;
   }
-  // Shares an object that someone else keeps a reference to.
+  // Takes a further reference, so that the object outlives whatever the holder calls.
   static Ref Share(T *object) {
-    RetainIf(object);
+    AddRefIf(object);
     return Adopt(object);
   }
+  // Gives the reference back to the caller without releasing it.
+  T *Leak() { return std::exchange(object_, nullptr); }
 
   T *Get() const { return object_; }
   T *operator->() const { return object_; }
@@ -64,10 +67,10 @@ class Ref {
   bool operator==(const Ref &other) const { return object_ == other.object_; }
 
  private:
-  static void RetainIf(const T *object) {
-    if (object) object->Retain();
+  static void AddRefIf(T *object) {
+    if (object) object->AddRef();
   }
-  static void ReleaseIf(const T *object) {
+  static void ReleaseIf(T *object) {
     if (object) object->Release();
   }
 

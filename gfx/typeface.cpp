@@ -60,7 +60,7 @@ bool Typeface::HasGlyph(uint32_t codePoint) const {
 void SetDefaultTypeface(const Ref<Typeface> &typeface) {
   if (gDefaultTypeface) gDefaultTypeface->Release();
   gDefaultTypeface = typeface.Get();
-  if (gDefaultTypeface) gDefaultTypeface->Retain();
+  if (gDefaultTypeface) gDefaultTypeface->AddRef();
 }
 
 Typeface *DefaultTypeface() {

@@ -13,6 +13,7 @@
 
 // Records of the front-end's screen model; the engine only passes pointers to them.
 struct ITEM_NODE;
+struct ITEM_DESCRIPTOR;
 struct PAGE_INFO;
 struct OFFSET_LIST;
 
@@ -47,7 +48,8 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
 
 // ---------------------------------------------------------------------------------------------
 // Screens, item trees and pop-ups.
-void ShowItemTree(ITEM_NODE *root, ITEM_NODE *focus);
+// Makes root the screen; the widget of focusItem (when given) takes the focus.
+void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem);
 extern ITEM_NODE *gActiveItemTree;
 void DetachItemWidgets(ITEM_NODE *node);
 void FreeItemTree(ITEM_NODE *node);

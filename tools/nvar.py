@@ -6,9 +6,17 @@ here), the attributes, a one-byte index into the GUID table at the end of the im
 name and the data, and optionally a trailer whose checksum makes the driver refuse a damaged record. The engine
 reads the images (engine/core/nvar); this writer makes them at build time.
 
-Run as a program: nvar.py OUTPUT NAME GUID DATAFILE [NAME GUID DATAFILE ...]
+Run as a program, with the variables on the command line or from the menu compiler's store list:
+
+    nvar.py OUTPUT NAME GUID DATAFILE [NAME GUID DATAFILE ...]
+    nvar.py --stores STORES.json --standard OUT --manufacturing OUT
+
+STORES.json is what the menu compiler writes with --defaults: [{"name", "guid", "standard": hex, "manufacturing":
+hex}, ...], in store order; the two images are the board's standard and manufacturing defaults.
 """
 
+import argparse
+import json
 import struct
 import sys
 import uuid
@@ -77,7 +85,36 @@ def build_image(variables, *, ascii_names=False, checksum=True, free_space=0):
     return b"".join(records) + b"\xff" * free_space + table
 
 
+def load_stores(path):
+    """The standard and manufacturing variables of a store list: two lists of (name, GUID text, data)."""
+    with open(path, encoding="utf-8") as f:
+        stores = json.load(f)
+    standard = [(store["name"], store["guid"], bytes.fromhex(store["standard"])) for store in stores]
+    manufacturing = [(store["name"], store["guid"], bytes.fromhex(store["manufacturing"])) for store in stores]
+    return standard, manufacturing
+
+
+def write_store_images(argv):
+    parser = argparse.ArgumentParser(prog="nvar.py")
+    parser.add_argument("--stores", required=True)
+    parser.add_argument("--standard", required=True)
+    parser.add_argument("--manufacturing", required=True)
+    args = parser.parse_args(argv)
+    try:
+        standard, manufacturing = load_stores(args.stores)
+        images = {args.standard: build_image(standard), args.manufacturing: build_image(manufacturing)}
+    except (NvarError, OSError, ValueError, KeyError) as error:
+        print(f"nvar: {error}", file=sys.stderr)
+        return 1
+    for path, image in images.items():
+        with open(path, "wb") as out:
+            out.write(image)
+    return 0
+
+
 def main(argv):
+    if len(argv) > 1 and argv[1] == "--stores":
+        return write_store_images(argv[1:])
     if len(argv) < 2 or (len(argv) - 2) % 3 != 0:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2

@@ -14,6 +14,7 @@
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 #include "board/legacy_bios.h"
+#include "board/menu/board_menu.h"
 
 namespace board {
 
@@ -31,6 +32,7 @@ const StandIn kStandIns[] = {
     {"hardware monitor", sensors::StartBoardMonitor},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
+    {"setup menu", menu::StartBoardMenu},
 };
 const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
 

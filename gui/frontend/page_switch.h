@@ -5,7 +5,8 @@
 #include "uefi/base.h"
 
 struct ITEM_NODE;
+struct ITEM_DESCRIPTOR;
 
 extern BOOLEAN gPageSwitchPending;
 extern ITEM_NODE *gPageSwitchRoot;
-extern ITEM_NODE *gPageSwitchFocus;
+extern ITEM_DESCRIPTOR *gPageSwitchFocus;

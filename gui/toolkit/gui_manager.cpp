@@ -20,7 +20,7 @@
 #pragma weak gPageSwitchRoot
 #pragma weak gPageSwitchFocus
 EFI_STATUS ProcessPackageNotifications() __attribute__((weak));
-void ShowItemTree(ITEM_NODE *root, ITEM_NODE *focus) __attribute__((weak));
+void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem) __attribute__((weak));
 
 UINT8 gGuiPumpOnce = 0;
 

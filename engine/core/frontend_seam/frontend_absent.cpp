@@ -97,7 +97,6 @@ EFI_GRAPHICS_OUTPUT_BLT_PIXEL Mix(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL &a, const 
 
 float gScaleX = 1.0f;
 float gScaleY = 1.0f;
-ITEM_NODE *gActiveItemTree = nullptr;
 UINT32 gCurrentPageIndex = 0;
 UINT16 gDefaultParentPage = 0;
 ITEM_NODE **gHiddenPageNodes = nullptr;
@@ -202,9 +201,6 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
 }
 
 // No item trees exist without a front-end.
-void ShowItemTree(ITEM_NODE *, ITEM_NODE *) {}
-void DetachItemWidgets(ITEM_NODE *) {}
-void FreeItemTree(ITEM_NODE *) {}
 
 EFI_STATUS GuiShowMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
   return EFI_NOT_FOUND;

@@ -343,7 +343,7 @@ EFI_STATUS Compare(Evaluation &e, UINT8 op) {
   return e.Values->Push(BooleanValue(result));
 }
 
-// Two numbers of types 0 to 6 into a UINT64; MULTIPLY, DIVIDE and MODULO take 32 bits of the right operand.
+// Two numbers of types 0 to 6 into a UINT64.
 EFI_STATUS Arithmetic(Evaluation &e, UINT8 op) {
   IFR_VALUE right;
   IFR_VALUE left;
@@ -351,40 +351,9 @@ EFI_STATUS Arithmetic(Evaluation &e, UINT8 op) {
   if (!EFI_ERROR(status)) status = e.Values->Pop(&left);
   if (EFI_ERROR(status)) return status;
   if (!IsNumberType(left.Type) || !IsNumberType(right.Type)) return EFI_INVALID_PARAMETER;
-  const UINT64 a = ValueNumber(left);
-  const UINT64 b = ValueNumber(right);
-  const UINT64 b32 = b & 0xFFFFFFFFULL;
   UINT64 result = 0;
-  switch (op) {
-    case EFI_IFR_BITWISE_AND_OP:
-      result = a & b;
-      break;
-    case EFI_IFR_BITWISE_OR_OP:
-      result = a | b;
-      break;
-    case EFI_IFR_SHIFT_LEFT_OP:
-      result = a << (b % 64);
-      break;
-    case EFI_IFR_SHIFT_RIGHT_OP:
-      result = a >> (b % 64);
-      break;
-    case EFI_IFR_ADD_OP:
-      result = a + b;
-      break;
-    case EFI_IFR_SUBTRACT_OP:
-      result = a - b;
-      break;
-    case EFI_IFR_MULTIPLY_OP:
-      result = a * b32;
-      break;
-    case EFI_IFR_DIVIDE_OP:
-    case EFI_IFR_MODULO_OP:
-      if (b32 == 0) return EFI_INVALID_PARAMETER;  // no quotient: the expression fails
-      result = op == EFI_IFR_DIVIDE_OP ? a / b32 : a % b32;
-      break;
-    default:
-      return EFI_INVALID_PARAMETER;
-  }
+  // No quotient for a zero divisor: the expression fails.
+  if (!BinaryNumberOp(op, ValueNumber(left), ValueNumber(right), &result)) return EFI_INVALID_PARAMETER;
   return e.Values->Push(NumberValue(EFI_IFR_TYPE_NUM_SIZE_64, result));
 }
 
@@ -922,6 +891,40 @@ IFR_VALUE NumberValue(UINT8 type, UINT64 number) {
   value.Type = type;
   std::memcpy(value.Value, &number, sizeof(number));
   return value;
+}
+
+bool BinaryNumberOp(UINT8 op, UINT64 left, UINT64 right, UINT64 *result) {
+  const UINT64 right32 = right & 0xFFFFFFFFULL;
+  switch (op) {
+    case EFI_IFR_BITWISE_AND_OP:
+      *result = left & right;
+      return true;
+    case EFI_IFR_BITWISE_OR_OP:
+      *result = left | right;
+      return true;
+    case EFI_IFR_SHIFT_LEFT_OP:
+      *result = left << (right % 64);
+      return true;
+    case EFI_IFR_SHIFT_RIGHT_OP:
+      *result = left >> (right % 64);
+      return true;
+    case EFI_IFR_ADD_OP:
+      *result = left + right;
+      return true;
+    case EFI_IFR_SUBTRACT_OP:
+      *result = left - right;
+      return true;
+    case EFI_IFR_MULTIPLY_OP:
+      *result = left * right32;
+      return true;
+    case EFI_IFR_DIVIDE_OP:
+    case EFI_IFR_MODULO_OP:
+      if (right32 == 0) return false;
+      *result = op == EFI_IFR_DIVIDE_OP ? left / right32 : left % right32;
+      return true;
+    default:
+      return false;
+  }
 }
 
 EFI_STATUS CompareValues(const IFR_VALUE *Left, const IFR_VALUE *Right, EFI_HII_HANDLE HiiHandle, INTN *Result) {

@@ -26,6 +26,9 @@ inline constexpr UINT8 kMapValueUndefined = EFI_IFR_TYPE_UNDEFINED;
 // The first 8 value bytes as a number.
 UINT64 ValueNumber(const IFR_VALUE &value);
 IFR_VALUE NumberValue(UINT8 type, UINT64 number);
+// The arithmetic and bit operators of both evaluators on two numbers: MULTIPLY, DIVIDE and MODULO take 32 bits
+// of the right operand, shifts count modulo 64. False for a zero divisor or an opcode that is no such operator.
+bool BinaryNumberOp(UINT8 op, UINT64 left, UINT64 right, UINT64 *result);
 
 // Evaluates the expression that Request's ConditionOpcode opens (SUPPRESS_IF, NO_SUBMIT_IF, INCONSISTENT_IF,
 // GRAY_OUT_IF, DISABLE_IF or VALUE); for a RULE control (type 29) ConditionOpcode is the rule's first expression

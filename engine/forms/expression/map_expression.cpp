@@ -117,39 +117,10 @@ void Binary(MapEvaluation &e, UINT8 op) {
     e.Failed = true;
     return;
   }
-  const UINT64 a = ValueNumber(left);
-  const UINT64 b = ValueNumber(right);
-  const UINT64 b32 = b & 0xFFFFFFFFULL;
   UINT64 result = 0;
-  switch (op) {
-    case EFI_IFR_BITWISE_AND_OP:
-      result = a & b;
-      break;
-    case EFI_IFR_BITWISE_OR_OP:
-      result = a | b;
-      break;
-    case EFI_IFR_SHIFT_LEFT_OP:
-      result = a << (b % 64);
-      break;
-    case EFI_IFR_SHIFT_RIGHT_OP:
-      result = a >> (b % 64);
-      break;
-    case EFI_IFR_ADD_OP:
-      result = a + b;
-      break;
-    case EFI_IFR_SUBTRACT_OP:
-      result = a - b;
-      break;
-    case EFI_IFR_MULTIPLY_OP:
-      result = a * b32;
-      break;
-    default:  // DIVIDE and MODULO
-      if (b32 == 0) {
-        e.Failed = true;
-        return;
-      }
-      result = op == EFI_IFR_DIVIDE_OP ? a / b32 : a % b32;
-      break;
+  if (!BinaryNumberOp(op, ValueNumber(left), ValueNumber(right), &result)) {
+    e.Failed = true;  // a zero divisor
+    return;
   }
   e.Push(NumberValue(EFI_IFR_TYPE_NUM_SIZE_64, result));
 }

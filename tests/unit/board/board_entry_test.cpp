@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "board/base/debug_console.h"
+#include "board/menu/board_menu.h"
 #include "protocols/hw_sim.h"
 #include "protocols/keycode_input.h"
 #include "protocols/pointer_input.h"
@@ -25,6 +26,8 @@ TEST(BoardEntry, StartsEveryStandIn) {
   EXPECT_NE(uefi.InterfaceOn(uefi.ImageHandle(), gEfiDriverBindingProtocolGuid), nullptr);
   EXPECT_EQ(DebugConsoleCapture().find("did not start"), std::string::npos) << DebugConsoleCapture();
   EXPECT_NE(DebugConsoleCapture().find("VornBoard: board started\n"), std::string::npos);
+  EXPECT_NE(menu::MenuHiiHandle(), nullptr);
+  menu::StopBoardMenu();
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+"""Tests of the menu compiler: the exact IFR bytes of each statement kind, its checks, and its string files."""
+
+import os
+import struct
+import sys
+import uuid
+
+import pytest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import menuc  # noqa: E402
+import strc  # noqa: E402
+
+FORMSET = "7B59104A-C00D-4158-87FF-F04D6396A915"
+STORE = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
+
+
+def menu(body, store="store S " + STORE + " id 1 size 16"):
+    return f'formset {FORMSET} "T" "H"\n{store}\nform 1 "F"\n{body}\nend\nend\n'
+
+
+def opcodes(package):
+    """The opcodes of a compiled package as (op, scope, body) by the UEFI layout, checking the header."""
+    (word,) = struct.unpack_from("<I", package)
+    assert word & 0xFFFFFF == len(package) and word >> 24 == 2
+    out, at = [], 4
+    while at < len(package):
+        op, length = package[at], package[at + 1] & 0x7F
+        assert length >= 2
+        out.append((op, bool(package[at + 1] & 0x80), package[at + 2:at + length]))
+        at += length
+    assert at == len(package)
+    return out
+
+
+def form_body(source):
+    """The opcodes between the FORM opcode and its END, with the compiler's string ids."""
+    compiler = menuc.Compiler()
+    ops = opcodes(compiler.compile(source))
+    start = next(i for i, o in enumerate(ops) if o[0] == menuc.FORM_OP)
+    return ops[start + 1:-2], compiler
+
+
+# String ids: 1 language name, 2 "T", 3 "H", 4 "F" (the form title), then the body's texts in order.
+OPCODE_CASES = [
+    ("subtitle", 'subtitle "A"', [(0x02, False, b"\x05\x00\x00\x00\x00")]),
+    ("text with value and help", 'text "A" "B" help "C"', [(0x03, False, b"\x05\x00\x06\x00\x07\x00")]),
+    ("checkbox default 1, reset", 'checkbox S:3 X "A" help "B" default 1 reset',
+     [(0x06, False, b"\x05\x00\x06\x00\x00\x10\x01\x00\x03\x00\x10\x03")]),
+    ("checkbox default 0 states it by DEFAULT opcodes", 'checkbox S:3 X "A" default 0',
+     [(0x06, True, b"\x05\x00\x00\x00\x00\x10\x01\x00\x03\x00\x00\x00"),
+      (0x5B, False, b"\x00\x00\x04\x00"), (0x5B, False, b"\x20\x00\x04\x00"), (0x29, False, b"")]),
+    ("checkbox without a default", 'checkbox S:3 X "A"',
+     [(0x06, False, b"\x05\x00\x00\x00\x00\x10\x01\x00\x03\x00\x00\x00")]),
+    ("numeric 2 bytes, hex, defaults", 'numeric S:2 X "A" size 2 min 1 max 500 step 5 hex default 7 mfg 9',
+     [(0x07, True, b"\x05\x00\x00\x00\x00\x10\x01\x00\x02\x00\x00\x21" + struct.pack("<HHH", 1, 500, 5)),
+      (0x5B, False, b"\x00\x00\x01\x07\x00"), (0x5B, False, b"\x20\x00\x01\x09\x00"), (0x29, False, b"")]),
+    ("one-of with default and manufacturing flags", 'oneof S:0 X "A" default 1 mfg 2 callback\noption "B" 1\n'
+     'option "C" 2\nend',
+     [(0x05, True, b"\x05\x00\x00\x00\x00\x10\x01\x00\x00\x00\x04\x00\x00\x00\x00"),
+      (0x09, False, b"\x06\x00\x10\x00\x01"), (0x09, False, b"\x07\x00\x20\x00\x02"), (0x29, False, b"")]),
+    ("ordered list of 4 one-byte entries", 'orderedlist S:4 X "A" containers 4\noption "B" 1\nend',
+     [(0x23, True, b"\x05\x00\x00\x00\x00\x10\x01\x00\x04\x00\x00\x04\x00"),
+      (0x09, False, b"\x06\x00\x00\x00\x01"), (0x29, False, b"")]),
+    ("string of 4 characters", 'string S:8 X "A" min 1 max 4',
+     [(0x1C, False, b"\x05\x00\x00\x00\x00\x10\x01\x00\x08\x00\x00\x01\x04\x00")]),
+    ("password of 4 characters", 'password S:8 X "A" min 2 max 4',
+     [(0x08, False, b"\x05\x00\x00\x00\x00\x10\x01\x00\x08\x00\x00\x02\x00\x04\x00")]),
+    ("date keeps the clock, no store", 'date X "A"',
+     [(0x1A, False, b"\x05\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x10")]),
+    ("action is interactive", 'action X "A" qid 0x27',
+     [(0x0C, False, b"\x05\x00\x00\x00\x27\x00\x00\x00\x00\x00\x04\x00\x00")]),
+    ("goto names its form", 'goto 1 "A"', [(0x0F, False, b"\x05\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x01\x00")]),
+    ("suppressif with != and and", 'checkbox S:0 X "A"\nsuppressif X != 3 and true\nsubtitle "B"\nend',
+     [(0x06, False, b"\x05\x00\x00\x00\x00\x10\x01\x00\x00\x00\x00\x00"), (0x0A, True, b""),
+      (0x12, False, b"\x00\x10\x03\x00"), (0x17, False, b""), (0x46, False, b""), (0x15, False, b""),
+      (0x02, False, b"\x06\x00\x00\x00\x00"), (0x29, False, b"")]),
+    ("refresh in a question's scope", 'numeric S:0 X "A" min 0 max 9 refresh 2',
+     [(0x07, True, b"\x05\x00\x00\x00\x00\x10\x01\x00\x00\x00\x00\x00\x00\x09\x01"), (0x1D, False, b"\x02"),
+      (0x29, False, b"")]),
+]
+
+
+@pytest.mark.parametrize("body,expected", [(c[1], c[2]) for c in OPCODE_CASES], ids=[c[0] for c in OPCODE_CASES])
+def test_each_statement_compiles_to_its_exact_opcodes(body, expected):
+    ops, _ = form_body(menu(body))
+    assert ops == expected
+
+
+def test_formset_head_class_opcodes_and_stores():
+    source = (f'formset {FORMSET} "T" "H"\nclassguid 93039971-8545-4B04-B45E-32EB8326040E\nclass 1\nsubclass 0\n'
+              f'store S {STORE} id 1 size 451\nstore B {STORE} id 2 size 4 buffer\ndefaultstore 0 "D"\n'
+              'form 1 "F"\nend\nend\n')
+    ops = opcodes(menuc.Compiler().compile(source))
+    op, scope, body = ops[0]
+    assert (op, scope, len(body)) == (0x0E, True, 16 + 4 + 1 + 16)
+    assert body[:16] == uuid.UUID(FORMSET).bytes_le and body[20] == 1
+    assert body[21:] == uuid.UUID("93039971-8545-4B04-B45E-32EB8326040E").bytes_le
+    extension = uuid.UUID("0F0B1735-87A0-4193-B266-538C38AF48CE").bytes_le
+    assert ops[1] == (0x5F, False, extension + b"\x03\x01\x00")
+    assert ops[2] == (0x5F, False, extension + b"\x04\x00\x00")
+    assert ops[3] == (0x26, False, b"\x01\x00" + uuid.UUID(STORE).bytes_le + struct.pack("<IH", 7, 451) + b"S\0")
+    assert ops[4] == (0x24, False, uuid.UUID(STORE).bytes_le + struct.pack("<HH", 2, 4) + b"B\0")
+    assert ops[-1] == (0x29, False, b"")
+
+
+ERROR_CASES = [
+    ("bytes behind the store", 'numeric S:15 X "A" size 2 min 0 max 1', "outside S"),
+    ("partial overlap", 'numeric S:0 X "A" size 2 min 0 max 1\ncheckbox S:1 Y "B"', "overlaps X"),
+    ("symbol twice", 'checkbox S:0 X "A"\ncheckbox S:1 X "B"', "defined twice"),
+    ("default outside the range", 'numeric S:0 X "A" min 1 max 5 default 9', "outside 1..5"),
+    ("default none of the options", 'oneof S:0 X "A" default 3\noption "B" 1\nend', "none of X's options"),
+    ("option value too wide", 'oneof S:0 X "A"\noption "B" 256\nend', "does not fit 1 bytes"),
+    ("condition on an unknown question", 'suppressif Y == 1\nsubtitle "A"\nend', "no question 'Y'"),
+    ("goto to a missing form", 'goto 9 "A"', "no such form"),
+    ("block without end", 'oneof S:0 X "A"\noption "B" 1', "has no end"),
+    ("fixed id holding two texts", 'subtitle 7"A"\nsubtitle 7"B"', "already holds 'A'"),
+    ("question id taken", 'checkbox S:0 X "A" qid 5\ncheckbox S:1 Y "B" qid 5', "taken"),
+    ("unknown statement", 'slider S:0 X "A"', "unknown statement"),
+]
+
+
+@pytest.mark.parametrize("body,message", [(c[1], c[2]) for c in ERROR_CASES], ids=[c[0] for c in ERROR_CASES])
+def test_faults_are_refused_with_their_place(body, message):
+    with pytest.raises(menuc.MenuError) as e:
+        menuc.Compiler().compile(menu(body), "m.menu")
+    assert message in str(e.value) and "m.menu:" in str(e.value)
+
+
+def test_fixed_ids_stay_equal_texts_share_and_the_string_compiler_takes_the_files(tmp_path):
+    compiler = menuc.Compiler()
+    ops = opcodes(compiler.compile(menu('subtitle 1971"Fixed"\nsubtitle "Same"\nsubtitle "Same"\n'
+                                        'checkbox S:0 X "Ask \\"me\\"" help "Same"')))
+    subtitles = [struct.unpack_from("<H", body)[0] for op, _, body in ops if op == 0x02]
+    assert subtitles[0] == 1971 and subtitles[1] == subtitles[2]
+    checkbox = next(body for op, _, body in ops if op == 0x06)
+    assert struct.unpack_from("<H", checkbox, 2)[0] == subtitles[1]
+    ids, english = compiler.string_files()
+    (tmp_path / "ids.list").write_text(ids)
+    (tmp_path / "en-US.txt").write_text(english)
+    parsed = strc.parse_ids(str(tmp_path / "ids.list"))
+    assert parsed["STR_LANGUAGE_NAME"][0] == 1
+    by_id = {value[0]: name for name, value in parsed.items()}
+    assert by_id[1971] and "STR_X_PROMPT" in parsed
+    assert 'STR_X_PROMPT = "Ask \\"me\\""' in english
