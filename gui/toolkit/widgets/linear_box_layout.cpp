@@ -1,0 +1,111 @@
+// The linear box layout and the order array.
+#include "gui/toolkit/widgets/linear_box_layout.h"
+
+#include <cstring>
+
+// --- Order array ---------------------------------------------------------------------------------
+
+INT32 CChildOrder::IndexOf(const CElement *child) const {
+  for (UINT32 i = 0; i < count_; ++i) {
+    if (entries_.get()[i] == child) return static_cast<INT32>(i);
+  }
+  return -1;
+}
+
+// A new array of capacity + 200 entries and a spare one; the old entries are kept.
+bool CChildOrder::Grow() {
+  const UINT32 capacity = capacity_ + kStep;
+  PoolPtr<CElement *> grown = AllocateZeroed<CElement *>((capacity + 1) * sizeof(CElement *));
+  if (!grown) return false;
+  if (count_ != 0) std::memcpy(grown.get(), entries_.get(), count_ * sizeof(CElement *));
+  entries_ = static_cast<PoolPtr<CElement *> &&>(grown);
+  capacity_ = capacity;
+  return true;
+}
+
+bool CChildOrder::Append(CElement *child) {
+  if (child == nullptr) return false;
+  if (count_ >= capacity_ && !Grow()) return false;
+  entries_.get()[count_++] = child;
+  return true;
+}
+
+void CChildOrder::Remove(const CElement *child) {
+  const INT32 index = IndexOf(child);
+  if (index < 0) return;
+  CElement **entries = entries_.get();
+  std::memmove(entries + index, entries + index + 1, (count_ - static_cast<UINT32>(index) - 1) * sizeof(CElement *));
+  entries[--count_] = nullptr;
+}
+
+void CChildOrder::Apply(CElement *element) const {
+  if (element == nullptr || count_ == 0) return;
+  // The unlisted children are collected before relinking overwrites the sibling links.
+  UINT32 childCount = 0;
+  for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) ++childCount;
+  PoolPtr<CElement *> unlisted = AllocateZeroed<CElement *>((childCount + 1) * sizeof(CElement *));
+  if (!unlisted) return;  // the children keep their order
+  UINT32 kept = 0;
+  for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    if (!IsListed(child)) unlisted.get()[kept++] = child;
+  }
+  CElement *previous = nullptr;
+  auto link = [&](CElement *child) {
+    child->SetPreviousSibling(previous);
+    child->SetNextSibling(nullptr);
+    if (previous != nullptr) {
+      previous->SetNextSibling(child);
+    } else {
+      element->SetFirstChild(child);
+    }
+    previous = child;
+  };
+  // Only the element's own children are linked, each once, so the chain never closes on itself.
+  for (UINT32 i = 0; i < count_; ++i) {
+    CElement *entry = entries_.get()[i];
+    if (entry->GetParent() != element || IndexOf(entry) != static_cast<INT32>(i)) continue;
+    link(entry);
+  }
+  for (UINT32 i = 0; i < kept; ++i) link(unlisted.get()[i]);
+  if (previous == nullptr) element->SetFirstChild(nullptr);
+  element->SetLastChild(previous);
+}
+
+// --- Linear box layout -------------------------------------------------------------------------
+
+void CLinearBoxLayout::Release() {
+  if (--refs_ == 0) delete this;
+}
+
+// Hidden and exempt children keep their place; the other coordinate is left alone.
+void CLinearBoxLayout::Layout(CElement *element) {
+  if (element == nullptr) return;
+  Ref<CElement> hold = Ref<CElement>::Share(element);
+  INT32 position = startOffset;
+  for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    if (!child->GetVisible() || child->GetLayoutExempt()) continue;
+    if (vertical) {
+      child->SetY(position);
+      position += child->GetHeight() + spacing;
+    } else {
+      child->SetX(position);
+      position += child->GetWidth() + spacing;
+    }
+  }
+}
+
+void CLinearBoxLayout::ChildAdded(CElement *element, CElement *child) {
+  order.Append(child);
+  Layout(element);
+}
+
+void CLinearBoxLayout::ChildRemoved(CElement *element, CElement *child) {
+  order.Remove(child);
+  Layout(element);
+}
+
+void CLinearBoxLayout::ApplyOrder(CElement *element) {
+  if (element == nullptr || order.Count() == 0) return;
+  order.Apply(element);
+  Layout(element);
+}

@@ -1,0 +1,111 @@
+// What the list and container widgets share: the event record they hand their item's event
+// handler, the one way they call that handler, the class-name words they are told apart by, and a
+// deferred-update node that calls one method of its owner once per loop pass.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "gui/toolkit/attributes.h"
+#include "gui/toolkit/control.h"
+#include "gui/toolkit/update_queue.h"
+#include "gui/toolkit/view.h"
+#include "uefi/base.h"
+
+// Item event codes the widgets of this folder send.
+inline constexpr UINT32 kItemEventKey = 0;  // and every other key action: the action is the code
+inline constexpr UINT32 kItemEventActivate = 9;
+inline constexpr UINT32 kItemEventTick = 23;
+inline constexpr UINT32 kItemEventPageFocus = 30;
+
+// Result words of an activation (the value of event 9 of rows and tree nodes).
+inline constexpr UINT32 kActivateAction = 0;  // the row's action icon, Delete
+inline constexpr UINT32 kActivateOpen = 3;    // open the row: third button, F4, Activate
+
+// The record a widget hands its item's event handler. The handler reads the code; a handler that
+// takes a key sets Handled so that the widget reports the key as used.
+struct ITEM_EVENT_RECORD {
+  UINT32 Code;
+  UINT8 Handled;
+};
+static_assert(sizeof(ITEM_EVENT_RECORD) == 8);
+static_assert(offsetof(ITEM_EVENT_RECORD, Handled) == 4);
+
+// Class-name words of this folder's classes. A word is compared by address, so each has one
+// definition; words of other folders are compared by their text (IsClassNamed).
+inline constexpr char kClassTreeNodeContainer[] = "CTreeNodeContainer";
+inline constexpr char kClassVerticalListContainer[] = "CVerticalListContainer";
+inline constexpr char kClassPageContainer[] = "CPageContainer";
+inline constexpr char kClassVornSetupPageContainer[] = "CVornSetupPageContainer";
+inline constexpr char kClassHorizontalListContainer[] = "CHorizontalListContainer";
+
+// True when the view's class word spells the name, whichever constant it points at.
+inline bool IsClassNamed(CView *view, const char *name) {
+  if (view == nullptr) return false;
+  const char *word = view->GetClassWord();
+  return word != nullptr && std::strcmp(word, name) == 0;
+}
+
+// An attribute's number, read by the node's own length (up to four bytes), never past it.
+inline UINT32 AttributeNumber(const ATTRIBUTE_NODE &node) {
+  UINTN length = node.Length < sizeof(UINT32) ? node.Length : sizeof(UINT32);
+  UINT32 value = 0;
+  for (UINTN i = length; i-- > 0;) value = (value << 8) | node.Value[i];
+  return value;
+}
+inline bool AttributeFlag(const ATTRIBUTE_NODE &node) {
+  return node.Length >= 1 && node.Value[0] != 0;
+}
+// An address that an 8-byte attribute carries (tables that hand a widget a record); null when
+// the node is shorter.
+inline const void *AttributeAddress(const ATTRIBUTE_NODE &node) {
+  if (node.Length < sizeof(UINT64)) return nullptr;
+  UINT64 bits = 0;
+  std::memcpy(&bits, node.Value, sizeof(bits));
+  return reinterpret_cast<const void *>(static_cast<UINTN>(bits));
+}
+// A design size scaled by a screen factor, truncated toward zero.
+inline INT32 Scaled(INT32 value, float factor) {
+  return static_cast<INT32>(static_cast<float>(value) * factor);
+}
+
+// Calls the control's event handler with its user data, a record of the code and the value. The
+// caller holds the control's element for as long as it touches the control afterwards: a handler
+// may destroy its own widget. Returns the record's Handled byte (0 when no handler was called).
+inline UINT8 SendItemEvent(CControl &control, UINT32 code, void *value = nullptr) {
+  if (control.eventHandler == nullptr) return 0;
+  ITEM_EVENT_RECORD record = {code, 0};
+  control.eventHandler(control.userData, &record, value);
+  return record.Handled;
+}
+
+// Sends event 9 with a result word, under the checks rows and tree nodes share: a handler is set,
+// an item is bound (user data neither null nor all ones) and the main element is focusable.
+inline void SendActivation(CControl &control, UINT32 word) {
+  CElement *main = control.GetElement();
+  if (control.eventHandler == nullptr || !control.HasItem() || main == nullptr || !main->GetFocusable()) return;
+  SendItemEvent(control, kItemEventActivate, &word);
+}
+
+// A deferred update that calls one method of its owner. The owner keeps one reference and, as it
+// dies, detaches the node: an element may still hold the node and mark it afterwards.
+template <typename Owner>
+class CDeferredCall final : public CUpdateQueueNode {
+ public:
+  using Method = void (Owner::*)();
+
+  CDeferredCall(Owner *owner, Method method) : owner_(owner), method_(method) {}
+  void Update() override {
+    if (owner_ != nullptr) (owner_->*method_)();
+  }
+  // The owner is gone: the node does nothing from now on. Drops the owner's reference.
+  void Detach() {
+    owner_ = nullptr;
+    Release();
+  }
+
+ private:
+  ~CDeferredCall() override = default;
+  Owner *owner_;
+  Method method_;
+};

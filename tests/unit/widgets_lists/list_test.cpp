@@ -1,0 +1,248 @@
+// The linear box layout, the scroll view and the vertical list container.
+#include <gtest/gtest.h>
+
+#include "gui/toolkit/notify.h"
+#include "gui/toolkit/widgets/linear_box_layout.h"
+#include "gui/toolkit/widgets/scroll_view.h"
+#include "gui/toolkit/widgets/vertical_list_container.h"
+#include "tests/unit/widgets_lists/widgets_support.h"
+
+namespace {
+
+using widgets_test::Screen;
+
+CElement *Child(CElement *parent, INT32 height) {
+  auto *child = new CElement(parent);
+  child->SetHeight(height);
+  parent->NotifyChildAdded(child);
+  return child;
+}
+
+TEST(LinearBoxLayout, PlacesVisibleChildrenAndSkipsHiddenAndExemptOnes) {
+  Screen s;
+  CElement *box = s.Add(nullptr, 0, 0, 100, 100);
+  CLinearBoxLayout *layout = CLinearBoxLayout::Create(true, 5, 2);
+  box->SetLayoutManager(layout);
+  layout->Release();
+  CElement *first = Child(box, 10);
+  CElement *hidden = Child(box, 50);
+  hidden->SetVisible(false);
+  hidden->SetY(77);
+  CElement *exempt = Child(box, 50);
+  exempt->SetLayoutExempt(true);
+  exempt->SetY(88);
+  CElement *second = Child(box, 20);
+  box->Relayout();
+  EXPECT_EQ(first->GetY(), 5);
+  EXPECT_EQ(second->GetY(), 17);
+  EXPECT_EQ(hidden->GetY(), 77);
+  EXPECT_EQ(exempt->GetY(), 88);
+}
+
+// A removed child leaves the order, so re-ordering later never links it back.
+TEST(LinearBoxLayout, RemovedChildLeavesTheOrder) {
+  Screen s;
+  CElement *box = s.Add(nullptr, 0, 0, 100, 100);
+  CLinearBoxLayout *layout = CLinearBoxLayout::Create(true);
+  box->SetLayoutManager(layout);
+  layout->Release();
+  CElement *a = Child(box, 10);
+  CElement *b = Child(box, 10);
+  CElement *c = Child(box, 10);
+  box->RemoveChild(b);
+  EXPECT_EQ(layout->order.Count(), 2u);
+  layout->ApplyOrder(box);
+  EXPECT_EQ(box->GetFirstChild(), a);
+  EXPECT_EQ(a->GetNextSibling(), c);
+  EXPECT_EQ(box->GetLastChild(), c);
+  EXPECT_EQ(c->GetY(), 10);
+}
+
+TEST(ChildOrder, GrowsBy200KeepingEntries) {
+  Screen s;
+  CChildOrder order;
+  std::vector<CElement *> elements;
+  for (int i = 0; i < 201; ++i) elements.push_back(new CElement());
+  for (CElement *e : elements) EXPECT_TRUE(order.Append(e));
+  EXPECT_EQ(order.Capacity(), 400u);
+  for (int i = 0; i < 201; ++i) EXPECT_EQ(order.At(static_cast<UINT32>(i)), elements[static_cast<size_t>(i)]);
+  for (CElement *e : elements) e->Release();
+}
+
+struct Scroll {
+  explicit Scroll(Screen &s, INT32 viewport, INT32 content) {
+    host = s.Add(nullptr, 0, 0, 100, viewport);
+    view = new CScrollView(host, kTrackVertical);
+    view->Release();
+    view->Viewport()->SetWidth(100);
+    view->Viewport()->SetHeight(viewport);
+    scrolled = new CElement(view->Viewport());
+    scrolled->SetWidth(100);
+    scrolled->SetHeight(content);
+    view->SetScrolledElement(scrolled);
+  }
+  CElement *host;
+  CScrollView *view;
+  CElement *scrolled;
+};
+
+TEST(ScrollView, ThumbFollowsTheScrollPosition) {
+  struct Case {
+    INT32 viewport, content, y, top, length;
+  };
+  const Case cases[] = {
+      {100, 400, -150, 37, 25},
+      {100, 400, -300, 75, 25},  // the thumb ends at the bottom
+      {100, 101, 0, 0, 100},     // 1 x 100 / 101 truncates to 0
+      {200, 480, -280, 116, 84},
+  };
+  for (const Case &c : cases) {
+    Screen s;
+    Scroll scroll(s, c.viewport, c.content);
+    scroll.scrolled->SetY(c.y);
+    ASSERT_TRUE(scroll.view->CanScrollVertically());
+    const ScrollThumb thumb = scroll.view->Thumb();
+    EXPECT_EQ(thumb.top, c.top) << c.content << " at " << c.y;
+    EXPECT_EQ(thumb.length, c.length) << c.content << " at " << c.y;
+  }
+}
+
+// Content one pixel taller than the viewport may move by exactly that pixel, never further.
+TEST(ScrollView, DragStaysWithinBoundsEvenOnePixelApart) {
+  Screen s;
+  Scroll scroll(s, 100, 101);
+  s.Press(50, 50);
+  s.MoveHeld(50, 10);
+  s.MoveHeld(50, -200);
+  EXPECT_EQ(scroll.scrolled->GetY(), -1);
+  s.MoveHeld(50, 300);
+  EXPECT_EQ(scroll.scrolled->GetY(), 0);
+  s.Release(50, 300);
+}
+
+TEST(ScrollView, ThumbDragMovesContentByContentOverViewport) {
+  Screen s;
+  Scroll scroll(s, 100, 400);
+  // The thumb is 25 long at the top, 3 wide from x = 90.
+  s.Press(91, 5);
+  ASSERT_TRUE(scroll.view->IsThumbDragging());
+  s.MoveHeld(91, 15);
+  EXPECT_EQ(scroll.scrolled->GetY(), -40);
+  s.MoveHeld(91, 500);
+  EXPECT_EQ(scroll.scrolled->GetY(), -300);
+  s.Release(91, 500);
+  EXPECT_FALSE(scroll.view->IsThumbDragging());
+  s.Press(50, 50);  // beside the thumb: a fling drag
+  EXPECT_FALSE(scroll.view->IsThumbDragging());
+  s.Release(50, 50);
+}
+
+// Twelve focusable rows of 40 in a list 200 high.
+struct List {
+  explicit List(Screen &s, int rows = 12) {
+    list = new CVerticalListContainer(s.root);
+    list->Release();
+    CElement *main = list->GetElement();
+    main->SetWidth(300);
+    main->SetHeight(200);
+    for (int i = 0; i < rows; ++i) {
+      auto *row = new CControl(list->GetInnerElement());
+      row->Release();
+      row->GetElement()->SetWidth(280);
+      row->GetElement()->SetHeight(40);
+      widgets_test::Bind(*row, &items[i]);
+      this->rows.push_back(row->GetElement());
+    }
+  }
+  CVerticalListContainer *list;
+  std::vector<CElement *> rows;
+  int items[32] = {};
+};
+
+CElement *Focused(Screen &s) {
+  return s.router.FocusChain().FocusedElement();
+}
+
+void Settle(Screen &s) {
+  for (int i = 0; i < 20; ++i) {
+    gui_test::Session::clockMs += 50;
+    s.Pass();
+  }
+}
+
+TEST(VerticalList, PageDownScrollsByPagesAndFocusesTheFirstRowInside) {
+  Screen s;
+  List l(s);
+  s.manager.SetFocus(l.rows[0]);
+  s.Key(ACTION_PAGE_DOWN);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -200);
+  EXPECT_EQ(Focused(s), l.rows[6]);
+  s.Key(ACTION_PAGE_DOWN);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -280);  // less than a page left: only to the end
+  const ScrollThumb thumb = l.list->ScrollView()->Thumb();
+  EXPECT_EQ(thumb.length, 84);
+  EXPECT_EQ(thumb.top, 116);
+  s.Key(ACTION_PAGE_UP);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -80);
+  s.Key(ACTION_PAGE_UP);
+  s.Key(ACTION_PAGE_UP);  // at the top: nothing
+  EXPECT_EQ(l.list->ListElement()->GetY(), 0);
+}
+
+TEST(VerticalList, ArrowsStepAndScrollAtTheEndsRunHomeAndEnd) {
+  Screen s;
+  List l(s);
+  s.manager.SetFocus(l.rows[4]);
+  s.Key(ACTION_DOWN);
+  Settle(s);
+  EXPECT_EQ(Focused(s), l.rows[5]);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -40);  // row 5's bottom at the viewport's bottom
+  s.Key(ACTION_UP);
+  EXPECT_EQ(Focused(s), l.rows[4]);
+  s.manager.SetFocus(l.rows[11]);
+  s.Key(ACTION_DOWN);  // past the last row: End
+  Settle(s);
+  EXPECT_EQ(Focused(s), l.rows[11]);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -280);
+  s.manager.SetFocus(l.rows[0]);
+  s.Key(ACTION_UP);  // before the first: Home
+  Settle(s);
+  EXPECT_EQ(Focused(s), l.rows[0]);
+  EXPECT_EQ(l.list->ListElement()->GetY(), 0);
+}
+
+TEST(VerticalList, ShowItemMovesOnlyForItemsOfTheList) {
+  Screen s;
+  List l(s);
+  CElement *outside = s.Add(nullptr, 0, 500, 10, 10);
+  gFocusedControlElement = outside;
+  l.list->Notify(NOTIFY_SHOW_ITEM, 0);
+  EXPECT_EQ(l.list->ListElement()->GetY(), 0);
+  gFocusedControlElement = l.rows[7];
+  l.list->Notify(NOTIFY_SHOW_ITEM, 0);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -120);  // at once, its bottom at the viewport's bottom
+}
+
+// A wheel notch is a Down key, whatever key came before it.
+TEST(VerticalList, WheelAfterShiftTabStillMovesTheFocusByOneRow) {
+  Screen s;
+  List l(s);
+  s.manager.SetFocus(l.rows[2]);
+  s.manager.lastKey.ScanCode = 0;
+  s.manager.lastKey.UnicodeChar = u'\t';
+  s.manager.lastKey.KeyShiftState = 0x80000002;
+  s.pointer.script.push_back({10, 10, 0, 0, 0, 0, 1});
+  s.Pass();
+  EXPECT_EQ(Focused(s), l.rows[3]);
+}
+
+// Row widths leave the scroll bar's lane free.
+TEST(VerticalList, ListLeavesTheThumbLane) {
+  Screen s;
+  List l(s);
+  EXPECT_EQ(l.list->ListElement()->GetWidth(), 300 - CVerticalListContainer::kScrollBarLane);
+  EXPECT_EQ(l.list->Viewport()->GetWidth(), 300);
+  EXPECT_EQ(l.list->ListElement()->GetHeight(), 480);
+}
+
+}  // namespace
