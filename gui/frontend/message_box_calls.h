@@ -8,11 +8,12 @@
 #include "uefi/base.h"
 
 struct ITEM_NODE;
+struct ITEM_DESCRIPTOR;
 
 // Type kMessageBoxOk: one Ok button. Answer 0 is Ok.
 EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) __attribute__((weak));
 void FillConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) __attribute__((weak));
-void ShowItemTree(ITEM_NODE *root, ITEM_NODE *focus) __attribute__((weak));
+void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem) __attribute__((weak));
 extern ITEM_NODE *gActiveItemTree __attribute__((weak));
 // The Confirmation pop-up's item tree, which FillConfirmPopup fills; null before it is built.
 ITEM_NODE *ConfirmationPopupRoot() __attribute__((weak));

@@ -399,7 +399,7 @@ void CEditBox::ShowRangeError() {
   }
   dirty_ = false;
   if (&ShowItemTree != nullptr && &gActiveItemTree != nullptr && gActiveItemTree != nullptr && HasItem()) {
-    ShowItemTree(gActiveItemTree, static_cast<ITEM_NODE *>(userData));
+    ShowItemTree(gActiveItemTree, static_cast<ITEM_DESCRIPTOR *>(userData));
     if (IsDetached(*this)) return;
   }
   RestoreCommitted();
