@@ -1,7 +1,8 @@
-// The front-end's seam while this build has no graphical front-end: every function and table of
-// frontend.h with the honest meaning it has without one (no graphical setup, no pages, no
-// pop-ups), plus the two graphics services the engine borrows, which are real. The front-end
-// replaces this file with its own definitions.
+// The front-end's seam while this build has no graphical front-end: the way into the graphical
+// setup with the honest meaning it has without one (no graphical setup), the two graphics services
+// the engine borrows, which are real, and the hot-key rows. The other groups of frontend.h are in
+// the absent_*.cpp files beside this one, one file per group, so that a driver linked with part of
+// the front-end takes from this library only the groups the front-end does not define yet.
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
@@ -97,10 +98,6 @@ EFI_GRAPHICS_OUTPUT_BLT_PIXEL Mix(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL &a, const 
 
 float gScaleX = 1.0f;
 float gScaleY = 1.0f;
-UINT32 gCurrentPageIndex = 0;
-UINT16 gDefaultParentPage = 0;
-ITEM_NODE **gHiddenPageNodes = nullptr;
-UINTN gHiddenPageNodeCount = 0;
 
 EFI_STATUS EnterGraphicalSetup() {
   if (gBootWaitTimer != nullptr) {
@@ -200,40 +197,7 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
   }
 }
 
-// No item trees exist without a front-end.
-
-EFI_STATUS GuiShowMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
-  return EFI_NOT_FOUND;
-}
-EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *, UINT8) {
-  return EFI_NOT_FOUND;
-}
-VOID *GuiShowEditBox(EFI_HII_HANDLE, UINT16, UINT16, CHAR16 *, UINTN) {
-  return nullptr;
-}
-void FillConfirmPopup(const MSGBOX_TEMPLATE *, UINT32) {}
 void RunGraphicalBootMenu() {}
-
-EFI_STATUS CloseCurrentForm() {
-  return EFI_UNSUPPORTED;
-}
-ITEM_NODE *FindAdvancedPageNode(UINT16) {
-  return nullptr;
-}
-void RebindPageItems(OFFSET_LIST *) {}
-void BuildAdvancedPageItems(UINT32, UINT32) {}
-void GoToAdvancedPage(UINT16) {}
-
-EFI_STATUS ScanFileSystems() {
-  return EFI_UNSUPPORTED;
-}
-UINTN GetUsbVolumeCount() {
-  return 0;
-}
-EFI_STATUS FreeFileSystemList() {
-  return EFI_SUCCESS;
-}
-void OpenUserProfilePage() {}
 
 // The 13 rows the engine's text-mode hot keys are made from; the front-end fills the handlers.
 HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
@@ -243,6 +207,3 @@ HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
     {SCAN_F5, 0, 0, nullptr, 1},  {SCAN_F1, 0, 0, nullptr, 1},  {SCAN_ESC, 0, 0, nullptr, 0},
     {SCAN_F11, 0, 0, nullptr, 0},
 };
-
-// No special action has a handler without the front-end.
-const SPECIAL_ACTION_ENTRY gSpecialActionTable[] = {{kSpecialActionTableEnd, nullptr}};
