@@ -8,7 +8,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/base/system_table.h"
 #include "engine/core/engine_globals.h"
-#include "gui/frontend/setup_bridge_calls.h"
+#include "protocols/setup_bridge.h"
 #include "setup_data.h"
 #include "protocols/board_sensors.h"
 #include "runtime/services.h"
@@ -84,8 +84,7 @@ UINT8 *FindCachedVariable(const CHAR16 *name, const EFI_GUID &guid, UINTN minimu
   if (bridge == nullptr || bridge->FindVariable == nullptr) return nullptr;
   VOID *data = nullptr;
   UINTN size = 0;
-  EFI_GUID vendor = guid;
-  if (EFI_ERROR(bridge->FindVariable(const_cast<CHAR16 *>(name), &vendor, &data, &size))) return nullptr;
+  if (EFI_ERROR(bridge->FindVariable(name, &guid, &data, &size))) return nullptr;
   if (data == nullptr || size < minimumSize) return nullptr;
   return static_cast<UINT8 *>(data);
 }
@@ -420,8 +419,7 @@ EFI_STATUS GetReadoutText(UINT32 Item, CHAR16 **Text, UINT64 *Raw) {
   SETUP_BRIDGE_PROTOCOL *bridge = Bridge();
   VOID *dfanData = nullptr;
   UINTN dfanSize = 0;
-  EFI_GUID vendor = gSetupVariableGuid;
-  if (EFI_ERROR(bridge->FindVariable(const_cast<CHAR16 *>(kDFanName), &vendor, &dfanData, &dfanSize)) ||
+  if (EFI_ERROR(bridge->FindVariable(kDFanName, &gSetupVariableGuid, &dfanData, &dfanSize)) ||
       dfanData == nullptr) {
     return EFI_SUCCESS;
   }

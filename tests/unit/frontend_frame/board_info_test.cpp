@@ -10,7 +10,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
-#include "gui/frontend/setup_bridge_calls.h"
+#include "protocols/setup_bridge.h"
 #include "protocols/board_sensors.h"
 #include "runtime/services.h"
 #include "setup_data.h"
@@ -31,7 +31,7 @@ struct CachedVariable {
 };
 std::vector<CachedVariable> gCache;
 
-EFI_STATUS EFIAPI FakeFindVariable(CHAR16 *name, EFI_GUID *guid, VOID **data, UINTN *size) {
+EFI_STATUS EFIAPI FakeFindVariable(const CHAR16 *name, const EFI_GUID *guid, VOID **data, UINTN *size) {
   for (auto &variable : gCache) {
     if (variable.Name != name || std::memcmp(&variable.Guid, guid, sizeof(EFI_GUID)) != 0) continue;
     *data = variable.Bytes.data();

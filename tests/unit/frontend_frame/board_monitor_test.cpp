@@ -8,7 +8,7 @@
 
 #include "engine/core/base/pool.h"
 #include "gui/frontend/board_info.h"
-#include "gui/frontend/setup_bridge_calls.h"
+#include "protocols/setup_bridge.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
 
@@ -17,7 +17,7 @@ namespace {
 UINT8 gSetup[451];
 UINT8 gDFan[90];
 
-EFI_STATUS EFIAPI FindVariable(CHAR16 *name, EFI_GUID *, VOID **data, UINTN *size) {
+EFI_STATUS EFIAPI FindVariable(const CHAR16 *name, const EFI_GUID *, VOID **data, UINTN *size) {
   const std::u16string wanted(name);
   if (wanted == u"Setup") {
     *data = gSetup;
