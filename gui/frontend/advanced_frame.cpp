@@ -1,5 +1,6 @@
 #include "gui/frontend/advanced_frame.h"
 
+#include "data/art/gui_images.h"
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
 #include "engine/core/base/pool.h"
@@ -55,18 +56,18 @@ constexpr UINT32 kStrLighting = 549;
 constexpr UINT32 kStrLightingTip = 551;
 
 // --- Pictures (image set of the GUI) ----------------------------------------------------------
-constexpr UINT16 kPicBackground = 16384;
-constexpr UINT16 kPicFrameLines = 1;
-constexpr UINT16 kPicLogo = 2593;
-constexpr UINT16 kPicTitle = 5;
-constexpr UINT16 kPicHelp = 6;
-constexpr UINT16 kPicTopAccent = 768;
-constexpr UINT16 kPicTopStrip = 2563;
-constexpr UINT16 kPicMonitorIcon = 2800;
-constexpr UINT16 kPicBarDivider = 2801;
-constexpr UINT16 kPicMonitorDivider = 2802;
-constexpr UINT16 kPicFaqPanel = 2803;
-constexpr UINT16 kPicFaqCode = 2804;
+constexpr UINT16 kPicBackground = gui_images::kFrameBackground;
+constexpr UINT16 kPicFrameLines = gui_images::kFrameLines;
+constexpr UINT16 kPicLogo = gui_images::kFrameLogo;
+constexpr UINT16 kPicTitle = gui_images::kFrameTitle;
+constexpr UINT16 kPicHelp = gui_images::kFrameHelp;
+constexpr UINT16 kPicTopAccent = gui_images::kFrameTopAccent;
+constexpr UINT16 kPicTopStrip = gui_images::kFrameTopStrip;
+constexpr UINT16 kPicMonitorIcon = gui_images::kMonitorIcon;
+constexpr UINT16 kPicBarDivider = gui_images::kBarDivider;
+constexpr UINT16 kPicMonitorDivider = gui_images::kMonitorDivider;
+constexpr UINT16 kPicFaqPanel = gui_images::kFaqPanel;
+constexpr UINT16 kPicFaqCode = gui_images::kFaqCode;
 
 // --- Rows -------------------------------------------------------------------------------------
 constexpr UINT32 kRowRoot = 28672;

@@ -1,5 +1,6 @@
 #include "gui/frontend/advanced_pages.h"
 
+#include "data/art/gui_images.h"
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
 #include "engine/core/base/pool.h"
@@ -90,10 +91,10 @@ constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
 constexpr Attr GuiSet() {
   return PictureSet(gGuiImageSetGuid);
 }
-constexpr UINT16 kPicPageHeader = 2805;
-constexpr UINT16 kPicSubmenuArrow = 2806;
-constexpr UINT16 kPicBackIcon = 2807;
-constexpr UINT16 kPicSeparator = 2808;
+constexpr UINT16 kPicPageHeader = gui_images::kPageHeader;
+constexpr UINT16 kPicSubmenuArrow = gui_images::kSubmenuArrow;
+constexpr UINT16 kPicBackIcon = gui_images::kBackIcon;
+constexpr UINT16 kPicSeparator = gui_images::kRowSeparator;
 constexpr UINT32 ATTR_ROW_MODE = 407;
 
 #define VORN_PROMPT(key, colour)                                                           \
@@ -802,8 +803,7 @@ void BackButtonHandler(ITEM_DESCRIPTOR *header, void *) {
 }
 
 BOOLEAN GoBackFromCurrentPage() {
-  ITEM_DESCRIPTOR *descriptor = CurrentPageNode() != nullptr ? NodeDescriptor(CurrentPageNode()) : nullptr;
-  const auto *page = descriptor != nullptr ? static_cast<const PAGE_INFO *>(descriptor->Data) : nullptr;
+  const PAGE_INFO *page = PageAt(gCurrentPageIndex);
   if (page == nullptr || page->ParentPage < kTwoLevelsUp || page->ParentPage == AdvancedMainPageIndex()) return FALSE;
   PAGE_LINK_DATA link = {};
   link.ParentPageIndex = page->ParentPage;
@@ -822,7 +822,8 @@ void RowFocusCallback(ITEM_DESCRIPTOR *descriptor, void *value) {
   CHAR16 *help = HiiGetString(question->HiiHandle, question->HelpToken, nullptr);
   ShowHelpText(help);
   FreePoolAndNull(&help);
-  if (ITEM_DESCRIPTOR *page = CurrentPageNode() != nullptr ? NodeDescriptor(CurrentPageNode()) : nullptr) {
+  ITEM_NODE *pageNode = FindAdvancedPageNode(static_cast<UINT16>(gCurrentPageIndex));
+  if (ITEM_DESCRIPTOR *page = pageNode != nullptr ? NodeDescriptor(pageNode) : nullptr) {
     page->RememberedOrdinal = question->ScanCount;
     page->RememberedSecondWord = question->SecondIdentityWord;
   }

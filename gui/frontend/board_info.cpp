@@ -419,8 +419,7 @@ EFI_STATUS GetReadoutText(UINT32 Item, CHAR16 **Text, UINT64 *Raw) {
   SETUP_BRIDGE_PROTOCOL *bridge = Bridge();
   VOID *dfanData = nullptr;
   UINTN dfanSize = 0;
-  if (EFI_ERROR(bridge->FindVariable(kDFanName, &gSetupVariableGuid, &dfanData, &dfanSize)) ||
-      dfanData == nullptr) {
+  if (EFI_ERROR(bridge->FindVariable(kDFanName, &gSetupVariableGuid, &dfanData, &dfanSize)) || dfanData == nullptr) {
     return EFI_SUCCESS;
   }
   // A fan's warning step lies in its block: a variable too short for it counts as missing.

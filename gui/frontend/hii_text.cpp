@@ -52,10 +52,9 @@ EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID St
   VSPrint(text.get(), kFormattedStringChars, Format, arguments);
   va_end(arguments);
 
-  if (gHiiString == nullptr) {
-    const EFI_STATUS located = LocateHiiProtocols();
-    if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
-  }
+  // The engine's lookup keeps the protocols and finds them again when they change.
+  const EFI_STATUS located = LocateHiiProtocols();
+  if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
   const EFI_HII_HANDLE handle = RealHandle(HiiHandle);
   UINTN size = 0;
   EFI_STATUS status = gHiiString->GetLanguages(gHiiString, handle, nullptr, &size);
