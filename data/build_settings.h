@@ -29,4 +29,15 @@ inline constexpr UINT64 kHttpMaxBodySize = 64ull << 20;
 // concentrator that falls silent ends in a failure instead of holding setup.
 inline constexpr UINT64 kPppoeSessionTimeoutMs = 30000;
 
+// --- Firmware images ---------------------------------------------------------------------------------------------
+// Definition GUIDs of the GUID-defined sections whose platform extractor an image search may call; a section of
+// any other GUID counts as not found. The standard LZMA section of stock-built volumes.
+inline constexpr EFI_GUID kSectionExtractorGuids[] = {EfiGuid("EE4E5898-3914-4259-9D6E-DC7BD79403CF")};
+// How deep volumes, files and encapsulating sections may nest inside one image.
+inline constexpr UINT32 kImageMaxNesting = 8;
+// The largest image accepted and the largest section content decompressed from it.
+inline constexpr UINT64 kImageMaxSize = 32ull << 20;
+// The largest LZMA dictionary a compressed section may ask for.
+inline constexpr UINT64 kImageMaxLzmaDictionary = 16ull << 20;
+
 }  // namespace settings

@@ -16,15 +16,15 @@ class CElement;
 // ---------------------------------------------------------------------------------------------
 // Screen globals (one instance each; reset by ResetItemBinding when a run of the setup ends).
 
-extern ITEM_NODE *gActiveItemTree;                // the tree shown now
-extern ITEM_DESCRIPTOR *gLastShownDescriptor;     // the descriptor of the root shown last
-extern BOOLEAN gScreenChanged;                    // the screen's widgets are new or another tree was shown
+extern ITEM_NODE *gActiveItemTree;             // the tree shown now
+extern ITEM_DESCRIPTOR *gLastShownDescriptor;  // the descriptor of the root shown last
+extern BOOLEAN gScreenChanged;                 // the screen's widgets are new or another tree was shown
 inline constexpr UINT32 kNoPageTimer = 0xFFFFFFFF;
-extern UINT32 gPageTimerIndex;                    // the element timer of the page tick, or kNoPageTimer
-extern BOOLEAN gPageTimerStarted;                 // the page timer was set up in this run
-extern ITEM_NODE *gPageRootNode;                  // the page being shown
-extern ITEM_NODE *gCurrentPageNode;               // the engine page node inside it
-extern ITEM_DESCRIPTOR *gFocusItem;               // the item to focus when the page is shown again
+extern UINT32 gPageTimerIndex;       // the element timer of the page tick, or kNoPageTimer
+extern BOOLEAN gPageTimerStarted;    // the page timer was set up in this run
+extern ITEM_NODE *gPageRootNode;     // the page being shown
+extern ITEM_NODE *gCurrentPageNode;  // the engine page node inside it
+extern ITEM_DESCRIPTOR *gFocusItem;  // the item to focus when the page is shown again
 // Set while a screen switch showed the input overlay (the overlay comes with the four trees that
 // take typed input and goes with any other).
 extern BOOLEAN gOverlayShownBySwitch;

@@ -38,9 +38,9 @@ inline constexpr UINT16 kSpecialExpanded = 0xFFFF;
 inline constexpr UINT32 kPageFlagDriverPage = 0x20;
 
 // Mark words of the expanded questions.
-extern BOOLEAN gRowsRebuilt;        // RefreshSpecialRows rebuilt rows; read and cleared by the navigation
-extern BOOLEAN gDeleteOptionPage;   // the page shown holds a boot or driver option deletion question
-extern BOOLEAN gScreenSettled;      // no page slides and no drop-down list is open (owned by those widgets)
+extern BOOLEAN gRowsRebuilt;       // RefreshSpecialRows rebuilt rows; read and cleared by the navigation
+extern BOOLEAN gDeleteOptionPage;  // the page shown holds a boot or driver option deletion question
+extern BOOLEAN gScreenSettled;     // no page slides and no drop-down list is open (owned by those widgets)
 
 // The question-row handler called on event 3 (the row's focus notice); the Advanced pages set it.
 extern ITEM_HANDLER gQuestionRowCallback;

@@ -35,26 +35,26 @@ struct CopyRange {
 };
 
 constexpr CopyRange kCopyRules[] = {
-    {301, 301, CopyRule::SignedX},     {322, 322, CopyRule::SignedX},     {333, 334, CopyRule::SignedX},
-    {303, 303, CopyRule::UnsignedX},   {350, 351, CopyRule::UnsignedX},   {362, 365, CopyRule::UnsignedX},
-    {402, 404, CopyRule::UnsignedX},   {513, 513, CopyRule::UnsignedX},   {527, 527, CopyRule::UnsignedX},
-    {537, 537, CopyRule::UnsignedX},   {302, 302, CopyRule::SignedY},     {323, 323, CopyRule::SignedY},
-    {304, 304, CopyRule::UnsignedY},   {310, 310, CopyRule::UnsignedY},   {512, 512, CopyRule::UnsignedY},
-    {528, 528, CopyRule::UnsignedY},   {538, 538, CopyRule::UnsignedY},   {305, 306, CopyRule::Raw4},
-    {314, 317, CopyRule::Raw4},        {336, 347, CopyRule::Raw4},        {389, 389, CopyRule::Raw4},
-    {397, 397, CopyRule::Raw4},        {407, 407, CopyRule::Raw4},        {517, 518, CopyRule::Raw4},
-    {1000, 1024, CopyRule::Raw4},      {309, 309, CopyRule::Raw16},       {313, 313, CopyRule::Raw16},
-    {324, 324, CopyRule::Raw16},       {326, 327, CopyRule::Raw16},       {367, 368, CopyRule::Raw16},
-    {370, 371, CopyRule::Raw16},       {377, 379, CopyRule::Raw16},       {381, 381, CopyRule::Raw16},
-    {501, 510, CopyRule::Raw16},       {514, 516, CopyRule::Raw16},       {519, 526, CopyRule::Raw16},
-    {529, 536, CopyRule::Raw16},       {539, 548, CopyRule::Raw16},       {559, 561, CopyRule::Raw16},
-    {565, 571, CopyRule::Raw16},       {573, 581, CopyRule::Raw16},       {312, 312, CopyRule::Raw1},
-    {328, 332, CopyRule::Raw1},        {335, 335, CopyRule::Raw1},        {348, 349, CopyRule::Raw1},
-    {352, 355, CopyRule::Raw1},        {366, 366, CopyRule::Raw1},        {388, 388, CopyRule::Raw1},
-    {390, 395, CopyRule::Raw1},        {398, 401, CopyRule::Raw1},        {405, 406, CopyRule::Raw1},
-    {408, 409, CopyRule::Raw1},        {356, 361, CopyRule::Raw8},        {387, 387, CopyRule::Raw8},
-    {372, 373, CopyRule::Raw2},        {375, 376, CopyRule::Raw2},        {382, 386, CopyRule::Raw2},
-    {549, 558, CopyRule::Raw2},        {562, 564, CopyRule::Raw2},        {582, 597, CopyRule::Raw2},
+    {301, 301, CopyRule::SignedX},   {322, 322, CopyRule::SignedX},   {333, 334, CopyRule::SignedX},
+    {303, 303, CopyRule::UnsignedX}, {350, 351, CopyRule::UnsignedX}, {362, 365, CopyRule::UnsignedX},
+    {402, 404, CopyRule::UnsignedX}, {513, 513, CopyRule::UnsignedX}, {527, 527, CopyRule::UnsignedX},
+    {537, 537, CopyRule::UnsignedX}, {302, 302, CopyRule::SignedY},   {323, 323, CopyRule::SignedY},
+    {304, 304, CopyRule::UnsignedY}, {310, 310, CopyRule::UnsignedY}, {512, 512, CopyRule::UnsignedY},
+    {528, 528, CopyRule::UnsignedY}, {538, 538, CopyRule::UnsignedY}, {305, 306, CopyRule::Raw4},
+    {314, 317, CopyRule::Raw4},      {336, 347, CopyRule::Raw4},      {389, 389, CopyRule::Raw4},
+    {397, 397, CopyRule::Raw4},      {407, 407, CopyRule::Raw4},      {517, 518, CopyRule::Raw4},
+    {1000, 1024, CopyRule::Raw4},    {309, 309, CopyRule::Raw16},     {313, 313, CopyRule::Raw16},
+    {324, 324, CopyRule::Raw16},     {326, 327, CopyRule::Raw16},     {367, 368, CopyRule::Raw16},
+    {370, 371, CopyRule::Raw16},     {377, 379, CopyRule::Raw16},     {381, 381, CopyRule::Raw16},
+    {501, 510, CopyRule::Raw16},     {514, 516, CopyRule::Raw16},     {519, 526, CopyRule::Raw16},
+    {529, 536, CopyRule::Raw16},     {539, 548, CopyRule::Raw16},     {559, 561, CopyRule::Raw16},
+    {565, 571, CopyRule::Raw16},     {573, 581, CopyRule::Raw16},     {312, 312, CopyRule::Raw1},
+    {328, 332, CopyRule::Raw1},      {335, 335, CopyRule::Raw1},      {348, 349, CopyRule::Raw1},
+    {352, 355, CopyRule::Raw1},      {366, 366, CopyRule::Raw1},      {388, 388, CopyRule::Raw1},
+    {390, 395, CopyRule::Raw1},      {398, 401, CopyRule::Raw1},      {405, 406, CopyRule::Raw1},
+    {408, 409, CopyRule::Raw1},      {356, 361, CopyRule::Raw8},      {387, 387, CopyRule::Raw8},
+    {372, 373, CopyRule::Raw2},      {375, 376, CopyRule::Raw2},      {382, 386, CopyRule::Raw2},
+    {549, 558, CopyRule::Raw2},      {562, 564, CopyRule::Raw2},      {582, 597, CopyRule::Raw2},
     {599, 605, CopyRule::Raw2},
 };
 
@@ -85,15 +85,33 @@ bool CopyAttributeValue(const ATTRIBUTE_ROW &row, UINT16 *length, UINT8 value[16
   if (range == nullptr) return false;
   UINT32 scaled = 0;
   switch (range->Rule) {
-    case CopyRule::SignedX: scaled = ScaleSigned(ReadU32(row.Value), gScaleX); break;
-    case CopyRule::UnsignedX: scaled = ScaleUnsigned(ReadU32(row.Value), gScaleX); break;
-    case CopyRule::SignedY: scaled = ScaleSigned(ReadU32(row.Value), gScaleY); break;
-    case CopyRule::UnsignedY: scaled = ScaleUnsigned(ReadU32(row.Value), gScaleY); break;
-    case CopyRule::Raw1: *length = 1; break;
-    case CopyRule::Raw2: *length = 2; break;
-    case CopyRule::Raw4: *length = 4; break;
-    case CopyRule::Raw8: *length = 8; break;
-    case CopyRule::Raw16: *length = 16; break;
+    case CopyRule::SignedX:
+      scaled = ScaleSigned(ReadU32(row.Value), gScaleX);
+      break;
+    case CopyRule::UnsignedX:
+      scaled = ScaleUnsigned(ReadU32(row.Value), gScaleX);
+      break;
+    case CopyRule::SignedY:
+      scaled = ScaleSigned(ReadU32(row.Value), gScaleY);
+      break;
+    case CopyRule::UnsignedY:
+      scaled = ScaleUnsigned(ReadU32(row.Value), gScaleY);
+      break;
+    case CopyRule::Raw1:
+      *length = 1;
+      break;
+    case CopyRule::Raw2:
+      *length = 2;
+      break;
+    case CopyRule::Raw4:
+      *length = 4;
+      break;
+    case CopyRule::Raw8:
+      *length = 8;
+      break;
+    case CopyRule::Raw16:
+      *length = 16;
+      break;
   }
   if (range->Rule == CopyRule::SignedX || range->Rule == CopyRule::UnsignedX || range->Rule == CopyRule::SignedY ||
       range->Rule == CopyRule::UnsignedY) {
@@ -155,7 +173,9 @@ UINT32 DescriptorIdentity(ITEM_DESCRIPTOR *descriptor) {
   return descriptor->Identity;
 }
 
-void *AllocateItemRecord(UINTN size) { return AllocateZeroed<void>(size == 0 ? 1 : size).release(); }
+void *AllocateItemRecord(UINTN size) {
+  return AllocateZeroed<void>(size == 0 ? 1 : size).release();
+}
 
 void FreeItemRecord(void *record) {
   if (record != nullptr) VornPoolFree(record);
@@ -494,6 +514,7 @@ void FreeNodesBelow(ITEM_NODE *node) {
 
 ITEM_NODE *BuildLayoutTree(const LAYOUT_BUILD &build) {
   if (build.Rows == nullptr || build.RowCount == 0) return nullptr;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers
   PoolPtr<ITEM_NODE *> nodes = AllocateZeroed<ITEM_NODE *>(build.RowCount * sizeof(ITEM_NODE *));
   if (!nodes) return nullptr;
   ITEM_NODE **made = nodes.get();

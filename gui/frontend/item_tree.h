@@ -27,13 +27,13 @@ using ITEM_HANDLER = void (*)(ITEM_DESCRIPTOR *descriptor, void *value);
 // One row of a build-time screen layout table. A table has no terminating row: its builder walks
 // a fixed count, which a table that loses rows at run time keeps beside it (RemoveLayoutRows).
 struct LAYOUT_ROW {
-  ITEM_HANDLER Handler;   // called when the item is activated; null when none
-  UINT32 StringId;        // the item's text in the engine's own package; 0 = none
-  UINT32 DisplayStyle;    // DISPLAY_STYLE_*; list containers hold EDIT_STYLE_OPTION_LIST here; 0 = none
-  UINT32 ControlType;     // kWidget*
-  UINT32 ParentId;        // 0 for the root
-  UINT32 Id;              // unique within the table
-  UINT32 ItemKey;         // the attribute table's item code, and FindNodeByKey's key
+  ITEM_HANDLER Handler;  // called when the item is activated; null when none
+  UINT32 StringId;       // the item's text in the engine's own package; 0 = none
+  UINT32 DisplayStyle;   // DISPLAY_STYLE_*; list containers hold EDIT_STYLE_OPTION_LIST here; 0 = none
+  UINT32 ControlType;    // kWidget*
+  UINT32 ParentId;       // 0 for the root
+  UINT32 Id;             // unique within the table
+  UINT32 ItemKey;        // the attribute table's item code, and FindNodeByKey's key
 };
 static_assert(sizeof(LAYOUT_ROW) == 32 && offsetof(LAYOUT_ROW, ItemKey) == 28);
 
@@ -159,7 +159,7 @@ struct TEXT_ITEM_DATA {
 };
 
 struct ACTION_ITEM_DATA {
-  UINT64 StringId;  // or the FormId of a page link
+  UINT64 StringId;       // or the FormId of a page link
   EFI_GUID FormSetGuid;  // a page link's formset; else zero
   ITEM_HANDLER Handler;
 };
@@ -187,7 +187,7 @@ struct CHOICE_ITEM_DATA {
   UINT16 TitleId;
   UINT16 *StringIds;  // Count ids in the engine's package
   CHAR16 *Title;
-  CHAR16 **Strings;   // Count texts
+  CHAR16 **Strings;  // Count texts
   UINT16 Count;
   UINT16 Selected;
   ITEM_HANDLER Handler;
@@ -239,8 +239,8 @@ inline constexpr UINT8 kConditionDisabled = 1;  // grayed or read-only
 inline constexpr UINT8 kConditionHidden = 2;
 
 struct ITEM_DESCRIPTOR {
-  UINT32 Origin;  // ITEM_ORIGIN_*
-  UINT32 Kind;    // ITEM_KIND_*
+  UINT32 Origin;           // ITEM_ORIGIN_*
+  UINT32 Kind;             // ITEM_KIND_*
   OPTION_VECTOR *Options;  // engine one-of questions; owned
   // Engine origin: the CONTROL_INFO or PAGE_INFO (or READOUT_CELL_DATA); front-end origin: the
   // kind's data record.
@@ -248,8 +248,8 @@ struct ITEM_DESCRIPTOR {
   UINT8 ConditionState;  // kCondition*: the last state given to the widget
   void *ValueText;       // the last value given to the widget; owned
   UINT32 ValueSize;
-  UINT8 RefreshCountdown;  // page ticks left until a timed re-read of the question
-  UINT8 RefreshReload;     // 0: derived from the question's refresh interval
+  UINT8 RefreshCountdown;    // page ticks left until a timed re-read of the question
+  UINT8 RefreshReload;       // 0: derived from the question's refresh interval
   ITEM_HANDLER RowCallback;  // question rows: called on event 3
   // Advanced page nodes: the question last focused on the page (its ordinal and second identity
   // word), so that the focus returns to it, and the engine page the node shows.
@@ -298,7 +298,9 @@ inline ITEM_DESCRIPTOR *const kNoDescriptor = reinterpret_cast<ITEM_DESCRIPTOR *
 inline ITEM_DESCRIPTOR *NodeDescriptor(const ITEM_NODE *node) {
   return node->Descriptor == kNoDescriptor ? nullptr : node->Descriptor;
 }
-inline bool NodeHasWidget(const ITEM_NODE *node) { return node->Widget != nullptr || node->Window != nullptr; }
+inline bool NodeHasWidget(const ITEM_NODE *node) {
+  return node->Widget != nullptr || node->Window != nullptr;
+}
 // The main element of the node's widget (the window itself for kWidgetWindow); null without one.
 CElement *NodeElement(const ITEM_NODE *node);
 // Raises the node's State to `level` when it holds less.

@@ -310,7 +310,7 @@ void CIconTextItem::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement 
   if (!changed && IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
-  CView::OnPointerHover(x, y, flags, hit);
+  if (Ref<CElement> up = Ref<CElement>::Share(GetElement()->GetParent())) up->PointerHover(x, y, flags, hit);
 }
 
 void CIconTextItem::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
@@ -319,7 +319,7 @@ void CIconTextItem::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement 
   CControl::OnPointerLeave(x, y, flags, hit);
   overActionIcon_ = false;
   UpdateStateVisuals();
-  CView::OnPointerLeave(x, y, flags, hit);
+  if (Ref<CElement> up = Ref<CElement>::Share(GetElement()->GetParent())) up->PointerLeave(x, y, flags, hit);
 }
 
 void CIconTextItem::OnClick(int32_t x, int32_t y, UINT32, CElement *) {

@@ -139,7 +139,8 @@ void CLineChart::PaintHistory(gfx::Canvas &canvas) {
   for (UINT32 i = 0; i < pointCount_; ++i) {
     INT64 v = values_.get()[i];
     if (v > fullScale) v = fullScale;
-    const gfx::Point p = {static_cast<float>(i), static_cast<float>(h - h * v / fullScale)};
+    const INT64 y = h - h * v / fullScale;  // whole pixels
+    const gfx::Point p = {static_cast<float>(i), static_cast<float>(y)};
     points.get()[i] = p;
     if (i == 0) {
       area.MoveTo(p.x, p.y);

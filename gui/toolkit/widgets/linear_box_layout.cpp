@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+// Entries are element pointers; sizes below are of pointers on purpose.
+constexpr size_t kEntry = sizeof(CElement *);  // NOLINT(bugprone-sizeof-expression): an array of pointers
+
 // --- Order array ---------------------------------------------------------------------------------
 
 INT32 CChildOrder::IndexOf(const CElement *child) const {
@@ -15,9 +18,9 @@ INT32 CChildOrder::IndexOf(const CElement *child) const {
 // A new array of capacity + 200 entries and a spare one; the old entries are kept.
 bool CChildOrder::Grow() {
   const UINT32 capacity = capacity_ + kStep;
-  PoolPtr<CElement *> grown = AllocateZeroed<CElement *>((capacity + 1) * sizeof(CElement *));
+  PoolPtr<CElement *> grown = AllocateZeroed<CElement *>((capacity + 1) * kEntry);
   if (!grown) return false;
-  if (count_ != 0) std::memcpy(grown.get(), entries_.get(), count_ * sizeof(CElement *));
+  if (count_ != 0) std::memcpy(grown.get(), entries_.get(), count_ * kEntry);
   entries_ = static_cast<PoolPtr<CElement *> &&>(grown);
   capacity_ = capacity;
   return true;
@@ -34,7 +37,7 @@ void CChildOrder::Remove(const CElement *child) {
   const INT32 index = IndexOf(child);
   if (index < 0) return;
   CElement **entries = entries_.get();
-  std::memmove(entries + index, entries + index + 1, (count_ - static_cast<UINT32>(index) - 1) * sizeof(CElement *));
+  std::memmove(entries + index, entries + index + 1, (count_ - static_cast<UINT32>(index) - 1) * kEntry);
   entries[--count_] = nullptr;
 }
 
@@ -43,7 +46,7 @@ void CChildOrder::Apply(CElement *element) const {
   // The unlisted children are collected before relinking overwrites the sibling links.
   UINT32 childCount = 0;
   for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) ++childCount;
-  PoolPtr<CElement *> unlisted = AllocateZeroed<CElement *>((childCount + 1) * sizeof(CElement *));
+  PoolPtr<CElement *> unlisted = AllocateZeroed<CElement *>((childCount + 1) * kEntry);
   if (!unlisted) return;  // the children keep their order
   UINT32 kept = 0;
   for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {

@@ -295,13 +295,14 @@ void CTreeNodeContainer::Paint(gfx::Canvas &canvas) {
   const EFI_GUID &set = imageSlots[0].set;
   if (IsHovered() && actionIcon_ != 0 && actionIconHovered_ != 0) {
     if (const gfx::Bitmap *icon = Picture(set, overActionIcon_ ? actionIconHovered_ : actionIcon_)) {
-      canvas.DrawBitmap(*icon, width - static_cast<float>(icon->Width()) - kActionIconGap,
-                        static_cast<float>(kIconCentreY - icon->Height() / 2));
+      const INT32 top = kIconCentreY - icon->Height() / 2;  // whole pixels
+      canvas.DrawBitmap(*icon, width - static_cast<float>(icon->Width()) - kActionIconGap, static_cast<float>(top));
     }
   }
   if (expandable_) {
     if (const gfx::Bitmap *arrow = Picture(set, expanded_ ? expandedIcon_ : collapsedIcon_)) {
-      canvas.DrawBitmap(*arrow, 0, static_cast<float>(kIconCentreY - arrow->Height() / 2));
+      const INT32 top = kIconCentreY - arrow->Height() / 2;
+      canvas.DrawBitmap(*arrow, 0, static_cast<float>(top));
     }
   }
 }
@@ -465,7 +466,7 @@ void CTreeNodeContainer::Notify(UINT32 code, UINTN argument) {
       if (list != nullptr) {
         CElement *first = list->ListElement()->GetFirstChild();
         while (first != nullptr && !first->GetVisible()) first = first->GetNextSibling();
-        if (first == main) main->SendFocus();
+        if (first != nullptr && first == main) first->SendFocus();
       }
       if (code == NOTIFY_COLLAPSE) {
         Collapse();

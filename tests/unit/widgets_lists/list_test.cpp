@@ -62,6 +62,7 @@ TEST(ChildOrder, GrowsBy200KeepingEntries) {
   Screen s;
   CChildOrder order;
   std::vector<CElement *> elements;
+  elements.reserve(201);
   for (int i = 0; i < 201; ++i) elements.push_back(new CElement());
   for (CElement *e : elements) EXPECT_TRUE(order.Append(e));
   EXPECT_EQ(order.Capacity(), 400u);
@@ -243,6 +244,21 @@ TEST(VerticalList, ListLeavesTheThumbLane) {
   EXPECT_EQ(l.list->ListElement()->GetWidth(), 300 - CVerticalListContainer::kScrollBarLane);
   EXPECT_EQ(l.list->Viewport()->GetWidth(), 300);
   EXPECT_EQ(l.list->ListElement()->GetHeight(), 480);
+}
+
+}  // namespace
+
+namespace {
+
+// Action 25 brings the last row into view and refreshes its look; the focus stays.
+TEST(VerticalList, ShowLastScrollsWithoutMovingTheFocus) {
+  Screen s;
+  List l(s);
+  s.manager.SetFocus(l.rows[0]);
+  EXPECT_TRUE(l.list->OnKey(kActionShowLast));
+  Settle(s);
+  EXPECT_EQ(Focused(s), l.rows[0]);
+  EXPECT_EQ(l.list->ListElement()->GetY(), -280);
 }
 
 }  // namespace

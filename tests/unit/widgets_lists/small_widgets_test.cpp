@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "gfx/bitmap.h"
 #include "gfx/canvas.h"
@@ -227,6 +228,34 @@ TEST(IconTextItem, KeysAndClicksSendOpenOrAction) {
   r.item->SetState(kControlDisabled);
   r.item->OnClick(190, 10, 0, nullptr);
   EXPECT_EQ(gEvents.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// With an icon before the text the row is as wide as label, icon and their gaps.
+TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
+  Screen s;
+  auto *item = Make<CIconTextItem>(s, 200, 30);
+  Attributes attributes;
+  attributes.Number(ATTR_ICON_LAYOUT, kIconBeforeText, 1)
+      .Number(ATTR_BACKGROUND_AUTO_SIZE, 1, 1)
+      .Number(ATTR_ICON_SIZE, 16)
+      .Number(ATTR_ICON_ID_FIRST, 2602, 2);
+  item->ApplyAttributes(attributes.Head());
+  item->SetDisplayStyle(105);
+  const char16_t text[] = u"Fan";
+  auto *value = static_cast<CHAR16 *>(VornPoolAllocate(sizeof(text)));
+  ASSERT_NE(value, nullptr);
+  std::memcpy(value, text, sizeof(text));
+  item->SetValue(value, sizeof(text));
+  const INT32 label = item->Label()->GetElement()->GetWidth();
+  EXPECT_EQ(item->GetElement()->GetWidth(), label + 16 + 9);
+  EXPECT_EQ(item->Icon()->GetX(), 2);
+  EXPECT_EQ(item->Background()->GetX(), 16 + 5);
+  EXPECT_EQ(item->Icon()->GetY(), 30 / 2 - 16 / 2);
+  EXPECT_EQ(std::u16string(item->Text()), u"Fan");
 }
 
 }  // namespace

@@ -168,3 +168,33 @@ TEST(TreeNode, HeaderShowsTheValueText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Page keys step the focus node by node until the list has moved by a page.
+TEST(TreeNode, PageKeysMoveTheFocusUntilTheListMovedAPage) {
+  Screen s;
+  auto *list = new CVerticalListContainer(s.root);
+  list->Release();
+  list->GetElement()->SetWidth(300);
+  list->GetElement()->SetHeight(100);
+  std::vector<CTreeNodeContainer *> nodes;
+  int items[20] = {};
+  for (int &item : items) nodes.push_back(Node(list->GetInnerElement(), false, &item));
+  s.Pass();
+  CElement *scrolled = list->ListElement();
+  s.manager.SetFocus(nodes[0]->GetElement());
+  s.Key(ACTION_PAGE_DOWN);
+  EXPECT_LE(scrolled->GetY(), -100);
+  CElement *focused = Focused(s);
+  ASSERT_NE(focused, nullptr);
+  // The focused node shows whole at the bottom of the viewport.
+  EXPECT_EQ(focused->GetAbsoluteY() + CTreeNodeContainer::kRowHeight,
+            list->Viewport()->GetAbsoluteY() + list->Viewport()->GetHeight());
+  s.Key(ACTION_PAGE_UP);
+  s.Key(ACTION_PAGE_UP);
+  EXPECT_EQ(scrolled->GetY(), 0);
+  EXPECT_EQ(Focused(s), nodes[0]->GetElement());
+}
+
+}  // namespace

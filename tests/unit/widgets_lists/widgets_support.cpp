@@ -8,7 +8,7 @@
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/widgets/widget_support.h"
 
-// The toolkit's test session, over the real timer service (whose clock the manager's override
+// The toolkit's test screen (gui_test::Session), over the real timer service (whose clock the manager's override
 // replaces), as the toolkit's own tests set it up.
 namespace gui_test {
 
