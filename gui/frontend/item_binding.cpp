@@ -42,7 +42,9 @@ namespace {
 // after our element died is never taken over.
 CElement *gPageTimerElement = nullptr;
 
-CElement *PageLayer() { return CDesktop::Instance().GetElement(); }
+CElement *PageLayer() {
+  return CDesktop::Instance().GetElement();
+}
 
 // The page layer's child that carries the root's identity, or null.
 CElement *FindPageElement(ITEM_NODE *root) {
@@ -184,7 +186,8 @@ void ProcessRecreate(ITEM_NODE *node) {
 
 bool IsFrameRoot(const ITEM_NODE *node) {
   const ITEM_DESCRIPTOR *descriptor = node != nullptr ? NodeDescriptor(node) : nullptr;
-  return descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_FRONTEND && descriptor->Kind == ITEM_KIND_FRAME_ROOT;
+  return descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_FRONTEND &&
+         descriptor->Kind == ITEM_KIND_FRAME_ROOT;
 }
 
 UINT32 KindOf(const ITEM_NODE *node) {
@@ -286,8 +289,8 @@ void RunBindPass(ITEM_NODE *node) {
   widget->SetUserData(node->Descriptor);
   if (node->Attributes != nullptr) widget->ApplyAttributes(node->Attributes);
   const ITEM_DESCRIPTOR *descriptor = NodeDescriptor(node);
-  const bool engineText = descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_ENGINE &&
-                          node->ControlType == kWidgetStaticText;
+  const bool engineText =
+      descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_ENGINE && node->ControlType == kWidgetStaticText;
   if (node->Interactive != 0 || engineText) widget->SetEventHandler(HandleItemEvent);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/toolkit/edit_data.h"
@@ -59,11 +60,16 @@ constexpr UINT16 kOctetLimit = 255;
 
 int TextBufferSlot(UINT32 kind) {
   switch (kind) {
-    case ITEM_KIND_EDIT_TEXT: return 0;
-    case ITEM_KIND_EDIT_TEXT_2: return 1;
-    case ITEM_KIND_EDIT_TEXT_3: return 2;
-    case ITEM_KIND_EDIT_TEXT_4: return 3;
-    default: return -1;
+    case ITEM_KIND_EDIT_TEXT:
+      return 0;
+    case ITEM_KIND_EDIT_TEXT_2:
+      return 1;
+    case ITEM_KIND_EDIT_TEXT_3:
+      return 2;
+    case ITEM_KIND_EDIT_TEXT_4:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -71,9 +77,13 @@ CONTROL_INFO *QuestionOf(const ITEM_DESCRIPTOR *descriptor) {
   return static_cast<CONTROL_INFO *>(descriptor->Data);
 }
 
-bool IsEngine(const ITEM_DESCRIPTOR *descriptor) { return descriptor->Origin == ITEM_ORIGIN_ENGINE; }
+bool IsEngine(const ITEM_DESCRIPTOR *descriptor) {
+  return descriptor->Origin == ITEM_ORIGIN_ENGINE;
+}
 
-bool IsReadOnly(const CONTROL_INFO *question) { return (question->Flags & kControlFlagReadOnly) != 0; }
+bool IsReadOnly(const CONTROL_INFO *question) {
+  return (question->Flags & kControlFlagReadOnly) != 0;
+}
 
 UINT8 OpcodeOf(const CONTROL_INFO *question) {
   return question->QuestionOpcode != nullptr ? question->QuestionOpcode[0] : 0;
@@ -106,7 +116,9 @@ PoolBuffer NumberValue(const void *number, UINTN size) {
   return value;
 }
 
-PoolBuffer Word(UINT16 word) { return NumberValue(&word, sizeof(word)); }
+PoolBuffer Word(UINT16 word) {
+  return NumberValue(&word, sizeof(word));
+}
 
 // Reads a question's stored bytes (at most 8) into a 64-bit number.
 bool ReadStoredNumber(CONTROL_INFO *question, UINT16 width, UINT64 *number) {
@@ -213,7 +225,8 @@ PoolBuffer EngineItemValue(ITEM_DESCRIPTOR *descriptor) {
   if (question == nullptr) return PoolBuffer();
   switch (descriptor->Kind) {
     case ITEM_KIND_PROMPT:
-      if (question->ControlType == kControlTypeSubtitle) return HiiTextValue(question->HiiHandle, question->PromptToken);
+      if (question->ControlType == kControlTypeSubtitle)
+        return HiiTextValue(question->HiiHandle, question->PromptToken);
       return HiiTextValue(question->HiiHandle, GetIfrPromptToken(question->QuestionOpcode));
     case ITEM_KIND_HELP:
       return HiiTextValue(question->HiiHandle, question->HelpToken);
@@ -277,12 +290,18 @@ PoolBuffer DateTimeFieldValue(UINT32 kind) {
   if (gDateTimePopupTime == nullptr) return PoolBuffer();
   const EFI_TIME &time = *gDateTimePopupTime;
   switch (kind) {
-    case ITEM_KIND_YEAR: return Word(time.Year);
-    case ITEM_KIND_MONTH: return Word(time.Month);
-    case ITEM_KIND_DAY: return Word(time.Day);
-    case ITEM_KIND_HOUR: return Word(time.Hour);
-    case ITEM_KIND_MINUTE: return Word(time.Minute);
-    default: return Word(time.Second);
+    case ITEM_KIND_YEAR:
+      return Word(time.Year);
+    case ITEM_KIND_MONTH:
+      return Word(time.Month);
+    case ITEM_KIND_DAY:
+      return Word(time.Day);
+    case ITEM_KIND_HOUR:
+      return Word(time.Hour);
+    case ITEM_KIND_MINUTE:
+      return Word(time.Minute);
+    default:
+      return Word(time.Second);
   }
 }
 
@@ -349,10 +368,14 @@ PoolBuffer FrontEndItemValue(ITEM_DESCRIPTOR *descriptor) {
       return BootOrderValue();
     case ITEM_KIND_BOOT_PRIORITY:
       return BootPriorityValue(static_cast<const ACTION_ITEM_DATA *>(data));
-    case ITEM_KIND_FIXED_SETUP: return TextValue(u"Setup");
-    case ITEM_KIND_FIXED_BOOT: return TextValue(u"Boot ");
-    case ITEM_KIND_FIXED_BOOT_ORDER: return TextValue(u"Boot Order");
-    case ITEM_KIND_FIXED_BBS_PRIORITIES: return TextValue(u"BBS Priorities");
+    case ITEM_KIND_FIXED_SETUP:
+      return TextValue(u"Setup");
+    case ITEM_KIND_FIXED_BOOT:
+      return TextValue(u"Boot ");
+    case ITEM_KIND_FIXED_BOOT_ORDER:
+      return TextValue(u"Boot Order");
+    case ITEM_KIND_FIXED_BBS_PRIORITIES:
+      return TextValue(u"BBS Priorities");
     case ITEM_KIND_MESSAGE_TEXT:
       // The widget gets its own copy of the message box's text.
       return TextValue(gMessageBoxText);
@@ -479,16 +502,21 @@ void *NumericRecord(CONTROL_INFO *question) {
   if (question->QuestionOpcode == nullptr) return nullptr;
   const UINT8 display = NumericDisplayFlags(question);
   const bool isSigned = display == EFI_IFR_DISPLAY_INT_DEC;
-  const UINT8 format = isSigned                               ? kNumberFormatSignedDecimal
+  const UINT8 format = isSigned                              ? kNumberFormatSignedDecimal
                        : display == EFI_IFR_DISPLAY_UINT_HEX ? kNumberFormatHex
-                                                              : kNumberFormatUnsignedDecimal;
+                                                             : kNumberFormatUnsignedDecimal;
   const UINT32 base = isSigned ? EDIT_STYLE_INT8 : EDIT_STYLE_UINT8;
   switch (GetControlStorageWidth(question)) {
-    case 1: return NumberRecord<UINT8>(base, question, format);
-    case 2: return NumberRecord<UINT16>(base + 1, question, format);
-    case 4: return NumberRecord<UINT32>(base + 2, question, format);
-    case 8: return NumberRecord<UINT64>(base + 3, question, format);
-    default: return nullptr;
+    case 1:
+      return NumberRecord<UINT8>(base, question, format);
+    case 2:
+      return NumberRecord<UINT16>(base + 1, question, format);
+    case 4:
+      return NumberRecord<UINT32>(base + 2, question, format);
+    case 8:
+      return NumberRecord<UINT64>(base + 3, question, format);
+    default:
+      return nullptr;
   }
 }
 
@@ -512,7 +540,9 @@ void *WordRecord(UINT16 minimum, UINT16 maximum) {
   return record;
 }
 
-bool IsLeapYear(UINT16 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(UINT16 year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 UINT16 DaysInMonth(UINT16 year, UINT8 month) {
   static constexpr UINT8 kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -523,14 +553,18 @@ UINT16 DaysInMonth(UINT16 year, UINT8 month) {
 
 void *DateTimeFieldRecord(UINT32 kind) {
   switch (kind) {
-    case ITEM_KIND_YEAR: return WordRecord(kPopupFirstYear, kPopupLastYear);
-    case ITEM_KIND_MONTH: return WordRecord(1, 12);
+    case ITEM_KIND_YEAR:
+      return WordRecord(kPopupFirstYear, kPopupLastYear);
+    case ITEM_KIND_MONTH:
+      return WordRecord(1, 12);
     case ITEM_KIND_DAY: {
       const EFI_TIME *time = gDateTimePopupTime;
       return WordRecord(1, time != nullptr ? DaysInMonth(time->Year, time->Month) : 31);
     }
-    case ITEM_KIND_HOUR: return WordRecord(0, 23);
-    default: return WordRecord(0, 59);
+    case ITEM_KIND_HOUR:
+      return WordRecord(0, 23);
+    default:
+      return WordRecord(0, 59);
   }
 }
 
@@ -556,8 +590,7 @@ void *ChoiceRecord(CHOICE_ITEM_DATA *choice) {
   HiiTexts texts;
   const UINT32 count = choice->StringIds != nullptr ? choice->Count : 0;
   if (!ReadHiiTexts(kEngineHiiHandleValue, choice->StringIds, count, &texts)) return nullptr;
-  PoolPtr<CHAR16> title(choice->TitleId != 0 ? HiiGetString(kEngineHiiHandleValue, choice->TitleId, nullptr)
-                                             : nullptr);
+  PoolPtr<CHAR16> title(choice->TitleId != 0 ? HiiGetString(kEngineHiiHandleValue, choice->TitleId, nullptr) : nullptr);
   return NewOptionList(texts.texts.get(), count, title ? title.get() : choice->Title);
 }
 
@@ -577,9 +610,9 @@ void *EngineEditRecord(ITEM_DESCRIPTOR *descriptor) {
     if (type == kControlTypeOneOf) return OneOfOptionList(descriptor);
     if (type == kControlTypeNumeric) return NumericRecord(question);
   }
-  const bool textLimits = (descriptor->Kind == ITEM_KIND_VALUE &&
-                           (type == kControlTypePassword || type == kControlTypeString)) ||
-                          (descriptor->Kind == ITEM_KIND_PROMPT && type == kControlTypePassword);
+  const bool textLimits =
+      (descriptor->Kind == ITEM_KIND_VALUE && (type == kControlTypePassword || type == kControlTypeString)) ||
+      (descriptor->Kind == ITEM_KIND_PROMPT && type == kControlTypePassword);
   if (textLimits && question->QuestionOpcode != nullptr) {
     return RangeRecord(static_cast<UINT16>(GetIfrMinimum(question->QuestionOpcode)),
                        static_cast<UINT16>(GetIfrMaximum(question->QuestionOpcode)));
@@ -737,10 +770,12 @@ bool IsNodeFocusable(const ITEM_NODE *node) {
            (type == kControlTypeRef || type == kControlTypePassword || type == kControlTypeAction);
   }
   if (descriptor->Kind == ITEM_KIND_VALUE) {
-    return !(IsReadOnly(question) || type == kControlTypeText || type == kControlTypeDate ||
-             type == kControlTypeTime || type == kControlTypeSubtitle || type == kControlTypeAction);
+    return !(IsReadOnly(question) || type == kControlTypeText || type == kControlTypeDate || type == kControlTypeTime ||
+             type == kControlTypeSubtitle || type == kControlTypeAction);
   }
   return false;
 }
 
-PoolPtr<CHAR16> BuildPagePathTitle(UINT16 pageIndex) { return PagePath(pageIndex, 0); }
+PoolPtr<CHAR16> BuildPagePathTitle(UINT16 pageIndex) {
+  return PagePath(pageIndex, 0);
+}

@@ -70,7 +70,7 @@ CButton::~CButton() = default;
 bool CButton::Report(UINT32 code, UINT32 value, bool withValue) {
   if (eventHandler == nullptr || !HasItem()) return !IsDetached(*this);
   UINT32 word = value;
-  return SendItemEvent(*this, code, withValue ? &word : nullptr);
+  return ReportItemEvent(*this, code, withValue ? &word : nullptr);
 }
 
 void CButton::Fire() {

@@ -288,11 +288,11 @@ void CDateTimeEditor::LayOutPanel() {
     actionX += button->GetWidth() + gap;
   }
   const INT32 height = actionsY + widgets::ScaledY(kActionHeight) + bottom;
-  if (GetElement()->GetAutoSize() || GetElement()->GetAutoHeight()) {
-    panel_->SetHeight(height);
-  } else {
-    panel_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
-  }
+  // A fixed height that is too low for the fields and buttons would clip them: the panel takes at
+  // least what it needs.
+  const INT32 fixed = GetElement()->GetHeight() - 2 * marginY;
+  const bool automatic = GetElement()->GetAutoSize() || GetElement()->GetAutoHeight();
+  panel_->SetHeight(automatic || fixed < height ? height : fixed);
   OnHeightChanged();
 }
 

@@ -300,7 +300,7 @@ bool CEditBox::Step(UINT32 action) {
     return true;
   }
   if (!IsNumberStyle() || !committed_) return false;
-  if (!SendItemEvent(*this, kItemEventChangeBegins)) return true;
+  if (!ReportItemEvent(*this, kItemEventChangeBegins)) return true;
   UINT64 value = 0;
   if (!committed_ || !ParseNumber(committed_.get(), displayStyle, format_, &value)) return true;
   AdoptNumber(StepValue(value, action));
@@ -310,13 +310,13 @@ bool CEditBox::Step(UINT32 action) {
 
 bool CEditBox::Backspace() {
   if (!edit_ || length_ == 0) return true;
-  if (!dirty_ && !SendItemEvent(*this, kItemEventChangeBegins)) return true;
+  if (!dirty_ && !ReportItemEvent(*this, kItemEventChangeBegins)) return true;
   if (!edit_ || length_ == 0) return true;  // the handler gave the box a new value
   --length_;
   dirty_ = true;
   if (IsPassword()) {
     CHAR16 character = GetLastKeyChar();
-    if (!SendItemEvent(*this, ACTION_BACKSPACE, &character)) return true;
+    if (!ReportItemEvent(*this, ACTION_BACKSPACE, &character)) return true;
   }
   ShowEditText();
   return true;
@@ -339,11 +339,11 @@ bool CEditBox::Type(UINT32 action, bool asStep) {
   const bool replaces = live_ && !dirty_ && !asStep;
   if (length_ >= maxLength_ && !replaces) return true;
   if (replaces) length_ = 0;
-  if (!asStep && !SendItemEvent(*this, kItemEventChangeBegins)) return true;
+  if (!asStep && !ReportItemEvent(*this, kItemEventChangeBegins)) return true;
   dirty_ = true;
   if (IsPassword()) {
     // The handler sees the character first and may replace or refuse it.
-    if (!SendItemEvent(*this, action, &character)) return true;
+    if (!ReportItemEvent(*this, action, &character)) return true;
     if (character == 0 || character == kVetoedCharacter || character < kFirstPrintable) return true;
   }
   Append(character);
@@ -360,7 +360,7 @@ bool CEditBox::Commit() {
       if (e->SendKey(ACTION_DOWN)) break;
     }
     if (IsDetached(*this) || !edit_) return false;
-    if (ReportsPasswordText()) return SendItemEvent(*this, kItemEventActivate, edit_.get());
+    if (ReportsPasswordText()) return ReportItemEvent(*this, kItemEventActivate, edit_.get());
     return true;
   }
   if (displayStyle == DISPLAY_STYLE_TEXT) {
@@ -368,7 +368,7 @@ bool CEditBox::Commit() {
       RestoreCommitted();
       return true;
     }
-    if (!SendItemEvent(*this, kItemEventActivate, edit_.get())) return false;
+    if (!ReportItemEvent(*this, kItemEventActivate, edit_.get())) return false;
     if (edit_) ReplaceCommitted(edit_.get());
     return true;
   }
@@ -411,7 +411,7 @@ void CEditBox::NotifyValue() {
   PoolBuffer parsed;
   ValueFromText(edit_.get(), displayStyle, format_, &parsed);
   if (eventHandler == nullptr || !GetElement()->GetFocusable() || !parsed) return;
-  if (!SendItemEvent(*this, kItemEventActivate, parsed.Data())) return;
+  if (!ReportItemEvent(*this, kItemEventActivate, parsed.Data())) return;
   if (edit_) ReplaceCommitted(edit_.get());
 }
 

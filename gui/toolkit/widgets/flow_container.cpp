@@ -52,7 +52,7 @@ void CFlowLayout::ChildRemoved(CElement *element, CElement *child) {
 
 void CFlowLayout::ApplyOrder(CElement *element) {
   if (order_.Count() == 0) return;
-  order_.Relink(element);
+  order_.Apply(element);
   if (element != nullptr) element->Relayout();
 }
 
@@ -284,7 +284,7 @@ void CFlowContainer::Notify(UINT32 code, UINTN argument) {
       main->SetLinkedElement(gFocusedControlElement);
       gFocusedControlElement = main;
       main->NotifyOwningControl(code, argument);
-      if (IsDetached(*this) || !SendItemEvent(*this, kItemEventRowFocus)) return;
+      if (IsDetached(*this) || !ReportItemEvent(*this, kItemEventRowFocus)) return;
       focusWithin_ = true;
       ShowFocusHighlight();
       return;
@@ -292,7 +292,7 @@ void CFlowContainer::Notify(UINT32 code, UINTN argument) {
       main->NotifyOwningControl(code, argument);
       if (IsDetached(*this)) return;
       UINT32 left = kRowFocusLeft;
-      if (!SendItemEvent(*this, kItemEventRowFocus, &left)) return;
+      if (!ReportItemEvent(*this, kItemEventRowFocus, &left)) return;
       focusWithin_ = false;
       HideFocusHighlight();
       return;

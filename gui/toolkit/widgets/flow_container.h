@@ -10,7 +10,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/layout_manager.h"
 #include "gui/toolkit/update_queue.h"
-#include "gui/toolkit/widgets/child_order.h"
+#include "gui/toolkit/widgets/linear_box_layout.h"
 #include "uefi/base.h"
 
 // Flow directions (attribute 407).

@@ -23,12 +23,16 @@ CPanelView *PanelOf(const CElement *child) {
   return static_cast<CPanelView *>(child != nullptr ? child->GetOwnerView() : nullptr);
 }
 
+}  // namespace
+
 // Moves only what changes: every move is heard by the layout again, and one that changes nothing
 // must not keep the update queue going.
 void MoveTo(CElement *child, INT32 x, INT32 y) {
   if (child->GetX() != x) child->SetX(x);
   if (child->GetY() != y) child->SetY(y);
 }
+
+namespace {
 
 CElement *LastVisibleChild(const CElement *parent) {
   for (CElement *child = parent->GetLastChild(); child != nullptr; child = child->GetPreviousSibling()) {
@@ -89,7 +93,7 @@ void CReorderLayout::ReleaseChild(CElement *element, CElement *child) {
     child->SetAcceptsPointer(false);
   }
   child->RemoveListener(node_);
-  ordered_.Remove(child);
+  ForgetOrdered(child);
   if (dragged == child) dragged = nullptr;
   if (childCount > 0) --childCount;
 }
@@ -111,7 +115,10 @@ void CReorderLayout::ChildMoved() {
     swapped = false;
     return;
   }
-  if (dragged == nullptr || !DragActive()) return;
+  if (dragged == nullptr || !DragActive()) {
+    Rest();
+    return;
+  }
   KeepInLine(true);
   KeepInLine(false);
 }
@@ -163,17 +170,41 @@ void CReorderLayout::SettleDrag() {
   homeY = dragged->GetY();
 }
 
+bool CReorderLayout::IsOrdered(const CElement *child) const {
+  for (UINT32 i = 0; i < orderedCount_; ++i) {
+    if (ordered_.get()[i] == child) return true;
+  }
+  return false;
+}
+
+void CReorderLayout::ForgetOrdered(const CElement *child) {
+  UINT32 kept = 0;
+  for (UINT32 i = 0; i < orderedCount_; ++i) {
+    if (ordered_.get()[i] != child) ordered_.get()[kept++] = ordered_.get()[i];
+  }
+  orderedCount_ = kept;
+}
+
+// Each visible child once, by its place along the axis; as many as there are, so no child is lost
+// and none is listed twice.
 void CReorderLayout::OrderByPosition(bool horizontal) {
-  ordered_.Clear();
+  orderedCount_ = 0;
   if (parent == nullptr) return;
-  for (;;) {
+  UINT32 visible = 0;
+  for (CElement *child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    if (child->GetVisible()) ++visible;
+  }
+  ordered_ = AllocateZeroed<CElement *>((visible + 1) * sizeof(CElement *));
+  if (!ordered_) return;  // no order this time: the children stay as they are
+  while (orderedCount_ < visible) {
     CElement *best = nullptr;
     for (CElement *child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-      if (!child->GetVisible() || ordered_.Contains(child)) continue;
+      if (!child->GetVisible() || IsOrdered(child)) continue;
       const INT32 position = horizontal ? child->GetX() : child->GetY();
       if (best == nullptr || position < (horizontal ? best->GetX() : best->GetY())) best = child;
     }
-    if (best == nullptr || !ordered_.Append(best)) return;
+    if (best == nullptr) return;
+    ordered_.get()[orderedCount_++] = best;
   }
 }
 
@@ -255,7 +286,7 @@ COrderedContainer::COrderedContainer(CElement *parent) : CControl(parent) {
 void COrderedContainer::OnPointerUp(int32_t, int32_t, UINT32, CElement *) {
   layout_->SettleDrag();
   layout_->OrderByPosition(true);
-  FocusReorder(layout_->Ordered().Entries(), layout_->Ordered().Count());
+  if (layout_->OrderedCount() != 0) FocusReorder(layout_->OrderedEntries(), layout_->OrderedCount());
 }
 
 bool COrderedContainer::OnKey(UINT32 action) {

@@ -8,8 +8,12 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/layout_manager.h"
 #include "gui/toolkit/update_queue.h"
-#include "gui/toolkit/widgets/child_order.h"
+#include "runtime/memory.h"
 #include "uefi/base.h"
+
+// Moves a child only where it changes: every move is heard by the reordering layouts again, and
+// one that changes nothing must not keep the update queue going.
+void MoveTo(CElement *child, INT32 x, INT32 y);
 
 class CReorderLayout : public CLayoutManager {
  public:
@@ -22,7 +26,9 @@ class CReorderLayout : public CLayoutManager {
   void SettleDrag();
   // The visible children by position along the axis (equal positions in child order).
   void OrderByPosition(bool horizontal);
-  const CChildOrder &Ordered() const { return ordered_; }
+  UINT32 OrderedCount() const { return orderedCount_; }
+  CElement *OrderedAt(UINT32 i) const { return i < orderedCount_ ? ordered_.get()[i] : nullptr; }
+  CElement *const *OrderedEntries() const { return ordered_.get(); }
 
   CElement *dragged = nullptr;
   CElement *parent = nullptr;
@@ -41,12 +47,18 @@ class CReorderLayout : public CLayoutManager {
   // A child moved or was raised: a new drag begins, or the dragged child is kept in line.
   void ChildMoved();
   virtual void KeepInLine(bool horizontal) = 0;
+  // A child moved or changed size while nothing is dragged.
+  virtual void Rest() {}
   // The first visible child that the dragged one's edge has passed, beyond its slot.
   void SwapForward(INT32 edge, bool horizontal);
   void SwapBackward(INT32 edge, bool horizontal);
   bool DragActive() const;
 
-  CChildOrder ordered_;
+  bool IsOrdered(const CElement *child) const;
+  void ForgetOrdered(const CElement *child);
+
+  PoolPtr<CElement *> ordered_;  // the latest order, one entry per visible child
+  UINT32 orderedCount_ = 0;
 
  private:
   class MoveNode final : public CUpdateQueueNode {

@@ -76,7 +76,7 @@ TEST(OrderedContainer, KeysFollowTheNewOrderAfterARelease) {
   CGuiManager &manager = scene.session.manager;
   manager.SetFocus(ordered.children[1]);
   Press(ordered.children[1], ACTION_RIGHT, 0, 0x03);
-  EXPECT_EQ(ordered.container->Layout()->Ordered().At(0), ordered.children[1]);
+  EXPECT_EQ(ordered.container->Layout()->OrderedAt(0), ordered.children[1]);
   EXPECT_TRUE(static_cast<CControl *>(ordered.children[0]->GetOwnerView())->IsFocused());
 }
 
@@ -87,7 +87,7 @@ TEST(OrderedContainer, ARemovedChildLeavesTheDragAndTheOrder) {
   ordered.container->Holder()->RemoveChild(ordered.children[2]);
   EXPECT_EQ(ordered.container->Layout()->childCount, 2);
   Drag(50, 15, 100, 15);
-  EXPECT_EQ(ordered.container->Layout()->Ordered().Count(), 2u);
+  EXPECT_EQ(ordered.container->Layout()->OrderedCount(), 2u);
 }
 
 }  // namespace

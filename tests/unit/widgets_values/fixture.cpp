@@ -80,6 +80,8 @@ WidgetTest::WidgetTest() {
   // An animation that ran when the previous session ended leaves the scheduler marked active, and a
   // new session's first animation would then never ask for its phase.
   CAnimationScheduler::Instance().active = false;
+  // Tick clients count from the previous session's clock, which may stand later than this one's.
+  for (auto &client : session.manager.tickClients) client.lastTickMs = gui_test::Session::clockMs;
   page = session.Add(nullptr, 0, 0, 800, 600);
 }
 
