@@ -16,3 +16,7 @@ EFI_STATUS ConfirmSaveAndExit() {
 EFI_STATUS ConfirmExitWithoutSaving() {
   return EFI_UNSUPPORTED;
 }
+
+// The item event handler of the run, which the binding hands to every widget; weak, so that the
+// handler of the run takes its place once it is in the library.
+__attribute__((weak)) void HandleItemEvent(void *, void *, void *) {}
