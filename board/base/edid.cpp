@@ -3,6 +3,7 @@
 #include "board/base/edid.h"
 
 #include "board/base/trace.h"
+#include "board/legacy_bios.h"
 #include "runtime/services.h"
 #include "uefi/device_path.h"
 #include "uefi/graphics_output.h"
@@ -80,8 +81,15 @@ std::array<UINT8, kEdidBlockSize> MakeEdidBlock(UINT32 width, UINT32 height) {
 }
 
 EFI_STATUS StartEdid() {
-  gBlock = MakeEdidBlock(kMonitorWidth, kMonitorHeight);
+  UINT16 size[2] = {};
+  UINTN length = sizeof(size);
   gPublished = 0;
+  if (EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(kMonitorBlockSetting),
+                                 const_cast<EFI_GUID *>(&gBoardSettingsGuid), nullptr, &length, size)) ||
+      length != sizeof(size) || size[0] == 0 || size[1] == 0) {
+    return EFI_SUCCESS;  // no monitor block: the display reports none
+  }
+  gBlock = MakeEdidBlock(size[0], size[1]);
   PublishAll();
   EFI_STATUS status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnDisplayArrival, nullptr, &gArrival);
   if (EFI_ERROR(status)) return status;

@@ -6,6 +6,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
+#include "engine/core/engine_globals.h"
 #include "frontend.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/item_tree.h"
@@ -35,11 +36,21 @@ void CentreCursor(CElement *cursor) {
   cursor->SetY(static_cast<INT32>(gScreenHeight / 2));
 }
 
-// The screens built once per run, in the order they are built; each builder gives its tree's root.
-using ScreenBuilder = ITEM_NODE *(*)();
-ScreenBuilder const kRunScreenBuilders[] = {
-    BuildStartPage,   BuildConfirmationPopup, BuildPasswordPopup, BuildBootPage,
-    BuildBbsMenuPage, BuildListPopup,         BuildMessageBox,
+// The screens built once per run, in the order they are built; each builder keeps its tree's root
+// in its own global.
+struct RunScreenEntry {
+  RunScreen Screen;
+  void (*Builder)();
+  ITEM_NODE **Root;
+};
+const RunScreenEntry kRunScreenBuilders[] = {
+    {RunScreen::StartPage, BuildStartPage, &gStartPageRoot},
+    {RunScreen::Confirmation, BuildConfirmationPopup, &gConfirmationPopupRoot},
+    {RunScreen::BootPage, BuildBootPage, &gBootPageRoot},
+    {RunScreen::Password, BuildPasswordPopup, &gPasswordPopupRoot},
+    {RunScreen::BbsMenuPage, BuildBbsMenuPage, &gBbsPageRoot},
+    {RunScreen::List, BuildListPopup, &gListPopupRoot},
+    {RunScreen::MessageBox, BuildMessageBox, &gMessageBoxRoot},
 };
 
 ITEM_NODE *gBlankScreen = nullptr;
@@ -69,6 +80,10 @@ ITEM_NODE *BuildBlankScreen() {
 }
 
 void ReleaseBuiltScreens() {
+  // The pop-ups free their own trees; the pages' trees stay to their modules.
+  if (auto messages = &ReleaseMessagePopups) messages();
+  if (auto list = &ReleaseListPopup) list();
+  if (auto password = &ReleasePasswordPopup) password();
   if (gBlankScreen != nullptr) {
     FreeItemTree(gBlankScreen);
     FreeItemRecord(gBlankScreen);
@@ -130,10 +145,19 @@ bool BuildDesktop() {
 }
 
 void BuildRunScreens() {
-  for (ScreenBuilder builder : kRunScreenBuilders) {
-    if (builder != nullptr) PrepareTree(builder());
+  for (const RunScreenEntry &entry : kRunScreenBuilders) {
+    if (entry.Builder == nullptr || entry.Root == nullptr) continue;
+    entry.Builder();
+    PrepareTree(*entry.Root);
   }
   gBlankScreen = BuildBlankScreen();
+}
+
+ITEM_NODE *RunScreenRoot(RunScreen screen) {
+  for (const RunScreenEntry &entry : kRunScreenBuilders) {
+    if (entry.Screen == screen) return entry.Root != nullptr ? *entry.Root : nullptr;
+  }
+  return nullptr;
 }
 
 ITEM_NODE *BlankScreenNode() {
@@ -156,8 +180,7 @@ void BuildFrontEndScreens() {
 }
 
 EFI_STATUS ShowFirstAdvancedPage(bool qvMode) {
-  auto frameRoot = &AdvancedFrameRoot;
-  ITEM_NODE *frame = frameRoot != nullptr ? frameRoot() : nullptr;
+  ITEM_NODE *frame = &gAdvancedFrameRoot != nullptr ? gAdvancedFrameRoot : nullptr;
   auto byFormId = &FindAdvancedPageNodeByFormId;
   ITEM_NODE *page = byFormId != nullptr ? byFormId(kFirstAdvancedFormId) : nullptr;
   // A SendForm of other formsets has no such page: the first tab's page serves.
@@ -179,7 +202,11 @@ EFI_STATUS ShowFirstAdvancedPage(bool qvMode) {
     FocusFirstInside(pageElement);
   }
   if (auto remember = &SaveQvSwitchFocus) remember(&gFocusItem != nullptr ? gFocusItem : nullptr);
-  if (qvMode) {
+  // A boot flow that asked for setup on a page of its own opens that page, once.
+  if (gSetupStartPage != kNoStartPage) {
+    GoToAdvancedPage(static_cast<UINT16>(gSetupStartPage));
+    gSetupStartPage = kNoStartPage;
+  } else if (qvMode) {
     if (auto enter = &EnterQvMode) enter();
   }
   return EFI_SUCCESS;

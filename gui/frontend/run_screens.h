@@ -12,6 +12,9 @@ struct ITEM_NODE;
 bool BuildDesktop();
 // The screens built once per run, each with its widgets created and bound.
 void BuildRunScreens();
+enum class RunScreen : UINTN { StartPage, Confirmation, BootPage, Password, BbsMenuPage, List, MessageBox, Count };
+// The root of a screen built this run; NULL when its module is absent or outside a run.
+ITEM_NODE *RunScreenRoot(RunScreen screen);
 // The empty page shown while the setup data is prepared.
 void ShowBlankScreen();
 ITEM_NODE *BlankScreenNode();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/system_table.h"
@@ -28,6 +29,7 @@
 #include "gfx/glyph_cache.h"
 #include "gfx/stream.h"
 #include "gui/frontend/frontend_calls.h"
+#include "gui/frontend/item_events.h"
 #include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/toolkit/compositor.h"
@@ -35,8 +37,10 @@
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "hooks.h"
+#include "protocols/image_set.h"
 #include "runtime/hw/hw.h"
 #include "runtime/services.h"
+#include "uefi/firmware_volume.h"
 #include "uefi/global_variable.h"
 #include "uefi/hob.h"
 #include "uefi/status_code.h"
@@ -97,71 +101,56 @@ UINTN gFontCount = 0;
 
 CSetupPointerSource *gPointerSource = nullptr;
 
+// Says on the debug console when the screen has settled after it changed, which is when a key or
+// a click is taken (keys that come during a repaint are dropped): the line system tests wait for.
+class CIdleReporter final : public CTickClient {
+ public:
+  static constexpr INT32 kPeriodMs = 100;
+
+  void OnTick() override {
+    if (!active) return;
+    CGuiManager &manager = CGuiManager::Instance();
+    for (bool request : manager.phaseRequest) {
+      if (request) return;
+    }
+    const UINT64 transfers = CCompositor::Instance().TransferCount();
+    if (transfers == reportedTransfers) return;
+    reportedTransfers = transfers;
+    DebugPrint(0, "vorn: idle\n");
+  }
+
+  bool active = false;
+  bool registered = false;
+  UINT64 reportedTransfers = 0;
+};
+CIdleReporter gIdleReporter;
+
+void StartIdleReports() {
+  CGuiManager &manager = CGuiManager::Instance();
+  if (!gIdleReporter.registered) {
+    gIdleReporter.registered = manager.AddTickClient(&gIdleReporter, CIdleReporter::kPeriodMs, manager.NowMs()) >= 0;
+  }
+  gIdleReporter.reportedTransfers = CCompositor::Instance().TransferCount();
+  gIdleReporter.active = true;
+}
+
 // --- The post manager's slots ------------------------------------------------------------------
 
+// The slots the pop-ups serve while the run lasts; without the pop-ups the engine's dialogs stay.
 POST_MANAGER_PROTOCOL *gTakenPostManager = nullptr;
-POST_SHOW_MESSAGE_BOX gEngineShowMessageBox = nullptr;
-POST_INIT_PROGRESS_BAR gEngineInitProgressBar = nullptr;
-POST_ADVANCE_PROGRESS_BAR gEngineAdvanceProgressBar = nullptr;
-POST_SHOW_OPTIONS_LIST gEngineShowOptionsList = nullptr;
-POST_SHOW_PROGRESS_BOX gEngineShowProgressBox = nullptr;
-
-// A build whose message box is not graphical answers EFI_NOT_FOUND; the engine's box serves then.
-EFI_STATUS EFIAPI SlotShowMessageBox(CHAR16 *title, CHAR16 *message, UINT8 type, UINT8 *result) {
-  const EFI_STATUS status = GuiShowMessageBox(title, message, type, result);
-  if (status == EFI_NOT_FOUND && gEngineShowMessageBox != nullptr) {
-    return gEngineShowMessageBox(title, message, type, result);
-  }
-  return status;
-}
-
-// The progress bar belongs to the POST screen; in the graphical setup it draws nothing.
-EFI_STATUS EFIAPI SlotInitProgressBar(UINTN, UINTN, UINTN, UINTN, UINTN) {
-  return EFI_SUCCESS;
-}
-EFI_STATUS EFIAPI SlotAdvanceProgressBar() {
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI SlotShowOptionsList(EFI_HII_HANDLE handle, UINT16 title, UINT16 legend, POPUP_MENU_ITEM *items,
-                                      UINT16 count, UINT16 *selection) {
-  auto list = &GuiShowOptionsList;
-  if (list != nullptr) return list(handle, title, legend, items, count, selection);
-  return gEngineShowOptionsList(handle, title, legend, items, count, selection);
-}
-
-EFI_STATUS EFIAPI SlotShowProgressBox(UINT8 action, CHAR16 *title, CHAR16 *message, CHAR16 *legend, UINTN percent,
-                                      VOID **handle, POPUP_KEY *keyOut) {
-  auto box = &GuiShowProgressBox;
-  if (box != nullptr) return box(action, title, message, legend, percent, handle, keyOut);
-  return gEngineShowProgressBox(action, title, message, legend, percent, handle, keyOut);
-}
 
 void TakeOverPostManager() {
   VOID *interface = nullptr;
+  auto install = &InstallGraphicalDialogs;
+  if (install == nullptr) return;
   if (EFI_ERROR(gBS->LocateProtocol(&gPostManagerProtocolGuid, nullptr, &interface)) || interface == nullptr) return;
-  auto *postManager = static_cast<POST_MANAGER_PROTOCOL *>(interface);
-  gEngineShowMessageBox = postManager->ShowMessageBox;
-  gEngineInitProgressBar = postManager->InitProgressBar;
-  gEngineAdvanceProgressBar = postManager->AdvanceProgressBar;
-  gEngineShowOptionsList = postManager->ShowOptionsList;
-  gEngineShowProgressBox = postManager->ShowProgressBox;
-  postManager->ShowMessageBox = SlotShowMessageBox;
-  postManager->InitProgressBar = SlotInitProgressBar;
-  postManager->AdvanceProgressBar = SlotAdvanceProgressBar;
-  postManager->ShowOptionsList = SlotShowOptionsList;
-  postManager->ShowProgressBox = SlotShowProgressBox;
-  gTakenPostManager = postManager;
+  gTakenPostManager = static_cast<POST_MANAGER_PROTOCOL *>(interface);
+  install(gTakenPostManager);
 }
 
 void GiveBackPostManager() {
-  POST_MANAGER_PROTOCOL *postManager = gTakenPostManager;
-  if (postManager == nullptr) return;
-  postManager->ShowMessageBox = gEngineShowMessageBox;
-  postManager->InitProgressBar = gEngineInitProgressBar;
-  postManager->AdvanceProgressBar = gEngineAdvanceProgressBar;
-  postManager->ShowOptionsList = gEngineShowOptionsList;
-  postManager->ShowProgressBox = gEngineShowProgressBox;
+  auto restore = &RestoreEngineDialogs;
+  if (gTakenPostManager != nullptr && restore != nullptr) restore(gTakenPostManager);
   gTakenPostManager = nullptr;
 }
 
@@ -196,18 +185,16 @@ void ResetScreenRecord() {
   screen.height = gScreenHeight;
 }
 
-// The image set's entry of the given number (an interface of 8-byte entries), NULL when absent.
-using ImageSetEntry = EFI_STATUS(EFIAPI *)(const EFI_GUID *imageSet);
-ImageSetEntry FindImageSetEntry(UINTN entry) {
+// The image set of another driver is opened around the session and closed after it.
+void OpenImageSet(bool open) {
   VOID *interface = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&kImageSetProtocolGuid, nullptr, &interface)) || interface == nullptr) {
-    return nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&gImageSetProtocolGuid, nullptr, &interface)) || interface == nullptr) return;
+  auto *imageSet = static_cast<IMAGE_SET_PROTOCOL *>(interface);
+  if (open) {
+    imageSet->OpenSet(&gGuiImageSetGuid);
+  } else {
+    imageSet->CloseSet(&gGuiImageSetGuid);
   }
-  return static_cast<ImageSetEntry *>(interface)[entry];
-}
-
-void CallImageSet(UINTN entry) {
-  if (ImageSetEntry call = FindImageSetEntry(entry)) call(&gGuiImageSetGuid);
 }
 
 // --- The pointer -----------------------------------------------------------------------------------
@@ -345,6 +332,8 @@ void FillPointerButtons(UINT32 buttonState, POINTER_STATE *state) {
 }
 
 EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
+  // The loop polls the pointer once per pass, after its key: a pass of its own for the hot keys.
+  NoteGuiPass();
   POINTER_INPUT_PROTOCOL *pointer = source != nullptr ? source->Input : nullptr;
   if (pointer == nullptr) return static_cast<EFI_STATUS>(-1);
   pointer->Refresh();
@@ -397,7 +386,8 @@ void PrepareSetupEntry() {
   EfiNamedEventSignal(&kSetupEntryEvent);
   gSetupPrepared = TRUE;
   RunHook(HOOK_CHECK_SETUP_PASSWORD, CheckSetupPassword);
-  if ((gPostStatus == POST_STATUS_SETUP || gPostStatus == POST_STATUS_GUI_SETUP) && gSetupGraphicsOutput != nullptr) {
+  if ((gPostStatus == POST_STATUS_SETUP || gPostStatus == POST_STATUS_GUI_SETUP) &&
+      (gSetupGraphicsOutput != nullptr || gGraphicsOutput != nullptr)) {
     SetFirst1024WideMode();
   }
   EfiNamedEventSignal(&kSetupEntryEvent);
@@ -405,7 +395,8 @@ void PrepareSetupEntry() {
 }
 
 void SetFirst1024WideMode() {
-  EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = gSetupGraphicsOutput;
+  // Before a run has located its own, the engine's graphics output.
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = gSetupGraphicsOutput != nullptr ? gSetupGraphicsOutput : gGraphicsOutput;
   if (gop == nullptr) return;
   for (UINT32 mode = 0;; ++mode) {
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *info = nullptr;
@@ -429,16 +420,20 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   SetFirst1024WideMode();
   ReadScreenSize();
   ResetScreenRecord();
+  DebugPrint(0, "graphical setup: %d x %d\n", gScreenWidth, gScreenHeight);
   // Without the pointer there is no graphical setup: nothing is drawn, and POST boots on.
   if (!StartPointer() || !MakePointerSource()) {
+    DebugPrint(0, "graphical setup: no pointer input\n");
     gSetupPointer = nullptr;
     gSetupGraphicsOutput = nullptr;
     return EFI_NOT_FOUND;
   }
 
-  CallImageSet(kImageSetOpenEntry);
+  OpenImageSet(true);
   const EFI_STATUS status = RunGuiSession();
-  CallImageSet(kImageSetCloseEntry);
+  OpenImageSet(false);
+  gIdleReporter.active = false;
+  DebugPrint(0, "graphical setup: ended: %r\n", status);
 
   ClearWholeScreen();
   ReleaseGuiResources();
@@ -451,6 +446,7 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   FreeVariableCache(&gSetupEntryCache);
   DropPointerSource();
   gSetupPointer = nullptr;
+  ResetItemEventState();
   if (gResetRequired) {
     RunHook(HOOK_BEFORE_SETUP_RESET, HookEmpty);
     if ((hw::IoRead8(kResetControlPort) & kResetControlReadable) != 0) hw::IoWrite8(kResetControlPort, kFullReset);
@@ -461,9 +457,15 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
 }
 
 EFI_STATUS RunGuiSession() {
-  if (!BuildDesktop()) return EFI_OUT_OF_RESOURCES;
+  // The consoles may have been connected again since an earlier run: the keyboard is looked up anew.
+  CGuiManager::Instance().FindKeyboard();
+  if (!BuildDesktop()) {
+    ReleaseRunScreens();
+    return EFI_OUT_OF_RESOURCES;
+  }
   BuildRunScreens();
   LoadGuiFonts();
+  DebugPrint(0, "graphical setup: %d fonts\n", static_cast<UINT32>(gFontCount));
   TakeOverPostManager();
 
   if (gPostStatus == POST_STATUS_SETUP_BY_HOT_KEY) {
@@ -485,7 +487,10 @@ EFI_STATUS RunGuiSession() {
     status = EFI_SUCCESS;
   }
   // A start that built no page leaves nothing a key could leave: the run ends and POST goes on.
-  if (!EFI_ERROR(status)) CGuiManager::Instance().Run();
+  if (!EFI_ERROR(status)) {
+    StartIdleReports();
+    CGuiManager::Instance().Run();
+  }
 
   GiveBackPostManager();
   ReleaseRunScreens();
@@ -538,8 +543,11 @@ void LoadGuiFonts() {
   for (const EFI_GUID &file : kGuiFontFiles) {
     VOID *bytes = nullptr;
     UINTN size = 0;
-    // The lookup frees the handle buffer it locates, so each font locates anew.
-    if (EFI_ERROR(ReadFvRawFile(&file, &bytes, &size, nullptr, nullptr)) || bytes == nullptr || size == 0) {
+    // The lookup frees the handle buffer it is given, so each font locates the volumes anew.
+    EFI_HANDLE *volumes = nullptr;
+    UINTN volumeCount = 0;
+    gBS->LocateHandleBuffer(ByProtocol, &gEfiFirmwareVolume2ProtocolGuid, nullptr, &volumeCount, &volumes);
+    if (EFI_ERROR(ReadFvRawFile(&file, &bytes, &size, &volumeCount, &volumes)) || bytes == nullptr || size == 0) {
       FreePoolAndNull(&bytes);
       bytes = ReadFontFallback(file, &size);
     }

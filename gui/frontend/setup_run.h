@@ -39,11 +39,6 @@ inline constexpr EFI_GUID kFrontEndVariableGuid = EfiGuid("4034591C-48EA-4CDC-86
 inline constexpr EFI_GUID kSetupVariableGuid = EfiGuid("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9");
 inline constexpr UINTN kSetupQvModeOffset = 447;  // "Setup": non-zero opens the QV Mode page
 
-// The image set of another driver that supplies the GUI's pictures: opened around the session.
-inline constexpr EFI_GUID kImageSetProtocolGuid = EfiGuid("DE97C321-8C29-4AA7-8543-18F4C3949A18");
-inline constexpr UINTN kImageSetOpenEntry = 16;
-inline constexpr UINTN kImageSetCloseEntry = 18;
-
 // Pointer set-up of a run.
 inline constexpr UINT32 kPointerCursorShape = 3;
 

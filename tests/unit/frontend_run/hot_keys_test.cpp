@@ -3,12 +3,17 @@
 
 #include "frontend.h"
 #include "gui/frontend/hot_keys.h"
+#include "gui/frontend/item_events.h"
+#include "gui/toolkit/gui_manager.h"
+#include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/console.h"
 
 namespace {
 int gSearchOpened = 0;
 int gScreenshots = 0;
 }  // namespace
+
+extern BOOLEAN gModalPopupActive;
 
 // The handlers of two rows; the modules of the others are not linked into this test.
 void OpenSearchPopup() {
@@ -69,6 +74,47 @@ TEST(HotKeys, TheTableHasItsThirteenRowsInOrder) {
   // The engine's text frame calls a row with its own three arguments; an absent handler says so.
   EXPECT_EQ(gHotKeyTable[4].Handler(nullptr, nullptr, nullptr), EFI_SUCCESS);
   EXPECT_EQ(gHotKeyTable[0].Handler(nullptr, nullptr, nullptr), EFI_UNSUPPORTED);
+}
+
+// A key reaches its items one after another (each ancestor passes it on); the table sees it once.
+TEST(HotKeys, AKeyPassedOnByItemsRunsItsRowOncePerPress) {
+  fake_uefi::FakeUefi uefi;
+  ITEM_DESCRIPTOR item = {};
+  item.Origin = ITEM_ORIGIN_FRONTEND;
+  item.Kind = ITEM_KIND_TEXT;
+  UINT32 noAction[2] = {0, 0};
+  CGuiManager &manager = CGuiManager::Instance();
+  const KEY_RECORD saved = manager.lastKey;
+  struct Case {
+    const char *what;
+    UINT16 scan;
+    BOOLEAN modal;
+    int searches;
+    int screenshots;
+  };
+  const Case cases[] = {
+      {"F9 on two items of one press", SCAN_F9, FALSE, 1, 0},
+      {"F9 while a pop-up runs its loop", SCAN_F9, TRUE, 0, 0},
+      {"F12 while a pop-up runs its loop", SCAN_F12, TRUE, 0, 1},
+  };
+  for (const Case &c : cases) {
+    gSearchOpened = gScreenshots = 0;
+    gModalPopupActive = c.modal;
+    manager.lastKey = Key(c.scan);
+    NoteGuiPass();
+    HandleItemEvent(&item, noAction, nullptr);
+    HandleItemEvent(&item, noAction, nullptr);
+    EXPECT_EQ(gSearchOpened, c.searches) << c.what;
+    EXPECT_EQ(gScreenshots, c.screenshots) << c.what;
+  }
+  // The next press is another pass.
+  gModalPopupActive = FALSE;
+  gSearchOpened = 0;
+  manager.lastKey = Key(SCAN_F9);
+  NoteGuiPass();
+  HandleItemEvent(&item, noAction, nullptr);
+  EXPECT_EQ(gSearchOpened, 1);
+  manager.lastKey = saved;
 }
 
 }  // namespace

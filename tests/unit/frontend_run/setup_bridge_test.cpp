@@ -12,6 +12,8 @@
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
 
+extern int gMessageBoxes;
+
 namespace {
 
 constexpr EFI_GUID kSetupGuid = EfiGuid("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9");
@@ -124,6 +126,17 @@ TEST_F(SetupBridgeTest, InstallPublishesTheBridgeOnTheImageHandle) {
   InstallSetupBridge();
   EXPECT_EQ(uefi_.HandlesWith(gSetupBridgeProtocolGuid).size(), 1u);
   uefi_.Uninstall(uefi_.ImageHandle(), gSetupBridgeProtocolGuid, &gSetupBridgeProtocol);
+}
+
+INT64 EFIAPI Serializer(UINT64, UINT64 *, VOID **) {
+  return 0;
+}
+
+TEST_F(SetupBridgeTest, WithoutAUsbDriveTheProfilePageIsNotLaunched) {
+  gMessageBoxes = 0;
+  EXPECT_EQ(gSetupBridgeProtocol.LaunchUserProfile(Serializer), EFI_LOAD_ERROR);
+  EXPECT_EQ(gMessageBoxes, 1) << "the user is told to plug one in";
+  EXPECT_EQ(gProfileSerializer, nullptr) << "the page was not opened";
 }
 
 }  // namespace
