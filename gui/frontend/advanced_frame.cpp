@@ -125,7 +125,7 @@ const LAYOUT_ROW kFrameLayout[kFrameRowCount] = {
     {HotKeysButtonHandler, kStrHotKeys, kText, kWidgetButton, 28712, kRowHotKeys, kKeyHotKeysButton},
     {nullptr, 0, 0, kWidgetImage, 28712, 28716, kKeyBottomDivider},
     {FaqButtonHandler, kStrFaq, kText, kWidgetButton, 28712, kRowFaq, kKeyFaqButton},
-    {RefreshHardwareMonitor, 0, 0, kWidgetPageContainer, kRowRoot, kRowMonitorHolder, kKeyMonitorHolder},
+    {HardwareMonitorTick, 0, 0, kWidgetPageContainer, kRowRoot, kRowMonitorHolder, kKeyMonitorHolder},
     {nullptr, 0, 0, kWidgetFlowContainer, kRowMonitorHolder, kRowMonitorBody, kKeyMonitorBody},
     {nullptr, 0, 0, kWidgetFlowContainer, kRowMonitorBody, 28706, kKeyMonitorTitleRow},
     {nullptr, 0, 0, kWidgetImage, 28706, 28707, kKeyMonitorTitleIcon},
@@ -297,7 +297,6 @@ constexpr INT32 kPopupBelowGap = 3;
 
 // --- Module state, reset in ReleaseAdvancedMode ---------------------------------------------------
 struct FrameState {
-  ITEM_NODE *Root = nullptr;
   ITEM_NODE *FaqRoot = nullptr;
   LAYOUT_ROW Rows[kFrameRowCount] = {};
   UINT64 RowCount = 0;
@@ -464,7 +463,7 @@ bool HandleHover(void *event, UINT32 stringId, BOOLEAN fitAtEdge) {
 }
 
 CElement *ItemElement(ITEM_DESCRIPTOR *item) {
-  ITEM_NODE *node = gFrame.Root != nullptr ? FindNodeByDescriptor(item, gFrame.Root) : nullptr;
+  ITEM_NODE *node = gAdvancedFrameRoot != nullptr ? FindNodeByDescriptor(item, gAdvancedFrameRoot) : nullptr;
   return node != nullptr ? NodeElement(node) : nullptr;
 }
 
@@ -478,11 +477,13 @@ void PlaceBelow(ITEM_DESCRIPTOR *button, ITEM_NODE *popup) {
 }
 
 void ShowFrameWithFocusOn(ITEM_DESCRIPTOR *item) {
-  if (gFrame.Root == nullptr) return;
-  ShowItemTree(gFrame.Root, item);
+  if (gAdvancedFrameRoot == nullptr) return;
+  ShowItemTree(gAdvancedFrameRoot, item);
 }
 
 }  // namespace
+
+ITEM_NODE *gAdvancedFrameRoot = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Building.
@@ -501,11 +502,11 @@ void BuildAdvancedFrame() {
   build.Attributes = kFrameAttributes.data();
   build.KindOfRow = KindOfFrameRow;
   build.DressNode = DressFrameNode;
-  gFrame.Root = BuildLayoutTree(build);
+  gAdvancedFrameRoot = BuildLayoutTree(build);
 }
 
 void BuildAdvancedTabBar() {
-  ITEM_NODE *bar = gFrame.Root != nullptr ? FindNodeByKey(gFrame.Root, kKeyTabBar) : nullptr;
+  ITEM_NODE *bar = gAdvancedFrameRoot != nullptr ? FindNodeByKey(gAdvancedFrameRoot, kKeyTabBar) : nullptr;
   if (bar == nullptr) return;
   const UINT32 count = GetPageCount();
   for (UINT32 i = 0; i < count; ++i) {
@@ -523,7 +524,7 @@ void BuildAdvancedTabBar() {
 }
 
 void BuildHardwareMonitorPanel() {
-  ITEM_NODE *body = gFrame.Root != nullptr ? FindNodeByKey(gFrame.Root, kKeyMonitorBody) : nullptr;
+  ITEM_NODE *body = gAdvancedFrameRoot != nullptr ? FindNodeByKey(gAdvancedFrameRoot, kKeyMonitorBody) : nullptr;
   if (body == nullptr) return;
   const MonitorGroup groups[] = {{207, kCpuRows, sizeof(kCpuRows) / sizeof(kCpuRows[0])},
                                  {218, kMemoryRows, sizeof(kMemoryRows) / sizeof(kMemoryRows[0])},
@@ -581,9 +582,9 @@ void ReleaseAdvancedMode() {
     FreeItemTree(gFrame.LastModifiedRoot);
   }
   if (gFrame.FaqRoot != nullptr) FreeBuiltLayoutTree(gFrame.FaqRoot);
-  if (gFrame.Root != nullptr) {
-    ITEM_NODE *bar = FindNodeByKey(gFrame.Root, kKeyTabBar);
-    ITEM_NODE *body = FindNodeByKey(gFrame.Root, kKeyMonitorBody);
+  if (gAdvancedFrameRoot != nullptr) {
+    ITEM_NODE *bar = FindNodeByKey(gAdvancedFrameRoot, kKeyTabBar);
+    ITEM_NODE *body = FindNodeByKey(gAdvancedFrameRoot, kKeyMonitorBody);
     // Tabs and monitor rows are not layout rows: they go first, with their records.
     for (ITEM_NODE *holder : {bar, body}) {
       while (holder != nullptr && holder->FirstChild != nullptr) {
@@ -592,13 +593,14 @@ void ReleaseAdvancedMode() {
         FreeBuiltLayoutTree(child);
       }
     }
-    FreeBuiltLayoutTree(gFrame.Root);
+    FreeBuiltLayoutTree(gAdvancedFrameRoot);
   }
   gFrame = FrameState();
+  gAdvancedFrameRoot = nullptr;
 }
 
 ITEM_NODE *AdvancedFrameRoot() {
-  return gFrame.Root;
+  return gAdvancedFrameRoot;
 }
 
 ITEM_NODE *AdvancedFaqPopupRoot() {
@@ -610,7 +612,7 @@ UINT16 AdvancedMainPageIndex() {
 }
 
 ITEM_NODE *FirstAdvancedTab() {
-  ITEM_NODE *bar = gFrame.Root != nullptr ? FindNodeByKey(gFrame.Root, kKeyTabBar) : nullptr;
+  ITEM_NODE *bar = gAdvancedFrameRoot != nullptr ? FindNodeByKey(gAdvancedFrameRoot, kKeyTabBar) : nullptr;
   return bar != nullptr ? bar->FirstChild : nullptr;
 }
 
@@ -630,10 +632,15 @@ ITEM_NODE *FirstAdvancedTabPage() {
 // ---------------------------------------------------------------------------------------------
 // The hardware monitor.
 
-void RefreshHardwareMonitor(ITEM_DESCRIPTOR *, void *) {
+void HardwareMonitorTick(ITEM_DESCRIPTOR *, void *) {
+  RefreshHardwareMonitor();
+}
+
+void RefreshHardwareMonitor() {
   if (PointerBusy()) return;
   if (gFrame.MonitorPosition >= kMonitorReadings) {
-    if (ITEM_NODE *body = gFrame.Root != nullptr ? FindNodeByKey(gFrame.Root, kKeyMonitorBody) : nullptr) {
+    if (ITEM_NODE *body =
+            gAdvancedFrameRoot != nullptr ? FindNodeByKey(gAdvancedFrameRoot, kKeyMonitorBody) : nullptr) {
       if (&RefreshNodeStrings != nullptr) RefreshNodeStrings(body);
       RaiseNodeState(body, kNodeStateEditData);
       if (&ProcessNodeStates != nullptr) ProcessNodeStates(body);
@@ -746,7 +753,7 @@ void ClockHandler(ITEM_DESCRIPTOR *, void *) {
 }
 
 void ToggleQvMode() {
-  if (gFrame.Root != nullptr && gActiveItemTree == gFrame.Root) {
+  if (gAdvancedFrameRoot != nullptr && gActiveItemTree == gAdvancedFrameRoot) {
     gFrame.QvSwitchFocus = &gFocusItem != nullptr ? gFocusItem : nullptr;
     if (&EnterQvMode != nullptr) EnterQvMode();
     return;

@@ -84,6 +84,7 @@ void BuildHardwareMonitorPanel();
 void BuildAdvancedFaqPopup();
 
 // The frame's root node; NULL before InitAdvancedMode.
+extern ITEM_NODE *gAdvancedFrameRoot;
 ITEM_NODE *AdvancedFrameRoot();
 ITEM_NODE *AdvancedFaqPopupRoot();
 // The page index of the main form (FormId 10001), found by the tab bar; 0 when none.
@@ -93,9 +94,10 @@ ITEM_NODE *FirstAdvancedTab();
 // The page node the first tab shows; NULL without tabs.
 ITEM_NODE *FirstAdvancedTabPage();
 
-// One step of the monitor's refresh, on each tick of the one-second page timer (the holder's
-// handler).
-void RefreshHardwareMonitor(ITEM_DESCRIPTOR *holder, void *value);
+// One step of the monitor's refresh, on each tick of the one-second page timer of its holder.
+void RefreshHardwareMonitor();
+// The holder's row handler: the same step.
+void HardwareMonitorTick(ITEM_DESCRIPTOR *holder, void *value);
 // The position of the monitor's refresh, 0..11.
 UINT32 HardwareMonitorPosition();
 

@@ -51,7 +51,7 @@ UINT32 gCurrentPageIndex = 0;
 UINT16 gDefaultParentPage = 0;
 ITEM_NODE *gPreviousPageNode = nullptr;
 UINT16 gCurrentFormId = kFormFirstPage;
-UINT8 gLastNavigationKind = kNavigateDeeper;
+UINT32 gLastNavigationKind = kNavigateDeeper;
 BOOLEAN gTabSelectionInProgress = FALSE;
 ITEM_DESCRIPTOR *gLastActivatedItem = nullptr;
 

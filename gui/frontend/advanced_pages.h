@@ -27,7 +27,7 @@ inline constexpr UINT32 kKeyRowSubmenu = 0x10022;
 inline constexpr UINT32 kRowPageBody = 28700;
 
 // How the last move between pages was made.
-enum AdvancedNavigation : UINT8 {
+enum AdvancedNavigation : UINT32 {
   kNavigateDeeper = 0,
   kNavigateBack = 1,
   kNavigateFavoritesTab = 2,
@@ -36,7 +36,7 @@ enum AdvancedNavigation : UINT8 {
 // Navigation state, shared with the favourites and search pages.
 extern ITEM_NODE *gPreviousPageNode;
 extern UINT16 gCurrentFormId;
-extern UINT8 gLastNavigationKind;
+extern UINT32 gLastNavigationKind;
 extern BOOLEAN gTabSelectionInProgress;
 extern ITEM_DESCRIPTOR *gLastActivatedItem;
 

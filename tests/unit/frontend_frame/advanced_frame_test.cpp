@@ -205,9 +205,9 @@ TEST_F(AdvancedFrame, MonitorShowsTheReadingsAfterAFullPass) {
   uefi_.Install(gSensorValueProtocolGuid, &sensors);
   InitAdvancedMode();
   EXPECT_EQ(EngineString(209), u"N/A");
-  for (int tick = 0; tick < 11; ++tick) RefreshHardwareMonitor(nullptr, nullptr);
+  for (int tick = 0; tick < 11; ++tick) RefreshHardwareMonitor();
   EXPECT_EQ(HardwareMonitorPosition(), 11u);
-  RefreshHardwareMonitor(nullptr, nullptr);  // the twelfth repaints and starts over
+  RefreshHardwareMonitor();  // the twelfth repaints and starts over
   EXPECT_EQ(HardwareMonitorPosition(), 1u);
   EXPECT_EQ(EngineString(209), u"3600 MHz");
   EXPECT_EQ(EngineString(213), u"100.0 MHz");
