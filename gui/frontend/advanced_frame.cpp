@@ -160,6 +160,13 @@ constexpr INT32 kBottomBarH = kScreenH - kBottomBarY;
 constexpr INT32 kCellW = (kMonitorW - 3 * theme::Space(3)) / 2;
 constexpr INT32 kWideCellW = kMonitorW - 2 * theme::Space(3);
 constexpr INT32 kCellH = 40;
+// The clock's own layout: the date and weekday beside a large time and its button.
+constexpr INT32 kClockW = 176;
+constexpr INT32 kClockH = 40;
+constexpr INT32 kClockX = kScreenW - kClockW - theme::Space(2);
+constexpr INT32 kTabW = 92;
+// The narrow face of the GUI's fonts: the clock's large time needs it to fit its field.
+constexpr EFI_GUID kNarrowFace = EfiGuid("5C617E2E-B148-41C2-A6BA-886BC6A09420");
 
 constexpr Attr ImageOf(UINT16 id) {
   return Picture(id);
@@ -192,8 +199,8 @@ constexpr auto kFrameAttributes = AttributeTable(
     Item(kKeyBackgroundOverlay, X(0), Y(0), Width(kScreenW), Height(kScreenH), GuiSet(), ImageOf(kPicFrameLines)),
     Item(kKeyLogo, X(22), Y(7), Width(89), Height(35), GuiSet(), ImageOf(kPicLogo)),
     Item(kKeyTitleStrip, X(126), Y(19), Width(360), Height(19), GuiSet(), ImageOf(kPicTitle)),
-    Item(kKeyVersionLine, X(500), Y(16), Width(508), Height(22), FontSize(theme::kFontSmall),
-         TextColor(theme::TextMuted), Align(2)),
+    Item(kKeyVersionLine, X(486), Y(17), Width(kClockX - 486 - theme::Space(3)), Height(22),
+         FontSize(theme::kFontSmall), TextColor(theme::TextMuted), Align(2)),
     Item(kKeyPageArea, X(theme::Space(2)), Y(kContentTop), Width(kPageAreaW), Height(kBottomBarY - kContentTop),
          Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
     Item(kKeyTabBar, X(0), Y(0), Width(kPageAreaW), Height(kTabBarH), Layout(0, 0), Layout(1, 0),
@@ -205,9 +212,8 @@ constexpr auto kFrameAttributes = AttributeTable(
          Attribute(ATTR_TEXT_VERTICAL_ALIGN, 0)),
     Item(kKeyTopBar, X(0), Y(0), Width(kScreenW), Height(kContentTop - theme::Space(1)),
          Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
-    Item(kKeyClockHolder, X(theme::Space(4)), Y(44), Width(172), Height(28)),
-    Item(kKeyClock, X(0), Y(0), Width(172), Height(28), FontSize(theme::kFontBody), TextColor(theme::Text),
-         FocusedTextColor(theme::Accent), Focusable(true)),
+    Item(kKeyClockHolder, X(kClockX), Y(0), Width(kClockW), Height(kClockH)),
+    Item(kKeyClock, X(0), Y(0), Width(kClockW), Height(kClockH), FontGuid(kNarrowFace), Focusable(true)),
     Item(kKeyTopAccent, X(198), Y(45), Width(3), Height(24), GuiSet(), ImageOf(kPicTopAccent)),
     Item(kKeyTopStrip, X(202), Y(41), Width(828), Height(30), GuiSet(), ImageOf(kPicTopStrip)),
     Item(kKeyTopButtons, X(210), Y(43), Width(kScreenW - 210 - theme::Space(2)), Height(26), Layout(0, 0), Layout(1, 0),
@@ -215,7 +221,7 @@ constexpr auto kFrameAttributes = AttributeTable(
     VORN_BAR_BUTTON(kKeyLanguageButton, 104), VORN_BAR_BUTTON(kKeyFavoriteButton, 140),
     VORN_BAR_BUTTON(kKeyDFanButton, 150), VORN_BAR_BUTTON(kKeySearchButton, 112),
     VORN_BAR_BUTTON(kKeyLightingButton, 150),
-    Item(kKeyTab, Width(104), Height(kTabBarH), FontSize(theme::kFontBody), TextColor(theme::TextMuted),
+    Item(kKeyTab, Width(kTabW), Height(kTabBarH), FontSize(theme::kFontBody), TextColor(theme::TextMuted),
          FocusedTextColor(theme::TextOnAccent), SelectedTextColor(theme::Accent), HoveredTextColor(theme::Text),
          Fill(theme::Surface), FocusedFill(theme::Accent), HoveredFill(theme::SurfaceRaised),
          Attribute(ATTR_ACTIVATE_ON_FOCUS, 1), Align(1), Focusable(true)),
