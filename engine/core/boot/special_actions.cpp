@@ -185,6 +185,19 @@ BOOLEAN RunLaunches(const SPECIAL_CONTROL_INFO *record, SCREEN_BUFFER *saved) {
 
 }  // namespace
 
+BOOLEAN RunSpecialAction(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record, UINT16 value,
+                         SCREEN_BUFFER *saved) {
+  if (control == nullptr || record == nullptr) {
+    FreePoolAndNull(&saved);
+    return FALSE;
+  }
+  if ((record->SpecialFlags & kSpecialFlagRunsAction) != 0) {
+    FreePoolAndNull(&saved);
+    return RunActionKind(control, record, value);
+  }
+  return RunLaunches(record, saved);
+}
+
 BOOLEAN ProcessSpecialAction(CONTROL_INFO *control) {
   if (control == nullptr) return FALSE;
   SCREEN_BUFFER *saved = SaveScreen();
@@ -194,9 +207,5 @@ BOOLEAN ProcessSpecialAction(CONTROL_INFO *control) {
     FreePoolAndNull(&saved);
     return FALSE;
   }
-  if ((record->SpecialFlags & kSpecialFlagRunsAction) != 0) {
-    FreePoolAndNull(&saved);
-    return RunActionKind(control, record, value);
-  }
-  return RunLaunches(record, saved);
+  return RunSpecialAction(control, record, value, saved);
 }

@@ -16,3 +16,7 @@ inline constexpr UINTN kSpecialPathChars = 39;
 // TRUE when the action ends the current question handling (a boot, a launch, a front-end action,
 // or the save and reset that replaced them); FALSE otherwise and for an ordinary question.
 BOOLEAN ProcessSpecialAction(CONTROL_INFO *control);
+// The same for a question whose special record and compared value are known; `saved` is the text
+// screen to put back when a launch fails (taken over, may be NULL).
+struct SCREEN_BUFFER;
+BOOLEAN RunSpecialAction(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record, UINT16 value, SCREEN_BUFFER *saved);
