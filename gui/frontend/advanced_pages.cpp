@@ -128,9 +128,12 @@ constexpr auto kPageAttributes = AttributeTable(
     VORN_PROMPT(kKeyPromptText, theme::TextMuted),
     Item(kKeyPromptSubtitle, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent),
          Attribute(ATTR_TEXT_VERTICAL_ALIGN, 2)),
+    // A link or command: plain text on the page until it has the focus; no frame around it.
     Item(kKeyPromptButton, Width(kRowW - 20), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text),
          FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), HoveredTextColor(theme::Accent),
-         DisabledTextColor(theme::TextDisabled), Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
+         DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),
+         HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
+         Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox),
     VORN_VALUE(kKeyValueOneOf), VORN_VALUE(kKeyValuePassword), VORN_VALUE(kKeyValueDate), VORN_VALUE(kKeyValueTime),
     VORN_VALUE(kKeyValueEdit),
