@@ -203,8 +203,9 @@ constexpr auto kFrameAttributes = AttributeTable(
          FontSize(theme::kFontSmall), TextColor(theme::TextMuted), Align(2)),
     Item(kKeyPageArea, X(theme::Space(2)), Y(kContentTop), Width(kPageAreaW), Height(kBottomBarY - kContentTop),
          Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
+    // The tab that last had the focus stays marked while the focus is on its page.
     Item(kKeyTabBar, X(0), Y(0), Width(kPageAreaW), Height(kTabBarH), Layout(0, 0), Layout(1, 0),
-         Layout(2, theme::Space(1))),
+         Layout(2, theme::Space(1)), MarkLinkedEnd(true)),
     Item(kKeyPageContainer, X(0), Y(kPageTop), Width(kPageAreaW), Height(kPageH), Fill(theme::Surface), ShowFill(true)),
     Item(kKeyHelpIcon, X(11), Y(kHelpTop + 10 - kContentTop), Width(26), Height(26), GuiSet(), ImageOf(kPicHelp)),
     Item(kKeyHelpPanel, X(44), Y(kHelpTop - kContentTop + theme::Space(2)), Width(kPageAreaW - 44 - theme::Space(2)),
