@@ -40,4 +40,13 @@ inline constexpr UINT64 kImageMaxSize = 32ull << 20;
 // The largest LZMA dictionary a compressed section may ask for.
 inline constexpr UINT64 kImageMaxLzmaDictionary = 16ull << 20;
 
+// --- Firmware identity -------------------------------------------------------------------------------------------
+// What the board's flash driver reports for the running firmware, and what tools/mkcap.py writes into images by
+// default. The model names the board an image is for: an image of another model is refused.
+inline constexpr CHAR8 kFirmwareModel[] = "VORN X570 PRO";
+inline constexpr CHAR8 kFirmwareVersionMajor[] = "42";
+inline constexpr CHAR8 kFirmwareVersionMinor[] = "04";
+inline constexpr CHAR8 kFirmwareDate[] = "11/30/2018";
+static_assert(sizeof(kFirmwareModel) - 1 <= 18, "the update page shows at most 18 characters of the model");
+
 }  // namespace settings

@@ -15,6 +15,10 @@ inline constexpr UINT16 kTreeAdd = 2602;
 inline constexpr UINT16 kFavouriteRemove = 2603;
 inline constexpr UINT16 kFanPoint = 2604;
 
+// The edit widgets: the drag list's row grip (16 x 16), and the same lit for the focused row.
+inline constexpr UINT16 kDragHandle = 2650;
+inline constexpr UINT16 kDragHandleLit = 2651;
+
 // The Advanced-mode frame: the pictures whose ids the frame fixes, then ours.
 inline constexpr UINT16 kFrameBackground = 16384;  // 1024 x 768
 inline constexpr UINT16 kFrameLines = 1;           // 1024 x 768, transparent but for the hairlines

@@ -12,6 +12,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
 
@@ -245,7 +246,10 @@ void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem) {
       if (CElement *element = NodeElement(focusNode)) CGuiManager::Instance().SetFocus(element);
     }
   }
-  CGuiManager::Instance().FocusFirst();
+  // A chain that holds no focus gives it to its first element; the focus just given stays.
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr) chain->EnsureFocus();
+  }
   if (pageElement != nullptr && gScreenChanged) CCompositor::Instance().Invalidate(pageElement);
   SwitchInputOverlay(root);
   gScreenChanged = FALSE;
@@ -412,7 +416,8 @@ void RefreshQuestionRow(ITEM_NODE *row, bool valuesToo) {
     if (!rereads) continue;
     PoolBuffer value = GetItemValue(descriptor);
     if (SameAsCache(descriptor, value)) {
-      if (descriptor->Kind == ITEM_KIND_VALUE && child->ItemKey == kKeyValueOneOf) child->State = kNodeStateEditData;
+      if (descriptor->Kind == ITEM_KIND_VALUE && child->ItemKey == kKeyValueOneOf)
+        RaiseNodeState(child, kNodeStateEditData);
       continue;
     }
     CacheValue(descriptor, value);

@@ -20,6 +20,7 @@
 #include "engine/forms/storage/question.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/message_box_calls.h"
 #include "gui/frontend/order_list_calls.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
@@ -28,6 +29,7 @@
 #include "gui/toolkit/widgets/screen_state.h"
 #include "protocols/pointer_input.h"
 #include "protocols/post_manager.h"
+#include "string_ids.h"
 #include "uefi/ifr.h"
 
 BOOLEAN gRowsRebuilt = FALSE;
@@ -599,6 +601,44 @@ PoolPtr<CHAR16> LegacyGroupTitleText(UINT16 ordinal) {
   return PoolPtr<CHAR16>();
 }
 
+// The P-th page hung under the default parent (a driver's page), or null.
+PAGE_INFO *DriverPage(UINT16 ordinal) {
+  UINT16 seen = 0;
+  const UINT32 count = GetPageCount();
+  for (UINT32 i = 0; i < count; ++i) {
+    PAGE_INFO *page = nullptr;
+    if (EFI_ERROR(GetPageInfo(i, &page)) || !PageHasFormSet(page) || (page->Flags & kPageFlagDriverPage) == 0) continue;
+    if (seen++ == ordinal) return page;
+  }
+  return nullptr;
+}
+
+// A driver page's entry: the title of its formset (and its help, when the formset has one), and the
+// page as the entry's destination.
+bool PointAtDriverPage(CONTROL_INFO *copy, UINT16 ordinal, PoolPtr<CHAR16> *title) {
+  PAGE_INFO *page = DriverPage(ordinal);
+  if (page == nullptr) return false;
+  UINTN size = 0;
+  const UINT8 *package = FindFormSetPackage(page->HiiHandle, &size);
+  const UINT8 *formSet = package != nullptr ? package + sizeof(EFI_HII_PACKAGE_HEADER) : nullptr;
+  if (formSet == nullptr || size < sizeof(EFI_HII_PACKAGE_HEADER) + offsetof(EFI_IFR_FORM_SET, Flags) ||
+      IfrOpCode(formSet) != EFI_IFR_FORM_SET_OP) {
+    return false;
+  }
+  copy->DestPage = page->PageId;
+  title->reset(HiiGetString(page->HiiHandle, GetIfrTitleToken(formSet), nullptr));
+  UINT16 help = 0;
+  std::memcpy(&help, formSet + offsetof(EFI_IFR_FORM_SET, Help), sizeof(help));
+  if (help != 0) {
+    PoolPtr<CHAR16> helpText(HiiGetString(page->HiiHandle, help, nullptr));
+    if (helpText) {
+      const UINT16 token = AddStringAllLanguages(copy->HiiHandle, helpText.get());
+      if (token != 0xFFFF) copy->HelpToken = token;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
@@ -641,6 +681,10 @@ void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
     case kSpecialKindDriveSecurity:
       if (&UpdateIdeSecDevVariable == nullptr) return;
       owned.reset(HiiGetString(kEngineHiiHandleValue, UpdateIdeSecDevVariable(position), nullptr));
+      text = owned.get();
+      break;
+    case kSpecialKindDynamicPages:
+      if (!PointAtDriverPage(copy, position, &owned)) return;
       text = owned.get();
       break;
     case kSpecialKindHealthDrivers:
@@ -738,11 +782,13 @@ bool RunDueRefresh(ITEM_NODE *node, ITEM_DESCRIPTOR *descriptor, bool *full, boo
   const bool interactive = (question->Flags & kControlFlagInteractive) != 0;
   if (type == kControlTypeAction && SuppressIfQuestionId(question) == kSuppressIfQuestionTimedAction) {
     if (interactive) InvokeActionCallback(question, question->QuestionId);
-    for (ITEM_NODE *before = node->Parent != nullptr ? node->Parent->Previous : nullptr; before != nullptr;
-         before = before->Previous) {
-      for (ITEM_NODE *item = before->FirstChild; item != nullptr; item = item->Next) item->State = kNodeStateValue;
+    // The row before shows what the action just changed.
+    if (ITEM_NODE *before = node->Parent != nullptr ? node->Parent->Previous : nullptr) {
+      for (ITEM_NODE *item = before->FirstChild; item != nullptr; item = item->Next) {
+        RaiseNodeState(item, kNodeStateValue);
+      }
     }
-    node->State = kNodeStateValue;
+    RaiseNodeState(node, kNodeStateValue);
     *full = true;
     return true;
   }
@@ -916,5 +962,32 @@ void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page) {
   if (!rebuilt) return;
   BindNodeAttributes(body, gQuestionRowAttributes);
   gRowsRebuilt = TRUE;
-  pageNode->State = kNodeStateRecreate;
+  RaiseNodeState(pageNode, kNodeStateRecreate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows that ask before they act.
+
+namespace {
+
+void AskBeforeActing(UINT16 title, UINT16 message, UINT32 action) {
+  const MSGBOX_TEMPLATE question = {0, title, kEngineHiiHandleValue, message};
+  FillConfirmPopup(&question, action);
+  // The pop-up's tree belongs to the pop-ups; a build without them fills nothing and shows nothing.
+  ITEM_NODE *popup = &ConfirmationPopupRoot != nullptr ? ConfirmationPopupRoot() : nullptr;
+  if (popup != nullptr) ShowItemTree(popup, nullptr);
+}
+
+}  // namespace
+
+void OnLoadPreviousValuesRow(ITEM_DESCRIPTOR *, void *) {
+  AskBeforeActing(STR_LOAD_PREVIOUS_TITLE, STR_LOAD_PREVIOUS_ASK, kConfirmActionLoadPrevious);
+}
+
+void OnLoadOptimizedDefaultsRow(ITEM_DESCRIPTOR *, void *) {
+  AskBeforeActing(STR_LOAD_DEFAULTS_TITLE, STR_LOAD_DEFAULTS_ASK, kConfirmActionLoadDefaults);
+}
+
+void OnSaveAndExitRow(ITEM_DESCRIPTOR *, void *) {
+  AskBeforeActing(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_ASK, kConfirmActionSaveAndExit);
 }

@@ -79,6 +79,15 @@ UINT8 QuestionRefreshTicks(const ITEM_DESCRIPTOR *descriptor);
 // Rebuilds the rows of the expanded questions of a page.
 void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page);
 
+// Row handlers that fill the Confirmation pop-up with "Load Previous Values" (action 4), "Load
+// Optimized Defaults" (action 5) or "Save & Exit Setup" (action 1) and show it.
+inline constexpr UINT32 kConfirmActionSaveAndExit = 1;
+inline constexpr UINT32 kConfirmActionLoadPrevious = 4;
+inline constexpr UINT32 kConfirmActionLoadDefaults = 5;
+void OnLoadPreviousValuesRow(ITEM_DESCRIPTOR *descriptor, void *value);
+void OnLoadOptimizedDefaultsRow(ITEM_DESCRIPTOR *descriptor, void *value);
+void OnSaveAndExitRow(ITEM_DESCRIPTOR *descriptor, void *value);
+
 // Per-position copies of questions: a CONTROL_INFO header with its own copy of the question's
 // opcode bytes. Owned by the row that shows it; released with ReleaseQuestionCopy.
 bool IsQuestionCopy(const CONTROL_INFO *question);

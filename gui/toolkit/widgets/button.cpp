@@ -48,7 +48,7 @@ UINT16 TextLength(const CHAR16 *text) {
 
 }  // namespace
 
-CButton::CButton(CElement *parent) : CControl(parent) {
+CButton::CButton(CElement *parent) : CControl(parent), relay_(CClickRelay::Make(this, &CButton::Relayed)) {
   picture_ = CElement::Create(content_);
   icon_ = CElement::Create(content_);
   label_ = new CTextLabel(picture_);
@@ -63,7 +63,13 @@ CButton::CButton(CElement *parent) : CControl(parent) {
 }
 
 // The main element destroys its children, the label among them, before it lets go of this view.
-CButton::~CButton() = default;
+CButton::~CButton() {
+  relay_->Detach();
+}
+
+void CButton::Relayed(CControl *owner, UINT32) {
+  static_cast<CButton *>(owner)->Fire();
+}
 
 // --- Item events ------------------------------------------------------------------------------------
 
@@ -82,7 +88,8 @@ void CButton::Fire() {
 
 void CButton::Activate() {
   Ref<CView> hold = Ref<CView>::Share(this);
-  Fire();
+  Ref<CClickRelay> relay = relay_;
+  relay->Notify(0);
   if (!IsDetached(*this)) UpdateStateVisuals();
 }
 

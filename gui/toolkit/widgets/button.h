@@ -7,6 +7,7 @@
 
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/text_label.h"
+#include "gui/toolkit/widgets/static_text.h"
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
@@ -69,6 +70,7 @@ class CButton : public CControl {
   // Sends an item event to a bound item; false when the handler took the button away.
   bool Report(UINT32 code, UINT32 value, bool withValue);
   void Fire();
+  static void Relayed(CControl *owner, UINT32 index);
   void ShowLabelText(const CHAR16 *text);
   void PlaceBesideIcon();
   bool HasIconIds() const;
@@ -79,6 +81,8 @@ class CButton : public CControl {
   void SetTextColour(UINT32 colour);
   void SetLabelBackground(UINT32 colour);
 
+  // Activation goes through the relay, as it does for the other clickable widgets.
+  Ref<CClickRelay> relay_;
   PoolPtr<CHAR16> valueText_;
   PoolPtr<CHAR16> fixedText_;
   CTextLabel *label_ = nullptr;  // its element is the picture's child

@@ -138,11 +138,18 @@ void CDragListContainer::SetRowOption(CElement *row, UINT16 option) {
 // given their option keep it; the others take the value's entries by their place.
 void CDragListContainer::SetValue(void *value, UINTN size) {
   CControl::SetValue(value, size);
-  if (Value() == nullptr || ValueSize() < sizeof(ORDERED_LIST_VALUE)) return;
-  ORDERED_LIST_VALUE list;
+  if (Value() == nullptr || ValueSize() < sizeof(ORDER_LIST_VALUE)) return;
+  ORDER_LIST_VALUE list;
   std::memcpy(&list, Value(), sizeof(list));
   if (list.Kind != kOrderedListKind) return;
-  const UINT32 count = list.Entries != nullptr ? list.Count : 0;
+  // Entries placed behind the record in the same block are read no further than the block goes.
+  UINT32 count = list.Entries != nullptr ? list.Count : 0;
+  const auto *block = static_cast<const UINT8 *>(Value());
+  const auto *entries = reinterpret_cast<const UINT8 *>(list.Entries);
+  if (entries >= block && entries < block + ValueSize()) {
+    const UINTN room = (ValueSize() - static_cast<UINTN>(entries - block)) / sizeof(UINT16);
+    if (count > room) count = static_cast<UINT32>(room);
+  }
   PoolPtr<UINT16> copy = AllocateZeroed<UINT16>((count + 1) * sizeof(UINT16));
   if (!copy) return;  // the rows keep the order they show
   if (count != 0) std::memcpy(copy.get(), list.Entries, count * sizeof(UINT16));

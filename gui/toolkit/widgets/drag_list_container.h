@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/toolkit/control.h"
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"
 #include "gui/toolkit/widgets/ordered_container.h"
 #include "gui/toolkit/widgets/scroll_view.h"
@@ -16,14 +17,6 @@
 // Layout orientations (the container's attribute 340 says it the other way round).
 inline constexpr INT32 kDragListHorizontal = 0;
 inline constexpr INT32 kDragListVertical = 1;
-
-// The value of an ordered list: the kind word, a count, and the 16-bit entries it points at.
-struct ORDERED_LIST_VALUE {
-  UINT32 Kind;  // 202
-  UINT8 Count;
-  const UINT16 *Entries;
-};
-static_assert(offsetof(ORDERED_LIST_VALUE, Count) == 4 && offsetof(ORDERED_LIST_VALUE, Entries) == 8);
 
 class CDragListLayout final : public CReorderLayout {
  public:

@@ -87,14 +87,45 @@ bool CEditBox::IsSignedStyle() const {
   return displayStyle >= DISPLAY_STYLE_INT8 && displayStyle <= DISPLAY_STYLE_INT64;
 }
 
-const NUMERIC_DATA_BLOCK *CEditBox::Numbers() const {
-  const auto *block = static_cast<const NUMERIC_DATA_BLOCK *>(Data());
-  if (block == nullptr || block->Style < kEditStyleFirstNumber || block->Style > kEditStyleLastNumber) return nullptr;
-  return block;
+bool ReadNumberLimits(const void *data, NUMBER_LIMITS *out) {
+  if (data == nullptr) return false;
+  UINT32 style = 0;
+  std::memcpy(&style, data, sizeof(style));
+  if (style < kEditStyleFirstNumber || style > kEditStyleLastNumber) return false;
+  const bool isSigned = style <= EDIT_STYLE_INT64;
+  // Each width's record, its values widened: sign-extended for the signed styles.
+  auto read = [&](auto record, auto signedType) {
+    using Signed = decltype(signedType);
+    std::memcpy(&record, data, sizeof(record));
+    auto widen = [&](auto v) {
+      return isSigned ? static_cast<UINT64>(static_cast<INT64>(static_cast<Signed>(v))) : static_cast<UINT64>(v);
+    };
+    *out = {widen(record.Minimum), widen(record.Maximum), widen(record.Step), record.Format};
+  };
+  switch ((style - kEditStyleFirstNumber) % 4) {
+    case 0:
+      read(EDIT_NUMBER8_DATA{}, INT8{});
+      break;
+    case 1:
+      read(EDIT_NUMBER16_DATA{}, INT16{});
+      break;
+    case 2:
+      read(EDIT_NUMBER32_DATA{}, INT32{});
+      break;
+    default:
+      read(EDIT_NUMBER64_DATA{}, INT64{});
+      break;
+  }
+  return true;
 }
 
-const EDIT_RANGE_RECORD *CEditBox::Range() const {
-  const auto *range = static_cast<const EDIT_RANGE_RECORD *>(Data());
+void CEditBox::SetData(void *data) {
+  CControl::SetData(data);
+  hasLimits_ = ReadNumberLimits(Data(), &limits_);
+}
+
+const EDIT_RANGE_DATA *CEditBox::Range() const {
+  const auto *range = static_cast<const EDIT_RANGE_DATA *>(Data());
   if (range == nullptr || range->Style != kEditStyleRange) return nullptr;
   return range;
 }
@@ -106,7 +137,7 @@ void CEditBox::SetDisplayStyle(UINT32 style) {
   if (Data() == nullptr) return;
   minLength_ = maxLength_ = 0;
   if (IsNumberStyle()) {
-    const NUMERIC_DATA_BLOCK *block = Numbers();
+    const NUMBER_LIMITS *block = Numbers();
     if (block == nullptr) return;
     format_ = block->Format;
     const UINT16 minDigits = CountValueDigits(block->Minimum, format_);
@@ -118,7 +149,7 @@ void CEditBox::SetDisplayStyle(UINT32 style) {
     return;
   }
   if (IsTextStyle()) {
-    if (const EDIT_RANGE_RECORD *range = Range()) {
+    if (const EDIT_RANGE_DATA *range = Range()) {
       minLength_ = range->Minimum;
       maxLength_ = range->Maximum;
     }
@@ -218,7 +249,7 @@ bool CEditBox::ReportsPasswordText() const {
 // --- Checks on numbers ------------------------------------------------------------------------------
 
 bool CEditBox::RangeCheck(UINT64 value) const {
-  const NUMERIC_DATA_BLOCK *block = Numbers();
+  const NUMBER_LIMITS *block = Numbers();
   if (block == nullptr || !IsNumberStyle()) return false;
   if (IsSignedStyle()) {
     const auto v = static_cast<INT64>(value);
@@ -230,7 +261,7 @@ bool CEditBox::RangeCheck(UINT64 value) const {
 // One step up or down, only when the result stays within the limits; computed wide, so a step
 // near the ends of 64 bits never wraps round.
 UINT64 CEditBox::StepValue(UINT64 value, UINT32 action) const {
-  const NUMERIC_DATA_BLOCK *block = Numbers();
+  const NUMBER_LIMITS *block = Numbers();
   if (block == nullptr) return value;
   if (IsSignedStyle()) {
     const __int128 v = static_cast<INT64>(value);
@@ -248,7 +279,7 @@ UINT64 CEditBox::StepValue(UINT64 value, UINT32 action) const {
 
 // Moves the value down onto the step grid counted from the minimum; true when it moved.
 bool CEditBox::AlignToStep(UINT64 *value) const {
-  const NUMERIC_DATA_BLOCK *block = Numbers();
+  const NUMBER_LIMITS *block = Numbers();
   if (block == nullptr || block->Step == 0) return false;
   if (IsSignedStyle() && static_cast<INT64>(block->Step) < 0) return false;
   // The value passed the range check, so value - minimum is its true distance from the minimum.

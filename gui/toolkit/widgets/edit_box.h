@@ -4,31 +4,22 @@
 // refused number shows one "Invalid Input Range" box and brings the old text back.
 #pragma once
 
-#include <cstddef>
-
 #include "gui/toolkit/control.h"
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/text_label.h"
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
-// The edit data of a number question: limits and step at the number's full width (signed styles
-// hold their values sign-extended), so no step is ever cut to a narrower field. The record never
-// leaves the driver; the front-end allocates it from pool and the widget owns it after SetData.
-struct NUMERIC_DATA_BLOCK {
-  UINT32 Style;  // edit style 204-211
-  UINT8 Format;  // kNumberFormat* of value_text.h
+// A number question's limits and step from its edit data, at their full width: signed records hold
+// theirs sign-extended, so a step is never cut to a narrower field and no comparison wraps.
+struct NUMBER_LIMITS {
   UINT64 Minimum;
   UINT64 Maximum;
   UINT64 Step;
+  UINT8 Format;  // kNumberFormat* of value_text.h
 };
-
-// The edit data of a string or password question (edit style 201): lengths in characters.
-struct EDIT_RANGE_RECORD {
-  UINT32 Style;
-  UINT16 Minimum;
-  UINT16 Maximum;
-};
-static_assert(offsetof(EDIT_RANGE_RECORD, Minimum) == 4 && offsetof(EDIT_RANGE_RECORD, Maximum) == 6);
+// False, with *out untouched, when the record is none of the number records 204-211.
+bool ReadNumberLimits(const void *data, NUMBER_LIMITS *out);
 
 // Bits of gEditState set while a live text box commits a '+' or '-' step; the setup bridge reads it.
 inline constexpr UINT64 kEditStatePlus = 1;
@@ -60,6 +51,7 @@ class CEditBox : public CControl {
   void OnWidthChanged() override;
   void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
+  void SetData(void *data) override;
   void SetDisplayStyle(UINT32 style) override;
   void SetValue(void *value, UINTN size) override;
   void SetState(UINT32 state) override;
@@ -81,8 +73,8 @@ class CEditBox : public CControl {
   bool IsSignedStyle() const;
   bool IsTextStyle() const { return displayStyle == 105 || displayStyle == 114; }
   bool IsPassword() const { return displayStyle == 114; }
-  const NUMERIC_DATA_BLOCK *Numbers() const;
-  const EDIT_RANGE_RECORD *Range() const;
+  const NUMBER_LIMITS *Numbers() const { return hasLimits_ ? &limits_ : nullptr; }
+  const EDIT_RANGE_DATA *Range() const;
 
   bool Type(UINT32 action, bool asStep);
   bool Step(UINT32 action);
@@ -111,6 +103,8 @@ class CEditBox : public CControl {
   UINT16 minLength_ = 0;
   UINT16 maxLength_ = 0;
   UINT8 format_ = 0;
+  NUMBER_LIMITS limits_ = {};
+  bool hasLimits_ = false;
   CTextLabel *label_ = nullptr;  // its element is the content element's child, which holds it
   bool live_ = false;
   bool dirty_ = false;

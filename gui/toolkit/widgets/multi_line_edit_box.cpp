@@ -19,8 +19,6 @@ constexpr UINT32 kAttrLabelAlignment = 312;
 constexpr UINT32 kAttrTextInset = 322;
 constexpr UINT32 kAttrLabelX = 333;
 constexpr UINT32 kEditStyleRange = 201;
-constexpr UINT32 kEditStyleFirstNumber = 204;
-constexpr UINT32 kEditStyleLastNumber = 211;
 
 constexpr CHAR16 kEmpty[] = u"";
 constexpr CHAR16 kCarriageReturn = 0x0D;
@@ -64,15 +62,15 @@ void CMultiLineEditBox::SetDisplayStyle(UINT32 style) {
   const auto *style32 = static_cast<const UINT32 *>(Data());
   if (style32 == nullptr) return;
   minLength_ = maxLength_ = 0;
-  if (IsNumberStyle(style) && *style32 >= kEditStyleFirstNumber && *style32 <= kEditStyleLastNumber) {
-    const auto *block = static_cast<const NUMERIC_DATA_BLOCK *>(Data());
-    format_ = block->Format;
-    minLength_ = CountValueDigits(block->Minimum, format_);
-    maxLength_ = CountValueDigits(block->Maximum, format_);
+  NUMBER_LIMITS limits;
+  if (IsNumberStyle(style) && ReadNumberLimits(Data(), &limits)) {
+    format_ = limits.Format;
+    minLength_ = CountValueDigits(limits.Minimum, format_);
+    maxLength_ = CountValueDigits(limits.Maximum, format_);
     return;
   }
   if ((style == DISPLAY_STYLE_TEXT || style == DISPLAY_STYLE_PASSWORD) && *style32 == kEditStyleRange) {
-    const auto *range = static_cast<const EDIT_RANGE_RECORD *>(Data());
+    const auto *range = static_cast<const EDIT_RANGE_DATA *>(Data());
     minLength_ = range->Minimum;
     maxLength_ = range->Maximum;
   }

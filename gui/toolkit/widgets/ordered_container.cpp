@@ -194,8 +194,9 @@ void CReorderLayout::OrderByPosition(bool horizontal) {
   for (CElement *child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
     if (child->GetVisible()) ++visible;
   }
-  ordered_ = AllocateZeroed<CElement *>((visible + 1) * sizeof(CElement *));
-  if (!ordered_) return;  // no order this time: the children stay as they are
+  ordered_ = AllocateZeroed<CElement *>(
+      (visible + 1) * sizeof(CElement *));  // NOLINT(bugprone-sizeof-expression): an array of pointers
+  if (!ordered_) return;                    // no order this time: the children stay as they are
   while (orderedCount_ < visible) {
     CElement *best = nullptr;
     for (CElement *child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {

@@ -27,6 +27,15 @@ struct Screen : gui_test::Session {
   CFocusChain *focus = nullptr;
 };
 
+// The same desktop on a fake that a test fixture already made (the forms fixture's).
+struct Desktop {
+  explicit Desktop(fake_uefi::FakeUefi &uefi);
+  ~Desktop();
+  CElement *root = nullptr;
+  CElement *pageLayer = nullptr;
+  CFocusChain *focus = nullptr;
+};
+
 // A node of a front-end item with the kind's data record.
 ITEM_NODE *FrontEndNode(UINT32 kind, UINT32 controlType, UINT32 displayStyle = 0);
 

@@ -15,11 +15,16 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/value_text.h"
+#include "gui/toolkit/control.h"
+#include "gui/toolkit/widgets/drop_down.h"
+#include "gui/toolkit/widgets/list_box.h"
 #include "tests/unit/forms_values/values_fixture.h"
+#include "tests/unit/frontend_model/model_support.h"
 
 namespace {
 
@@ -79,6 +84,7 @@ class QuestionsTest : public ValuesTest {
               .End();
           ifr.Numeric(SetupQuestion(kHexByte, 1), EFI_IFR_NUMERIC_SIZE_1 | EFI_IFR_DISPLAY_UINT_HEX, 0, 0xFF, 16).End();
           ifr.Numeric(SetupQuestion(kSigned32, 4), EFI_IFR_NUMERIC_SIZE_4 | EFI_IFR_DISPLAY_INT_DEC, 0, 100000, 300)
+              .Refresh(1)
               .End();
           ifr.String(SetupQuestion(kString, 8), 1, 2).End();
           ifr.Password(SetupQuestion(kPassword, 12), 1, 2);
@@ -318,6 +324,75 @@ TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   EXPECT_EQ(pageNode.State, kNodeStateRecreate);
 }
 
+TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
+  model_test::Desktop desktop(uefi_);
+  ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
+  Tree tree;
+  ITEM_DESCRIPTOR body{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  tree.body.Descriptor = &body;
+  tree.body.ControlType = kWidgetVerticalList;
+  AppendChildNode(root, &tree.body);
+  ITEM_NODE *oneOf = Row(tree, kOneOf);
+  ITEM_NODE *hex = Row(tree, kHexByte);
+  ITEM_NODE *password = Row(tree, kPassword);
+  ITEM_NODE *grayed = Row(tree, kGrayed);
+  ITEM_NODE *hidden = Row(tree, kSuppressed);
+  ShowItemTree(root, NodeDescriptor(ValueOf(hex)));
+
+  // The drop-down shows the repaired choice, the third of its three options.
+  auto *dropDown = static_cast<CDropDown *>(ValueOf(oneOf)->Widget);
+  ASSERT_NE(dropDown, nullptr);
+  ASSERT_NE(dropDown->ShownText(), nullptr);
+  EXPECT_EQ(std::u16string(dropDown->ShownText()), u"Three");
+  ASSERT_NE(dropDown->List(), nullptr);
+  ASSERT_NE(dropDown->List()->Data(), nullptr);
+  EXPECT_EQ(static_cast<const EDIT_OPTION_LIST_DATA *>(dropDown->List()->Data())->Count, 3u);
+  // The hex number's edit box has its record, takes the focus and reports to the item handler.
+  CControl *edit = ValueOf(hex)->Widget;
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(static_cast<const EDIT_NUMBER8_DATA *>(edit->Data())->Format, kNumberFormatHex);
+  EXPECT_TRUE(edit->GetElement()->GetFocusable());
+  EXPECT_EQ(desktop.focus->FocusedElement(), edit->GetElement());
+  EXPECT_NE(edit->eventHandler, nullptr);
+  // The password's box holds zeros only.
+  CControl *secret = ValueOf(password)->Widget;
+  ASSERT_EQ(secret->ValueSize(), 4u);
+  EXPECT_EQ(*static_cast<const UINT32 *>(secret->Value()), 0u);
+  // Conditions: grayed rows are disabled, suppressed ones hidden.
+  EXPECT_EQ(grayed->Widget->GetState(), kControlDisabled);
+  EXPECT_EQ(ValueOf(grayed)->Widget->GetState(), kControlDisabled);
+  EXPECT_EQ(hidden->Widget->GetState(), kControlHidden);
+  EXPECT_FALSE(hidden->Widget->GetElement()->GetVisible());
+  EXPECT_EQ(ValueOf(oneOf)->Widget->GetState(), kControlNormal);
+
+  DetachItemWidgets(root);
+  RemoveChildNode(root, &tree.body);
+  FreeItemTree(root);
+  FreeItemRecord(root);
+}
+
+TEST_F(QuestionsTest, AQuestionWithARefreshIntervalShowsAValueADriverStoredOnTheNextTick) {
+  Tree tree;
+  ITEM_NODE *row = Row(tree, kSigned32);
+  ITEM_NODE *value = ValueOf(row);
+  ITEM_DESCRIPTOR *descriptor = NodeDescriptor(value);
+  RefreshQuestionRow(row, true);  // the first values are cached
+  row->State = value->State = kNodeStateNone;
+  descriptor->RefreshCountdown = QuestionRefreshTicks(descriptor);
+  ASSERT_EQ(descriptor->RefreshCountdown, 1);  // a one-second refresh: every tick
+
+  std::vector<UINT8> setup = Cached(values_test::kSetupIndex);
+  setup[4] = 42;
+  uefi_.SetVariable(u"Setup", values_test::kSetupGuid, setup);
+  bool refreshed = false;
+  TickQuestionRefresh(row, &refreshed);
+  EXPECT_TRUE(refreshed);
+  EXPECT_EQ(value->State, kNodeStateValue);
+  ASSERT_EQ(descriptor->ValueSize, 4u);
+  EXPECT_EQ(*static_cast<const UINT32 *>(descriptor->ValueText), 42u);
+  EXPECT_EQ(descriptor->RefreshCountdown, 1);  // reloaded for the next tick
+}
+
 TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
   struct Case {
     UINT16 type;
@@ -367,6 +442,91 @@ TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
     FormatPositionPrompt(c.format, c.number, out, c.room);
     EXPECT_EQ(std::u16string(out), std::u16string(c.expected)) << std::string(c.format, c.format + 4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Four forms in a chain of submenus: the main form, a top-level page, and two levels below it.
+class PagePathTest : public ValuesTest {
+ protected:
+  void SetUp() override {
+    ValuesTest::SetUp();
+    Publish(FormSet([](IfrBuilder &ifr) {
+              forms_test::Question link;
+              link.QuestionId = 0x50;
+              link.Prompt = 0x151;
+              ifr.Ref(link, 2);
+              for (UINT16 form = 2; form <= 4; ++form) {
+                ifr.End().Form(form, static_cast<UINT16>(0x150 + form - 1));
+                if (form == 4) break;
+                link.QuestionId = static_cast<UINT16>(0x50 + form - 1);
+                link.Prompt = static_cast<UINT16>(0x150 + form);
+                ifr.Ref(link, static_cast<UINT16>(form + 1));
+              }
+            }),
+            {{0x150, u"Main"}, {0x151, u"Tab"}, {0x152, u"Sub"}, {0x153, u"Deep"}});
+    OpenSetup();
+  }
+  void TearDown() override {
+    gFavoritesNavigation = FALSE;
+    ValuesTest::TearDown();
+  }
+  static UINT16 PageOfForm(UINT16 formId) {
+    for (UINT32 i = 1; i < GetPageCount(); ++i) {
+      PAGE_INFO *page = nullptr;
+      if (!EFI_ERROR(GetPageInfo(i, &page)) && page->FormId == formId) return static_cast<UINT16>(i);
+    }
+    return 0;
+  }
+  static std::u16string Path(UINT16 formId) {
+    gPagePathDepth = 0;
+    PoolPtr<CHAR16> path = BuildPagePathTitle(PageOfForm(formId));
+    return path ? std::u16string(path.get()) : std::u16string();
+  }
+};
+
+TEST_F(PagePathTest, ASubPageTwoLevelsDownShowsThreeTitlesFromTheTop) {
+  EXPECT_EQ(Path(4), u"Tab\\Sub\\Deep");
+  EXPECT_EQ(Path(2), u"Tab");
+  EXPECT_EQ(BuildPagePathTitle(0), nullptr);
+}
+
+TEST_F(PagePathTest, FavouritesNavigationShowsOnlyTheLastLevels) {
+  gFavoritesNavigation = TRUE;
+  gFavoritesDepth = 1;
+  // The top stands for the favourites page (this formset has none, so the top page stays), then
+  // only the last level.
+  EXPECT_EQ(Path(4), u"Tab\\Deep");
+}
+
+}  // namespace
+
+namespace {
+
+CHAR16 *CellText(UINT16, UINT8 cell) {
+  CHAR16 *text = static_cast<CHAR16 *>(VornPoolAllocate(4 * sizeof(CHAR16)));
+  text[0] = u'C';
+  text[1] = static_cast<CHAR16>(u'0' + cell);
+  text[2] = 0;
+  return text;
+}
+
+TEST_F(PagePathTest, AReadoutCellHasTextOnlyOnThePageShownNow) {
+  gReadoutCellTextSource = CellText;
+  gCurrentPageIndex = PageOfForm(2);
+  READOUT_CELL_DATA shown{0x200, 2, 1, nullptr};
+  READOUT_CELL_DATA elsewhere{0x200, 3, 1, nullptr};
+  ITEM_DESCRIPTOR cell{ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  cell.Data = &shown;
+  PoolBuffer text = GetItemValue(&cell);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const CHAR16 *>(text.Data())), u"C1");
+  cell.Data = &elsewhere;
+  EXPECT_FALSE(GetItemValue(&cell));
+  gReadoutCellTextSource = nullptr;
+  gCurrentPageIndex = 0;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct DragList {
   }
   void SetOrder(std::vector<UINT16> entries) {
     order = std::move(entries);
-    ORDERED_LIST_VALUE value = {CDragListContainer::kOrderedListKind, static_cast<UINT8>(order.size()), order.data()};
+    ORDER_LIST_VALUE value = {CDragListContainer::kOrderedListKind, static_cast<UINT32>(order.size()), order.data()};
     list->SetValue(PoolCopy(value), sizeof(value));
   }
   Item item;

@@ -12,7 +12,6 @@ namespace widgets_test {
 namespace {
 
 constexpr UINT32 kAttrLive = 355;
-constexpr UINT32 kEditStyleUnsigned8 = 208;
 
 struct NumberSpec {
   UINT32 style;
@@ -34,12 +33,35 @@ CEditBox *MakeBox(Scene &scene, Item &item, bool live) {
   return box;
 }
 
+// The number record of the display style's width, as the item binding builds it.
+template <typename T>
+void *NumberRecord(UINT32 style, const NumberSpec &spec) {
+  return PoolCopy(EDIT_NUMBER_DATA<T>{style, static_cast<T>(spec.minimum), static_cast<T>(spec.maximum),
+                                      static_cast<T>(spec.step), spec.format});
+}
+
+void *NumberData(const NumberSpec &spec) {
+  const bool isSigned = spec.style >= DISPLAY_STYLE_INT8;
+  const UINT32 width = spec.style - (isSigned ? DISPLAY_STYLE_INT8 : DISPLAY_STYLE_UINT8);
+  const UINT32 style = (isSigned ? EDIT_STYLE_INT8 : EDIT_STYLE_UINT8) + width;
+  switch (width) {
+    case 0:
+      return NumberRecord<UINT8>(style, spec);
+    case 1:
+      return NumberRecord<UINT16>(style, spec);
+    case 2:
+      return NumberRecord<UINT32>(style, spec);
+    default:
+      return NumberRecord<UINT64>(style, spec);
+  }
+}
+
 // Binds a number question the way the front-end does: edit data, display style, value.
 CEditBox *NumberBox(Scene &scene, Item &item, const NumberSpec &spec, UINT64 value, UINTN size, bool live) {
   CEditBox *box = MakeBox(scene, item, live);
   item.valueBytes = sizeof(UINT64);
-  box->SetEditStyle(kEditStyleUnsigned8);
-  box->SetData(PoolCopy(NUMERIC_DATA_BLOCK{kEditStyleUnsigned8, spec.format, spec.minimum, spec.maximum, spec.step}));
+  box->SetEditStyle(EDIT_STYLE_PLAIN);
+  box->SetData(NumberData(spec));
   box->SetDisplayStyle(spec.style);
   void *bytes = VornPoolAllocate(size);
   std::memcpy(bytes, &value, size);
@@ -51,7 +73,7 @@ CEditBox *TextBox(Scene &scene, Item &item, UINT32 style, UINT16 minimum, UINT16
   CEditBox *box = MakeBox(scene, item, false);
   item.textValues = true;
   box->SetEditStyle(201);
-  box->SetData(PoolCopy(EDIT_RANGE_RECORD{201, minimum, maximum}));
+  box->SetData(PoolCopy(EDIT_RANGE_DATA{201, minimum, maximum}));
   box->SetDisplayStyle(style);
   CHAR16 *text = PoolText(value);
   box->SetValue(text, (std::char_traits<char16_t>::length(value) + 1) * sizeof(CHAR16));

@@ -19,7 +19,7 @@ CMultiLineEditBox *MemoBox(Scene &scene, UINT16 maximum, const char16_t *value, 
   box->SetFocusable(true);
   box->RegisterFocus();
   box->SetEditStyle(201);
-  box->SetData(PoolCopy(EDIT_RANGE_RECORD{201, 0, maximum}));
+  box->SetData(PoolCopy(EDIT_RANGE_DATA{201, 0, maximum}));
   box->SetDisplayStyle(DISPLAY_STYLE_TEXT);
   auto *block = static_cast<CHAR16 *>(VornPoolAllocate(valueBytes));
   std::memset(block, 0, valueBytes);
