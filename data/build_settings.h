@@ -11,12 +11,6 @@ namespace settings {
 inline constexpr char kAcpiOemId[] = "VORN  ";
 static_assert(sizeof(kAcpiOemId) - 1 <= 6, "an ACPI OEM id has six characters");
 
-// --- Board information ---------------------------------------------------------------------------------------
-// The board line of the setup's header: the model, then the firmware version in its two parts.
-inline constexpr char kBoardModel[] = "VB-4200 PRO";
-inline constexpr char kFirmwareVersionMajor[] = "P2";
-inline constexpr char kFirmwareVersionMinor[] = ".10";
-
 // --- Update network stack ------------------------------------------------------------------------------------
 // The update server's built-in host name (three labels), resolved by GetIdxIPbyName.
 inline constexpr CHAR8 kUpdateServerBuiltInName[] = "update.vorn.example";

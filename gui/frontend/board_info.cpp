@@ -207,7 +207,7 @@ UINT64 FanLowLimit(const UINT8 *dfan, UINTN dfanSize, UINTN block) {
 bool FormatReadout(UINT32 item, CHAR16 *text, UINT64 *raw, const UINT8 *dfan, UINTN dfanSize) {
   switch (item) {
     case kReadoutBoardLine:
-      Format(text, u"%a    BIOS Ver. %a%a", settings::kBoardModel, settings::kFirmwareVersionMajor,
+      Format(text, u"%a    BIOS Ver. %a%a", settings::kFirmwareModel, settings::kFirmwareVersionMajor,
              settings::kFirmwareVersionMinor);
       return true;
     case kReadoutCpuName:
