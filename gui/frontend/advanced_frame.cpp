@@ -565,6 +565,8 @@ void BuildAdvancedFaqPopup() {
 }
 
 void InitAdvancedMode() {
+  // A second run of the setup in one boot (SendForm) starts from fresh trees.
+  if (gAdvancedFrameRoot != nullptr || gFrame.FaqRoot != nullptr) ReleaseAdvancedMode();
   ResetAdvancedNavigation();
   BuildAdvancedFrame();
   BuildAdvancedTabBar();
@@ -582,12 +584,13 @@ void InitAdvancedMode() {
   ResetAdvancedNavigationCounters();
 }
 
+// The widgets go with the run's desktop: the trees only forget them, and no widget is called here.
 void ReleaseAdvancedMode() {
-  ReleaseAdvancedPages();
-  if (gFrame.LastModifiedRoot != nullptr) {
-    DetachItemWidgets(gFrame.LastModifiedRoot);
-    FreeItemTree(gFrame.LastModifiedRoot);
+  for (ITEM_NODE *root : {gAdvancedFrameRoot, gFrame.FaqRoot, gFrame.LastModifiedRoot}) {
+    if (root != nullptr) ClearNodeWidgetPointers(root);
   }
+  ReleaseAdvancedPages();
+  if (gFrame.LastModifiedRoot != nullptr) FreeItemTree(gFrame.LastModifiedRoot);
   if (gFrame.FaqRoot != nullptr) FreeBuiltLayoutTree(gFrame.FaqRoot);
   if (gAdvancedFrameRoot != nullptr) {
     ITEM_NODE *bar = FindNodeByKey(gAdvancedFrameRoot, kKeyTabBar);

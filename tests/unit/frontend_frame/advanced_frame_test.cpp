@@ -271,6 +271,10 @@ TEST_F(AdvancedFrame, ASecondRunStartsAfresh) {
   InitAdvancedMode();
   EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kDevicesTab);
   EXPECT_EQ(HardwareMonitorPosition(), 0u);
+  // A run that ends without the release (the next start frees what the last one left).
+  GoToAdvancedPage(kSubPage);
+  InitAdvancedMode();
+  EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kDevicesTab);
 }
 
 TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
