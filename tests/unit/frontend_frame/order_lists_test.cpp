@@ -14,7 +14,10 @@
 #include "engine/core/engine_globals.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/setup_data_lists.h"
+#include "data/string_data.h"
+#include "engine/core/hii/engine_strings.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/hii.h"
 #include "uefi/global_variable.h"
 
 namespace {
@@ -157,6 +160,60 @@ TEST_F(OrderLists, DisabledBootMenuItems) {
   Cache(kVarBootOrder, {3, 0, 1, 0, 0xFF, 0xFF});
   EXPECT_FALSE(IsBootMenuItemDisabled(0, 0, TRUE, TRUE));  // option 3 leads the order
   EXPECT_TRUE(IsBootMenuItemDisabled(2, 0, TRUE, TRUE));   // option 2 stands behind the marker
+}
+
+// Three boot options with the second hidden; the question of position 2 lists the first and the
+// third (its own, the default) and "Disabled", each a copy of the template option.
+TEST_F(OrderLists, BootPriorityOptionsSkipHiddenOptions) {
+  const std::span<const uint8_t> strings = DriverStringPackageList();
+  auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid, {'e', 'n', '-', 'U', 'S', 0});
+  BuildLanguageList();
+  CHAR16 names[3][8] = {u"Disk", u"Hidden", u"Net"};
+  BOOT_OPTION_INFO options[3] = {};
+  for (UINT16 i = 0; i < 3; ++i) {
+    options[i].OptionNumber = static_cast<UINT16>(i + 1);
+    options[i].Attributes = kLoadOptionActive | (i == 1 ? kLoadOptionHidden : 0);
+    options[i].Description = names[i];
+  }
+  gBootOptions = options;
+  gBootOptionCount = 3;
+  // A ONE_OF over a 16-bit value (help token 0x22), its template option and the END of its scope.
+  UINT8 opcodes[40] = {0x05, 0x80 | 20, 0x21, 0, 0x22, 0,    1, 0, 1, 0, 0, 0, 0, 0x01, 0,
+                       0,    0xFF,      0xFF, 1, 0,    0x09, 8, 0, 0, 0, 1, 1, 0, 0x29, 2};
+  CONTROL_INFO control = {};
+  control.HiiHandle = gEngineHiiHandle;
+  control.QuestionOpcode = opcodes;
+  BuildBootOrderOptions(&control, 2);
+  ASSERT_NE(control.QuestionOpcode, opcodes);
+  EXPECT_EQ(control.HelpToken, 0x22);
+  struct Option {
+    std::u16string Name;
+    UINT8 Flags;
+    UINT16 Value;
+  };
+  std::vector<Option> listed;
+  const UINT8 *at = control.QuestionOpcode + 20;
+  for (; at[0] == 0x09; at += at[1]) {
+    const UINT16 token = static_cast<UINT16>(at[2] | at[3] << 8);
+    CHAR16 *name = HiiGetString(gEngineHiiHandle, token, nullptr);
+    listed.push_back({name != nullptr ? name : u"?", at[4], static_cast<UINT16>(at[6] | at[7] << 8)});
+    FreePoolAndNull(&name);
+  }
+  EXPECT_EQ(at[0], 0x29);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].Name, u"Disk");
+  EXPECT_EQ(listed[0].Flags, kOrderOptionFlags);
+  EXPECT_EQ(listed[1].Name, u"Net");
+  EXPECT_EQ(listed[1].Flags, kOrderOptionOwnPosition);
+  EXPECT_EQ(listed[1].Value, 3);
+  EXPECT_EQ(listed[2].Name, u"Disabled");
+  EXPECT_EQ(listed[2].Value, M);
+  FreePoolAndNull(&control.QuestionOpcode);
+  gEngineHiiHandle = nullptr;
 }
 
 TEST_F(OrderLists, LanguageListTakesOnlyNonEmptyCodes) {
