@@ -15,11 +15,13 @@
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/frontend/setup_run.h"
 #include "protocols/board_sensors.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/global_variable.h"
 #include "uefi/hii.h"
@@ -48,7 +50,8 @@ constexpr UINT16 kQvPage = 14;
 // The page list as the forms layer keeps it: an offset list, then the records.
 class PageList {
  public:
-  PageList() {
+  // Titles: the page index as string id in `titles`, or fake handles without strings.
+  explicit PageList(EFI_HII_HANDLE titles = nullptr) {
     const UINTN count = sizeof(kPages) / sizeof(kPages[0]);
     const UINTN header = sizeof(UINT32) * (1 + count);
     storage_.assign((header + count * PageRecordSize(0)) / 8 + 1, 0);
@@ -58,7 +61,8 @@ class PageList {
     for (UINTN i = 0; i < count; ++i) {
       list->Offset[i] = static_cast<UINT32>(header + i * PageRecordSize(0));
       auto *page = reinterpret_cast<PAGE_INFO *>(base + list->Offset[i]);
-      page->HiiHandle = i == 0 ? nullptr : reinterpret_cast<EFI_HII_HANDLE>(0x1000 + i);
+      page->HiiHandle = i == 0 ? nullptr : titles != nullptr ? titles : reinterpret_cast<EFI_HII_HANDLE>(0x1000 + i);
+      page->TitleToken = static_cast<UINT16>(i);
       page->FormId = kPages[i].FormId;
       page->ParentPage = kPages[i].Parent;
       page->Flags = kPages[i].Flags;
@@ -114,8 +118,17 @@ class AdvancedFrame : public testing::Test {
     return uefi_.Hii().String(gEngineHiiHandle, language, id).value_or(u"(none)");
   }
 
+  // The devices tab and its submenus carry titles, for the sub-page headers.
+  EFI_HII_HANDLE Titles() {
+    return uefi_.Hii().Add(
+        fake_uefi::PackageListBytes(EfiGuid("9D3C1A57-2B64-4E8F-A1C0-5E7B9D2F4A36"),
+                                    {fake_uefi::StringPackageBytes(
+                                        "en-US", {{5, u"Devices"}, {10, u"USB"}, {11, u"Port Power"}, {3, u"Main"}})}),
+        nullptr);
+  }
+
   fake_uefi::FakeUefi uefi_;
-  PageList pages_;
+  PageList pages_{Titles()};
 };
 
 TEST_F(AdvancedFrame, BuildsEightTabsInPageOrderAndTheirPages) {
@@ -232,6 +245,10 @@ TEST_F(AdvancedFrame, SubmenusTwoDeepAndBackByEscape) {
   const auto *link = static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(back)->Data);
   EXPECT_EQ(link->PageIndex, kSubSubPage);
   EXPECT_EQ(link->ParentPageIndex, kSubPage);
+  // Its text is the breadcrumb from the tab down.
+  PoolBuffer header = GetItemValue(NodeDescriptor(back));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(header.Data())), u"Devices\\USB\\Port Power");
   EXPECT_EQ(FindNodeByKey(FindAdvancedPageNode(kDevicesTab), kKeyBackButton), nullptr);
   // The devices tab remembers the page shown under it.
   EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kSubSubPage);
