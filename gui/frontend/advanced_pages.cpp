@@ -100,10 +100,13 @@ constexpr UINT32 ATTR_ROW_MODE = 407;
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
        DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
-#define VORN_VALUE(key)                                                                                           \
-  Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),                \
-       FocusedTextColor(theme::TextOnAccent), DisabledTextColor(theme::TextDisabled), Fill(theme::SurfaceRaised), \
-       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), Focusable(true))
+// A value field: a raised box whose text turns to the accent while the field has the focus.
+#define VORN_VALUE(key)                                                                                        \
+  Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),             \
+       FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled), \
+       Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),                    \
+       FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),             \
+       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), Focusable(true))
 
 constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPageNode, X(0), Y(0), Width(kPageW), Height(kPageH), Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
@@ -565,6 +568,8 @@ void FocusPage(ITEM_NODE *pageNode) {
   if (pageElement != nullptr) FocusElement(pageElement->FindFocusableForward(pageElement->GetFirstChild()));
 }
 
+void ShowHelpText(const CHAR16 *text);
+
 // Steps 5 to 9 of showing a page: focus, texts, widgets, visibility, the remembered question.
 void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *statesOf) {
   ITEM_DESCRIPTOR *descriptor = NodeDescriptor(pageNode);
@@ -574,6 +579,8 @@ void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *st
   if (&RefreshNodeStrings != nullptr) RefreshNodeStrings(pageNode);
   if (&RefreshSpecialRows != nullptr) RefreshSpecialRows(pageNode, page);
   if (&gScreenChanged != nullptr) gScreenChanged = TRUE;
+  // The help of the page left behind goes; the focused question of this page brings its own.
+  ShowHelpText(u"");
   if (!NodeHasWidget(pageNode) && &CreateNodeWidgets != nullptr && &RunNodePass != nullptr) {
     CreateNodeWidgets(pageNode);
     RunNodePass(pageNode, kBindPass);
