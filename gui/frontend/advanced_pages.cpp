@@ -767,8 +767,8 @@ void StartPageTransition() {
     current->fadeOut = false;
     current->StartSlideIn();
   }
-  CGuiManager &manager = CGuiManager::Instance();
-  if (manager.phaseRequest[kPhaseAnimate - 1]) manager.NotifyPhase(kPhaseAnimate);
+  // The animation pass runs in the loop's next pass, never inside the input that started the slide.
+  CGuiManager::Instance().RequestPhase(kPhaseAnimate);
 }
 
 void GoToAdvancedPage(UINT16 pageId) {
