@@ -197,6 +197,7 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
   }
 }
 
+// The pop-ups and the special-action table are the front-end library's own.
 void RunGraphicalBootMenu() {}
 
 // The 13 rows the engine's text-mode hot keys are made from; the front-end fills the handlers.

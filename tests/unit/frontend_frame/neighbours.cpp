@@ -1,19 +1,19 @@
-// What the forms layer calls of modules this test binary does not link: the password encoding
-// and the front-end's confirmations. None of the tests here reach them; each one reports that it
-// did nothing.
+// What the forms layer calls of modules this test binary may not link: the password encoding and
+// the front-end's confirmations. None of the tests here reach them; each one reports that it did
+// nothing. Weak, so that the real ones take their place when the library carries them.
 #include "engine/core/password/password_encoding.h"
 #include "frontend_confirm.h"
 
-CHAR16 *EncodePassword(CHAR16 *, UINTN) {
+__attribute__((weak)) CHAR16 *EncodePassword(CHAR16 *, UINTN) {
   return nullptr;
 }
-EFI_STATUS ConfirmResetWithoutSaving() {
+__attribute__((weak)) EFI_STATUS ConfirmResetWithoutSaving() {
   return EFI_UNSUPPORTED;
 }
-EFI_STATUS ConfirmSaveAndExit() {
+__attribute__((weak)) EFI_STATUS ConfirmSaveAndExit() {
   return EFI_UNSUPPORTED;
 }
-EFI_STATUS ConfirmExitWithoutSaving() {
+__attribute__((weak)) EFI_STATUS ConfirmExitWithoutSaving() {
   return EFI_UNSUPPORTED;
 }
 
