@@ -8,12 +8,16 @@
 #include "board/base/drive_security.h"
 #include "board/base/driver_health.h"
 #include "board/base/edid.h"
+#include "board/base/edid.h"
+#include "board/base/drive_security.h"
+#include "board/base/driver_health.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
 #include "board/base/keycode_input.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
+#include "board/base/sensors/board_monitor.h"
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 #include "board/legacy_bios.h"
@@ -36,6 +40,7 @@ const StandIn kStandIns[] = {
     {"drive security", StartDriveSecurity},
     {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
+    {"hardware monitor", sensors::StartBoardMonitor},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},

@@ -46,4 +46,22 @@ inline constexpr UINT16 kPump = 2585;
 inline constexpr UINT16 kDragHandle = 2650;
 inline constexpr UINT16 kDragHandleLit = 2651;
 
+// The Advanced-mode frame: the pictures whose ids the frame fixes, then ours.
+inline constexpr UINT16 kFrameBackground = 16384;  // 1024 x 768
+inline constexpr UINT16 kFrameLines = 1;           // 1024 x 768, transparent but for the hairlines
+inline constexpr UINT16 kFrameLogo = 2593;         // 89 x 35
+inline constexpr UINT16 kFrameTitle = 5;           // 360 x 19
+inline constexpr UINT16 kFrameHelp = 6;            // 26 x 26
+inline constexpr UINT16 kFrameTopAccent = 768;     // 3 x 24
+inline constexpr UINT16 kFrameTopStrip = 2563;     // 828 x 30
+inline constexpr UINT16 kMonitorIcon = 2800;
+inline constexpr UINT16 kBarDivider = 2801;
+inline constexpr UINT16 kMonitorDivider = 2802;
+inline constexpr UINT16 kFaqPanel = 2803;
+inline constexpr UINT16 kFaqCode = 2804;
+inline constexpr UINT16 kPageHeader = 2805;
+inline constexpr UINT16 kSubmenuArrow = 2806;
+inline constexpr UINT16 kBackIcon = 2807;
+inline constexpr UINT16 kRowSeparator = 2808;
+
 }  // namespace gui_images
