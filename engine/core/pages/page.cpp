@@ -128,7 +128,6 @@ EFI_STATUS ApplicationInitialize(CONTROL_OBJECT *Object, VOID *Data) {
     app->CurrentPage = i;
     ApplicationAddPage(app, list->Pages[i]);
   }
-  app->CurrentPage = 0;
   MakeHotObjects(app);
   return status;
 }
