@@ -75,16 +75,26 @@ void SetField(const CONTROL_OBJECT *object, EFI_TIME *time, UINT8 field, UINT16 
   }
 }
 
-void WriteField(CONTROL_OBJECT *object, UINT16 value, bool year) {
-  SPrint(EditBuffer(object), EditBufferChars(object), year ? u"%04d" : u"%d", static_cast<UINTN>(value));
-}
-
 void WriteTwoDigits(CHAR16 *buffer, UINTN value) {
   CHAR16 digits[10] = {};
   FormatTwoDigits(value, digits);
   StrnCpy(buffer, digits, 2);
   buffer[2] = 0;
 }
+
+// Typing starts from the plain number; stepping leaves the field as it is shown (two digits, or
+// four for a year).
+void WriteField(CONTROL_OBJECT *object, UINT16 value, bool year) {
+  SPrint(EditBuffer(object), EditBufferChars(object), year ? u"%04d" : u"%d", static_cast<UINTN>(value));
+}
+void WriteShownField(CONTROL_OBJECT *object, UINT16 value, bool year) {
+  if (year) {
+    WriteField(object, value, true);
+    return;
+  }
+  WriteTwoDigits(EditBuffer(object), value);
+}
+
 
 // The typed digits into the field and the store; for the time control the front-end's commit
 // when it is there.
@@ -201,6 +211,10 @@ EFI_STATUS DrawFields(CONTROL_OBJECT *Object, const EFI_TIME &time, const CHAR16
                    control->Height, text, prompt | control->Background, FALSE);
   FreePoolAndNull(&text);
   const UINT16 start = control->Left + control->LabelWidth;
+  // A shorter day name leaves no tail of a longer one, also when only this row is redrawn.
+  for (UINT16 at = start; at + 1 < control->Left + control->Width; ++at) {
+    DrawString(at, control->Top, u" ", control->ValueForeground | control->Background);
+  }
   DrawString(start, control->Top, frame, value | control->Background);
   for (UINT8 field = 0; field < kFieldCount; ++field) {
     CHAR16 digits[10] = {};
@@ -330,7 +344,7 @@ bool StoreDate(CONTROL_OBJECT *object, const EFI_TIME &time) {
 }
 
 void NoteDay(CONTROL_OBJECT *object, const EFI_TIME &time) {
-  if (AsDateTime(object)->SelectedField == kFieldSecond) WriteField(object, time.Day, false);
+  if (AsDateTime(object)->SelectedField == kFieldSecond) WriteShownField(object, time.Day, false);
 }
 
 void StepTime(CONTROL_OBJECT *object, bool up) {
@@ -380,13 +394,13 @@ void DateControlDecrement(CONTROL_OBJECT *Date) {
   const UINT8 field = AsDateTime(Date)->SelectedField;
   if (field == kFieldFirst) {
     time.Month = time.Month <= 1 ? 12 : time.Month - 1;
-    WriteField(Date, time.Month, false);
+    WriteShownField(Date, time.Month, false);
   } else if (field == kFieldSecond) {
     time.Day = time.Day <= 1 ? kLongestMonthEnd : time.Day - 1;
-    WriteField(Date, time.Day, false);
+    WriteShownField(Date, time.Day, false);
   } else {
     time.Year = time.Year == 0 ? kLastYear : time.Year - 1;
-    WriteField(Date, time.Year, true);
+    WriteShownField(Date, time.Year, true);
   }
   bool stored = StoreDate(Date, time);
   while (!stored && time.Day > kShortestMonthEnd) {
@@ -405,13 +419,13 @@ void DateControlIncrement(CONTROL_OBJECT *Date) {
   const UINT8 field = AsDateTime(Date)->SelectedField;
   if (field == kFieldFirst) {
     time.Month = time.Month >= 12 ? 1 : time.Month + 1;
-    WriteField(Date, time.Month, false);
+    WriteShownField(Date, time.Month, false);
   } else if (field == kFieldSecond) {
     time.Day = time.Day >= kLongestMonthEnd ? 1 : time.Day + 1;
-    WriteField(Date, time.Day, false);
+    WriteShownField(Date, time.Day, false);
   } else {
     time.Year = time.Year >= kLastYear ? 0 : time.Year + 1;
-    WriteField(Date, time.Year, true);
+    WriteShownField(Date, time.Year, true);
   }
   if (StoreDate(Date, time)) return;
   time.Day = 1;

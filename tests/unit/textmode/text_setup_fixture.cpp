@@ -181,12 +181,12 @@ void TextSetupTest::FocusPrompt(const std::u16string &prompt) {
   FAIL() << "no control with that prompt";
 }
 
-void TextSetupTest::ExpectScreen(const std::string &name) {
+void TextSetupTest::ExpectText(const std::string &name, const std::string &text) {
   const std::string path = std::string(VORN_TEXTMODE_EXPECTED) + "/" + name + ".txt";
   std::ifstream file(path);
   std::stringstream expected;
   expected << file.rdbuf();
-  const std::string actual = Screen() + "\n";
+  const std::string actual = text + "\n";
   if (expected.str() != actual) {
     std::ofstream(path + ".actual") << actual;
     ADD_FAILURE() << "screen differs from " << path << ":\n" << actual;

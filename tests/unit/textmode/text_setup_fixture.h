@@ -49,7 +49,8 @@ class TextSetupTest : public values_test::ValuesTest {
   std::string Screen() const { return uefi_.ScreenText(); }
   std::string Row(UINTN row) { return uefi_.Screen().RowText(row); }
   // The screen against a file of expected text (written next to it as .actual when they differ).
-  void ExpectScreen(const std::string &name);
+  void ExpectScreen(const std::string &name) { ExpectText(name, Screen()); }
+  void ExpectText(const std::string &name, const std::string &text);
   std::vector<UINT8> Store(const std::u16string &name, const EFI_GUID &guid) { return Stored(name, guid); }
 
   APPLICATION_OBJECT *app_ = nullptr;
