@@ -80,7 +80,8 @@ EFI_STATUS StringDraw(CONTROL_OBJECT *Object) {
   if (control->Text[0] == 0 && control->HasFocus) {
     CHAR16 blanks[2] = {u' ', 0};
     for (UINT16 i = 0; i < control->VisibleChars; ++i) {
-      DrawQuestionText(column + i, control->Top, 1, 1, blanks, control->EmptyForeground | control->EmptyBackground, FALSE);
+      DrawQuestionText(column + i, control->Top, 1, 1, blanks, control->EmptyForeground | control->EmptyBackground,
+                       FALSE);
     }
   } else {
     DrawQuestionText(column, control->Top, valueCells, control->Height, control->Text, attribute, TRUE);

@@ -156,6 +156,7 @@ EFI_STATUS FrameCreate(CONTROL_OBJECT **Object) {
     if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
     return status;
   }
+  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
   (*Object)->Methods = &gFrameMethods;
   AsFrame(*Object)->Focus = kNoFocus;
   return EFI_SUCCESS;
@@ -389,7 +390,7 @@ CONTROL_OBJECT *FrameFocusedControl(const FRAME_OBJECT *Frame) {
 
 EFI_STATUS FrameAddControl(FRAME_OBJECT *Frame, CONTROL_INFO *Record) {
   if (Frame == nullptr || Record == nullptr) return EFI_INVALID_PARAMETER;
-  const UINTN slot = sizeof(CONTROL_OBJECT *);
+  const UINTN slot = sizeof(VOID *);
   auto *grown = static_cast<CONTROL_OBJECT **>(
       ReallocateZeroPool(Frame->Controls, Frame->ControlCount * slot, (Frame->ControlCount + 1) * slot));
   if (grown == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -728,7 +729,8 @@ void FrameValueChangedCallback(VOID *, VOID *Object, VOID *Cookie) {
   auto *record = static_cast<CALLBACK_VALUE_DATA *>(Cookie);
   if (record == nullptr || !VariableInRange(record->VarIndex)) return;
   SetCachedValue(record->VarIndex, record->Offset, record->Width, record->Value);
-  if (record->VarIndex == kVarLanguage) SetCachedValueQuiet(record->VarIndex, record->Offset, record->Width, record->Value);
+  if (record->VarIndex == kVarLanguage)
+    SetCachedValueQuiet(record->VarIndex, record->Offset, record->Width, record->Value);
   NoteResetRequired(static_cast<CONTROL_OBJECT *>(Object));
 }
 

@@ -59,6 +59,7 @@ EFI_STATUS CreateOnRoot(CONTROL_OBJECT **Object, UINTN size, CONTROL_METHODS *me
     if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
     return status;
   }
+  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
   (*Object)->Methods = methods;
   return EFI_SUCCESS;
 }
@@ -93,8 +94,8 @@ EFI_STATUS ApplicationDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
 }
 
 void MakeHotObjects(APPLICATION_OBJECT *app) {
-  app->HotKeys = static_cast<CONTROL_OBJECT **>(EfiLibAllocateZeroPool(kHotKeyTableRows * sizeof(CONTROL_OBJECT *)));
-  app->HotClicks = static_cast<CONTROL_OBJECT **>(EfiLibAllocateZeroPool(kHotClickRows * sizeof(CONTROL_OBJECT *)));
+  app->HotKeys = static_cast<CONTROL_OBJECT **>(EfiLibAllocateZeroPool(kHotKeyTableRows * sizeof(VOID *)));
+  app->HotClicks = static_cast<CONTROL_OBJECT **>(EfiLibAllocateZeroPool(kHotClickRows * sizeof(VOID *)));
   if (app->HotKeys == nullptr || app->HotClicks == nullptr) {
     FreePoolAndNull(&app->HotKeys);
     FreePoolAndNull(&app->HotClicks);
@@ -188,7 +189,7 @@ EFI_STATUS PageInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   auto *record = static_cast<PAGE_INFO *>(Data);
   if (record == nullptr) return EFI_INVALID_PARAMETER;
   std::memcpy(page->PageInfo, record, kPageInfoCopyBytes);
-  page->Frames = static_cast<FRAME_OBJECT **>(EfiLibAllocateZeroPool(kFramesPerPage * sizeof(FRAME_OBJECT *)));
+  page->Frames = static_cast<FRAME_OBJECT **>(EfiLibAllocateZeroPool(kFramesPerPage * sizeof(VOID *)));
   if (page->Frames == nullptr) return EFI_OUT_OF_RESOURCES;
   page->FrameCount = kFramesPerPage;
   EFI_STATUS status = EFI_SUCCESS;
@@ -215,7 +216,8 @@ EFI_STATUS PageDraw(CONTROL_OBJECT *Object) {
     CONTROL_OBJECT *focused = FrameFocusedControl(content);
     if (focused != nullptr && focused->HasFocus) {
       SetFrameMemoText(page, kFrameKindHelp, focused->ControlInfo.HiiHandle, focused->ControlInfo.HelpToken);
-      if (focused->ControlInfo.HelpToken == 0) SetFrameMemoText(page, kFrameKindHelp, kEngineHiiHandleValue, kStrEmptyHelp);
+      if (focused->ControlInfo.HelpToken == 0)
+        SetFrameMemoText(page, kFrameKindHelp, kEngineHiiHandleValue, kStrEmptyHelp);
     } else {
       SetFrameMemoText(page, kFrameKindHelp, kEngineHiiHandleValue, kStrEmptyHelp);
     }
@@ -355,7 +357,7 @@ CONTROL_METHODS gPageMethods = {
 
 EFI_STATUS ApplicationAddPage(APPLICATION_OBJECT *Application, PAGE_INFO *Record) {
   if (Application == nullptr) return EFI_INVALID_PARAMETER;
-  const UINTN slot = sizeof(PAGE_OBJECT *);
+  const UINTN slot = sizeof(VOID *);
   auto *grown = static_cast<PAGE_OBJECT **>(
       ReallocateZeroPool(Application->Pages, Application->PageCount * slot, (Application->PageCount + 1) * slot));
   if (grown == nullptr) return EFI_OUT_OF_RESOURCES;

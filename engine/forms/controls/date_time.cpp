@@ -95,7 +95,6 @@ void WriteShownField(CONTROL_OBJECT *object, UINT16 value, bool year) {
   WriteTwoDigits(EditBuffer(object), value);
 }
 
-
 // The typed digits into the field and the store; for the time control the front-end's commit
 // when it is there.
 void CommitTyped(CONTROL_OBJECT *object) {
@@ -207,8 +206,8 @@ EFI_STATUS DrawFields(CONTROL_OBJECT *Object, const EFI_TIME &time, const CHAR16
   if (grayed) selected = kGrayedForeground | control->Background;
   const INTN promptCells = static_cast<INTN>(control->LabelWidth) - control->Left;
   CHAR16 *text = QuestionPrompt(Object);
-  DrawQuestionText(control->Left, control->Top, promptCells > 0 ? static_cast<UINT16>(promptCells) : 1,
-                   control->Height, text, prompt | control->Background, FALSE);
+  DrawQuestionText(control->Left, control->Top, promptCells > 0 ? static_cast<UINT16>(promptCells) : 1, control->Height,
+                   text, prompt | control->Background, FALSE);
   FreePoolAndNull(&text);
   const UINT16 start = control->Left + control->LabelWidth;
   // A shorter day name leaves no tail of a longer one, also when only this row is redrawn.
@@ -268,8 +267,8 @@ EFI_STATUS DateDraw(CONTROL_OBJECT *Object) {
 }
 
 void MoveField(DATE_TIME_OBJECT *control, bool right) {
-  control->SelectedField = right ? (control->SelectedField + 1) % kFieldCount
-                                 : (control->SelectedField + kFieldCount - 1) % kFieldCount;
+  control->SelectedField =
+      right ? (control->SelectedField + 1) % kFieldCount : (control->SelectedField + kFieldCount - 1) % kFieldCount;
 }
 
 EFI_STATUS DateTimeHandleAction(CONTROL_OBJECT *Object, ACTION_OBJECT *Action) {

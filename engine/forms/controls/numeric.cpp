@@ -82,8 +82,8 @@ EFI_STATUS EditFieldInitialize(CONTROL_OBJECT *Object, VOID *Data) {
 EFI_STATUS EditFieldDraw(CONTROL_OBJECT *Object) {
   EDIT_FIELD_OBJECT *field = AsField(Object);
   UINT8 prompt = field->HasFocus ? field->PromptFocusColour : field->PromptColour;
-  UINT8 value = field->HasFocus ? field->FieldBackground | (field->Editing ? field->FieldEditForeground
-                                                                           : field->FieldIdleForeground)
+  UINT8 value = field->HasFocus ? field->FieldBackground |
+                                      (field->Editing ? field->FieldEditForeground : field->FieldIdleForeground)
                                 : field->Background | field->Foreground;
   const EFI_STATUS state = QuestionDrawState(Object, nullptr);
   if (state == EFI_UNSUPPORTED) return state;
@@ -244,7 +244,9 @@ EFI_STATUS NumericInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   numeric->DisplayBase = kBaseHex;
   if (opcode != nullptr && opcode[0] == EFI_IFR_NUMERIC_OP && (opcode[1] & 0x7F) > kNumericFlagsOffset) {
     const UINT8 display = opcode[kNumericFlagsOffset] & kDisplayMask;
-    numeric->DisplayBase = display == kDisplayHex ? kBaseHex : display == kDisplayUnsigned ? kBaseUnsigned : kBaseSigned;
+    numeric->DisplayBase = display == kDisplayHex        ? kBaseHex
+                           : display == kDisplayUnsigned ? kBaseUnsigned
+                                                         : kBaseSigned;
     if (display != kDisplayHex && display != kDisplayUnsigned && display != 0) numeric->DisplayBase = kBaseHex;
   }
   numeric->RefreshCountdown = QuestionRefreshInterval(Object);
@@ -372,7 +374,8 @@ EFI_STATUS NumericHandleAction(CONTROL_OBJECT *Object, ACTION_OBJECT *Action) {
       return EditFieldHandleAction(Object, Action);
     default:
       if (numeric->Editing) SendKey(Object, CHAR_CARRIAGE_RETURN, 0, false);
-      if (Action->ActionType == kActionKey && Action->Data.Key.ScanCode != 0) return EditFieldHandleAction(Object, Action);
+      if (Action->ActionType == kActionKey && Action->Data.Key.ScanCode != 0)
+        return EditFieldHandleAction(Object, Action);
       return EFI_UNSUPPORTED;
   }
 }

@@ -18,8 +18,8 @@ namespace {
 constexpr CHAR16 kSubmenuArrow = 0x25BA;
 constexpr UINT8 kSubmenuNormalForeground = 0x01;
 constexpr UINT16 kArrowCells = 2;
-constexpr UINTN kLabelHelpOffset = 4;    // {UINT8, UINT8, UINT16 prompt, UINT16 help}
-constexpr UINTN kTextTwoOffset = 6;      // TEXT: statement header, then TextTwo
+constexpr UINTN kLabelHelpOffset = 4;  // {UINT8, UINT8, UINT16 prompt, UINT16 help}
+constexpr UINTN kTextTwoOffset = 6;    // TEXT: statement header, then TextTwo
 constexpr UINTN kOpcodeLengthMask = 0x7F;
 
 template <typename T>

@@ -115,8 +115,8 @@ void FindSelected(SELECTION_OBJECT *selection) {
 }
 
 CHAR16 *OptionText(const SELECTION_OBJECT *selection, UINT16 index) {
-  CHAR16 *name = index < selection->ItemCount ? HiiGetString(selection->Handle, selection->Items[index].Token, nullptr)
-                                              : nullptr;
+  CHAR16 *name =
+      index < selection->ItemCount ? HiiGetString(selection->Handle, selection->Items[index].Token, nullptr) : nullptr;
   const CHAR16 *shown = name != nullptr ? name : u"";
   const UINTN length = StrLen(shown) + 2;
   auto *text = static_cast<CHAR16 *>(EfiLibAllocateZeroPool((length + 1) * sizeof(CHAR16)));
@@ -280,7 +280,8 @@ struct DRAW_COLOURS {
 EFI_STATUS PrepareDraw(SELECTION_OBJECT *selection, DRAW_COLOURS *colours) {
   const EFI_STATUS state = QuestionDrawState(selection, nullptr);
   if (state == EFI_UNSUPPORTED) return state;
-  colours->Prompt = (selection->HasFocus ? selection->PromptFocusColour : selection->PromptColour) | selection->Background;
+  colours->Prompt =
+      (selection->HasFocus ? selection->PromptFocusColour : selection->PromptColour) | selection->Background;
   colours->Value = selection->HasFocus ? (selection->SelectedForeground | selection->SelectedBackground)
                                        : (selection->ValueForeground | selection->Background);
   if (state == kConditionGrayed) colours->Prompt = colours->Value = kGrayedForeground | selection->Background;
@@ -376,8 +377,9 @@ EFI_STATUS SelectionHandleAction(CONTROL_OBJECT *Object, ACTION_OBJECT *Action) 
       if (IsOrderVariable(Object->ControlInfo.VarIndex)) return OrderStep(Object, code == ACTION_PLUS);
       if (selection->ItemCount == 0) return EFI_SUCCESS;
       FindSelected(selection);
-      selection->Selected = code == ACTION_PLUS ? (selection->Selected + 1) % selection->ItemCount
-                                                : (selection->Selected + selection->ItemCount - 1) % selection->ItemCount;
+      selection->Selected = code == ACTION_PLUS
+                                ? (selection->Selected + 1) % selection->ItemCount
+                                : (selection->Selected + selection->ItemCount - 1) % selection->ItemCount;
       CommitSelected(Object);
       return EFI_SUCCESS;
     default:
@@ -459,7 +461,8 @@ void CommitOrder(CONTROL_OBJECT *Object) {
   auto *bytes = static_cast<UINT8 *>(EfiLibAllocateZeroPool(entries * width + 8));
   if (bytes == nullptr) return;
   for (UINTN i = 0; i < selection->ItemCount && i < entries; ++i) {
-    for (UINT16 b = 0; b < width && b < 8; ++b) bytes[i * width + b] = static_cast<UINT8>(selection->Items[i].Value >> (8 * b));
+    for (UINT16 b = 0; b < width && b < 8; ++b)
+      bytes[i * width + b] = static_cast<UINT8>(selection->Items[i].Value >> (8 * b));
   }
   gOrderedListEntryCount = selection->ItemCount;
   CommitControlValue(Object, &gValueChangedData, QuestionStorageOffset(Object), static_cast<UINT32>(entries * width),

@@ -48,8 +48,9 @@ const std::vector<std::pair<EFI_STRING_ID, std::u16string>> kEngineStrings = {
     {72, u"WARNING"},
     {74, u"Invalid Input Range"},
     {75, u" "},
-    {151, u"\u2191\u2193: Select Item\n+/-: Change Value\nEnter: Select\nTab: Next Field\nF1: General Help\n"
-          u"F2: Previous Values\nF3: Optimized Defaults\nF4: Save & Exit\nEsc: Exit"},
+    {151,
+     u"\u2191\u2193: Select Item\n+/-: Change Value\nEnter: Select\nTab: Next Field\nF1: General Help\n"
+     u"F2: Previous Values\nF3: Optimized Defaults\nF4: Save & Exit\nEsc: Exit"},
 };
 
 }  // namespace
@@ -66,8 +67,8 @@ void TextSetupTest::SetUp() {
   variables[values_test::kSetupIndex] =
       values_test::Variable(u"Setup", values_test::kSetupGuid, 451, kVariableFlagEfiStore);
   Attach(variables);
-  gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("5E0B3C71-2A94-4D6E-8F15-7C3A9B2D4E60"),
-                                                                 {fake_uefi::StringPackageBytes("en-US", kEngineStrings)}));
+  gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(
+      EfiGuid("5E0B3C71-2A94-4D6E-8F15-7C3A9B2D4E60"), {fake_uefi::StringPackageBytes("en-US", kEngineStrings)}));
   keys_.Reset = ResetKeys;
   keys_.ReadKey = ReadKey;
   keys_.WaitForKey = gST->ConIn->WaitForKey;
@@ -168,10 +169,10 @@ void TextSetupTest::FocusPrompt(const std::u16string &prompt) {
   for (int step = 0; step < 40; ++step) {
     CONTROL_OBJECT *focused = Focused();
     if (focused != nullptr) {
-      CHAR16 *text = HiiGetString(focused->ControlInfo.HiiHandle,
-                                  static_cast<UINT16>(focused->ControlInfo.QuestionOpcode[2] |
-                                                      focused->ControlInfo.QuestionOpcode[3] << 8),
-                                  static_cast<const CHAR16 *>(nullptr));
+      CHAR16 *text = HiiGetString(
+          focused->ControlInfo.HiiHandle,
+          static_cast<UINT16>(focused->ControlInfo.QuestionOpcode[2] | focused->ControlInfo.QuestionOpcode[3] << 8),
+          static_cast<const CHAR16 *>(nullptr));
       const bool found = text != nullptr && prompt == text;
       gBS->FreePool(text);
       if (found) return;
