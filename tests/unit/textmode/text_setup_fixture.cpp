@@ -61,12 +61,17 @@ std::vector<Key> Typed(std::u16string_view text) {
   return keys;
 }
 
-void TextSetupTest::SetUp() {
-  ValuesTest::SetUp();
+void TextSetupTest::PublishForms() {
   std::vector<VARIABLE_INFO> variables = values_test::StaticVariables();
   variables[values_test::kSetupIndex] =
       values_test::Variable(u"Setup", values_test::kSetupGuid, 451, kVariableFlagEfiStore);
   Attach(variables);
+  ASSERT_EQ(board::menu::StartBoardMenu(), EFI_SUCCESS);
+  forms_ = board::menu::MenuHiiHandle();
+}
+
+void TextSetupTest::SetUp() {
+  ValuesTest::SetUp();
   gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(
       EfiGuid("5E0B3C71-2A94-4D6E-8F15-7C3A9B2D4E60"), {fake_uefi::StringPackageBytes("en-US", kEngineStrings)}));
   keys_.Reset = ResetKeys;
@@ -81,7 +86,7 @@ void TextSetupTest::SetUp() {
   leapDay.Minute = 30;
   uefi_.SetTime(leapDay);
 
-  ASSERT_EQ(board::menu::StartBoardMenu(), EFI_SUCCESS);
+  PublishForms();
   OpenSetup();
   ASSERT_EQ(AllocateScreenBuffers(), EFI_SUCCESS);
   PrepareTextLayout();
@@ -98,7 +103,7 @@ void TextSetupTest::SetUp() {
   ASSERT_EQ(gApplicationMethods.Create(&app), EFI_SUCCESS);
   ASSERT_EQ(CallInitialize(app, &list), EFI_SUCCESS);
   app_ = reinterpret_cast<APPLICATION_OBJECT *>(app);
-  Show(PageOfForm(10004));
+  Show(PageOfForm(FirstForm()));
 }
 
 void TextSetupTest::TearDown() {
@@ -114,7 +119,7 @@ void TextSetupTest::TearDown() {
 
 UINT32 TextSetupTest::PageOfForm(UINT16 formId) {
   for (UINT32 i = 0; i < pages_.size(); ++i) {
-    if (pages_[i] != nullptr && pages_[i]->HiiHandle == board::menu::MenuHiiHandle() && pages_[i]->FormId == formId) {
+    if (pages_[i] != nullptr && pages_[i]->HiiHandle == forms_ && pages_[i]->FormId == formId) {
       return i;
     }
   }

@@ -34,7 +34,10 @@ class TextSetupTest : public values_test::ValuesTest {
   void SetUp() override;
   void TearDown() override;
 
-  // The page index of a board form.
+  // Publishes the forms the application is built from: the board's menu, shown at its Main tab.
+  virtual void PublishForms();
+  virtual UINT16 FirstForm() const { return 10004; }
+  // The page index of a form of the published formset.
   UINT32 PageOfForm(UINT16 formId);
   // Shows a page as a tab switch would.
   void Show(UINT32 page);
@@ -54,6 +57,7 @@ class TextSetupTest : public values_test::ValuesTest {
   std::vector<UINT8> Store(const std::u16string &name, const EFI_GUID &guid) { return Stored(name, guid); }
 
   APPLICATION_OBJECT *app_ = nullptr;
+  EFI_HII_HANDLE forms_ = nullptr;  // the package list of the published formset
 
  private:
   static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *self, KEYCODE_KEY_DATA *data);
