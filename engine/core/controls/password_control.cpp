@@ -51,11 +51,6 @@ bool PasswordStored(CONTROL_OBJECT *control) {
   return set;
 }
 
-// One typed text: EFI_SUCCESS with *Text, or the popup's cancel.
-EFI_STATUS Prompt(CONTROL_OBJECT *control, UINT16 title, CHAR16 **text) {
-  *text = nullptr;
-  return RunQuestionEditPopup(control, title, TRUE, u"", text);
-}
 
 void Upcase(const CONTROL_OBJECT *control, CHAR16 *text) {
   if (text != nullptr && UpcasedVariable(control)) UpcaseAsciiLetters(text, StrLen(text));
@@ -145,7 +140,7 @@ enum class NewTextResult { Ended, NeedsConfirmation, Confirmed, Unconfirmed };
 NewTextResult AskNewText(CONTROL_OBJECT *control, bool passwordSet, CHAR16 **newText, CHAR16 **confirm) {
   const UINT8 *opcode = control->ControlInfo.QuestionOpcode;
   for (;;) {
-    if (EFI_ERROR(Prompt(control, kStrCreateNewPassword, newText))) return NewTextResult::Ended;
+    if (EFI_ERROR(PromptForPasswordText(control, kStrCreateNewPassword, newText))) return NewTextResult::Ended;
     Upcase(control, *newText);
     const UINTN length = StrLen(*newText);
     if (length != 0) {
@@ -167,6 +162,13 @@ NewTextResult AskNewText(CONTROL_OBJECT *control, bool passwordSet, CHAR16 **new
 }
 
 }  // namespace
+
+EFI_STATUS PromptForPasswordText(CONTROL_OBJECT *Control, UINT16 TitleToken, CHAR16 **Text) {
+  if (Text == nullptr) return EFI_INVALID_PARAMETER;
+  *Text = nullptr;
+  const EFI_STATUS status = RunQuestionEditPopup(Control, TitleToken, TRUE, u"", Text);
+  return status == EFI_ABORTED ? EFI_UNSUPPORTED : status;
+}
 
 void UpcaseAsciiLetters(CHAR16 *String, UINTN Count) {
   for (UINTN i = 0; String != nullptr && i < Count && String[i] != 0; ++i) {
@@ -204,7 +206,7 @@ void EditPassword(CONTROL_OBJECT *Control) {
   bool accepted = false;
   do {
     if (!driveChecks && passwordSet) {
-      if (EFI_ERROR(Prompt(Control, kStrEnterCurrentPassword, &current))) break;
+      if (EFI_ERROR(PromptForPasswordText(Control, kStrEnterCurrentPassword, &current))) break;
       if (!CheckCurrentPassword(Control, current)) {
         ShowInvalidPassword();
         break;
@@ -213,7 +215,7 @@ void EditPassword(CONTROL_OBJECT *Control) {
     const NewTextResult result = AskNewText(Control, passwordSet, &newText, &confirm);
     if (result == NewTextResult::Ended) break;
     if (result == NewTextResult::NeedsConfirmation) {
-      if (EFI_ERROR(Prompt(Control, kStrConfirmNewPassword, &confirm))) break;
+      if (EFI_ERROR(PromptForPasswordText(Control, kStrConfirmNewPassword, &confirm))) break;
       Upcase(Control, confirm);
     }
     if (confirm == nullptr || StrCmp(confirm, newText) != 0) {

@@ -31,6 +31,10 @@ extern CONTROL_METHODS gPasswordControlMethods;
 // The password dialogue and its pieces.
 void EditPassword(CONTROL_OBJECT *Control);
 BOOLEAN CheckCurrentPassword(CONTROL_OBJECT *Control, const CHAR16 *Typed);
+// One masked text in the edit popup titled with the engine string TitleToken, within the
+// question's length limits: EFI_SUCCESS and *Text a pool copy (wiped by the caller), or
+// EFI_UNSUPPORTED when cancelled.
+EFI_STATUS PromptForPasswordText(CONTROL_OBJECT *Control, UINT16 TitleToken, CHAR16 **Text);
 // The first Count characters from 'a' to 'z' become upper case.
 void UpcaseAsciiLetters(CHAR16 *String, UINTN Count);
 
