@@ -53,8 +53,8 @@ class FlashFile:
     guid: str  # the file's name in its volume
     ui: str  # the user-interface section
     volume: str  # "ours", or "platform" for the platform's code volume
-    kind: str = "driver"  # "driver" (dependency TRUE, PE32, name), "application" (compressed PE32, name) or "raw"
-    #                       (a freeform file of one raw section)
+    kind: str = "driver"  # "driver" (dependency TRUE, PE32, name), "application" (compressed PE32, name), "raw"
+    #                       (a freeform file of one raw section) or "freeform" (PE32 and name, never dispatched)
 
 
 FILES = (
@@ -69,6 +69,10 @@ FILES = (
     FlashFile("netcheck", "C5861BDC-32E4-47C8-A390-CA3856891746", "VornNetCheck", "ours"),
     # The platform's shell, taken from its code volume, under the name the setup driver launches it by.
     FlashFile("shell", "C57AD6B7-0515-40A8-9D21-551652854E37", "Shell", "ours", "application"),
+    # The board's resident flash-update driver, and the one every update image carries: a freeform file, which the
+    # platform does not start; setup starts it from the image in place of the resident one.
+    FlashFile("flash", "2E8C4A61-7D3B-4F95-A0C6-58B1E9D27F34", "VornFlash", "ours"),
+    FlashFile("flashdriver", "97AF1D95-203C-42DE-8D6B-D13EB7E5A55A", "VornFlashUpdate", "ours", "freeform"),
     # The boot logo the engine draws at POST (a BMP in a raw section).
     FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
 )

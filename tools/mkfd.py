@@ -56,6 +56,8 @@ def our_file(key, path, setup_data):
         return fv.ffs_file(entry.guid, fv.FILE_FREEFORM, fv.raw_section(data))
     if entry.kind == "application":
         return fv.application_file(entry.guid, data, entry.ui)
+    if entry.kind == "freeform":
+        return fv.ffs_file(entry.guid, fv.FILE_FREEFORM, fv.join_sections([fv.pe32_section(data), fv.ui_section(entry.ui)]))
     extra = []
     if key == "setup":
         extra.append(fv.freeform_subtype_section(layout.SETUP_DATA_SUBTYPE, setup_data))

@@ -16,9 +16,9 @@ bool Absent(const CHAR16 *name, const EFI_GUID &guid) {
          EFI_NOT_FOUND;
 }
 
-EFI_STATUS Seed(const CHAR16 *name, const EFI_GUID &guid, UINTN size, const void *data) {
+EFI_STATUS Seed(const CHAR16 *name, const EFI_GUID &guid, UINTN size, const void *data, UINT32 attributes) {
   if (!Absent(name, guid)) return EFI_SUCCESS;
-  return gRT->SetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(&guid), kEfiVariableNvBsRt, size,
+  return gRT->SetVariable(const_cast<CHAR16 *>(name), const_cast<EFI_GUID *>(&guid), attributes, size,
                           const_cast<void *>(data));
 }
 
@@ -27,10 +27,12 @@ EFI_STATUS Seed(const CHAR16 *name, const EFI_GUID &guid, UINTN size, const void
 EFI_STATUS StartSetupDefaults() {
   UINT8 setup[kEngineSetupSize] = {};
   setup[kQuietBootByte] = kQuietBootScaledLogo;
-  EFI_STATUS status = Seed(kEngineSetupVariable, kEngineSetupGuid, sizeof(setup), setup);
+  // The engine's setup variable holds the setup passwords: the OS must neither read nor delete it.
+  EFI_STATUS status = Seed(kEngineSetupVariable, kEngineSetupGuid, sizeof(setup), setup, kEngineSetupAttributes);
   if (EFI_ERROR(status)) TraceStatus("the engine's setup variable could not be seeded", status);
   const UINT16 timeout = kBoardTimeoutSeconds;
-  const EFI_STATUS timeoutStatus = Seed(u"Timeout", gEfiGlobalVariableGuid, sizeof(timeout), &timeout);
+  const EFI_STATUS timeoutStatus =
+      Seed(u"Timeout", gEfiGlobalVariableGuid, sizeof(timeout), &timeout, kEfiVariableNvBsRt);
   if (EFI_ERROR(timeoutStatus)) TraceStatus("the boot time-out could not be seeded", timeoutStatus);
   return EFI_ERROR(status) ? status : timeoutStatus;
 }

@@ -11,6 +11,8 @@ namespace board {
 inline constexpr CHAR16 kEngineSetupVariable[] = u"ZYMQRXSetup";
 inline constexpr EFI_GUID kEngineSetupGuid = EfiGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34");
 inline constexpr UINTN kEngineSetupSize = 81;
+// Non-volatile and boot-service access only: the variable holds the setup passwords.
+inline constexpr UINT32 kEngineSetupAttributes = 0x3;
 inline constexpr UINTN kQuietBootByte = 80;
 inline constexpr UINT8 kQuietBootScaledLogo = 2;
 // Seconds the POST screen waits for hot keys.

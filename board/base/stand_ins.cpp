@@ -2,8 +2,11 @@
 // the simulated registers before anything of the setup driver runs.
 #include "board/base/stand_ins.h"
 
+#include "board/base/board_services.h"
 #include "board/base/boot/boot_options.h"
 #include "board/base/console_control.h"
+#include "board/base/drive_security.h"
+#include "board/base/driver_health.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
@@ -21,12 +24,15 @@ const StandIn kStandIns[] = {
     {"status-code sink", StartStatusCodeSink},
     {"simulated registers", hwsim::StartHardwareSimulation},
     {"setup defaults", StartSetupDefaults},
+    {"board services", StartBoardServices},
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},
     {"graphics modes", StartGraphicsModes},
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
+    {"drive security", StartDriveSecurity},
+    {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},

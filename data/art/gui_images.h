@@ -15,4 +15,8 @@ inline constexpr UINT16 kTreeAdd = 2602;
 inline constexpr UINT16 kFavouriteRemove = 2603;
 inline constexpr UINT16 kFanPoint = 2604;
 
+// The edit widgets: the drag list's row grip (16 x 16), and the same lit for the focused row.
+inline constexpr UINT16 kDragHandle = 2650;
+inline constexpr UINT16 kDragHandleLit = 2651;
+
 }  // namespace gui_images

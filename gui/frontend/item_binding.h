@@ -31,6 +31,15 @@ extern BOOLEAN gOverlayShownBySwitch;
 // Set when the language question got a new value: the next RefreshCurrentPage rebuilds every text.
 extern BOOLEAN gLanguageChanged;
 
+// The trees that take typed input through the on-screen input overlay (the Confirmation,
+// Password and List pop-ups and the Start page); their builders enter their roots here.
+inline constexpr UINTN kInputOverlayTreeCount = 4;
+extern ITEM_NODE *gInputOverlayTrees[kInputOverlayTreeCount];
+// The pre-built Start, Boot and BBS menu pages, refreshed when the language changes; their
+// builders enter their roots here.
+inline constexpr UINTN kPrebuiltPageCount = 3;
+extern ITEM_NODE *gPrebuiltPageRoots[kPrebuiltPageCount];
+
 // The page tick: one second at the timer service's 100 ms tick.
 inline constexpr UINT32 kPageTickPeriod = 10;
 
@@ -126,5 +135,9 @@ extern const CHAR16 *gMessageBoxText;
 extern const UINT16 *gListPopupStringIds;
 extern UINT16 gListPopupCount;
 extern EFI_HII_HANDLE gListPopupHiiHandle;
+// The board-information provider's text of one readout cell (prompt token, cell index), as a new
+// pool string the caller owns, or null; entered by the provider when it starts. Null: no readouts.
+using READOUT_CELL_TEXT_SOURCE = CHAR16 *(*)(UINT16 promptToken, UINT8 cellIndex);
+extern READOUT_CELL_TEXT_SOURCE gReadoutCellTextSource;
 // The four IPv4 addresses of the network page, four octets each (IP, mask, gateway, DNS).
 extern UINT8 gNetworkAddressOctets[16];

@@ -40,7 +40,6 @@ inline constexpr UINT32 kPageFlagDriverPage = 0x20;
 // Mark words of the expanded questions.
 extern BOOLEAN gRowsRebuilt;       // RefreshSpecialRows rebuilt rows; read and cleared by the navigation
 extern BOOLEAN gDeleteOptionPage;  // the page shown holds a boot or driver option deletion question
-extern BOOLEAN gScreenSettled;     // no page slides and no drop-down list is open (owned by those widgets)
 
 // The question-row handler called on event 3 (the row's focus notice); the Advanced pages set it.
 extern ITEM_HANDLER gQuestionRowCallback;
@@ -58,6 +57,10 @@ ITEM_NODE *BuildQuestionRow(ITEM_NODE *parent, CONTROL_INFO *question);
 // One item per position of an expanded question. build: new rows under *cursor; otherwise the
 // rows starting at *cursor are re-pointed to fresh copies and *cursor moves past them.
 void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_CONTROL_INFO *special, bool build);
+// The prompt of a position of an expanded question from the formset's prompt text: its one number
+// conversion (%d, %u, %x or %X, with an optional width) becomes the number; everything else,
+// further conversions included, is copied as text, within outChars.
+void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars);
 // The prompt of a per-position item by its special kind.
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding);
 // The first live page of the main setup formset (or without a GUID record) with that FormId.
@@ -67,12 +70,23 @@ PAGE_INFO *FindPageForLink(const ACTION_ITEM_DATA *link);
 // The timed refresh of one page tick for the node and its subtree; *refreshed is set when a
 // value was re-read.
 void TickQuestionRefresh(ITEM_NODE *node, bool *refreshed);
-// RebindPageItems (frontend.h): after the engine re-parsed a formset, the Advanced page nodes
-// point to the new records.
+// After the engine re-parsed a formset, the Advanced page nodes point to the new records; the
+// front-end's RebindPageItems (frontend.h) runs it.
+void RebindAdvancedPageItems();
+// The page ticks between timed re-reads of a question (0: never); a question with any refresh
+// interval is re-read at least every tick.
+UINT8 QuestionRefreshTicks(const ITEM_DESCRIPTOR *descriptor);
 // Rebuilds the rows of the expanded questions of a page.
 void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page);
-// Leaving setup without saving: the overlay goes, and the language of the start comes back.
-void RestoreEntryLanguage();
+
+// Row handlers that fill the Confirmation pop-up with "Load Previous Values" (action 4), "Load
+// Optimized Defaults" (action 5) or "Save & Exit Setup" (action 1) and show it.
+inline constexpr UINT32 kConfirmActionSaveAndExit = 1;
+inline constexpr UINT32 kConfirmActionLoadPrevious = 4;
+inline constexpr UINT32 kConfirmActionLoadDefaults = 5;
+void OnLoadPreviousValuesRow(ITEM_DESCRIPTOR *descriptor, void *value);
+void OnLoadOptimizedDefaultsRow(ITEM_DESCRIPTOR *descriptor, void *value);
+void OnSaveAndExitRow(ITEM_DESCRIPTOR *descriptor, void *value);
 
 // Per-position copies of questions: a CONTROL_INFO header with its own copy of the question's
 // opcode bytes. Owned by the row that shows it; released with ReleaseQuestionCopy.

@@ -32,7 +32,8 @@ struct EDIT_OPTION_ENTRY {
   UINT32 DisplayStyle;  // DISPLAY_STYLE_TEXT
   CHAR16 *Text;         // null: the option has no text
 };
-static_assert(sizeof(EDIT_OPTION_ENTRY) == 16 && offsetof(EDIT_OPTION_ENTRY, Text) == 8);
+static_assert(sizeof(EDIT_OPTION_ENTRY) == 24 && offsetof(EDIT_OPTION_ENTRY, DisplayStyle) == 8 &&
+              offsetof(EDIT_OPTION_ENTRY, Text) == 16);
 
 // 202: an option list. The count is carried whole (a list of more than 255 options keeps them all).
 // Entries, the entry texts and the title live in one pool block: the control base's release of a

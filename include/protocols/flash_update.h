@@ -8,6 +8,8 @@
 #include "uefi/base.h"
 
 inline constexpr EFI_GUID gFlashUpdateProtocolGuid = EfiGuid("87D4C966-0B3D-486B-8D53-E5D1C9D82E40");
+// The capsule header that update images start with: its image size at 24 and image offset at 28.
+inline constexpr EFI_GUID gFirmwareCapsuleGuid = EfiGuid("4A3CA68B-7723-48FB-803D-578CC1FEC44D");
 
 // Called by Flash while it works; setup repaints its bar from the work counter.
 typedef VOID(EFIAPI *FLASH_PROGRESS_CALLBACK)(VOID);

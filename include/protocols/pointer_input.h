@@ -16,6 +16,9 @@ inline constexpr UINT32 kPointerButtonLeft = 6;
 inline constexpr UINT32 kPointerWheelUp = 7;
 inline constexpr UINT32 kPointerWheelDown = 10;
 
+// The cursor shape the graphical setup asks for when it starts.
+inline constexpr UINT32 kPointerCursorShapeSetup = 3;
+
 // Cursor states of SetCursorState, as the graphical setup uses them.
 inline constexpr UINT32 kPointerCursorHidden = 0;
 inline constexpr UINT32 kPointerCursorNormal = 2;

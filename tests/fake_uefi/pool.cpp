@@ -1,5 +1,6 @@
 #include "tests/fake_uefi/pool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,13 @@ EFI_STATUS Pool::FreePool(VOID *buffer) {
     std::snprintf(text, sizeof(text), "FreePool(%p): not a live pool allocation (double free or foreign pointer)",
                   buffer);
     throw Fault(text);
+  }
+  const auto *bytes = static_cast<const UINT8 *>(buffer);
+  for (const std::vector<UINT8> &pattern : watched_) {
+    if (!pattern.empty() &&
+        std::search(bytes, bytes + it->second.Size, pattern.begin(), pattern.end()) != bytes + it->second.Size) {
+      ++freedMatches_;
+    }
   }
   std::memset(buffer, kPoisonByte, it->second.Size);
   live_.erase(it);

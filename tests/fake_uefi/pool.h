@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uefi/base.h"
@@ -47,6 +48,15 @@ class Pool {
     failAbove_ = 0;
   }
 
+  // Secrets search: every pool block freed from now on is searched for each pattern before it is poisoned, so a
+  // test can show that code wiped what it held (a password) before giving the memory back.
+  void WatchFreedFor(std::vector<std::vector<UINT8>> patterns) {
+    watched_ = std::move(patterns);
+    freedMatches_ = 0;
+  }
+  // How many freed blocks held one of the watched patterns.
+  UINT64 FreedMatches() const { return freedMatches_; }
+
   // The allocation that holds `pointer` at its start, or null.
   const Allocation *Find(const void *pointer) const;
   size_t LiveCount() const { return live_.size(); }
@@ -72,7 +82,9 @@ class Pool {
   UINT64 failed_ = 0;
   UINT64 failCountdown_ = 0;
   UINTN failAbove_ = 0;
-  UINT64 traceSerial_ = 0;  // from VORN_FAKE_TRACE_ALLOCATION: print a stack trace when this one is made
+  UINT64 traceSerial_ = 0;
+  std::vector<std::vector<UINT8>> watched_;
+  UINT64 freedMatches_ = 0;  // from VORN_FAKE_TRACE_ALLOCATION: print a stack trace when this one is made
 };
 
 }  // namespace fake_uefi

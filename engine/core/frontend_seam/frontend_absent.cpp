@@ -200,18 +200,7 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
   }
 }
 
-// No item trees exist without a front-end.
-
-EFI_STATUS GuiShowMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
-  return EFI_NOT_FOUND;
-}
-EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *, UINT8) {
-  return EFI_NOT_FOUND;
-}
-VOID *GuiShowEditBox(EFI_HII_HANDLE, UINT16, UINT16, CHAR16 *, UINTN) {
-  return nullptr;
-}
-void FillConfirmPopup(const MSGBOX_TEMPLATE *, UINT32) {}
+// The pop-ups and the special-action table are the front-end library's own.
 void RunGraphicalBootMenu() {}
 
 EFI_STATUS CloseCurrentForm() {
@@ -243,6 +232,3 @@ HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
     {SCAN_F5, 0, 0, nullptr, 1},  {SCAN_F1, 0, 0, nullptr, 1},  {SCAN_ESC, 0, 0, nullptr, 0},
     {SCAN_F11, 0, 0, nullptr, 0},
 };
-
-// No special action has a handler without the front-end.
-const SPECIAL_ACTION_ENTRY gSpecialActionTable[] = {{kSpecialActionTableEnd, nullptr}};

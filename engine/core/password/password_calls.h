@@ -1,5 +1,5 @@
-// What the engine calls of the setup-password module, declared here until that module's own
-// header takes over (then this file goes). Weak: without it no password is ever asked.
+// What the engine core calls of the setup-password module (password.h), declared weak so that the core links
+// without it: then no password is ever asked.
 #pragma once
 
 #include "uefi/base.h"
@@ -11,5 +11,5 @@ VORN_NEIGHBOUR UINT8 PromptPostPassword(UINT8 mode, UINTN *tries);
 // The setup and user password state: bit 0 a password is to be asked at POST, bit 1 a setup
 // (administrator) password is set.
 VORN_NEIGHBOUR UINT8 GetPasswordState();
-// Records a login level.
-VORN_NEIGHBOUR void SetLoginLevel(UINT8 level);
+// Records a login level and tells the platform through "SystemAccess".
+VORN_NEIGHBOUR EFI_STATUS SetLoginLevel(UINT32 Level);

@@ -10,7 +10,6 @@
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
-inline constexpr EFI_GUID gFirmwareCapsuleGuid = EfiGuid("4A3CA68B-7723-48FB-803D-578CC1FEC44D");
 // The file of every image that holds its flash-update driver as a PE32 section.
 inline constexpr EFI_GUID gFlashDriverFileGuid = EfiGuid("97AF1D95-203C-42DE-8D6B-D13EB7E5A55A");
 

@@ -20,7 +20,8 @@ TEST(SetupDefaults, ABlankStoreGetsTheScaledLogoAndTheBoardTimeout) {
   std::vector<UINT8> expected(kEngineSetupSize, 0);
   expected[kQuietBootByte] = kQuietBootScaledLogo;
   EXPECT_EQ(*setup, expected);
-  EXPECT_EQ(uefi.VariableAttributes(kEngineSetupVariable, kEngineSetupGuid), kEfiVariableNvBsRt);
+  // It holds the setup passwords: no runtime access for the OS.
+  EXPECT_EQ(uefi.VariableAttributes(kEngineSetupVariable, kEngineSetupGuid), kEngineSetupAttributes);
   EXPECT_EQ(uefi.Variable(u"Timeout", gEfiGlobalVariableGuid), (std::vector<UINT8>{3, 0}));
 }
 

@@ -36,10 +36,8 @@ TEST(ScaleBitmapBilinear, InterpolatesRepeatsEdgesAndKeepsTheFourthByte) {
 TEST(FrontEndSeam, WithoutAGraphicalSetupThePostFlowBootsOn) {
   fake_uefi::FakeUefi uefi;
   EXPECT_EQ(EnterGraphicalSetup(), EFI_NOT_FOUND);
-  EXPECT_EQ(GuiShowMessageBox(nullptr, nullptr, 1, nullptr), EFI_NOT_FOUND);
   EXPECT_EQ(CloseCurrentForm(), EFI_UNSUPPORTED);
   EXPECT_EQ(ScanFileSystems(), EFI_UNSUPPORTED);
-  EXPECT_EQ(gSpecialActionTable[0].ActionId, kSpecialActionTableEnd);
   const UINT16 scans[kHotKeyTableRows] = {0x0D, 0x0E, 0x11, 0x12, 0x13, 0x16, 0x10, 0x14, 0x0C, 0x0F, 0x0B, 0x17, 0x15};
   for (UINTN i = 0; i < kHotKeyTableRows; ++i) {
     EXPECT_EQ(gHotKeyTable[i].ScanCode, scans[i]);

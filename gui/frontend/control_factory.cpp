@@ -1,0 +1,108 @@
+// The control factory: one widget class per control type, made with its parent element, which
+// then holds the widget. Widget classes that a build does not have yet give no widget.
+#include "gui/frontend/item_binding.h"
+#include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/check_box.h"
+#include "gui/toolkit/widgets/clock_widget.h"
+#include "gui/toolkit/widgets/date_time_editor.h"
+#include "gui/toolkit/widgets/edit_box.h"
+#include "gui/toolkit/widgets/fan_curve_chart.h"
+#include "gui/toolkit/widgets/icon_text_item.h"
+#include "gui/toolkit/widgets/line_chart.h"
+#include "gui/toolkit/widgets/list_box.h"
+#include "gui/toolkit/widgets/multi_line_edit_box.h"
+#include "gui/toolkit/widgets/page_container.h"
+#include "gui/toolkit/widgets/popup_container.h"
+#include "gui/toolkit/widgets/progress_bar.h"
+#include "gui/toolkit/widgets/separator.h"
+#include "gui/toolkit/widgets/static_text.h"
+#include "gui/toolkit/widgets/tree_node_container.h"
+#include "gui/toolkit/widgets/vertical_list_container.h"
+#if __has_include("gui/toolkit/widgets/labeled_image.h")
+#include "gui/toolkit/widgets/labeled_image.h"
+#define VORN_HAVE_LABELED_IMAGE 1
+#endif
+#if __has_include("gui/toolkit/widgets/horizontal_list_container.h")
+#include "gui/toolkit/widgets/horizontal_list_container.h"
+#define VORN_HAVE_HORIZONTAL_LIST 1
+#define VORN_HAVE_SLIDING_PANEL 1
+#endif
+#if __has_include("gui/toolkit/widgets/drag_list_container.h")
+#include "gui/toolkit/widgets/drag_list_container.h"
+#define VORN_HAVE_DRAG_LIST 1
+#endif
+
+#include "gui/frontend/control_factory_make.h"
+
+CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
+  switch (node->ControlType) {
+    case kWidgetStaticText:
+      return Make<CStaticText>(parentElement);
+    case kWidgetButton:
+      return Make<CButton>(parentElement);
+    case kWidgetCheckBox:
+      return Make<CCheckBox>(parentElement);
+    case kWidgetListBox:
+      return Make<CListBox>(parentElement);
+    case kWidgetImage:
+      return Make<CImage>(parentElement);
+    case kWidgetEditBox:
+      return Make<CEditBox>(parentElement);
+    case kWidgetGauge:
+      return Make<CGauge>(parentElement);
+    case kWidgetDateEditor:
+      return Make<CDateEditor>(parentElement);
+    case kWidgetTimeEditor:
+      return Make<CTimeEditor>(parentElement);
+    case kWidgetProgressBar:
+      return Make<CProgressBar>(parentElement);
+    case kWidgetListItem:
+      return Make<CListItem>(parentElement);
+    case kWidgetMultiLineEditBox:
+      return Make<CMultiLineEditBox>(parentElement);
+    case kWidgetClock:
+      return Make<CClock>(parentElement);
+    case kWidgetLineChart:
+      return Make<CLineChart>(parentElement);
+#ifdef VORN_HAVE_LABELED_IMAGE
+    case kWidgetLabeledImage:
+      return Make<CLabeledImage>(parentElement);
+#endif
+    case kWidgetSeparator:
+      return Make<CSeparator>(parentElement);
+    case kWidgetAnimatedImage:
+      return Make<CAnimatedImage>(parentElement);
+    case kWidgetIconButton:
+      return Make<CIconButton>(parentElement);
+    case kWidgetToggleSwitch:
+      return Make<CToggleSwitch>(parentElement);
+    case kWidgetIconTextItem:
+      return Make<CIconTextItem>(parentElement);
+    case kWidgetPageContainer:
+      return Make<CPageContainer>(parentElement);
+    case kWidgetVerticalList:
+      return Make<CVerticalListContainer>(parentElement);
+#ifdef VORN_HAVE_HORIZONTAL_LIST
+    case kWidgetHorizontalList:
+      return Make<CHorizontalListContainer>(parentElement);
+#endif
+#ifdef VORN_HAVE_SLIDING_PANEL
+    case kWidgetSlidingPanel:
+      return Make<CSlidingPanelContainer>(parentElement);
+#endif
+#ifdef VORN_HAVE_DRAG_LIST
+    case kWidgetDragList:
+      return Make<CDragListContainer>(parentElement);
+#endif
+    case kWidgetTreeNode:
+      return Make<CTreeNodeContainer>(parentElement);
+    case kWidgetFanCurveChart:
+      return Make<CFanCurveChart>(parentElement);
+    case kWidgetPopupContainer:
+      return Make<CPopupContainer>(parentElement);
+    case kWidgetSetupPageContainer:
+      return Make<CVornSetupPageContainer>(parentElement);
+    default:
+      return MakeReorderingWidget(node->ControlType, parentElement);
+  }
+}

@@ -1,0 +1,137 @@
+"""Setup passwords on the emulated PC: a user password stored in the flash is asked for at POST.
+
+The passwords are written into the flash's variable store between two boots, encoded as setup stores them. POST
+asks before it boots; three wrong entries lock the machine, so the disk's loader never starts, and the right one
+lets the boot go on.
+"""
+
+import hashlib
+import struct
+import subprocess
+import shutil
+import uuid
+from pathlib import Path
+
+import emulated_pc
+import pytest
+import varstore
+
+ROOT = Path(__file__).resolve().parents[2]
+SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
+ENGINE_SETUP = ("ZYMQRXSetup", uuid.UUID("c811fa38-42c8-4579-a9bb-60e94eddfb34"))
+RECORD_CHARS = 20
+SCRAMBLE_MULTIPLIER = 0x9D2B  # the build setting of the password scramble (data/build_settings.h)
+NV_BS = varstore.ATTR_NON_VOLATILE | varstore.ATTR_BOOTSERVICE_ACCESS
+
+
+def _has(symbol: str) -> bool:
+    if not SETUP_ELF.exists() or shutil.which("nm") is None:
+        return False
+    return symbol in subprocess.run(["nm", "-C", str(SETUP_ELF)], capture_output=True, text=True, check=True).stdout
+
+
+pytestmark = pytest.mark.skipif(not (_has("PromptForPassword") and _has("InitPostScreen")),
+                                reason="the setup driver is built without the password prompt or the POST screen")
+
+
+def encoded_record(text: str) -> bytes:
+    chars = [ord(c.upper()) for c in text] + [0] * (RECORD_CHARS - len(text))
+    return struct.pack(f"<{RECORD_CHARS}H", *((c ^ (j * SCRAMBLE_MULTIPLIER)) & 0xFFFF
+                                              for j, c in enumerate(chars, start=1)))
+
+
+def put_variable(flash: Path, name: str, guid: uuid.UUID, attributes: int, data: bytes) -> None:
+    """Replaces a variable in the flash's store as the firmware would: the old record is marked deleted and a
+    new one is appended in the free space after the last record."""
+    image = bytearray(flash.read_bytes())
+    records = varstore.parse_records(bytes(image))
+    for record in records:
+        if (record.name, record.guid) == (name, guid) and record.state == varstore.VAR_ADDED:
+            image[record.offset + 2] &= varstore.VAR_DELETED
+    last = records[-1]
+    header = varstore.VARIABLE_HEADER.unpack_from(image, last.offset)
+    free = last.offset + varstore.VARIABLE_HEADER.size + header[7] + header[8]
+    free = (free + varstore.RECORD_ALIGNMENT - 1) & ~(varstore.RECORD_ALIGNMENT - 1)
+    raw_name = (name + "\0").encode("utf-16-le")
+    record = varstore.VARIABLE_HEADER.pack(varstore.VARIABLE_START_ID, varstore.VAR_ADDED, 0, attributes, 0,
+                                           bytes(16), 0, len(raw_name), len(data), guid.bytes_le) + raw_name + data
+    assert image[free:free + len(record)] == b"\xff" * len(record), "no free space after the last record"
+    image[free:free + len(record)] = record
+    flash.write_bytes(bytes(image))
+
+
+def _with_passwords(make_pc, user: str, administrator: str):
+    """A PC whose flash holds the two passwords; powered off."""
+    pc = make_pc().start()
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)  # the first boot formats the store and seeds the variable
+    pc.power_off()
+    stored = pc.variable(*ENGINE_SETUP)
+    assert stored is not None and len(stored.data) == 81
+    assert stored.attributes == NV_BS, "the OS must not see the setup passwords"
+    records = encoded_record(user) + encoded_record(administrator)
+    put_variable(pc.drives.flash, *ENGINE_SETUP, stored.attributes, records + stored.data[80:])
+    return pc
+
+
+def test_three_wrong_passwords_at_post_lock_the_machine(make_pc):
+    pc = _with_passwords(make_pc, "abc", "root").start()
+    pc.wait_for_line(r"Password prompt: asking")
+    for attempt, wrong in enumerate(["abdxq", "rootzz", "rooot"]):
+        pc.wait_idle()
+        pc.type_text(wrong)
+        pc.send_key("ret")
+        if attempt < 2:
+            pc.wait_idle()  # "Invalid Password" waits for Enter while tries are left
+            pc.send_key("ret")
+    pc.wait_for_line(r"Password prompt: every try failed")
+    with pytest.raises(Exception):
+        pc.wait_for_line(emulated_pc.LOADER_STARTED, timeout=20)
+    log = "\n".join(pc.debug.lines).lower()
+    leaked = [typed for typed in ("abdxq", "rootzz", "rooot") if typed in log]
+    assert not leaked, f"typed passwords on the debug console: {leaked}"
+
+
+def test_the_user_password_at_post_lets_the_boot_go_on(make_pc, screens):
+    pc = _with_passwords(make_pc, "abc", "root").start()
+    pc.wait_for_line(r"Password prompt: asking")
+    pc.wait_idle()
+    screens.save(pc, "post_password_prompt")
+    pc.send_key("esc")  # costs no try
+    pc.wait_idle()
+    pc.type_text("ABC")
+    pc.send_key("ret")
+    pc.wait_for_line(r"Password prompt: login level 1")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+DRIVE_PASSWORDS = ("BoardDrivePasswords", uuid.UUID("5b0e7c64-3a91-4f2d-8c17-6e4a9d0b3f25"))
+
+
+def _drive_password_record(user: str) -> bytes:
+    """What the board's drive keeps: set flags, then SHA-256 digests of the 33-byte upper-case passwords."""
+    padded = user.upper().encode("ascii").ljust(33, b"\0")
+    return bytes([1, 0]) + hashlib.sha256(padded).digest() + bytes(32)
+
+
+def test_a_locked_drive_is_unlocked_at_post(make_pc, screens):
+    pc = make_pc().start()
+    pc.wait_for_line(r"drive security: the disk is ready")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    pc.power_off()
+    put_variable(pc.drives.flash, *DRIVE_PASSWORDS, NV_BS, _drive_password_record("disk1"))
+    pc.start()
+    pc.wait_for_line(r"drive security: the disk is locked")
+    pc.wait_for_line(r"Drive unlock: asking")
+    pc.wait_idle()
+    screens.save(pc, "post_drive_unlock")
+    pc.type_text("wrong")
+    pc.send_key("ret")
+    pc.wait_idle()  # "Invalid Password" waits for Enter
+    pc.send_key("ret")
+    pc.wait_idle()
+    pc.type_text("disk1")
+    pc.send_key("ret")
+    pc.wait_for_line(r"Drive unlock: unlocked")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    stored = pc.variable(*DRIVE_PASSWORDS)
+    assert stored is not None and b"DISK1" not in stored.data, "the drive keeps digests, not passwords"

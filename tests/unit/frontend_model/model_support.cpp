@@ -1,0 +1,211 @@
+#include "tests/unit/frontend_model/model_support.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/language_list.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/password/password_encoding.h"
+#include "frontend_confirm.h"
+#include "gui/toolkit/animation.h"
+#include "gui/toolkit/pointer_router.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/timer_service.h"
+#include "gui/toolkit/widgets/widget_support.h"
+
+// Neighbours of the forms layer that these tests never reach: the front-end's confirmations and
+// the password encoding.
+EFI_STATUS ConfirmResetWithoutSaving() {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS ConfirmSaveAndExit() {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS ConfirmExitWithoutSaving() {
+  return EFI_UNSUPPORTED;
+}
+CHAR16 *EncodePassword(CHAR16 *, UINTN) {
+  return nullptr;
+}
+
+// The forms fixture's neighbours: here the engine's own boot module stands, so only the options the
+// tests set are dropped again.
+namespace values_test {
+void ResetNeighbours() {
+  gBootOptions = nullptr;
+  gBootOptionCount = 0;
+}
+}  // namespace values_test
+
+// The engine's language list, which the string adder writes every language of: English alone.
+const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+  static CHAR8 ascii[] = "en-US";
+  static CHAR16 unicode[] = u"en-US";
+  static const LANGUAGE_INFO english = {ascii, unicode, unicode, 0};
+  *Count = 1;
+  return &english;
+}
+
+// The item event handler the binding hands to interactive widgets.
+void HandleItemEvent(void *userData, void *eventRecord, void *) {
+  const UINT32 code = eventRecord != nullptr ? *static_cast<const UINT32 *>(eventRecord) : 0;
+  model_test::gReported.push_back({userData, code});
+}
+
+// The toolkit's test session over the real timer service, whose clock the manager's override replaces.
+namespace gui_test {
+
+UINT64 Session::clockMs = 0;
+
+Session::Session() {
+  clockMs = 1000;
+  manager.clockOverride = [] { return clockMs; };
+  manager.FindKeyboard();
+  manager.quit = manager.modalEnd = false;
+  manager.leftHeld = manager.rightHeld = manager.thirdHeld = false;
+  manager.lastKey = {};
+  for (bool &request : manager.phaseRequest) request = false;
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  root->SetFillColour(kBackground);
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(compositor.Attach(root));
+  router.PushRoot(root);
+  router.ForgetHover();
+}
+
+Session::~Session() {
+  manager.ClearFocusChains();
+  manager.pointerSource = nullptr;
+  manager.keyCodeInput = nullptr;
+  manager.textInput = nullptr;
+  router.ClearRoots();
+  router.SetKeyTarget(nullptr);
+  compositor.SetKeyFallback(nullptr);
+  compositor.Detach();
+  root->Release();
+  FreeBitmapCache();
+  CGopScreen::Instance().FreeSavedScreen();
+  CGopScreen::Instance().gop = nullptr;
+  gFocusedControlElement = nullptr;
+  gGuiPumpOnce = 0;
+}
+
+CElement *Session::Add(CElement *parent, INT32 x, INT32 y, INT32 w, INT32 h, UINT32 fill) {
+  auto *e = new CElement(parent != nullptr ? parent : root);
+  e->SetX(x);
+  e->SetY(y);
+  e->SetWidth(w);
+  e->SetHeight(h);
+  e->SetAcceptsPointer(true);
+  if (fill != 0) e->SetFillColour(fill);
+  return e;
+}
+
+RecordingView *Session::Bind(CElement *element, const std::string &name) {
+  auto *view = new RecordingView(&log, name);
+  element->SetOwnerView(view);
+  view->Release();
+  return view;
+}
+
+void Session::Settle() {
+  for (int i = 0; i < 4; ++i) {
+    if (!manager.phaseRequest[0] && !manager.phaseRequest[1] && !manager.phaseRequest[2]) return;
+    manager.RunModalPass();
+  }
+}
+
+}  // namespace gui_test
+
+namespace model_test {
+
+std::vector<ReportedEvent> gReported;
+
+Screen::Screen() {
+  static CFocusChain chain;  // the manager's keyboard chain, made once for all tests
+  focus = &chain;
+  gReported.clear();
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CDesktop &desktop = CDesktop::Instance();
+  desktop.AddRef();  // the session's own hold, so the desktop outlives its page layer
+  desktop.screenWidth = CGopScreen::Instance().width;
+  desktop.screenHeight = CGopScreen::Instance().height;
+  pageLayer = Add(root, 0, 0, static_cast<INT32>(desktop.screenWidth), static_cast<INT32>(desktop.screenHeight));
+  pageLayer->SetOwnerView(&desktop);
+  desktop.AddRef();  // the page layer's reference
+}
+
+Screen::~Screen() {
+  // The engine keeps the HII protocols it located once; each test's fake has its own.
+  gHiiDatabase = nullptr;
+  gHiiString = nullptr;
+  gHiiFont = nullptr;
+  gHiiConfigRouting = nullptr;
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CDesktop::Instance().BindElement(nullptr);
+  pageLayer->SetOwnerView(nullptr);
+}
+
+Desktop::Desktop(fake_uefi::FakeUefi &uefi) {
+  static CFocusChain chain;
+  focus = &chain;
+  gReported.clear();
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(CCompositor::Instance().Attach(root));
+  CPointerRouter::Instance().PushRoot(root);
+  CDesktop &desktop = CDesktop::Instance();
+  desktop.AddRef();
+  desktop.screenWidth = screen.width;
+  desktop.screenHeight = screen.height;
+  pageLayer = new CElement(root);
+  pageLayer->SetWidth(static_cast<INT32>(screen.width));
+  pageLayer->SetHeight(static_cast<INT32>(screen.height));
+  pageLayer->SetOwnerView(&desktop);
+  desktop.AddRef();
+}
+
+Desktop::~Desktop() {
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CGuiManager::Instance().ClearFocusChains();
+  CPointerRouter &router = CPointerRouter::Instance();
+  router.ClearRoots();
+  router.SetKeyTarget(nullptr);
+  CCompositor::Instance().SetKeyFallback(nullptr);
+  CCompositor::Instance().Detach();
+  CDesktop::Instance().BindElement(nullptr);
+  pageLayer->SetOwnerView(nullptr);
+  root->Release();
+  FreeBitmapCache();
+  CGopScreen::Instance().FreeSavedScreen();
+  CGopScreen::Instance().gop = nullptr;
+  gFocusedControlElement = nullptr;
+}
+
+ITEM_NODE *FrontEndNode(UINT32 kind, UINT32 controlType, UINT32 displayStyle) {
+  auto *node = AllocateItemRecord<ITEM_NODE>();
+  node->Descriptor = NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, AllocateItemRecord(FrontEndRecordSize(kind)));
+  node->ControlType = controlType;
+  node->DisplayStyle = displayStyle;
+  node->State = kNodeStateEditData;
+  return node;
+}
+
+}  // namespace model_test

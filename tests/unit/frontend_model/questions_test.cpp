@@ -1,0 +1,532 @@
+// Engine questions as items over a formset the real forms layer parsed: the value widget of each
+// question type, conditions and focus, values (the one-of repair, hidden passwords, terminated
+// strings), edit records, and the per-position rows of an expanded boot-priority question.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/ifr/ifr_accessors.h"
+#include "engine/forms/merge/formset_merge.h"
+#include "engine/forms/setup_data_lists.h"
+#include "engine/forms/storage/question.h"
+#include "frontend.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/item_questions.h"
+#include "gui/toolkit/edit_data.h"
+#include "gui/toolkit/value_text.h"
+#include "gui/toolkit/control.h"
+#include "gui/toolkit/widgets/drop_down.h"
+#include "gui/toolkit/widgets/list_box.h"
+#include "tests/unit/forms_values/values_fixture.h"
+#include "tests/unit/frontend_model/model_support.h"
+
+namespace {
+
+using values_test::IfrBuilder;
+using values_test::SetupQuestion;
+using values_test::ValuesTest;
+
+constexpr EFI_GUID kBootCountGuid = EfiGuid("5D3E1A90-2B47-4C8E-9F16-7A0B4C2E8D53");
+constexpr UINT16 kBootCountStore = 3;
+constexpr UINT16 kBootOrderStore = 4;
+constexpr UINT16 kBootCountQuestion = 0x40;
+constexpr UINT16 kPriorityPrompt = 0x120;
+constexpr UINT16 kFirstOption = 0x130;
+
+enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter };
+
+struct Tree {
+  ITEM_NODE body{};
+  ~Tree() {
+    ITEM_NODE *row = body.FirstChild;
+    while (row != nullptr) {
+      ITEM_NODE *next = row->Next;
+      FreeQuestionRow(row);
+      row = next;
+    }
+  }
+};
+
+class QuestionsTest : public ValuesTest {
+ protected:
+  void SetUp() override {
+    ValuesTest::SetUp();
+    std::vector<VARIABLE_INFO> variables = values_test::StaticVariables();
+    variables[kVarBootOptionCount] = values_test::Variable(u"BootCount", kBootCountGuid, 2, kVariableFlagEfiStore);
+    SPECIAL_CONTROL_INFO special{};
+    special.Guid = kBootCountGuid;
+    special.SpecialKind = kSpecialKindBootPriority;
+    Attach(variables, {special});
+    std::vector<UINT8> setup(values_test::kSetupSize, 0);
+    setup[0] = 9;                      // no option has it
+    std::memcpy(&setup[8], u"ab", 4);  // the string fills its storage
+    setup[12] = 'p';
+    uefi_.SetVariable(u"Setup", values_test::kSetupGuid, setup);
+    uefi_.SetVariable(u"BootCount", kBootCountGuid, {5, 0});
+    driver_.Stores[u"Drv"] = {0x78, 0x56, 0x34, 0x12};  // no option has it, and there is no default
+    driver_.Stores[u"Drv"] = {0x78, 0x56, 0x34, 0x12};  // no option has it, and there is no default
+    Publish(
+        FormSet([](IfrBuilder &ifr) {
+          ifr.VarStoreEfi(kBootCountGuid, kBootCountStore, kDefaultVariableAttributes, 2, "BootCount");
+          ifr.VarStoreEfi(EfiGuid("8BE4DF61-93CA-11D2-AA0D-00E098032B8C"), kBootOrderStore, kDefaultVariableAttributes,
+                          16, "BootOrder");
+          ifr.OneOf(SetupQuestion(kOneOf, 0))
+              .Option(0x10, 0, EFI_IFR_TYPE_NUM_SIZE_8, 1)
+              .Option(0x11, 0, EFI_IFR_TYPE_NUM_SIZE_8, 2)
+              .Option(0x12, 0, EFI_IFR_TYPE_NUM_SIZE_8, 3)
+              .Default(0, EFI_IFR_TYPE_NUM_SIZE_8, 3)
+              .End();
+          ifr.Numeric(SetupQuestion(kHexByte, 1), EFI_IFR_NUMERIC_SIZE_1 | EFI_IFR_DISPLAY_UINT_HEX, 0, 0xFF, 16).End();
+          ifr.Numeric(SetupQuestion(kSigned32, 4), EFI_IFR_NUMERIC_SIZE_4 | EFI_IFR_DISPLAY_INT_DEC, 0, 100000, 300)
+              .Refresh(1)
+              .End();
+          ifr.String(SetupQuestion(kString, 8), 1, 2).End();
+          ifr.Password(SetupQuestion(kPassword, 12), 1, 2);
+          ifr.GrayOutIf().True().Numeric(SetupQuestion(kGrayed, 2), EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End().End();
+          ifr.SuppressIf().True().Numeric(SetupQuestion(kSuppressed, 3), EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End().End();
+          forms_test::Question wide = SetupQuestion(kWide, 0);
+          wide.VarStoreId = values_test::kRoutedStore;
+          ifr.OneOf(wide, EFI_IFR_NUMERIC_SIZE_4)
+              .Option(0x10, 0, EFI_IFR_TYPE_NUM_SIZE_32, 0x20000001)
+              .Option(0x11, 0, EFI_IFR_TYPE_NUM_SIZE_32, 0x10000005)
+              .End();
+          forms_test::Question count;
+          count.QuestionId = kBootCountQuestion;
+          count.VarStoreId = kBootCountStore;
+          ifr.SuppressIf().True().Numeric(count, EFI_IFR_NUMERIC_SIZE_2, 0, 99, 1).End().End();
+          forms_test::Question priority;
+          priority.QuestionId = kPriority;
+          priority.VarStoreId = kBootOrderStore;
+          priority.Prompt = kPriorityPrompt;
+          ifr.SuppressIf()
+              .EqIdVal(kBootCountQuestion, 0xFFFF)
+              .OneOf(priority, EFI_IFR_NUMERIC_SIZE_2)
+              .Option(kFirstOption, 0, EFI_IFR_TYPE_NUM_SIZE_16, 0)
+              .End()
+              .End();
+          forms_test::Question after = SetupQuestion(kAfter, 0);
+          after.VarStoreId = values_test::kRoutedStore;
+          ifr.Numeric(after, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End();
+        }),
+        {{0x10, u"One"},
+         {0x11, u"Two"},
+         {0x12, u"Three"},
+         {kPriorityPrompt, u"Boot Option #%d"},
+         {kFirstOption, u"Template"}});
+    OpenSetup();
+  }
+  void TearDown() override {
+    gBootOptions = nullptr;
+    gBootOptionCount = 0;
+    ValuesTest::TearDown();
+  }
+
+  ITEM_NODE *Row(Tree &tree, UINT16 questionId) {
+    CONTROL_INFO *control = ControlOf(questionId);
+    EXPECT_NE(control, nullptr) << questionId;
+    return control != nullptr ? BuildQuestionRow(&tree.body, control) : nullptr;
+  }
+  static ITEM_NODE *ValueOf(ITEM_NODE *row) { return row->FirstChild->Next; }
+  static std::u16string Text(const PoolBuffer &value) {
+    return value ? std::u16string(reinterpret_cast<const CHAR16 *>(value.Data())) : std::u16string();
+  }
+};
+
+TEST_F(QuestionsTest, EachQuestionTypeGetsItsWidgetStylesAndKey) {
+  Tree tree;
+  struct Expect {
+    UINT16 question;
+    UINT32 display, edit, widget, key;
+    bool focusable;
+  };
+  const Expect table[] = {
+      {kOneOf, DISPLAY_STYLE_OPTION, EDIT_STYLE_OPTION_LIST, kWidgetDropDown, kKeyValueOneOf, true},
+      {kHexByte, DISPLAY_STYLE_UINT8, EDIT_STYLE_UINT8, kWidgetEditBox, kKeyValueEdit, true},
+      {kSigned32, DISPLAY_STYLE_INT32, EDIT_STYLE_INT32, kWidgetEditBox, kKeyValueEdit, true},
+      {kString, DISPLAY_STYLE_TEXT, EDIT_STYLE_PLAIN, kWidgetEditBox, kKeyValueEdit, true},
+      {kPassword, DISPLAY_STYLE_PASSWORD, EDIT_STYLE_PLAIN, kWidgetEditBox, kKeyValuePassword, true},
+  };
+  for (const Expect &e : table) {
+    ITEM_NODE *row = Row(tree, e.question);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ControlType, kWidgetFlowContainer);
+    EXPECT_EQ(NodeDescriptor(row)->Kind, ITEM_KIND_QUESTION_ROW);
+    ITEM_NODE *value = ValueOf(row);
+    EXPECT_EQ(value->DisplayStyle, e.display) << e.question;
+    EXPECT_EQ(value->EditStyle, e.edit) << e.question;
+    EXPECT_EQ(value->ControlType, e.widget) << e.question;
+    EXPECT_EQ(value->ItemKey, e.key) << e.question;
+    EXPECT_EQ(IsNodeFocusable(value), e.focusable) << e.question;
+    // Of these prompts only the password's takes the focus (it opens the password pop-up).
+    EXPECT_EQ(IsNodeFocusable(row->FirstChild), e.question == kPassword) << e.question;
+  }
+}
+
+TEST_F(QuestionsTest, ConditionsGrayAndHideTheRowAndItsParts) {
+  Tree tree;
+  ITEM_NODE *grayed = Row(tree, kGrayed);
+  ITEM_NODE *hidden = Row(tree, kSuppressed);
+  ITEM_NODE *plain = Row(tree, kHexByte);
+  EXPECT_EQ(GetItemConditionState(NodeDescriptor(grayed)), kConditionDisabled);
+  EXPECT_EQ(GetItemConditionState(NodeDescriptor(ValueOf(grayed))), kConditionDisabled);
+  EXPECT_EQ(GetItemConditionState(NodeDescriptor(hidden)), kConditionHidden);
+  EXPECT_EQ(GetItemConditionState(NodeDescriptor(plain)), kConditionNormal);
+  // A changed condition reaches the row and its children as State levels.
+  RefreshQuestionRow(grayed, false);
+  EXPECT_GE(grayed->State, kNodeStateCondition);
+  EXPECT_EQ(NodeDescriptor(ValueOf(grayed))->ConditionState, kConditionDisabled);
+}
+
+TEST_F(QuestionsTest, AOneOfWithAValueNoOptionHasShowsAndStoresItsDefault) {
+  Tree tree;
+  ITEM_NODE *value = ValueOf(Row(tree, kOneOf));
+  PoolBuffer shown = GetItemValue(NodeDescriptor(value));
+  ASSERT_EQ(shown.Size(), sizeof(UINT64));
+  UINT64 index = 0;
+  std::memcpy(&index, shown.Data(), sizeof(index));
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(Cached(values_test::kSetupIndex)[0], 3);
+
+  void *data = BuildEditStyleData(value);
+  ASSERT_NE(data, nullptr);
+  auto *list = static_cast<EDIT_OPTION_LIST_DATA *>(data);
+  ASSERT_EQ(list->Count, 3u);
+  ASSERT_NE(NodeDescriptor(value)->Options, nullptr);
+  EXPECT_EQ(NodeDescriptor(value)->Options->Entries[1].StringId, 0x11);
+  EXPECT_EQ(NodeDescriptor(value)->Options->HiiHandle, ControlOf(kOneOf)->HiiHandle);
+  ASSERT_NE(list->Entries[1].Text, nullptr);
+  EXPECT_EQ(std::u16string(list->Entries[1].Text), u"Two");
+  EXPECT_EQ(list->Entries[0].Style, EDIT_STYLE_OPTION_ENTRY);
+  ReleaseEditValue(data, EDIT_STYLE_OPTION_LIST);
+}
+
+TEST_F(QuestionsTest, AWideOneOfWithoutAMatchTakesItsSmallestOptionInFullWidth) {
+  Tree tree;
+  PoolBuffer shown = GetItemValue(NodeDescriptor(ValueOf(Row(tree, kWide))));
+  ASSERT_EQ(shown.Size(), sizeof(UINT64));
+  EXPECT_EQ(shown.Data()[0], 1);  // the second option, 0x10000005
+  EXPECT_EQ(Cached(values_test::kRoutedIndex), (std::vector<UINT8>{0x05, 0x00, 0x00, 0x10}));
+}
+
+TEST_F(QuestionsTest, PasswordsAreNeverShownAndFullStringsAreTerminated) {
+  Tree tree;
+  PoolBuffer password = GetItemValue(NodeDescriptor(ValueOf(Row(tree, kPassword))));
+  ASSERT_EQ(password.Size(), 4u);
+  EXPECT_EQ(std::vector<UINT8>(password.Data(), password.Data() + 4), std::vector<UINT8>(4, 0));
+  PoolBuffer text = GetItemValue(NodeDescriptor(ValueOf(Row(tree, kString))));
+  ASSERT_EQ(text.Size(), 6u);
+  EXPECT_EQ(Text(text), u"ab");
+}
+
+TEST_F(QuestionsTest, NumberRecordsCarryTheirFormatAndTheWholeStep) {
+  Tree tree;
+  void *hex = BuildEditStyleData(ValueOf(Row(tree, kHexByte)));
+  ASSERT_NE(hex, nullptr);
+  const auto *byte = static_cast<EDIT_NUMBER8_DATA *>(hex);
+  EXPECT_EQ(byte->Style, EDIT_STYLE_UINT8);
+  EXPECT_EQ(byte->Format, kNumberFormatHex);
+  EXPECT_EQ(byte->Step, 16);
+  void *wide = BuildEditStyleData(ValueOf(Row(tree, kSigned32)));
+  ASSERT_NE(wide, nullptr);
+  const auto *word = static_cast<EDIT_NUMBER32_DATA *>(wide);
+  EXPECT_EQ(word->Style, EDIT_STYLE_INT32);
+  EXPECT_EQ(word->Format, kNumberFormatSignedDecimal);
+  EXPECT_EQ(word->Maximum, 100000u);
+  EXPECT_EQ(word->Step, 300u);  // not cut to a byte
+  VornPoolFree(hex);
+  VornPoolFree(wide);
+}
+
+TEST_F(QuestionsTest, ABootPriorityOverFiveOptionsWithOneHiddenExpandsIntoFourNumberedRows) {
+  BOOT_OPTION_INFO options[5] = {};
+  for (UINT16 i = 0; i < 5; ++i) options[i].OptionNumber = i;
+  options[2].Attributes = 0x8;  // hidden
+  gBootOptions = options;
+  gBootOptionCount = 5;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  SPECIAL_CONTROL_INFO *special = nullptr;
+  ASSERT_EQ(GetSpecialControlValue(priority, &special), kSpecialExpanded);
+  Tree tree;
+  ITEM_NODE *cursor = &tree.body;
+  ExpandSpecialQuestion(&cursor, priority, special, true);
+  std::vector<std::u16string> prompts;
+  for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+    auto *copy = static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data);
+    EXPECT_TRUE(IsQuestionCopy(copy));
+    EXPECT_NE(copy, priority);
+    prompts.push_back(Text(GetItemValue(NodeDescriptor(row->FirstChild))));
+  }
+  EXPECT_EQ(prompts,
+            (std::vector<std::u16string>{u"Boot Option #1", u"Boot Option #2", u"Boot Option #3", u"Boot Option #4"}));
+  // Each copy reads its own position of the order: offsets 0, 2, 4 and 6.
+  std::vector<UINT16> offsets;
+  for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+    offsets.push_back(GetControlStorageOffset(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)));
+  }
+  EXPECT_EQ(offsets, (std::vector<UINT16>{0, 2, 4, 6}));
+}
+
+TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
+  BOOT_OPTION_INFO options[5] = {};
+  options[2].Attributes = 0x8;
+  gBootOptions = options;
+  gBootOptionCount = 5;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(priority->PageIndex, &page), EFI_SUCCESS);
+  ITEM_DESCRIPTOR pageDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE};
+  pageDescriptor.Data = page;
+  ITEM_DESCRIPTOR bodyDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  bodyDescriptor.Data = page;
+  ITEM_NODE pageNode{};
+  pageNode.Descriptor = &pageDescriptor;
+  Tree tree;
+  tree.body.Descriptor = &bodyDescriptor;
+  AppendChildNode(&pageNode, &tree.body);
+  for (UINT32 j = 0; j < page->ControlCount; ++j) {
+    CONTROL_INFO *control = nullptr;
+    ASSERT_EQ(GetPageControl(priority->PageIndex, j, &control), EFI_SUCCESS);
+    SPECIAL_CONTROL_INFO *special = nullptr;
+    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
+      ITEM_NODE *cursor = &tree.body;
+      ExpandSpecialQuestion(&cursor, control, special, true);
+    } else {
+      BuildQuestionRow(&tree.body, control);
+    }
+  }
+  auto questions = [&] {
+    std::vector<UINT16> ids;
+    for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+      ids.push_back(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)->QuestionId);
+    }
+    return ids;
+  };
+  const std::vector<UINT16> before = questions();
+  ASSERT_EQ(std::count(before.begin(), before.end(), kPriority), 4);
+  ASSERT_EQ(before.back(), kAfter);
+
+  UINT16 two = 2;
+  ASSERT_EQ(SetCachedValueQuiet(kVarBootOptionCount, 0, sizeof(two), &two), EFI_SUCCESS);
+  RefreshSpecialRows(&pageNode, page);
+  std::vector<UINT16> expected(before.begin(), before.end() - 5);
+  expected.insert(expected.end(), {kPriority, kPriority, kAfter});
+  EXPECT_EQ(questions(), expected);
+  EXPECT_TRUE(gRowsRebuilt);
+  EXPECT_FALSE(gDeleteOptionPage);
+  EXPECT_EQ(pageNode.State, kNodeStateRecreate);
+}
+
+TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
+  model_test::Desktop desktop(uefi_);
+  ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
+  Tree tree;
+  ITEM_DESCRIPTOR body{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  tree.body.Descriptor = &body;
+  tree.body.ControlType = kWidgetVerticalList;
+  AppendChildNode(root, &tree.body);
+  ITEM_NODE *oneOf = Row(tree, kOneOf);
+  ITEM_NODE *hex = Row(tree, kHexByte);
+  ITEM_NODE *password = Row(tree, kPassword);
+  ITEM_NODE *grayed = Row(tree, kGrayed);
+  ITEM_NODE *hidden = Row(tree, kSuppressed);
+  ShowItemTree(root, NodeDescriptor(ValueOf(hex)));
+
+  // The drop-down shows the repaired choice, the third of its three options.
+  auto *dropDown = static_cast<CDropDown *>(ValueOf(oneOf)->Widget);
+  ASSERT_NE(dropDown, nullptr);
+  ASSERT_NE(dropDown->ShownText(), nullptr);
+  EXPECT_EQ(std::u16string(dropDown->ShownText()), u"Three");
+  ASSERT_NE(dropDown->List(), nullptr);
+  ASSERT_NE(dropDown->List()->Data(), nullptr);
+  EXPECT_EQ(static_cast<const EDIT_OPTION_LIST_DATA *>(dropDown->List()->Data())->Count, 3u);
+  // The hex number's edit box has its record, takes the focus and reports to the item handler.
+  CControl *edit = ValueOf(hex)->Widget;
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(static_cast<const EDIT_NUMBER8_DATA *>(edit->Data())->Format, kNumberFormatHex);
+  EXPECT_TRUE(edit->GetElement()->GetFocusable());
+  EXPECT_EQ(desktop.focus->FocusedElement(), edit->GetElement());
+  EXPECT_NE(edit->eventHandler, nullptr);
+  // The password's box holds zeros only.
+  CControl *secret = ValueOf(password)->Widget;
+  ASSERT_EQ(secret->ValueSize(), 4u);
+  EXPECT_EQ(*static_cast<const UINT32 *>(secret->Value()), 0u);
+  // Conditions: grayed rows are disabled, suppressed ones hidden.
+  EXPECT_EQ(grayed->Widget->GetState(), kControlDisabled);
+  EXPECT_EQ(ValueOf(grayed)->Widget->GetState(), kControlDisabled);
+  EXPECT_EQ(hidden->Widget->GetState(), kControlHidden);
+  EXPECT_FALSE(hidden->Widget->GetElement()->GetVisible());
+  EXPECT_EQ(ValueOf(oneOf)->Widget->GetState(), kControlNormal);
+
+  DetachItemWidgets(root);
+  RemoveChildNode(root, &tree.body);
+  FreeItemTree(root);
+  FreeItemRecord(root);
+}
+
+TEST_F(QuestionsTest, AQuestionWithARefreshIntervalShowsAValueADriverStoredOnTheNextTick) {
+  Tree tree;
+  ITEM_NODE *row = Row(tree, kSigned32);
+  ITEM_NODE *value = ValueOf(row);
+  ITEM_DESCRIPTOR *descriptor = NodeDescriptor(value);
+  RefreshQuestionRow(row, true);  // the first values are cached
+  row->State = value->State = kNodeStateNone;
+  descriptor->RefreshCountdown = QuestionRefreshTicks(descriptor);
+  ASSERT_EQ(descriptor->RefreshCountdown, 1);  // a one-second refresh: every tick
+
+  std::vector<UINT8> setup = Cached(values_test::kSetupIndex);
+  setup[4] = 42;
+  uefi_.SetVariable(u"Setup", values_test::kSetupGuid, setup);
+  bool refreshed = false;
+  TickQuestionRefresh(row, &refreshed);
+  EXPECT_TRUE(refreshed);
+  EXPECT_EQ(value->State, kNodeStateValue);
+  ASSERT_EQ(descriptor->ValueSize, 4u);
+  EXPECT_EQ(*static_cast<const UINT32 *>(descriptor->ValueText), 42u);
+  EXPECT_EQ(descriptor->RefreshCountdown, 1);  // reloaded for the next tick
+}
+
+TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
+  struct Case {
+    UINT16 type;
+    UINT32 interval;  // fifths of a second, as the forms layer keeps it
+    UINT8 reload;
+    UINT8 ticks;
+  };
+  const Case cases[] = {
+      {kControlTypeDate, 10, 0, 2},     // every second tick
+      {kControlTypeNumeric, 30, 0, 3},  // every third tick
+      {kControlTypeNumeric, 5, 0, 1},   // a one-second refresh is not lost to the division
+      {kControlTypeNumeric, 30, 4, 4},  // a reload of the page's own wins
+      {kControlTypeAction, 3, 0, 3},   {kControlTypeNumeric, 0, 0, 0},  // no refresh asked
+  };
+  for (const Case &c : cases) {
+    CONTROL_INFO question{};
+    question.ControlType = c.type;
+    question.Flags = c.interval << kControlRefreshShift;
+    ITEM_DESCRIPTOR descriptor{};
+    descriptor.Origin = ITEM_ORIGIN_ENGINE;
+    descriptor.Kind = ITEM_KIND_VALUE;
+    descriptor.Data = &question;
+    descriptor.RefreshReload = c.reload;
+    EXPECT_EQ(QuestionRefreshTicks(&descriptor), c.ticks) << c.type << " " << c.interval;
+  }
+}
+
+TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
+  struct Case {
+    const CHAR16 *format;
+    UINTN number;
+    UINTN room;
+    const CHAR16 *expected;
+  };
+  // A formset's prompt is outside text: later conversions, strings and writes stay as written.
+  const Case cases[] = {
+      {u"Boot Option #%d", 3, 64, u"Boot Option #3"},
+      {u"#%3d of %d %s%n", 1, 64, u"#  1 of %d %s%n"},
+      {u"Slot %x", 26, 64, u"Slot 1a"},
+      {u"%s %d", 7, 64, u"%s 7"},
+      {u"no number", 1, 64, u"no number"},
+      {u"%d%%", 5, 64, u"5%%"},
+      {u"Boot Option #%d", 12, 8, u"Boot Op"},
+  };
+  for (const Case &c : cases) {
+    CHAR16 out[64];
+    FormatPositionPrompt(c.format, c.number, out, c.room);
+    EXPECT_EQ(std::u16string(out), std::u16string(c.expected)) << std::string(c.format, c.format + 4);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Four forms in a chain of submenus: the main form, a top-level page, and two levels below it.
+class PagePathTest : public ValuesTest {
+ protected:
+  void SetUp() override {
+    ValuesTest::SetUp();
+    Publish(FormSet([](IfrBuilder &ifr) {
+              forms_test::Question link;
+              link.QuestionId = 0x50;
+              link.Prompt = 0x151;
+              ifr.Ref(link, 2);
+              for (UINT16 form = 2; form <= 4; ++form) {
+                ifr.End().Form(form, static_cast<UINT16>(0x150 + form - 1));
+                if (form == 4) break;
+                link.QuestionId = static_cast<UINT16>(0x50 + form - 1);
+                link.Prompt = static_cast<UINT16>(0x150 + form);
+                ifr.Ref(link, static_cast<UINT16>(form + 1));
+              }
+            }),
+            {{0x150, u"Main"}, {0x151, u"Tab"}, {0x152, u"Sub"}, {0x153, u"Deep"}});
+    OpenSetup();
+  }
+  void TearDown() override {
+    gFavoritesNavigation = FALSE;
+    ValuesTest::TearDown();
+  }
+  static UINT16 PageOfForm(UINT16 formId) {
+    for (UINT32 i = 1; i < GetPageCount(); ++i) {
+      PAGE_INFO *page = nullptr;
+      if (!EFI_ERROR(GetPageInfo(i, &page)) && page->FormId == formId) return static_cast<UINT16>(i);
+    }
+    return 0;
+  }
+  static std::u16string Path(UINT16 formId) {
+    gPagePathDepth = 0;
+    PoolPtr<CHAR16> path = BuildPagePathTitle(PageOfForm(formId));
+    return path ? std::u16string(path.get()) : std::u16string();
+  }
+};
+
+TEST_F(PagePathTest, ASubPageTwoLevelsDownShowsThreeTitlesFromTheTop) {
+  EXPECT_EQ(Path(4), u"Tab\\Sub\\Deep");
+  EXPECT_EQ(Path(2), u"Tab");
+  EXPECT_EQ(BuildPagePathTitle(0), nullptr);
+}
+
+TEST_F(PagePathTest, FavouritesNavigationShowsOnlyTheLastLevels) {
+  gFavoritesNavigation = TRUE;
+  gFavoritesDepth = 1;
+  // The top stands for the favourites page (this formset has none, so the top page stays), then
+  // only the last level.
+  EXPECT_EQ(Path(4), u"Tab\\Deep");
+}
+
+}  // namespace
+
+namespace {
+
+CHAR16 *CellText(UINT16, UINT8 cell) {
+  CHAR16 *text = static_cast<CHAR16 *>(VornPoolAllocate(4 * sizeof(CHAR16)));
+  text[0] = u'C';
+  text[1] = static_cast<CHAR16>(u'0' + cell);
+  text[2] = 0;
+  return text;
+}
+
+TEST_F(PagePathTest, AReadoutCellHasTextOnlyOnThePageShownNow) {
+  gReadoutCellTextSource = CellText;
+  gCurrentPageIndex = PageOfForm(2);
+  READOUT_CELL_DATA shown{0x200, 2, 1, nullptr};
+  READOUT_CELL_DATA elsewhere{0x200, 3, 1, nullptr};
+  ITEM_DESCRIPTOR cell{ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  cell.Data = &shown;
+  PoolBuffer text = GetItemValue(&cell);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const CHAR16 *>(text.Data())), u"C1");
+  cell.Data = &elsewhere;
+  EXPECT_FALSE(GetItemValue(&cell));
+  gReadoutCellTextSource = nullptr;
+  gCurrentPageIndex = 0;
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The save review: which changes it lists, what its Ok saves and logs, and Last Modified.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/engine_globals.h"
+#include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/setup_data_lists.h"
+#include "gui/frontend/change_log.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/save_review.h"
+#include "gui/toolkit/gui_manager.h"
+#include "runtime/services.h"
+#include "tests/unit/frontend_popups/popups_fixture.h"
+#include "uefi/ifr.h"
+
+namespace popups_test {
+namespace {
+
+using values_test::kSetupGuid;
+using values_test::kSetupIndex;
+using values_test::SetupQuestion;
+
+constexpr UINT16 kStrDisabled = 0x200;
+constexpr UINT16 kStrEnabled = 0x201;
+constexpr UINT16 kNoSubmitError = 0x31;
+constexpr UINT32 kListKey = 40977;
+constexpr UINT32 kOkKey = 40978;
+constexpr UINT32 kLogListKey = 40976;
+
+EFI_STATUS EFIAPI NoMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *result) {
+  if (result != nullptr) *result = 0;
+  return EFI_SUCCESS;
+}
+
+std::u16string Joined(const std::vector<UINT8> &bytes) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  return text;
+}
+
+class SaveReviewTest : public PopupsTest {
+ protected:
+  // Offsets of the Setup variable: 0 a one-of, 1 a grayed one-of, 2 a suppressed one-of, 3 a hex
+  // numeric, 8 a 64-bit decimal numeric.
+  void PublishReviewedForm(bool noSubmit = false) {
+    uefi_.SetVariable(u"Setup", kSetupGuid, std::vector<UINT8>(values_test::kSetupSize, 0));
+    auto oneOf = [](values_test::IfrBuilder &ifr, UINT16 id, UINT16 offset, UINT16 prompt) {
+      ifr.OneOf(SetupQuestion(id, offset, 0, prompt))
+          .Option(kStrDisabled, 0, EFI_IFR_TYPE_NUM_SIZE_8, 0)
+          .Option(kStrEnabled, 0, EFI_IFR_TYPE_NUM_SIZE_8, 1)
+          .End();
+    };
+    Publish(FormSet([&](values_test::IfrBuilder &ifr) {
+              oneOf(ifr, 1, 0, 0x100);
+              ifr.GrayOutIf().True();
+              oneOf(ifr, 2, 1, 0x101);
+              ifr.End();
+              ifr.SuppressIf().True();
+              oneOf(ifr, 3, 2, 0x102);
+              ifr.End();
+              ifr.Numeric(SetupQuestion(4, 3, 0, 0x103), EFI_IFR_NUMERIC_SIZE_1 | EFI_IFR_DISPLAY_UINT_HEX, 0, 0xFF, 1)
+                  .End();
+              ifr.Numeric(SetupQuestion(5, 8, 0, 0x104), EFI_IFR_NUMERIC_SIZE_8 | EFI_IFR_DISPLAY_UINT_DEC, 0, ~0ULL, 1)
+                  .End();
+              if (noSubmit) ifr.NoSubmitIf(kNoSubmitError).EqIdVal(1, 1).End();
+            }),
+            {{0x100, u"  Test Option  "},
+             {0x101, u"Grayed Option"},
+             {0x102, u"Hidden Option"},
+             {0x103, u"Ratio"},
+             {0x104, u"Limit"},
+             {kStrDisabled, u"Disabled"},
+             {kStrEnabled, u"Enabled"},
+             {kNoSubmitError, u"Not 1"}});
+    OpenSetup();
+    // This blob has no default parent page, so the merge hangs the form under it; on the board the
+    // main formset's forms hang under their tabs.
+    for (UINT32 index = 0; index < GetPageCount(); ++index) {
+      PAGE_INFO *page = nullptr;
+      if (!EFI_ERROR(GetPageInfo(index, &page))) page->Flags &= ~kPageFlagDefaultParent;
+    }
+    gSetupEntryCache = CopyVariableCache(gVariableCache);
+    ASSERT_NE(gSetupEntryCache, nullptr);
+    postManager_.ShowMessageBox = NoMessageBox;
+    postManagerHandle_ = uefi_.Install(gPostManagerProtocolGuid, &postManager_);
+  }
+  void TearDown() override {
+    if (postManagerHandle_ != nullptr) uefi_.Uninstall(postManagerHandle_, gPostManagerProtocolGuid, &postManager_);
+    FreeVariableCache(&gSetupEntryCache);
+    gResetRequired = FALSE;
+    PopupsTest::TearDown();
+  }
+  static void Set(UINT32 offset, UINT64 value, UINTN width = 1) {
+    ASSERT_EQ(SetCachedValue(kSetupIndex, offset, width, &value), EFI_SUCCESS);
+  }
+  static std::vector<std::u16string> Lines() {
+    BuildChangeLog();
+    std::vector<std::u16string> lines;
+    for (UINTN i = 0; i < ChangeLineCount(); ++i) lines.emplace_back(ChangeLine(i));
+    return lines;
+  }
+  // The review's list as its fill gives it.
+  static std::vector<std::u16string> ListOf(ITEM_NODE *root, UINT32 key) {
+    ITEM_DESCRIPTOR *list = NodeDescriptor(FindNodeByKey(root, key));
+    auto *data = static_cast<LIST_ITEM_DATA *>(list->Data);
+    UINT32 fill = 0xFFFFFFFF;
+    data->ValueHandler(list, &fill);
+    std::vector<std::u16string> lines;
+    for (UINTN i = 0; i < data->Count; ++i) lines.emplace_back(data->Strings[i]);
+    return lines;
+  }
+
+  POST_MANAGER_PROTOCOL postManager_ = {};
+  EFI_HANDLE postManagerHandle_ = nullptr;
+};
+
+TEST_F(SaveReviewTest, ListsWhatDiffersFromSetupEntry) {
+  PublishReviewedForm();
+  EXPECT_TRUE(Lines().empty());
+  Set(0, 1);
+  Set(0, 0);
+  EXPECT_TRUE(Lines().empty()) << "changed and changed back is no change";
+
+  Set(0, 1);
+  Set(1, 1);
+  Set(2, 1);
+  Set(3, 0x20);
+  Set(8, 0xFFFFFFFFFFFFFFF0ULL, 8);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]", u"Grayed Option [Disabled]->[Enabled]",
+                                         u"Ratio [0]->[20]", u"Limit [0]->[18446744073709551600]"}))
+      << "grayed is listed, hidden is not, hex in lower case, 64 bits unsigned";
+}
+
+TEST_F(SaveReviewTest, ChangeInTheUpperHalfOfA64BitNumberIsListed) {
+  PublishReviewedForm();
+  Set(8, 0x1F, 8);
+  FreeVariableCache(&gSetupEntryCache);  // setup entered with 0x1F
+  gSetupEntryCache = CopyVariableCache(gVariableCache);
+  Set(8, 0x100000001FULL, 8);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Limit [31]->[68719476767]"}));
+}
+
+TEST_F(SaveReviewTest, OkLogsTheChangesSavesAndEndsWithAReset) {
+  PublishReviewedForm();
+  EFI_TIME time = {2024, 3, 5, 7, 8, 9, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
+  uefi_.SetTime(time);
+  Set(0, 1);
+  ITEM_NODE *review = BuildSaveReviewPopup();
+  ASSERT_NE(review, nullptr);
+  EXPECT_EQ(ListOf(review, kListKey), (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]"}));
+  ListOf(review, kListKey);  // the list may ask again: the change is logged once
+  Activate(review, kOkKey);
+
+  const std::vector<UINT8> log = uefi_.Variable(kBiosEventLogName, gBiosEventLogGuid).value_or(std::vector<UINT8>{});
+  const std::u16string expected =
+      std::u16string(u"[2024/03/05 07:08:09]") + u'\0' + u"Test Option [Disabled]->[Enabled]" + u'\0';
+  EXPECT_EQ(log.size(), 112u);
+  EXPECT_EQ(Joined(log), expected);
+  EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 1);
+  EXPECT_TRUE(CGuiManager::Instance().quit);
+  EXPECT_TRUE(gResetRequired);
+
+  ITEM_NODE *lastModified = BuildLastModifiedPopup();
+  EXPECT_EQ(ListOf(lastModified, kLogListKey),
+            (std::vector<std::u16string>{u"[2024/03/05 07:08:09]", u"Test Option [Disabled]->[Enabled]"}));
+}
+
+TEST_F(SaveReviewTest, SaveWithoutChangesLeavesTheLogAlone) {
+  PublishReviewedForm();
+  uefi_.SetVariable(kBiosEventLogName, gBiosEventLogGuid, {'[', 0, 0, 0});
+  ITEM_NODE *review = BuildSaveReviewPopup();
+  EXPECT_EQ(ListOf(review, kListKey),
+            (std::vector<std::u16string>{u"You have not made any changes to the BIOS settings."}));
+  Activate(review, kOkKey);
+  EXPECT_EQ(uefi_.Variable(kBiosEventLogName, gBiosEventLogGuid), (std::vector<UINT8>{'[', 0, 0, 0}));
+  EXPECT_TRUE(CGuiManager::Instance().quit);
+  EXPECT_TRUE(gResetRequired);
+}
+
+// A save that a no-submit check refuses is not logged and does not end setup: the changes stay to
+// be mended.
+TEST_F(SaveReviewTest, RefusedSaveLogsNothingAndStays) {
+  PublishReviewedForm(true);
+  Set(0, 1);
+  ITEM_NODE *review = BuildSaveReviewPopup();
+  ListOf(review, kListKey);
+  Activate(review, kOkKey);
+  EXPECT_FALSE(uefi_.Variable(kBiosEventLogName, gBiosEventLogGuid).has_value());
+  EXPECT_FALSE(CGuiManager::Instance().quit);
+  EXPECT_FALSE(gResetRequired);
+  EXPECT_EQ(gActiveItemTree, gPageRootNode);
+}
+
+TEST_F(SaveReviewTest, LastModifiedTakesOnlyWholeStrings) {
+  PublishReviewedForm();
+  // "AB", then "C" without its terminator: only the whole string is shown.
+  uefi_.SetVariable(kBiosEventLogName, gBiosEventLogGuid, {'A', 0, 'B', 0, 0, 0, 'C', 0});
+  EXPECT_EQ(ListOf(BuildLastModifiedPopup(), kLogListKey), (std::vector<std::u16string>{u"AB"}));
+  uefi_.DeleteVariable(kBiosEventLogName, gBiosEventLogGuid);
+  EXPECT_EQ(ListOf(BuildLastModifiedPopup(), kLogListKey),
+            (std::vector<std::u16string>{u"You have not made any changes to the BIOS settings."}));
+}
+
+}  // namespace
+}  // namespace popups_test

@@ -1,0 +1,119 @@
+// The horizontal strip's focus moves, wrap and activation, and the sliding panel's corner.
+#include "gui/toolkit/widgets/horizontal_list_container.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/toolkit/animation.h"
+#include "gui/toolkit/notify.h"
+#include "gui/toolkit/widgets/button.h"
+#include "hooks.h"
+#include "tests/unit/widgets_edit/support.h"
+
+namespace widgets_test {
+namespace {
+
+class Enclosing : public CView {
+ public:
+  void Notify(UINT32 code, UINTN) override { codes.push_back(code); }
+  std::vector<UINT32> codes;
+};
+
+struct Strip {
+  Strip(Scene &scene, Attributes attributes, int count) {
+    holder = scene.session.Add(scene.parent, 0, 0, 600, 100);
+    enclosing = new Enclosing();
+    holder->SetOwnerView(enclosing);
+    enclosing->Release();
+    strip = new CHorizontalListContainer(holder);
+    strip->Release();
+    strip->GetElement()->SetWidth(250);
+    strip->GetElement()->SetHeight(40);
+    strip->ApplyAttributes(attributes.List());
+    items.resize(count);
+    tabs.resize(count);
+    for (int i = 0; i < count; ++i) {
+      tabs[i] = new CButton(strip->Items());
+      tabs[i]->Release();
+      Bind(*tabs[i], items[i]);
+      tabs[i]->GetElement()->SetWidth(100);
+      tabs[i]->GetElement()->SetHeight(40);
+      tabs[i]->SetState(kControlNormal);
+      tabs[i]->RegisterFocus();
+    }
+  }
+  CElement *Tab(int i) const { return tabs[i]->GetElement(); }
+  CElement *holder = nullptr;
+  Enclosing *enclosing = nullptr;
+  CHorizontalListContainer *strip = nullptr;
+  std::vector<Item> items;
+  std::vector<CButton *> tabs;
+};
+
+TEST(HorizontalList, RightOnTheLastItemWrapsToTheFirstAndScrollsBack) {
+  Scene scene;
+  Strip bar(scene, Attributes(), 4);
+  CGuiManager &manager = scene.session.manager;
+  manager.SetFocus(bar.Tab(2));
+  Press(bar.Tab(2), ACTION_RIGHT, 0, 0x03);
+  EXPECT_TRUE(bar.tabs[3]->IsFocused());
+  EXPECT_EQ(bar.strip->animatedElement, bar.strip->Items()) << "the fourth tab lies past the viewport";
+  EXPECT_EQ(bar.strip->slideEndX, 250 - 400);
+  bar.strip->Items()->SetX(-150);
+  Press(bar.Tab(3), ACTION_RIGHT, 0, 0x03);
+  EXPECT_TRUE(bar.tabs[0]->IsFocused());
+  EXPECT_EQ(bar.strip->slideEndX, 0) << "back to the start of the strip";
+}
+
+TEST(HorizontalList, WithoutWrapOnlyTheStartPassesTheKeyOn) {
+  Scene scene;
+  Strip bar(scene, std::move(Attributes().Number(400, 1, 1)), 3);
+  CGuiManager &manager = scene.session.manager;
+  manager.SetFocus(bar.Tab(0));
+  Press(bar.Tab(0), ACTION_LEFT, 0, 0x04);
+  EXPECT_EQ(bar.enclosing->codes, (std::vector<UINT32>{NOTIFY_FOCUS_IN, NOTIFY_NAV_LEFT}));
+  manager.SetFocus(bar.Tab(2));
+  bar.enclosing->codes.clear();
+  EXPECT_FALSE(bar.strip->OnKey(ACTION_RIGHT));
+  EXPECT_TRUE(bar.tabs[2]->IsFocused());
+  EXPECT_TRUE(bar.enclosing->codes.empty());
+}
+
+TEST(HorizontalList, SelectOnFocusActivatesTheItemReached) {
+  Scene scene;
+  Strip bar(scene, std::move(Attributes().Number(388, 1, 1)), 3);
+  scene.session.manager.SetFocus(bar.Tab(0));
+  Press(bar.Tab(0), ACTION_RIGHT, 0, 0x03);
+  Press(bar.Tab(1), ACTION_LEFT, 0, 0x04);
+  EXPECT_EQ(bar.items[1].Codes(), (std::vector<UINT32>{26, 9, 27}));
+  EXPECT_EQ(bar.items[0].Codes(), (std::vector<UINT32>{26, 27, 26, 9}));
+}
+
+TEST(SlidingPanel, OpensFromItsCornerAndClosesToTheLeft) {
+  Scene scene;
+  auto *slider = new CSlidingPanelContainer(scene.parent);
+  slider->Release();
+  CElement *main = slider->GetElement();
+  main->SetX(300);
+  main->SetWidth(200);
+  main->SetHeight(300);
+  slider->OnPointerHover(200 - 21, 5, 0, main);
+  EXPECT_FALSE(slider->IsOpen()) << "21 pixels from the right edge is outside the corner";
+  slider->OnPointerHover(200 - 20, 20, 0, main);
+  EXPECT_TRUE(slider->IsOpen());
+  gui_test::Session::clockMs += 800;
+  CAnimationScheduler::Instance().OnPhase(kPhaseAnimate, 0);
+  EXPECT_FALSE(slider->IsAnimating());
+  EXPECT_EQ(main->GetX(), 300);
+  EXPECT_TRUE(slider->Panel()->GetVisible());
+  slider->OnPointerLeave(250, 10, 0, main);   // to the right
+  slider->OnPointerLeave(100, 400, 0, main);  // downward
+  EXPECT_TRUE(slider->IsOpen());
+  slider->OnPointerLeave(-5, 10, 0, main);
+  EXPECT_FALSE(slider->IsOpen());
+  gui_test::Session::clockMs += 800;
+  CAnimationScheduler::Instance().OnPhase(kPhaseAnimate, 0);
+  EXPECT_FALSE(main->GetVisible()) << "a closed panel stays hidden until its page shows it";
+}
+
+}  // namespace
+}  // namespace widgets_test

@@ -1,0 +1,312 @@
+// The list box and the drop-down: rows from option lists and their tags, the keys that move the
+// focus look and choose, the bounds every index keeps, and the drop-down's list opening and closing.
+#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/drop_down.h"
+#include "gui/toolkit/widgets/list_box.h"
+#include "gui/toolkit/widgets/screen_state.h"
+#include "tests/unit/widgets_values/fixture.h"
+
+namespace widget_test {
+namespace {
+
+using Lists = WidgetTest;
+
+std::vector<std::u16string> Numbered(int count) {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::u16string text = u"Option ";
+    if (i >= 10) text += static_cast<char16_t>(u'0' + i / 10);
+    text += static_cast<char16_t>(u'0' + i % 10);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::u16string RowText(CListRow *row) {
+  return std::u16string(row->Label()->Text(), static_cast<size_t>(row->Label()->TextLength()));
+}
+
+CListBox *MakeList(CElement *parent, const std::vector<std::u16string> &texts, UINT16 selected = 0) {
+  auto *list = new CListBox(parent);
+  list->Release();
+  list->GetElement()->SetWidth(300);
+  list->SetEditStyle(EDIT_STYLE_OPTION_LIST);
+  list->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+  list->SetData(MakeOptionList(texts));
+  list->SetValue(OptionIndex(selected), sizeof(UINT64));
+  return list;
+}
+
+UINT32 ReportedIndex() {
+  return Reports::log.empty() ? 0xFFFFFFFF : Reports::log.back().Word();
+}
+
+TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
+  CListBox *list = MakeList(page, Numbered(15));
+  ASSERT_EQ(list->RowCount(), 15u);
+  EXPECT_EQ(list->VisibleRows(), 10);
+  INT32 rows = 0;
+  for (UINT32 i = 0; i < 10; ++i) rows += list->Row(i)->GetElement()->GetHeight();
+  EXPECT_EQ(list->GetElement()->GetHeight(), rows + CListBox::kBoxPadding);
+  for (int i = 0; i < 10; ++i) list->OnKey(ACTION_DOWN);
+  EXPECT_EQ(list->FocusIndex(), 10);
+  for (int i = 0; i < 5; ++i) {
+    session.clockMs += 100;
+    session.Settle();
+  }
+  CElement *label = list->Row(10)->GetInnerElement();
+  CElement *content = list->Content();
+  EXPECT_EQ(label->GetAbsoluteY() + label->GetHeight(),
+            content->GetAbsoluteY() + content->GetHeight() - CControl::kShadowInset);
+  // A second SetData keeps the height: the padding is added once.
+  list->SetData(MakeOptionList(Numbered(15)));
+  EXPECT_EQ(list->GetElement()->GetHeight(), rows + CListBox::kBoxPadding);
+}
+
+TEST_F(Lists, PlusAndMinusStepWithWrapAroundAndReport) {
+  CListBox *list = MakeList(page, Numbered(4), 3);
+  Bind(*list, false);
+  list->OnKey(ACTION_PLUS);
+  EXPECT_EQ(ReportedIndex(), 0u) << "reported although the list box is not focusable";
+  EXPECT_FALSE(list->GetElement()->GetFocusable()) << "the earlier flag is put back";
+  list->OnKey(ACTION_MINUS);
+  EXPECT_EQ(ReportedIndex(), 3u);
+  list->SetFocusable(true);
+  list->OnKey(ACTION_MINUS);
+  EXPECT_EQ(ReportedIndex(), 2u);
+  EXPECT_TRUE(list->GetElement()->GetFocusable());
+  EXPECT_EQ(list->SelectedIndex(), 2);
+}
+
+TEST_F(Lists, AStatusTagAsThirdOfThreeOptionsLeavesTwoRows) {
+  CListBox *list = MakeList(page, {u"Normal", u"Fast", u"[:S_04_R____]Failure"});
+  Bind(*list);
+  EXPECT_EQ(list->RowCount(), 2u);
+  list->OnKey(ACTION_END);
+  EXPECT_EQ(list->FocusIndex(), 1) << "End goes to the last row shown";
+  list->OnKey(ACTION_PLUS);
+  EXPECT_EQ(ReportedIndex(), 0u);
+  list->OnKey(ACTION_PAGE_DOWN);  // pages do nothing with a hidden status row
+  EXPECT_EQ(list->FocusIndex(), 0);
+}
+
+TEST_F(Lists, AColourTagShowsItsCharactersInItsColoursAndShortTagsAreText) {
+  CListBox *list =
+      MakeList(page, {u"[:C_05_FFFF0000_FF000000]Hello world", u"[:C_09_FF00FF00_FF000000]Hi", u"[:C_05", u"Plain"});
+  EXPECT_EQ(RowText(list->Row(0)), u"Hello");
+  EXPECT_EQ(list->Row(0)->Label()->GetElement()->GetForeColour(), 0xFFFF0000u);
+  EXPECT_EQ(list->Row(0)->GetElement()->GetFillColour(), 0xFF000000u);
+  EXPECT_EQ(RowText(list->Row(1)), u"Hi") << "the count is cut at the text's end";
+  EXPECT_EQ(RowText(list->Row(2)), u"[:C_05") << "too short for a tag";
+  EXPECT_EQ(RowText(list->Row(3)), u"Plain");
+}
+
+TEST_F(Lists, EscReportsAndPutsTheFocusLookBackOnTheSelectedRow) {
+  CListBox *list = MakeList(page, Numbered(5), 1);
+  list->OnFocus();
+  list->OnKey(ACTION_DOWN);
+  list->OnKey(ACTION_DOWN);
+  EXPECT_EQ(list->FocusIndex(), 3);
+  list->OnKey(ACTION_ABORT);  // no handler: only the look goes back
+  EXPECT_TRUE(Reports::log.empty());
+  EXPECT_EQ(list->FocusIndex(), 3);
+  Bind(*list);
+  list->OnKey(ACTION_ABORT);
+  EXPECT_EQ(Reports::Codes(), std::vector<UINT32>{widgets::kEventEscape});
+}
+
+TEST_F(Lists, AShorterListHidesTheRowsItNoLongerHas) {
+  CListBox *list = MakeList(page, Numbered(6));
+  Bind(*list);
+  CListRow *surplus = list->Row(5);
+  list->SetData(MakeOptionList(Numbered(3)));
+  EXPECT_EQ(list->RowCount(), 3u);
+  EXPECT_EQ(list->Row(5), nullptr);
+  EXPECT_FALSE(surplus->GetElement()->GetVisible());
+  EXPECT_FALSE(surplus->GetElement()->GetAcceptsPointer());
+  list->OnKey(ACTION_END);
+  list->OnKey(ACTION_SELECT);
+  EXPECT_EQ(ReportedIndex(), 2u);
+  // A click on a row reports that row; a click on the box itself reports nothing.
+  ClickAt(list->Row(1)->GetElement(), 2, 2);
+  EXPECT_EQ(ReportedIndex(), 1u);
+  ClickAt(list->GetElement(), 1, 1);
+  EXPECT_EQ(Reports::log.size(), 2u);
+}
+
+TEST_F(Lists, EveryIndexStaysWithinTheRowsThatExist) {
+  auto *empty = new CListBox(page);
+  empty->Release();
+  Bind(*empty);
+  empty->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+  empty->SetValue(OptionIndex(200), sizeof(UINT64));
+  for (UINT32 key : {ACTION_SELECT, ACTION_PLUS, ACTION_MINUS, ACTION_UP, ACTION_DOWN, ACTION_HOME, ACTION_END,
+                     ACTION_PAGE_UP, ACTION_PAGE_DOWN, ACTION_ABORT})
+    empty->OnKey(key);
+  EXPECT_EQ(Reports::Codes(), std::vector<UINT32>{widgets::kEventEscape});
+  CListBox *list = MakeList(page, Numbered(3), 200);
+  Bind(*list);
+  list->OnKey(ACTION_SELECT);
+  list->OnKey(ACTION_MINUS);
+  EXPECT_LT(ReportedIndex(), 3u);
+}
+
+TEST_F(Lists, WhileTheListPopUpRunsModallyAChoiceEndsItsLoop) {
+  CListBox *list = MakeList(page, Numbered(4));
+  Bind(*list);
+  gModalPopupActive = TRUE;
+  session.manager.modalEnd = false;
+  list->OnKey(ACTION_DOWN);
+  list->OnKey(ACTION_DOWN);
+  list->OnKey(ACTION_SELECT);
+  gModalPopupActive = FALSE;
+  EXPECT_TRUE(Reports::log.empty());
+  EXPECT_EQ(gListPopupChosenRow, 2);
+  EXPECT_EQ(gListPopupAnswer, 1);
+  EXPECT_TRUE(session.manager.modalEnd);
+  session.manager.modalEnd = false;
+}
+
+// --- Drop-down --------------------------------------------------------------------------------
+
+CDropDown *MakeDropDown(CElement *parent, const std::vector<std::u16string> &texts, UINT16 selected) {
+  auto *drop = new CDropDown(parent);
+  drop->Release();
+  CElement *main = drop->GetElement();
+  main->SetX(10);
+  main->SetY(10);
+  Attributes attributes;
+  attributes.Number(ATTR_WIDTH, 260)
+      .Number(ATTR_HEIGHT, 32)
+      .Number(ATTR_DROP_BUTTON_WIDTH, 24)
+      .Number(ATTR_DROP_BUTTON_HEIGHT, 24);
+  // The order of the item tree's passes: attributes, then edit data, then the value.
+  drop->ApplyAttributes(attributes.List());
+  drop->SetEditStyle(EDIT_STYLE_OPTION_LIST);
+  drop->SetData(MakeOptionList(texts));
+  drop->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+  drop->SetValue(OptionIndex(selected), sizeof(UINT64));
+  WidgetTest::Bind(*drop);
+  return drop;
+}
+
+std::u16string Shown(CDropDown *drop) {
+  return std::u16string(drop->Label()->Text(), static_cast<size_t>(drop->Label()->TextLength()));
+}
+
+TEST_F(Lists, AClosedDropDownStepsFromItsSelectedOptionWithoutOpening) {
+  struct Case {
+    UINT16 stored;
+    UINT32 key, reported;
+  };
+  const Case cases[] = {{14, ACTION_PLUS, 0}, {0, ACTION_MINUS, 14}, {12, ACTION_PLUS, 13}, {3, ACTION_MINUS, 2}};
+  for (const Case &c : cases) {
+    CDropDown *drop = MakeDropDown(page, Numbered(15), c.stored);
+    EXPECT_EQ(Shown(drop), Numbered(15)[c.stored]);
+    Reports::Clear();
+    EXPECT_TRUE(drop->OnKey(c.key));
+    EXPECT_EQ(ReportedIndex(), c.reported) << c.stored;
+    EXPECT_FALSE(drop->IsOpen());
+    EXPECT_FALSE(drop->List()->GetElement()->GetVisible());
+  }
+}
+
+TEST_F(Lists, EnterOpensDownChoosesAndTheListCloses) {
+  CDropDown *drop = MakeDropDown(page, Numbered(15), 0);
+  EXPECT_TRUE(drop->OnKey(ACTION_SELECT));
+  EXPECT_TRUE(drop->IsOpen());
+  EXPECT_FALSE(gScreenSettled);
+  CElement *list = drop->List()->GetElement();
+  EXPECT_TRUE(list->GetVisible());
+  EXPECT_EQ(list->GetY(), 32 + 2);  // two pixels under the box
+  for (int i = 0; i < 11; ++i) drop->OnKey(ACTION_DOWN);
+  drop->OnKey(ACTION_SELECT);
+  EXPECT_EQ(Reports::Codes(), std::vector<UINT32>{widgets::kEventActivate});
+  EXPECT_EQ(ReportedIndex(), 11u);
+  EXPECT_FALSE(drop->IsOpen());
+  EXPECT_FALSE(list->GetVisible());
+  EXPECT_TRUE(gScreenSettled);
+}
+
+TEST_F(Lists, EscLeftAndRightCloseTheListWithoutAChoice) {
+  CDropDown *drop = MakeDropDown(page, Numbered(4), 1);
+  for (UINT32 key : {ACTION_ABORT, ACTION_LEFT, ACTION_RIGHT}) {
+    drop->OnKey(ACTION_SELECT);
+    drop->OnKey(ACTION_DOWN);
+    drop->OnKey(key);
+    EXPECT_FALSE(drop->IsOpen()) << key;
+  }
+  EXPECT_TRUE(Reports::log.empty());
+  // A click on the box opens the list and another closes it; so does the button.
+  ClickAt(drop->GetElement(), 5, 5);
+  EXPECT_TRUE(drop->IsOpen());
+  ClickAt(drop->GetElement(), 5, 5);
+  EXPECT_FALSE(drop->IsOpen());
+  ClickAt(drop->Button()->GetElement(), 2, 2);
+  EXPECT_TRUE(drop->IsOpen());
+  drop->OnBlur();
+  EXPECT_FALSE(drop->IsOpen());
+}
+
+TEST_F(Lists, AListWithoutRoomBelowOpensAbove) {
+  // The drop-down stands at the foot of a panel inside the page.
+  CElement *area = session.Add(page, 0, 0, 400, 200);
+  session.Bind(area, "area");
+  CElement *row = session.Add(area, 0, 150, 400, 50);
+  session.Bind(row, "row");
+  CDropDown *drop = MakeDropDown(row, Numbered(6), 0);
+  drop->OnKey(ACTION_SELECT);
+  CElement *list = drop->List()->GetElement();
+  EXPECT_EQ(list->GetY(), -list->GetHeight() - 6);
+  drop->OnKey(ACTION_ABORT);
+}
+
+TEST_F(Lists, AStatusTagTurnsTheBoxIntoAColouredText) {
+  CDropDown *drop = MakeDropDown(page, {u"Normal", u"Fast", u"[:S_04_R____]Failure"}, 2);
+  EXPECT_TRUE(drop->InStatusMode());
+  EXPECT_EQ(Shown(drop), u"Fail");
+  EXPECT_EQ(drop->Label()->GetElement()->GetForeColour(), CDropDown::kStatusRed);
+  EXPECT_FALSE(drop->GetElement()->GetBorder());
+  EXPECT_FALSE(drop->GetElement()->GetShadow());
+  EXPECT_FALSE(drop->Button()->GetElement()->GetVisible());
+  EXPECT_EQ(drop->List()->RowCount(), 2u);
+  // Normal mode keeps the box.
+  CDropDown *normal = MakeDropDown(page, {u"A", u"B", u"[:N_04_B____]Good"}, 0);
+  EXPECT_FALSE(normal->InStatusMode());
+  EXPECT_TRUE(normal->GetElement()->GetBorder());
+  EXPECT_TRUE(normal->Button()->GetElement()->GetVisible());
+}
+
+TEST_F(Lists, AColourTagColoursTheBoxText) {
+  CDropDown *drop = MakeDropDown(page, {u"One", u"[:C_05_FFFF0000_FF000000]Hello world", u"Three", u"Four"}, 1);
+  EXPECT_EQ(Shown(drop), u"Hello");
+  EXPECT_EQ(drop->Label()->GetElement()->GetForeColour(), 0xFFFF0000u);
+  EXPECT_EQ(drop->fillColour, 0xFF000000u);
+  // The label holds the drop-down's own copy, never a freed one.
+  EXPECT_EQ(drop->Label()->Text(), drop->ShownText());
+}
+
+TEST_F(Lists, HidingADropDownHidesItsListToo) {
+  CDropDown *drop = MakeDropDown(page, Numbered(4), 0);
+  drop->OnKey(ACTION_SELECT);
+  drop->SetState(kControlHidden);
+  EXPECT_FALSE(drop->IsOpen());
+  EXPECT_FALSE(drop->List()->GetElement()->GetVisible());
+  EXPECT_FALSE(drop->GetElement()->GetVisible());
+  EXPECT_TRUE(gScreenSettled);
+}
+
+TEST_F(Lists, AChoiceWhoseHandlerTakesTheDropDownAwayIsSafe) {
+  CDropDown *drop = MakeDropDown(page, Numbered(4), 0);
+  CElement *element = drop->GetElement();
+  Reports::then = [&](const Report &) { page->RemoveChild(element); };
+  drop->OnKey(ACTION_SELECT);
+  drop->OnKey(ACTION_DOWN);
+  drop->OnKey(ACTION_SELECT);
+  EXPECT_EQ(page->GetFirstChild(), nullptr);
+  EXPECT_TRUE(gScreenSettled);
+}
+
+}  // namespace
+}  // namespace widget_test

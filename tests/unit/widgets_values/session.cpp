@@ -1,0 +1,74 @@
+// The toolkit tests' session, built here without their virtual counter clock: these tests link
+// the timer service, which defines the real one, and the session drives the manager's clock itself.
+#include "tests/unit/gui_toolkit/support.h"
+
+#include <gtest/gtest.h>
+
+namespace gui_test {
+
+UINT64 Session::clockMs = 0;
+
+Session::Session() {
+  clockMs = 1000;
+  manager.clockOverride = [] { return clockMs; };
+  manager.FindKeyboard();
+  manager.quit = manager.modalEnd = false;
+  manager.leftHeld = manager.rightHeld = manager.thirdHeld = false;
+  manager.lastKey = {};
+  for (bool &request : manager.phaseRequest) request = false;
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  root->SetFillColour(kBackground);
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(compositor.Attach(root));
+  router.PushRoot(root);
+  router.ForgetHover();
+}
+
+Session::~Session() {
+  manager.ClearFocusChains();
+  manager.pointerSource = nullptr;
+  manager.keyCodeInput = nullptr;
+  manager.textInput = nullptr;
+  router.ClearRoots();
+  router.SetKeyTarget(nullptr);
+  compositor.Detach();
+  root->Release();
+  FreeBitmapCache();
+  CGopScreen::Instance().FreeSavedScreen();
+  CGopScreen::Instance().gop = nullptr;
+  gFocusedControlElement = nullptr;
+  gGuiPumpOnce = 0;
+}
+
+CElement *Session::Add(CElement *parent, INT32 x, INT32 y, INT32 w, INT32 h, UINT32 fill) {
+  auto *e = new CElement(parent != nullptr ? parent : root);
+  e->SetX(x);
+  e->SetY(y);
+  e->SetWidth(w);
+  e->SetHeight(h);
+  e->SetAcceptsPointer(true);
+  if (fill != 0) e->SetFillColour(fill);
+  return e;
+}
+
+RecordingView *Session::Bind(CElement *element, const std::string &name) {
+  auto *view = new RecordingView(&log, name);
+  element->SetOwnerView(view);
+  view->Release();  // the creator's reference; the element keeps the other
+  return view;
+}
+
+void Session::Settle() {
+  for (int i = 0; i < 4; ++i) {
+    if (!manager.phaseRequest[0] && !manager.phaseRequest[1] && !manager.phaseRequest[2]) return;
+    manager.RunModalPass();
+  }
+}
+
+}  // namespace gui_test
