@@ -51,7 +51,6 @@ bool PasswordStored(CONTROL_OBJECT *control) {
   return set;
 }
 
-
 void Upcase(const CONTROL_OBJECT *control, CHAR16 *text) {
   if (text != nullptr && UpcasedVariable(control)) UpcaseAsciiLetters(text, StrLen(text));
 }

@@ -1,6 +1,6 @@
 // What the text-mode password control and the frame's password callback call of the setup-password
-// module, declared here until its own header reaches this branch (then this file goes). Weak:
-// without the module no engine password is read or stored.
+// module (password.h), declared weak: the text-mode setup links without the module, and then
+// stores no engine password at all, since it never stores one unscrambled.
 #pragma once
 
 #include "uefi/base.h"

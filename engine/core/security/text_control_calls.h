@@ -1,6 +1,6 @@
 // What the text-mode password control and the frame's password callback call of the drive-security
-// module, declared here until its own header reaches this branch (then this file goes). Weak:
-// without the module a drive password question is treated like any other.
+// module (drive_security.h), declared weak: the text-mode setup links without the module, and a
+// drive password question is then treated like any other.
 #pragma once
 
 #include "setup_data.h"

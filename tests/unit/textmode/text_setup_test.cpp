@@ -7,6 +7,7 @@
 #include "engine/core/controls/string_control.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/save/save.h"
+#include "tests/fake_uefi/pool.h"
 #include "tests/unit/textmode/text_setup_fixture.h"
 
 namespace textmode_test {
@@ -97,7 +98,18 @@ TEST_F(TextSetupTest, StringIsEditedInThePopupAndStoredWhole) {
   EXPECT_TRUE(Has(Screen(), "Gaming")) << Screen();
 }
 
+std::vector<UINT8> Ucs2(std::u16string_view text) {
+  std::vector<UINT8> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<UINT8>(c));
+    bytes.push_back(static_cast<UINT8>(c >> 8));
+  }
+  return bytes;
+}
+
 TEST_F(TextSetupTest, PasswordIsConfirmedStoredScrambledAndAskedForNextTime) {
+  // No typed or accepted text is ever freed unwiped, the control's own copy included.
+  uefi_.Memory().WatchFreedFor({Ucs2(u"abc"), Ucs2(u"ABC"), Ucs2(u"xyz")});
   FocusPrompt(u"Administrator Password");
   std::vector<Key> keys = {kEnter};
   for (const Key &key : Typed(u"abc")) keys.push_back(key);
@@ -120,6 +132,9 @@ TEST_F(TextSetupTest, PasswordIsConfirmedStoredScrambledAndAskedForNextTime) {
   Run(keys);
   EXPECT_TRUE(Has(box, "Invalid Password")) << box;
   EXPECT_EQ(Cached(kVarPasswords), passwords);
+  ReleaseTextSetupApplication(FALSE);
+  app_ = nullptr;
+  EXPECT_EQ(uefi_.Memory().FreedMatches(), 0u);
 }
 
 TEST_F(TextSetupTest, SavedChangesReachTheStoredVariables) {
