@@ -8,7 +8,7 @@
 #include "engine/core/pages/page.h"
 #include "engine/core/popups/message_boxes.h"
 #include "engine/core/screen/text_utils.h"
-#include "engine/core/security/text_control_calls.h"
+#include "engine/core/password/drive_security_calls.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/ifr/ifr_accessors.h"

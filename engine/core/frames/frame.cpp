@@ -10,7 +10,7 @@
 #include "engine/core/password/text_control_calls.h"
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/core/screen/screen_draw.h"
-#include "engine/core/security/text_control_calls.h"
+#include "engine/core/password/drive_security_calls.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/conditions/conditions.h"
 #include "engine/forms/setup_data_lists.h"
