@@ -101,3 +101,71 @@ TEST_F(QuestionClassesTest, SignedNumericShowsItsSignAndTheResetButtonLoadsItsDe
 
 }  // namespace
 }  // namespace textmode_test
+
+namespace textmode_test {
+namespace {
+
+constexpr UINT16 kLongPageRows = 30;
+constexpr UINT16 kStrRow = 0x200;
+
+// A page of more checkboxes than the content frame holds.
+class LongPageTest : public TextSetupTest {
+ protected:
+  void PublishForms() override {
+    Attach();
+    values_test::IfrBuilder ifr;
+    ifr.FormSet(values_test::kFormSetGuid, 1, 1)
+        .VarStoreEfi(values_test::kSetupGuid, values_test::kSetupStore, kDefaultVariableAttributes,
+                     values_test::kSetupSize, "Setup")
+        .Form(kForm, 1);
+    std::vector<std::pair<EFI_STRING_ID, std::u16string>> strings;
+    for (UINT16 i = 0; i < kLongPageRows; ++i) {
+      ifr.Checkbox(SetupQuestion(0x20 + i, i % values_test::kSetupSize, 0, kStrRow + i)).End();
+      strings.push_back({static_cast<EFI_STRING_ID>(kStrRow + i), u"Row " + std::u16string(1, u'A' + i)});
+    }
+    ifr.End().End();
+    forms_ = Publish(ifr, strings);
+  }
+  UINT16 FirstForm() const override { return kForm; }
+  FRAME_OBJECT *Content() { return PageFrameOfKind(CurrentPageObject(), kFrameKindContent); }
+};
+
+TEST_F(LongPageTest, EndAndHomeBringTheLastAndFirstRowsIntoViewWithTheScrollBar) {
+  FRAME_OBJECT *content = Content();
+  const UINT16 barColumn = content->Layout.Left + content->Layout.Width;
+  EXPECT_EQ(uefi_.Screen().CharAt(barColumn, content->Layout.Top), 0x25B2);
+  EXPECT_EQ(uefi_.Screen().CharAt(barColumn, content->Layout.Top + content->Layout.Height - 2), 0x25BC);
+  EXPECT_EQ(content->FirstVisible, 0u);
+  EXPECT_LT(content->LastVisible, static_cast<UINT32>(kLongPageRows - 1));
+
+  Run({{0x06, 0}});  // End
+  EXPECT_EQ(content->LastVisible, static_cast<UINT32>(kLongPageRows - 1));
+  EXPECT_TRUE(Screen().find("Row ^") != std::string::npos) << Screen();  // the 30th row, 'A' + 29
+  EXPECT_TRUE(Screen().find("Row A ") == std::string::npos) << Screen();
+  ExpectScreen("long_page_end");
+
+  Run({{0x05, 0}});  // Home
+  EXPECT_EQ(content->FirstVisible, 0u);
+  EXPECT_TRUE(Screen().find("Row A ") != std::string::npos) << Screen();
+}
+
+TEST_F(LongPageTest, DownScrollsOneRowAtTheBottomAndWrapsAtTheEnd) {
+  FRAME_OBJECT *content = Content();
+  const UINT32 last = content->LastVisible;
+  std::vector<Key> keys(last, kDown);
+  Run(keys);
+  EXPECT_EQ(content->Focus, last);
+  EXPECT_EQ(content->FirstVisible, 0u);
+  Run({kDown});
+  EXPECT_EQ(content->Focus, last + 1);
+  EXPECT_EQ(content->LastVisible, last + 1);
+  EXPECT_EQ(content->FirstVisible, 1u);
+  Run(std::vector<Key>(kLongPageRows - last - 2, kDown));
+  EXPECT_EQ(content->Focus, static_cast<UINT32>(kLongPageRows - 1));
+  Run({kDown});
+  EXPECT_EQ(content->Focus, 0u);
+  EXPECT_EQ(content->FirstVisible, 0u);
+}
+
+}  // namespace
+}  // namespace textmode_test
