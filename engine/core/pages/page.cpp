@@ -188,7 +188,7 @@ EFI_STATUS PageInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   PAGE_OBJECT *page = AsPage(Object);
   auto *record = static_cast<PAGE_INFO *>(Data);
   if (record == nullptr) return EFI_INVALID_PARAMETER;
-  std::memcpy(page->PageInfo, record, kPageInfoCopyBytes);
+  std::memcpy(page->PageInfo, record, kPageInfoFixedBytes);
   page->Frames = static_cast<FRAME_OBJECT **>(EfiLibAllocateZeroPool(kFramesPerPage * sizeof(VOID *)));
   if (page->Frames == nullptr) return EFI_OUT_OF_RESOURCES;
   page->FrameCount = kFramesPerPage;

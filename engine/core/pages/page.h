@@ -6,6 +6,8 @@
 // current page and then to the application, draw, react to Redraw, PageChange and Exit).
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/controls/action.h"
 #include "engine/core/frames/frame.h"
 #include "setup_data.h"
@@ -32,8 +34,11 @@ inline constexpr UINT32 kPageChangeNone = 0;
 inline constexpr UINT32 kPageChangeTab = 1;
 inline constexpr UINT32 kPageChangeStep = 2;
 
-// The first 40 bytes of a PAGE_INFO: everything before its control count.
+// Room for the fixed fields of a PAGE_INFO; the copy takes only what lies before the control
+// offsets, which would read past a record of few controls at the end of the list.
 inline constexpr UINTN kPageInfoCopyBytes = 40;
+inline constexpr UINTN kPageInfoFixedBytes = offsetof(PAGE_INFO, ControlOffset);
+static_assert(kPageInfoFixedBytes <= kPageInfoCopyBytes);
 
 struct PAGE_OBJECT : ROOT_OBJECT {
   UINT8 PageInfo[kPageInfoCopyBytes];

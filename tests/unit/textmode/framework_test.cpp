@@ -79,3 +79,27 @@ TEST_F(TextSetupTest, APageThatFailsKeepsItsSlot) {
 
 }  // namespace
 }  // namespace textmode_test
+
+namespace textmode_test {
+namespace {
+
+TEST_F(TextSetupTest, TheRootPageShowsTheSixBuiltInEntries) {
+  PAGE_INFO *main = nullptr;
+  ASSERT_EQ(GetPageInfo(PageOfForm(10004), &main), EFI_SUCCESS);
+  PAGE_INFO root = *main;  // its own controls are not what page 0 shows
+  root.PageId = 0;
+  root.ParentPage = 0;
+  ASSERT_EQ(ApplicationAddPage(app_, &root), EFI_SUCCESS);
+  const FRAME_OBJECT *content = PageFrameOfKind(app_->Pages[app_->PageCount - 1], kFrameKindContent);
+  ASSERT_NE(content, nullptr);
+  ASSERT_EQ(content->ControlCount, 6u);
+  const UINT16 prompts[] = {34, 37, 40, 48, 43, 50};
+  for (UINT32 i = 0; i < 6; ++i) {
+    EXPECT_EQ(content->Controls[i]->ControlInfo.ControlType, kControlTypeLabel);
+    EXPECT_EQ(content->Controls[i]->ControlInfo.QuestionOpcode[2], prompts[i]);
+  }
+  EXPECT_EQ(content->Focus, 0u);
+}
+
+}  // namespace
+}  // namespace textmode_test

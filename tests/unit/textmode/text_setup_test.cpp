@@ -56,6 +56,11 @@ TEST_F(TextSetupTest, SelectionsStepWithPlusAndPickFromTheList) {
   EXPECT_TRUE(Has(list, "Fixed 1024 x 768")) << list;
   EXPECT_TRUE(Has(Screen(), "[Fixed 1024 x 768]")) << Screen();
   EXPECT_EQ(Cached(kVarPasswords)[80], 1);
+
+  // Esc in the open list closes it and keeps the value.
+  Run({kEnter, kDown, kEsc});
+  EXPECT_EQ(Cached(kVarPasswords)[80], 1);
+  EXPECT_TRUE(Has(Screen(), "[Fixed 1024 x 768]")) << Screen();
 }
 
 TEST_F(TextSetupTest, NumericOutOfRangeIsRefusedWithTheBoxAndTheOldTextComesBack) {
@@ -74,6 +79,12 @@ TEST_F(TextSetupTest, NumericOutOfRangeIsRefusedWithTheBoxAndTheOldTextComesBack
   Run({{0, u'8'}, kEnter});
   EXPECT_EQ(Cached(values_test::kSetupIndex)[board_menu::kActiveCoresOffset], 8);
   ExpectScreen("processor_page");
+
+  // An arrow while typing commits, then moves on.
+  const UINT32 focus = PageFrameOfKind(CurrentPageObject(), kFrameKindContent)->Focus;
+  Run({{0, u'5'}, kDown});
+  EXPECT_EQ(Cached(values_test::kSetupIndex)[board_menu::kActiveCoresOffset], 5);
+  EXPECT_EQ(PageFrameOfKind(CurrentPageObject(), kFrameKindContent)->Focus, focus + 1);
 }
 
 TEST_F(TextSetupTest, EscReturnsAlongTheWayTheUserCame) {
