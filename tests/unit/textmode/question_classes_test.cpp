@@ -2,6 +2,7 @@
 // list, a signed numeric, a reset button, a grayed submenu and a text line.
 #include <string>
 
+#include "engine/core/engine_globals.h"
 #include "tests/unit/textmode/text_setup_fixture.h"
 #include "uefi/ifr.h"
 
@@ -23,6 +24,8 @@ constexpr UINT16 kStrGrayed = 0x106;
 constexpr UINT16 kStrBoard = 0x107;
 constexpr UINT16 kStrBoardName = 0x108;
 constexpr UINT16 kStrOther = 0x109;
+constexpr UINT16 kStrApply = 0x10A;
+constexpr UINT16 kStrApplyConfig = 0x10B;
 constexpr UINT16 kOrderOffset = 0;
 constexpr UINT16 kOffsetOffset = 4;
 
@@ -45,6 +48,7 @@ class QuestionClassesTest : public TextSetupTest {
         .Default(EFI_HII_DEFAULT_CLASS_STANDARD, EFI_IFR_TYPE_NUM_SIZE_8, 7)
         .End();
     ifr.ResetButton(kStrReset, kStrReset, EFI_HII_DEFAULT_CLASS_STANDARD);
+    ifr.Action(SetupQuestion(0x13, 0, EFI_IFR_FLAG_RESET_REQUIRED, kStrApply), kStrApplyConfig);
     ifr.GrayOutIf().True();
     ifr.Ref(SetupQuestion(0x12, 0, 0, kStrGrayed), kOtherForm);
     ifr.End();
@@ -61,15 +65,17 @@ class QuestionClassesTest : public TextSetupTest {
                            {kStrGrayed, u"Locked Page"},
                            {kStrBoard, u"Board"},
                            {kStrBoardName, u"Reference"},
-                           {kStrOther, u"Other"}});
+                           {kStrOther, u"Other"},
+                           {kStrApply, u"Apply Now"},
+                           {kStrApplyConfig, u""}});
   }
   UINT16 FirstForm() const override { return kForm; }
 };
 
 TEST_F(QuestionClassesTest, PageShowsEveryClassAndTheGrayedEntryTakesNoFocus) {
   ExpectScreen("question_classes");
-  EXPECT_EQ(uefi_.Screen().AttributeAt(3, 8) & 0x0F, 0x08);  // "Locked Page" in dark grey
-  FocusPrompt(u"Reset to Defaults");
+  EXPECT_EQ(uefi_.Screen().AttributeAt(3, 9) & 0x0F, 0x08);  // "Locked Page" in dark grey
+  FocusPrompt(u"Apply Now");
   Run({kDown});  // past the grayed entry and the text line: back to the top
   EXPECT_EQ(Focused()->ControlInfo.ControlType, kControlTypeOrderedList);
 }
@@ -97,6 +103,13 @@ TEST_F(QuestionClassesTest, SignedNumericShowsItsSignAndTheResetButtonLoadsItsDe
   FocusPrompt(u"Reset to Defaults");
   Run({kEnter});
   EXPECT_EQ(Cached(kSetupIndex)[kOffsetOffset], 7);
+}
+
+TEST_F(QuestionClassesTest, AnActionThatNeedsAResetSetsTheResetFlag) {
+  gResetRequired = FALSE;
+  FocusPrompt(u"Apply Now");
+  Run({kEnter});
+  EXPECT_TRUE(gResetRequired);
 }
 
 }  // namespace
