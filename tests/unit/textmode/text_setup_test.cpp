@@ -153,11 +153,24 @@ TEST_F(TextSetupTest, SavedChangesReachTheStoredVariables) {
   Run({kPlus});
   FocusPrompt(u"Page Transitions");
   Run({kPlus});
+  FocusPrompt(u"User Password");
+  std::vector<Key> keys = {kEnter};
+  for (int twice = 0; twice < 2; ++twice) {
+    for (const Key &key : Typed(u"Pw1")) keys.push_back(key);
+    keys.push_back(kEnter);
+  }
+  Run(keys);
   ASSERT_TRUE(SaveChangesNoConfirm());
   const std::vector<UINT8> setup = Store(u"Setup", kSetupGuid);
   ASSERT_EQ(setup.size(), 451u);
   EXPECT_EQ(setup[447], 1);
   EXPECT_EQ(setup[449], 1);
+  // The user password reaches storage scrambled, never as typed.
+  const std::vector<UINT8> passwords = Store(u"ZYMQRXSetup", kPasswordGuid);
+  ASSERT_EQ(passwords.size(), 81u);
+  const char16_t scrambled[] = {u'P' ^ 1, u'W' ^ 2, u'1' ^ 3};
+  EXPECT_EQ(std::memcmp(passwords.data(), scrambled, sizeof(scrambled)), 0);
+  EXPECT_EQ(passwords[80], 2);  // the byte behind the records is kept
 }
 
 }  // namespace
