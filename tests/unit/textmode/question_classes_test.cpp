@@ -26,6 +26,7 @@ constexpr UINT16 kStrBoardName = 0x108;
 constexpr UINT16 kStrOther = 0x109;
 constexpr UINT16 kStrApply = 0x10A;
 constexpr UINT16 kStrApplyConfig = 0x10B;
+constexpr UINT16 kStrAsk = 0x10C;
 constexpr UINT16 kOrderOffset = 0;
 constexpr UINT16 kOffsetOffset = 4;
 
@@ -49,6 +50,7 @@ class QuestionClassesTest : public TextSetupTest {
         .End();
     ifr.ResetButton(kStrReset, kStrReset, EFI_HII_DEFAULT_CLASS_STANDARD);
     ifr.Action(SetupQuestion(0x13, 0, EFI_IFR_FLAG_RESET_REQUIRED, kStrApply), kStrApplyConfig);
+    ifr.Ref(SetupQuestion(0x14, 0, EFI_IFR_FLAG_CALLBACK, kStrAsk), kOtherForm);
     ifr.GrayOutIf().True();
     ifr.Ref(SetupQuestion(0x12, 0, 0, kStrGrayed), kOtherForm);
     ifr.End();
@@ -67,15 +69,16 @@ class QuestionClassesTest : public TextSetupTest {
                            {kStrBoardName, u"Reference"},
                            {kStrOther, u"Other"},
                            {kStrApply, u"Apply Now"},
-                           {kStrApplyConfig, u""}});
+                           {kStrApplyConfig, u""},
+                           {kStrAsk, u"Ask the Driver"}});
   }
   UINT16 FirstForm() const override { return kForm; }
 };
 
 TEST_F(QuestionClassesTest, PageShowsEveryClassAndTheGrayedEntryTakesNoFocus) {
   ExpectScreen("question_classes");
-  EXPECT_EQ(uefi_.Screen().AttributeAt(3, 9) & 0x0F, 0x08);  // "Locked Page" in dark grey
-  FocusPrompt(u"Apply Now");
+  EXPECT_EQ(uefi_.Screen().AttributeAt(3, 10) & 0x0F, 0x08);  // "Locked Page" in dark grey
+  FocusPrompt(u"Ask the Driver");
   Run({kDown});  // past the grayed entry and the text line: back to the top
   EXPECT_EQ(Focused()->ControlInfo.ControlType, kControlTypeOrderedList);
 }
@@ -103,6 +106,19 @@ TEST_F(QuestionClassesTest, SignedNumericShowsItsSignAndTheResetButtonLoadsItsDe
   FocusPrompt(u"Reset to Defaults");
   Run({kEnter});
   EXPECT_EQ(Cached(kSetupIndex)[kOffsetOffset], 7);
+}
+
+TEST_F(QuestionClassesTest, ADriverThatRefusesTheStepKeepsTheUserOnThePage) {
+  driver_.OnCallback = [](EFI_BROWSER_ACTION, UINT16, UINT8, EFI_IFR_TYPE_VALUE *, EFI_BROWSER_ACTION_REQUEST *) {
+    return EFI_DEVICE_ERROR;
+  };
+  const UINT32 page = app_->CurrentPage;
+  FocusPrompt(u"Ask the Driver");
+  Run({kEnter});
+  EXPECT_EQ(app_->CurrentPage, page);
+  driver_.OnCallback = nullptr;
+  Run({kEnter});
+  EXPECT_EQ(app_->CurrentPage, PageOfForm(kOtherForm));
 }
 
 TEST_F(QuestionClassesTest, AnActionThatNeedsAResetSetsTheResetFlag) {
