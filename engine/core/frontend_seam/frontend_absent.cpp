@@ -213,13 +213,14 @@ void RebindPageItems(OFFSET_LIST *) {}
 void BuildAdvancedPageItems(UINT32, UINT32) {}
 void GoToAdvancedPage(UINT16) {}
 
-EFI_STATUS ScanFileSystems() {
+// Weak: the front-end's file layer brings the real volume list.
+__attribute__((weak)) EFI_STATUS ScanFileSystems() {
   return EFI_UNSUPPORTED;
 }
-UINTN GetUsbVolumeCount() {
+__attribute__((weak)) UINTN GetUsbVolumeCount() {
   return 0;
 }
-EFI_STATUS FreeFileSystemList() {
+__attribute__((weak)) EFI_STATUS FreeFileSystemList() {
   return EFI_SUCCESS;
 }
 void OpenUserProfilePage() {}
