@@ -143,7 +143,7 @@ struct SCREENSHOT_STATE {
   UINT32 CaptureHeight;
   ITEM_NODE *RememberedTree;
   ITEM_DESCRIPTOR *RememberedFocus;
-  BOOLEAN FailureShown;
+  BOOLEAN MessageShown;  // one of the screenshot's messages is up: F12 waits
   ITEM_NODE *ChooserRoot;
   FILE_SYSTEM_LIST Volumes;  // the screenshot's own scan, never the shared list
 };
@@ -164,15 +164,20 @@ void ShowRememberedScreen() {
 }
 
 void ShowFailure(UINT16 messageToken) {
-  gShot.FailureShown = TRUE;
+  gShot.MessageShown = TRUE;
   GuiMessageBoxTokens(kStrCaptureFailed, messageToken, MSGBOX_TYPE_OK, nullptr);
-  gShot.FailureShown = FALSE;
+  gShot.MessageShown = FALSE;
+}
+
+// While a message is up, a second F12 would rescan the list the running answer still reads.
+void ShowMessageText(UINT16 titleToken, const CHAR16 *text) {
+  gShot.MessageShown = TRUE;
+  GuiMessageBoxTextMessage(titleToken, const_cast<CHAR16 *>(text), MSGBOX_TYPE_OK, nullptr);
+  gShot.MessageShown = FALSE;
 }
 
 void ShowFailureText(const CHAR16 *text) {
-  gShot.FailureShown = TRUE;
-  GuiMessageBoxTextMessage(kStrCaptureFailed, const_cast<CHAR16 *>(text), MSGBOX_TYPE_OK, nullptr);
-  gShot.FailureShown = FALSE;
+  ShowMessageText(kStrCaptureFailed, text);
 }
 
 // Copies the back buffer row by row, so that the capture holds exactly width x 4 bytes per row
@@ -200,8 +205,8 @@ void SaveCaptureToDrive(UINT64 usbOrdinal) {
   const CHAR16 *volumeName = gShot.Volumes.Names[gShot.Volumes.UsbIndexMap[usbOrdinal]];
   const UINT32 year = now.Year >= kYearBase ? now.Year - kYearBase : 0;
   CHAR16 stamp[kFileNameChars] = {};
-  SPrintBounded(stamp, kFileNameChars, u"%02d%02d%02d%02d%02d%02d.BMP", year, now.Month, now.Day, now.Hour,
-                now.Minute, now.Second);
+  SPrintBounded(stamp, kFileNameChars, u"%02d%02d%02d%02d%02d%02d.BMP", year, now.Month, now.Day, now.Hour, now.Minute,
+                now.Second);
   CHAR16 path[kFileNameChars] = {};
   SPrintBounded(path, kFileNameChars, u"%s%s", volumeName, stamp);
   EFI_FILE_PROTOCOL *file =
@@ -222,7 +227,7 @@ void SaveCaptureToDrive(UINT64 usbOrdinal) {
   CHAR16 message[kMessageChars] = {};
   SPrintBounded(message, kMessageChars, u"%s %s%s", savedIn != nullptr ? savedIn : u"", volumeName, stamp);
   FreePoolAndNull(&savedIn);
-  GuiMessageBoxTextMessage(kStrCaptureDone, message, MSGBOX_TYPE_OK, nullptr);
+  ShowMessageText(kStrCaptureDone, message);
 }
 
 // The chooser's ways out all end here: the screenshot's volume list goes with it.
@@ -241,8 +246,8 @@ EFI_STATUS WriteBmpFile(EFI_FILE_PROTOCOL *file, const VOID *pixels, UINTN pixel
       pixelCount != static_cast<UINTN>(width) * height || pixelCount > (UINT32_MAX - kHeaderSize) / kBytesPerPixel) {
     return EFI_INVALID_PARAMETER;
   }
-  static constexpr SCREENSHOT_BMP_HEADER kTemplate = {
-      {'B', 'M'}, 0, 0, 0, kHeaderSize, 40, 0, 0, 1, 32, 0, 0, 0, 0, 0, 0};
+  static constexpr SCREENSHOT_BMP_HEADER kTemplate = {{'B', 'M'}, 0,  0, 0, kHeaderSize, 40, 0, 0,
+                                                      1,          32, 0, 0, 0,           0,  0, 0};
   SCREENSHOT_BMP_HEADER header = kTemplate;
   const UINTN imageSize = pixelCount * kBytesPerPixel;
   header.ImageSize = static_cast<UINT32>(imageSize);
@@ -267,19 +272,16 @@ EFI_STATUS WriteScreenshotBmp(EFI_FILE_PROTOCOL *file, const VOID *pixels, UINTN
 
 ITEM_NODE *BuildUsbDriveChooser() {
   ReleasePopupTree(&gShot.ChooserRoot);
-  const LAYOUT_BUILD build = {kChooserLayout,
-                              sizeof(kChooserLayout) / sizeof(kChooserLayout[0]),
-                              kChooserTable.data(),
-                              ChooserKind,
-                              EDIT_STYLE_OPTION_LIST,
-                              nullptr};
+  const LAYOUT_BUILD build = {kChooserLayout,         sizeof(kChooserLayout) / sizeof(kChooserLayout[0]),
+                              kChooserTable.data(),   ChooserKind,
+                              EDIT_STYLE_OPTION_LIST, nullptr};
   gShot.ChooserRoot = BuildLayoutTree(build);
   return gShot.ChooserRoot;
 }
 
-EFI_STATUS TakeScreenshot(VOID *, VOID *, VOID *) {
-  if (gShot.FailureShown) return EFI_SUCCESS;
-  if (gShot.ChooserRoot != nullptr && gActiveItemTree == gShot.ChooserRoot) return EFI_SUCCESS;
+void TakeScreenshot() {
+  if (gShot.MessageShown) return;
+  if (gShot.ChooserRoot != nullptr && gActiveItemTree == gShot.ChooserRoot) return;
   gShot.RememberedTree = gActiveItemTree;
   gShot.RememberedFocus = gFocusItem;
   const EFI_STATUS scan = ScanFileSystemList(&gShot.Volumes);
@@ -287,16 +289,15 @@ EFI_STATUS TakeScreenshot(VOID *, VOID *, VOID *) {
     ReleaseFileSystemList(&gShot.Volumes);
     ShowFailure(kStrNoUsbDrive);
     ShowRememberedScreen();
-    return EFI_SUCCESS;
+    return;
   }
   if (!CaptureBackBuffer() || BuildUsbDriveChooser() == nullptr) {
     ReleaseFileSystemList(&gShot.Volumes);
     ShowFailureText(kOutOfResourcesText);
     ShowRememberedScreen();
-    return EFI_SUCCESS;
+    return;
   }
   ShowItemTree(gShot.ChooserRoot, nullptr);
-  return EFI_SUCCESS;
 }
 
 void OnUsbDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
@@ -353,5 +354,5 @@ void ReleaseScreenshotState() {
   gShot.CaptureWidth = gShot.CaptureHeight = 0;
   gShot.RememberedTree = nullptr;
   gShot.RememberedFocus = nullptr;
-  gShot.FailureShown = FALSE;
+  gShot.MessageShown = FALSE;
 }

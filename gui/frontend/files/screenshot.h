@@ -35,7 +35,7 @@ static_assert(offsetof(SCREENSHOT_BMP_HEADER, BitsPerPixel) == 28 && offsetof(SC
 
 // The F12 row of the hot-key table. Nothing happens while its own failure message is up or the
 // chooser is already the screen.
-EFI_STATUS TakeScreenshot(VOID *application = nullptr, VOID *hotKey = nullptr, VOID *reserved = nullptr);
+void TakeScreenshot();
 
 // The chooser pop-up: its tree, the list box's value handler (-1 asks for the labels, -2 is ESC,
 // n >= 0 writes the capture to the n-th USB drive), its root's key handler, Cancel, and Close, which

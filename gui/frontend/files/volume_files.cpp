@@ -155,8 +155,7 @@ bool GrowListing(DIRECTORY_LISTING *listing, UINT64 count, UINT64 capacity) {
     *array = static_cast<T *>(bigger);
     return true;
   };
-  return grow(&listing->Names) && grow(&listing->DirectoryFlags) && grow(&listing->FileSizes) &&
-         grow(&listing->Times);
+  return grow(&listing->Names) && grow(&listing->DirectoryFlags) && grow(&listing->FileSizes) && grow(&listing->Times);
 }
 
 // Appends one directory entry. The record comes from the drive, so its name is only read within
@@ -205,8 +204,7 @@ bool IsUsbDevicePath(const void *devicePath) {
     } else if (node->Type == kNodeTypeMedia && node->SubType == kMediaCdRom) {
       return false;
     }
-    node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<const UINT8 *>(node) +
-                                                               NodeLength(node));
+    node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<const UINT8 *>(node) + NodeLength(node));
   }
   return usb;
 }

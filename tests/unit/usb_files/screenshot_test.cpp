@@ -2,7 +2,10 @@
 // way it can fail. The back buffer holds a known pattern, so the file can be compared pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,8 +114,8 @@ class ScreenshotTest : public PopupsTest {
       steps.push_back([this] {
         Shown box;
         box.title = TextOf(gConfirmationPopupRoot, kConfirmKeyTitle4099);
-        CHAR16 *text = HiiGetString(kEngineHiiHandleValue, TextOf(gConfirmationPopupRoot, kConfirmKeyMessage4100),
-                                    nullptr);
+        CHAR16 *text =
+            HiiGetString(kEngineHiiHandleValue, TextOf(gConfirmationPopupRoot, kConfirmKeyMessage4100), nullptr);
         if (text != nullptr) box.text = text;
         gBS->FreePool(text);
         shown_.push_back(box);
@@ -147,7 +150,7 @@ TEST_F(ScreenshotTest, WritesTheScreenAsItWasToTheChosenDriveAndKeepsTheSharedLi
   ASSERT_EQ(ScanFileSystems(), EFI_SUCCESS);
   ASSERT_EQ(GetUsbVolumeCount(), 1u);
 
-  ASSERT_EQ(TakeScreenshot(), EFI_SUCCESS);
+  TakeScreenshot();
   ASSERT_NE(UsbDriveChooserRoot(), nullptr);
   EXPECT_EQ(gActiveItemTree, UsbDriveChooserRoot());
   UINTN captureSize = 0;
@@ -156,7 +159,7 @@ TEST_F(ScreenshotTest, WritesTheScreenAsItWasToTheChosenDriveAndKeepsTheSharedLi
 
   // The screen changes after F12; F12 again while the chooser is up changes nothing.
   CCompositor::Instance().BackBuffer().Erase(gfx::Color{});
-  EXPECT_EQ(TakeScreenshot(), EFI_SUCCESS);
+  TakeScreenshot();
   EXPECT_EQ(ScreenshotCapture(nullptr), capture);
 
   ITEM_DESCRIPTOR *list = ChooserList();
@@ -166,9 +169,16 @@ TEST_F(ScreenshotTest, WritesTheScreenAsItWasToTheChosenDriveAndKeepsTheSharedLi
   ASSERT_EQ(options->Count, 1);
   EXPECT_EQ(std::u16string(options->Strings[0]), u"fs0:\\ [USB 64 MB]");
 
+  // F12 while the answer's message is up leaves the list that answer reads alone.
+  UINT64 usbDrivesDuringMessage = 0;
+  Script({[&] {
+    TakeScreenshot();
+    usbDrivesDuringMessage = ScreenshotVolumes()->UsbVolumeCount;
+  }});
   RecordMessages(1);
   gModalPopupActive = TRUE;
   Send(list, 0);
+  EXPECT_EQ(usbDrivesDuringMessage, 1u);
   EXPECT_FALSE(gModalPopupActive);
 
   const auto file = stick.ReadFile(u"\\190307140509.BMP");
@@ -205,7 +215,7 @@ TEST_F(ScreenshotTest, WritesTheScreenAsItWasToTheChosenDriveAndKeepsTheSharedLi
 TEST_F(ScreenshotTest, WithoutUsbDriveItSaysSoAndWritesNothing) {
   SataVolume sata(uefi_);
   RecordMessages(1);
-  ASSERT_EQ(TakeScreenshot(), EFI_SUCCESS);
+  TakeScreenshot();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].title, kStrFailed);
   CHAR16 *expected = HiiGetString(kEngineHiiHandleValue, kStrNoUsb, nullptr);
@@ -232,7 +242,7 @@ TEST_F(ScreenshotTest, DriveThatCannotTakeTheFileGetsItsMessage) {
   for (const Case &c : cases) {
     auto &stick = uefi_.AddVolume({.ReadOnly = c.readOnly, .UsbPort = c.readOnly ? UINT8(2) : UINT8(3)});
     shown_.clear();
-    ASSERT_EQ(TakeScreenshot(), EFI_SUCCESS) << c.what;
+    TakeScreenshot();
     if (c.failWrite) stick.FailWrite(1, EFI_VOLUME_FULL);
     RecordMessages(1);
     const UINT64 ordinal = ScreenshotVolumes()->UsbVolumeCount - 1;
@@ -265,7 +275,7 @@ TEST_F(ScreenshotTest, EveryWayOutOfTheChooserReturnsAndReleasesItsList) {
   };
   for (const auto &leave : ways) {
     manager.lastKey = {};
-    ASSERT_EQ(TakeScreenshot(), EFI_SUCCESS);
+    TakeScreenshot();
     ASSERT_EQ(gActiveItemTree, UsbDriveChooserRoot());
     ASSERT_EQ(ScreenshotVolumes()->UsbVolumeCount, 1u);
     leave();
@@ -273,10 +283,60 @@ TEST_F(ScreenshotTest, EveryWayOutOfTheChooserReturnsAndReleasesItsList) {
     EXPECT_EQ(ScreenshotVolumes()->VolumeCount, 0u);
   }
   // A row from a list that is no longer there writes nothing.
-  ASSERT_EQ(TakeScreenshot(), EFI_SUCCESS);
+  TakeScreenshot();
   Send(ChooserList(), 1);
   EXPECT_EQ(gActiveItemTree, UsbDriveChooserRoot());
   manager.lastKey = {};
+}
+
+// An image program reads the file as the picture it was: every pixel equals a reference written
+// independently (a binary PPM, top row first).
+TEST(ScreenshotFile, ReadsBackAsTheSamePictureInAnImageProgram) {
+  if (std::system("command -v compare > /dev/null 2>&1") != 0) GTEST_SKIP() << "no image program";
+  constexpr UINT32 kW = 37;
+  constexpr UINT32 kH = 23;
+  std::vector<UINT32> pixels(kW * kH);
+  for (UINT32 y = 0; y < kH; ++y) {
+    for (UINT32 x = 0; x < kW; ++x) pixels[y * kW + x] = PatternPixel(static_cast<INT32>(x), static_cast<INT32>(y));
+  }
+  std::vector<UINT8> bmp;
+  {
+    fake_uefi::FakeUefi uefi;
+    auto &stick = uefi.AddVolume({});
+    FILE_SYSTEM_LIST list = {};
+    ASSERT_EQ(ScanFileSystemList(&list), EFI_SUCCESS);
+    EFI_FILE_PROTOCOL *file =
+        OpenVolumeFile(&list, u"fs0:\\SHOT.BMP", EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(WriteBmpFile(file, pixels.data(), pixels.size() - 1, kW, kH), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(WriteBmpFile(file, pixels.data(), pixels.size(), kW, kH), EFI_SUCCESS);
+    file->Close(file);
+    ReleaseFileSystemList(&list);
+    bmp = stick.ReadFile(u"\\SHOT.BMP").value_or(std::vector<UINT8>{});
+  }
+  ASSERT_EQ(bmp.size(), 54u + 4u * kW * kH);
+  const std::string dir = ::testing::TempDir();
+  const std::string bmpPath = dir + "usb_files_shot.bmp";
+  const std::string ppmPath = dir + "usb_files_shot.ppm";
+  std::ofstream(bmpPath, std::ios::binary).write(reinterpret_cast<const char *>(bmp.data()), bmp.size());
+  {
+    std::ofstream ppm(ppmPath, std::ios::binary);
+    ppm << "P6\n" << kW << " " << kH << "\n255\n";
+    for (UINT32 pixel : pixels) {
+      const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+      ppm.write(rgb, 3);
+    }
+  }
+  const std::string command = "compare -metric AE " + bmpPath + " " + ppmPath + " null: 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char output[128] = {};
+  const size_t got = fread(output, 1, sizeof(output) - 1, pipe);
+  const int status = pclose(pipe);
+  EXPECT_EQ(std::string(output, got), "0") << command;
+  EXPECT_EQ(status, 0);
+  std::remove(bmpPath.c_str());
+  std::remove(ppmPath.c_str());
 }
 
 }  // namespace

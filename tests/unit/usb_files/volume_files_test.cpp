@@ -126,8 +126,8 @@ TEST_F(VolumeFilesTest, VolumeIndexIsTheNumberBeforeTheColon) {
     UINT64 index;
   };
   const Case cases[] = {
-      {u"fs12:\\a.cap", 12}, {u"fs0:\\", 0},  {u"sf 7:\\x", 7}, {u"fs3", 3},
-      {u"fs99999999999999999999:\\", UINT64_MAX}, {u"fs:\\", 0},
+      {u"fs12:\\a.cap", 12}, {u"fs0:\\", 0}, {u"sf 7:\\x", 7}, {u"fs3", 3}, {u"fs99999999999999999999:\\", UINT64_MAX},
+      {u"fs:\\", 0},
   };
   for (const Case &c : cases) EXPECT_EQ(GetVolumeIndexFromPath(c.path), c.index) << Text(c.path).size();
 }
