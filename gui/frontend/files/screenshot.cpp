@@ -159,8 +159,14 @@ UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
   return written;
 }
 
+// The screen F12 was pressed on; the current page when there was none, so the chooser never stays
+// the active tree once it is closed.
 void ShowRememberedScreen() {
-  ShowItemTree(gShot.RememberedTree, gShot.RememberedFocus);
+  if (gShot.RememberedTree != nullptr) {
+    ShowItemTree(gShot.RememberedTree, gShot.RememberedFocus);
+  } else {
+    ShowItemTree(gPageRootNode, gFocusItem);
+  }
 }
 
 void ShowFailure(UINT16 messageToken) {
