@@ -238,6 +238,12 @@ void SaveCaptureToDrive(UINT64 usbOrdinal) {
 
 // The chooser's ways out all end here: the screenshot's volume list goes with it.
 void EndChooser() {
+  // The list box's record points at the labels about to go; the tree stays until the next F12.
+  auto *list = NodeData<LIST_ITEM_DATA>(FindNodeByRowId(gShot.ChooserRoot, kRowList));
+  if (list != nullptr) {
+    list->Strings = nullptr;
+    list->Count = 0;
+  }
   ReleaseFileSystemList(&gShot.Volumes);
   CloseUsbDriveChooser();
   ShowRememberedScreen();

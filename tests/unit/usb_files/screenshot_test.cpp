@@ -281,6 +281,8 @@ TEST_F(ScreenshotTest, EveryWayOutOfTheChooserReturnsAndReleasesItsList) {
     leave();
     EXPECT_EQ(gActiveItemTree, page_);
     EXPECT_EQ(ScreenshotVolumes()->VolumeCount, 0u);
+    // The kept tree points at no label of the released list.
+    EXPECT_EQ(static_cast<LIST_ITEM_DATA *>(ChooserList()->Data)->Strings, nullptr);
   }
   // A row from a list that is no longer there writes nothing.
   TakeScreenshot();
