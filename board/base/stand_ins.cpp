@@ -7,6 +7,7 @@
 #include "board/base/console_control.h"
 #include "board/base/drive_security.h"
 #include "board/base/driver_health.h"
+#include "board/base/edid.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
@@ -28,6 +29,7 @@ const StandIn kStandIns[] = {
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},
     {"graphics modes", StartGraphicsModes},
+    {"monitor block", StartEdid},
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
