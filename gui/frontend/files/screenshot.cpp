@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
@@ -197,7 +198,7 @@ bool CaptureBackBuffer() {
   PoolBuffer capture = PoolBuffer::Allocate(rowBytes * back.Height());
   if (!capture) return false;
   for (INT32 y = 0; y < back.Height(); ++y) memcpy(capture.Data() + rowBytes * y, back.Row(y), rowBytes);
-  gShot.Capture = static_cast<PoolBuffer &&>(capture);
+  gShot.Capture = std::move(capture);
   gShot.CaptureWidth = static_cast<UINT32>(back.Width());
   gShot.CaptureHeight = static_cast<UINT32>(back.Height());
   return true;
