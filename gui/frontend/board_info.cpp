@@ -138,7 +138,7 @@ void FormatRatio(CHAR16 *text, UINT64 milli) {
     return;
   }
   UINTN digits = 3;
-  while (fraction % 10 == 0) {
+  while (digits > 1 && fraction % 10 == 0) {
     fraction /= 10;
     --digits;
   }
