@@ -7,6 +7,9 @@
 #include "board/base/console_control.h"
 #include "board/base/drive_security.h"
 #include "board/base/driver_health.h"
+#include "board/base/fans/dram_registers.h"
+#include "board/base/fans/fan_calibration.h"
+#include "board/base/fans/fan_controller.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
@@ -34,6 +37,11 @@ const StandIn kStandIns[] = {
     {"drive security", StartDriveSecurity},
     {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
+    // The fan hardware and the memory controllers the setup's board tools read.
+    {"fan controller", fans::StartFanController},
+    {"board registers", fans::StartBoardRegisters},
+    {"fan calibration", fans::StartFanCalibration},
+    {"memory controllers", fans::StartDramRegisters},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},
