@@ -10,6 +10,7 @@
 #include "board/base/fans/dram_registers.h"
 #include "board/base/fans/fan_calibration.h"
 #include "board/base/fans/fan_controller.h"
+#include "board/base/fans/storage_ports.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
@@ -42,6 +43,7 @@ const StandIn kStandIns[] = {
     {"board registers", fans::StartBoardRegisters},
     {"fan calibration", fans::StartFanCalibration},
     {"memory controllers", fans::StartDramRegisters},
+    {"SATA ports", fans::StartStoragePorts},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},

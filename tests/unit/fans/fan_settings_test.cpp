@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "board/base/fans/fan_calibration.h"
+#include "board/base/fans/fan_controller.h"
 #include "board/base/hwsim/registers.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/hw/hw.h"
@@ -322,6 +324,35 @@ TEST_F(FanSettings, ModeSwitchSetsOutputTypeAndCopiesTemplate) {
   EXPECT_EQ(hw::MmioRead32(0xFEC30000), 0x88u);
   EXPECT_EQ(hw::MmioRead32(0xFEC30008), 0xF7u);
   EXPECT_EQ(SetFanMode(18, 0), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(FanSettings, BoardControllerFollowsProgrammedCurve) {
+  ASSERT_EQ(board::fans::StartFanController(), EFI_SUCCESS);
+  ASSERT_EQ(LoadFanSettings(), EFI_SUCCESS);
+  ASSERT_EQ(ApplyFanSetting(14, kFanProfileStandard, FAN_CURVE{}, 0, 0), EFI_SUCCESS);
+  // Below T0 the start duty; 5 units per degC from 30 to 70 degC; full speed from there.
+  struct Case {
+    INT32 Temperature;
+    UINT32 Duty;
+  } cases[] = {{20, 51}, {40, 101}, {60, 201}, {70, 255}};
+  for (const Case &c : cases) EXPECT_EQ(board::fans::HeaderDuty(1, c.Temperature), c.Duty) << c.Temperature;
+  ASSERT_EQ(ApplyFanSetting(14, kFanProfileFullSpeed, FAN_CURVE{}, 0, 0), EFI_SUCCESS);
+  EXPECT_EQ(board::fans::HeaderDuty(1, 20), 255u);
+  board::fans::RegisterWrite trace[board::fans::kWriteTraceLength];
+  const size_t n = board::fans::WriteTrace(trace, board::fans::kWriteTraceLength);
+  ASSERT_GE(n, 5u);
+  EXPECT_EQ(trace[n - 1].Register, 0x19);  // the full-speed run ends with the third segment
+}
+
+TEST_F(FanSettings, CalibrationAnswersPageReadyBeforeInstallReturns) {
+  ASSERT_EQ(board::fans::StartFanCalibration(), EFI_SUCCESS);
+  uefi_.Install(gFanPageReadyProtocolGuid, nullptr);
+  EXPECT_EQ(board::fans::CalibrationCount(), 1u);
+  ASSERT_EQ(LoadFanSettings(), EFI_SUCCESS);
+  EXPECT_EQ(FanRecord(14)->MinimumDuty, PercentToDuty(20));
+  EXPECT_EQ(FanRecord(15)->MinimumDuty, PercentToDuty(25));
+  EXPECT_EQ(FanRecord(16)->MinimumDuty, 51u);  // an empty header keeps the default
+  EXPECT_EQ(FanRecord(20)->Mode, 0u);          // its control byte picks mode 0 over the pump's type
 }
 
 }  // namespace

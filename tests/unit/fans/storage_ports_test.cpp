@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/base/fans/storage_ports.h"
 #include "board/base/hwsim/registers.h"
 #include "protocols/board_readouts.h"
 #include "gui/frontend/board_info.h"
@@ -199,6 +200,24 @@ TEST_F(StoragePorts, UnknownFamilyLeavesEveryPortNA) {
   EXPECT_EQ(Port(0), Line(u"SATA6G_1: ", u"N/A"));
   CHAR16 *text = nullptr;
   EXPECT_EQ(GetStoragePortText(8, &text), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(StoragePorts, BoardShowsTheMachinesDrivesOnItsChipsetPorts) {
+  // The emulated PC's drives: on its own AHCI controller (00:1F.2), one there before the board
+  // starts and one that arrives later.
+  Drive &early = AddDrive(0x1F, 2, 0);
+  Drive &late = AddDrive(0x1F, 2, 2);
+  SetModel(late, "LATE");
+  EFI_HANDLE earlyHandle = uefi_.Install(gEfiDevicePathProtocolGuid, early.Path.data());
+  uefi_.Install(gEfiDiskInfoProtocolGuid, &early.Info, earlyHandle);
+  ASSERT_EQ(board::fans::StartStoragePorts(), EFI_SUCCESS);
+  EFI_HANDLE lateHandle = uefi_.Install(gEfiDevicePathProtocolGuid, late.Path.data());
+  uefi_.Install(gEfiDiskInfoProtocolGuid, &late.Info, lateHandle);
+  ScanStoragePorts();
+  EXPECT_EQ(Port(0), Line(u"SATA6G_1: ", u"TESTDISK (1000.2GB)"));
+  EXPECT_EQ(Port(2), Line(u"SATA6G_3: ", u"LATE (1000.2GB)"));
+  EXPECT_EQ(Port(1), Line(u"SATA6G_2: ", u"N/A"));
+  EXPECT_EQ(uefi_.HandlesWith(gEfiDiskInfoProtocolGuid).size(), 4u);
 }
 
 }  // namespace
