@@ -7,6 +7,10 @@
 #include "board/base/console_control.h"
 #include "board/base/drive_security.h"
 #include "board/base/driver_health.h"
+#include "board/base/edid.h"
+#include "board/base/edid.h"
+#include "board/base/drive_security.h"
+#include "board/base/driver_health.h"
 #include "board/base/fans/dram_registers.h"
 #include "board/base/fans/fan_calibration.h"
 #include "board/base/fans/fan_controller.h"
@@ -17,6 +21,7 @@
 #include "board/base/keycode_input.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
+#include "board/base/sensors/board_monitor.h"
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 #include "board/legacy_bios.h"
@@ -32,12 +37,14 @@ const StandIn kStandIns[] = {
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},
     {"graphics modes", StartGraphicsModes},
+    {"monitor block", StartEdid},
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
     {"drive security", StartDriveSecurity},
     {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
+    {"hardware monitor", sensors::StartBoardMonitor},
     // The fan hardware and the memory controllers the setup's board tools read.
     {"fan controller", fans::StartFanController},
     {"board registers", fans::StartBoardRegisters},
