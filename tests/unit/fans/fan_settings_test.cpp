@@ -12,6 +12,7 @@
 #include "board/base/fans/fan_calibration.h"
 #include "board/base/fans/fan_controller.h"
 #include "board/base/hwsim/registers.h"
+#include "board/base/sensors/board_monitor.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/hw/hw.h"
 #include "setup_data.h"
@@ -336,8 +337,14 @@ TEST_F(FanSettings, BoardControllerFollowsProgrammedCurve) {
     UINT32 Duty;
   } cases[] = {{20, 51}, {40, 101}, {60, 201}, {70, 255}};
   for (const Case &c : cases) EXPECT_EQ(board::fans::HeaderDuty(1, c.Temperature), c.Duty) << c.Temperature;
+  // The latched curve sets the monitor's CPU fan speed for the CPU temperature, 60 degC.
+  board::sensors::ResetValues();
+  board::sensors::Values().CpuTemperatureTenths = 600;
+  ASSERT_EQ(ApplyFanSetting(14, kFanProfileStandard, FAN_CURVE{}, 0, 0), EFI_SUCCESS);
+  EXPECT_EQ(board::sensors::Values().FanRpm[0], 2200 * 201 / 255);
   ASSERT_EQ(ApplyFanSetting(14, kFanProfileFullSpeed, FAN_CURVE{}, 0, 0), EFI_SUCCESS);
   EXPECT_EQ(board::fans::HeaderDuty(1, 20), 255u);
+  EXPECT_EQ(board::sensors::Values().FanRpm[0], 2200);
   board::fans::RegisterWrite trace[board::fans::kWriteTraceLength];
   const size_t n = board::fans::WriteTrace(trace, board::fans::kWriteTraceLength);
   ASSERT_GE(n, 5u);
