@@ -8,6 +8,7 @@
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "gui/frontend/advanced_frame_calls.h"
 #include "gui/frontend/favorites_layout.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
@@ -24,7 +25,6 @@ UINT8 *gFavoriteEntries = nullptr;
 UINTN gFavoriteCount = 0;
 BOOLEAN gFavoritesChanged = FALSE;
 UINT8 gDefaultFavoritesState = kDefaultsNotLooked;
-BOOLEAN gSetupOpenedOnPage = FALSE;
 ITEM_NODE *gMyFavoriteRoot = nullptr;
 
 namespace {
@@ -118,11 +118,15 @@ UINT16 PromptIdOf(const CONTROL_INFO *question) {
   return question->QuestionOpcode != nullptr ? GetIfrPromptToken(question->QuestionOpcode) : 0;
 }
 
+bool SetupOpenedOnPage() {
+  return &gSendFormPageIndex != nullptr && gSendFormPageIndex != 0;
+}
+
 // Whether the defaults look at a page: not the main page, not the page that is never built, and
 // the opened-page formset's form only when setup was opened on a page.
 bool DefaultsLookAt(const PAGE_INFO *page) {
   if (!PageHasFormSet(page) || page->FormId == kMainPageFormId || page->FormId == kNeverBuiltFormId) return false;
-  if (gSetupOpenedOnPage || page->FormId != kOpenedPageFormId) return true;
+  if (SetupOpenedOnPage() || page->FormId != kOpenedPageFormId) return true;
   const GUID_INFO *guid = GetGuidInfo(page->GuidInfoIndex);
   return guid == nullptr || !GuidBytesEqual(&guid->FormSetGuid, &kOpenedPageFormSetGuid);
 }
@@ -509,7 +513,6 @@ void ResetFavorites() {
   gFavoriteCapacity = 0;
   gFavoritesChanged = FALSE;
   gDefaultFavoritesState = kDefaultsNotLooked;
-  gSetupOpenedOnPage = FALSE;
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -43,9 +43,6 @@ extern UINTN gFavoriteCount;
 // Set by every change of the list and at start-up; the favourites tab rebuilds its page on it.
 extern BOOLEAN gFavoritesChanged;
 extern UINT8 gDefaultFavoritesState;
-// Set when setup was opened on one particular page: then the defaults may come from that page's
-// formset too.
-extern BOOLEAN gSetupOpenedOnPage;
 
 // The entries as records, null when no array exists.
 FAVORITE_ENTRY *FavoriteEntries();
@@ -135,6 +132,10 @@ void RecoverDefaultFavorites();
 void RemoveFocusedFavorite();
 void ShowTreeGroup(UINT16 formId);
 void ShowMyFavoritePage();
+
+// The handler of the Advanced tab of the favourites page (FormId 10003): the page's body is made
+// again from the entries when the list changed, then the page is shown.
+void FavoritesTabHandler(ITEM_DESCRIPTOR *tab, void *value);
 
 // After a formset parse moved the control data: the tree groups are built again when next shown
 // and the favourite rows are rebuilt from the entries, each question found by its identity.

@@ -438,6 +438,10 @@ ITEM_NODE *BuildSearchPopup() {
   return gSearchPopupRoot;
 }
 
+void RebindSearchResults() {
+  if (gSearchPopupRoot != nullptr && gResults != nullptr) ShowSearchResults();
+}
+
 void OpenSearchPopup() {
   if (!SearchMayOpen()) return;
   ITEM_NODE *saved = gActiveItemTree;

@@ -42,5 +42,8 @@ void SubmitSearch();
 // The pop-up's tree and its result list; null while it is closed.
 extern ITEM_NODE *gSearchPopupRoot;
 ITEM_NODE *SearchResultList();
+// After a formset parse moved the control data: the result rows are made again, each question
+// found by its identity.
+void RebindSearchResults();
 // Frees the pop-up and the results (end of a run, tests).
 void ResetSearch();

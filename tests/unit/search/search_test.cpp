@@ -295,7 +295,7 @@ TEST_F(FavoritesTest, RowsFollowTheirQuestionsWhenTheControlDataMoves) {
   std::memset(old, 0xAA, span);
 
   RebindFavoriteItems();
-  ShowSearchResults();
+  RebindSearchResults();
   const CONTROL_INFO *after = FindFavoriteQuestion(FavoriteEntries()[0], nullptr);
   ASSERT_NE(after, nullptr);
   EXPECT_GE(reinterpret_cast<const UINT8 *>(after), moved);
