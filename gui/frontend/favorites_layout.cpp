@@ -86,6 +86,9 @@ enum : UINT32 {
   kKeyFooter = 38944,
 };
 
+// The button's label alignment (centred in both directions with 1).
+constexpr UINT32 kAttrLabelVerticalAlignment = 328;
+
 constexpr UINT32 kKeyActionPageUp = 5;
 constexpr UINT32 kKeyActionPageDown = 6;
 
@@ -187,7 +190,8 @@ constexpr auto Button(K key, INT32 x, INT32 y, INT32 w, INT32 h) {
   return Item(key, X(x), Y(y), Width(w), Height(h), FontSize(theme::kFontBody), TextColor(theme::Text),
               FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
               HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-              HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Focusable(true));
+              HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Focusable(true),
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(kAttrLabelVerticalAlignment, 1));
 }
 
 constexpr auto MakeTable() {

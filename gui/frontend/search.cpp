@@ -36,6 +36,8 @@ constexpr const CHAR16 kEnglish[] = u"en-US";
 constexpr UINT16 kNoPrompt = 0xFFFF;
 constexpr UINT16 kScanEsc = 0x17;
 constexpr UINT32 kKeyActionEnter = 9;
+// The button's label alignment (centred in both directions with 1).
+constexpr UINT32 kAttrLabelVerticalAlignment = 328;
 constexpr UINTN kNotFoundChars = 100;
 
 // Kinds of the pop-up's root (closes) and of its two panels (close on ESC).
@@ -211,7 +213,7 @@ constexpr INT32 kFieldHeight = theme::Space(9);
 constexpr INT32 kButtonWidth = theme::Space(28);
 constexpr INT32 kEditWidth = kInner - 2 * (kButtonWidth + theme::kGap);
 constexpr INT32 kNoteY = kEditY + kFieldHeight + theme::Space(3);
-constexpr INT32 kNoteHeight = theme::Space(12);
+constexpr INT32 kNoteHeight = theme::Space(14);
 constexpr INT32 kLineY = kNoteY + kNoteHeight + theme::kGap;
 constexpr INT32 kPanelHeight = kLineY + 1 + kInset;
 constexpr INT32 kResultsY = kPanelY + kPanelHeight + theme::Space(3);
@@ -223,7 +225,29 @@ constexpr auto Button(K key, INT32 x) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
               FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Focusable(true));
+              Focusable(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(kAttrLabelVerticalAlignment, 1));
+}
+
+// Result rows: the question rows of the Advanced pages, a prompt on the left and its value on
+// the right.
+constexpr INT32 kRowWidth = kPanelWidth - theme::Space(8);
+constexpr INT32 kRowHeight = theme::kRowHeight + theme::Space(3);
+constexpr INT32 kValueWidth = theme::Space(56);
+constexpr INT32 kPromptWidth = kRowWidth - kValueWidth - theme::Space(6);
+
+template <typename K>
+constexpr auto Prompt(K key) {
+  return Item(key, Width(kPromptWidth), Height(kRowHeight), FontSize(theme::kFontBody), TextColor(theme::Text),
+              DisabledTextColor(theme::TextDisabled), HorizontalInset(theme::Space(2)));
+}
+
+template <typename K>
+constexpr auto Value(K key) {
+  return Item(key, Width(kValueWidth), Height(kRowHeight - 2), FontSize(theme::kFontBody), TextColor(theme::Text),
+              FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled),
+              Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),
+              FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),
+              FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), Focusable(true));
 }
 
 constexpr auto MakeTable() {
@@ -246,7 +270,14 @@ constexpr auto MakeTable() {
       Item(kKeyResults, X(kPanelX), Y(kResultsY), Width(kPanelWidth), Height(kResultsHeight), Fill(theme::Surface),
            ShowFill(true)),
       Item(kKeyResultList, X(theme::Space(2)), Y(theme::Space(2)), Width(kPanelWidth - theme::Space(4)),
-           Height(kResultsHeight - theme::Space(4)), Layout(5, theme::Space(1))));
+           Height(kResultsHeight - theme::Space(4)), Layout(5, theme::Space(1))),
+      Item(kKeyQuestionRow, Width(kRowWidth), Height(kRowHeight), FocusedFill(theme::AccentDim),
+           HoveredFill(theme::SurfaceRaised), Layout(4, theme::Space(2))),
+      Prompt(kKeyPromptPlain), Prompt(kKeyPromptCheckBox), Prompt(kKeyPromptOneOf), Prompt(kKeyPromptText),
+      Value(kKeyValueCheckBox), Value(kKeyValueOneOf), Value(kKeyValuePassword), Value(kKeyValueDate),
+      Value(kKeyValueTime), Value(kKeyValueEdit),
+      Item(kKeyValueText, Width(kValueWidth), Height(kRowHeight), FontSize(theme::kFontBody),
+           TextColor(theme::TextMuted)));
 }
 
 constexpr auto kTable = MakeTable();
@@ -417,6 +448,8 @@ void ShowSearchResults() {
   BindNodeAttributes(gSearchPopupRoot, kTable.data());
   if (NodeHasWidget(list)) {
     CreateNodeWidgets(list);
+    RunNodePass(list, kBindPass);
+    RunNodePass(list, kValuePass);
     gScreenChanged = TRUE;
   }
 }
