@@ -53,7 +53,7 @@ format:
 test: unit lint system
 	@echo "make test: all checks passed"
 
-screenshots: firmware
+screenshots: firmware host
 	$(PY) tools/screenshots.py
 
 bench: host firmware

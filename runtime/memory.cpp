@@ -17,6 +17,11 @@ extern "C" void VornPoolFree(void *pointer) {
 }
 
 #ifndef VORN_HOST
+// The tag object of new (std::nothrow), which the C++ library would otherwise supply.
+namespace std {
+const nothrow_t nothrow{};
+}  // namespace std
+
 // The firmware's global new and delete sit on the pool. Plain new is for small bookkeeping: exhaustion there is one
 // logged stop. Anything sized by outside data uses new (std::nothrow) or the pool helpers above.
 namespace {

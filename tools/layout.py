@@ -75,6 +75,11 @@ FILES = (
     FlashFile("flashdriver", "97AF1D95-203C-42DE-8D6B-D13EB7E5A55A", "VornFlashUpdate", "ours", "freeform"),
     # The boot logo the engine draws at POST (a BMP in a raw section).
     FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
+    # The graphical setup's TrueType fonts (raw sections): the default face, which covers every language of the
+    # setup, then the narrow Latin face and its bold cut.
+    FlashFile("font_default", "10131007-9EDD-469F-A07A-6D875C1FF85F", "", "ours", "raw"),
+    FlashFile("font_narrow", "5C617E2E-B148-41C2-A6BA-886BC6A09420", "", "ours", "raw"),
+    FlashFile("font_narrow_bold", "F1D5B606-ABF8-4DD1-93F3-165EFB07C8A1", "", "ours", "raw"),
 )
 
 

@@ -12,6 +12,7 @@ import argparse
 import os
 import struct
 import sys
+import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -23,23 +24,75 @@ class ImageError(Exception):
     pass
 
 
-# An empty setup data: the header's list offsets each point at an empty list, the screen-string record names
-# the engine's title and version strings.
+# The setup data while no build step makes a real one: no pages and no controls, the engine's static variable list,
+# and the screen-string record naming the engine's title and version strings.
 SETUP_DATA_HEADER_SIZE = 68
 SCREEN_STRING_RECORD_SIZE = 12
 SETUP_TITLE_STRING = 3
 SETUP_VERSION_STRING = 4
+VARIABLE_INFO_SIZE = 128
+VARIABLE_NAME_CHARS = 40
+
+GLOBAL_VARIABLE_GUID = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
+VARIABLE_FLAG_NO_WRITE_BACK = 0x2
+VARIABLE_FLAG_CACHE_ONLY = 0x4
+VARIABLE_FLAG_EFI_STORE = 0x1000
+STATIC_VARIABLE_COUNT = 26  # through index 25, the last fixed one (the driver-option deletion)
+UNUSED_VARIABLE_GUID = "5A3C71E2-0B4D-4F86-9C1E-7D2B8A60F493"
+
+# The engine's fixed indices (name, vendor GUID, size, flags); the others are placeholders that are never stored.
+STATIC_VARIABLES = {
+    0: ("Setup", "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9", 451, VARIABLE_FLAG_EFI_STORE),
+    1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0),
+    2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0),
+    5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0),
+    7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0),
+    8: ("LegacyDevOrder", "A56074DB-65FE-45F7-BD21-2D2BDD8E9652", 0, 0),
+    23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0),
+}
+
+
+def variable_info(name, guid, size, flags):
+    record = bytearray(VARIABLE_INFO_SIZE)
+    record[0:16] = uuid.UUID(guid).bytes_le
+    encoded = name.encode("utf-16-le")
+    if len(encoded) // 2 >= VARIABLE_NAME_CHARS:
+        raise ImageError(f"variable name too long: {name}")
+    record[16:16 + len(encoded)] = encoded
+    struct.pack_into("<IIIHH", record, 96, 0, 0, flags, 0, 0)
+    struct.pack_into("<H", record, 120, size)
+    return bytes(record)
+
+
+def static_variable_list():
+    records = []
+    for index in range(STATIC_VARIABLE_COUNT):
+        if index in STATIC_VARIABLES:
+            records.append(variable_info(*STATIC_VARIABLES[index]))
+        else:
+            records.append(variable_info(f"Unused{index}", UNUSED_VARIABLE_GUID, 0,
+                                         VARIABLE_FLAG_NO_WRITE_BACK | VARIABLE_FLAG_CACHE_ONLY))
+    # A count, one offset per record (from the list's start), then the records.
+    header = 4 + 4 * len(records)
+    blob = bytearray(struct.pack("<I", len(records)))
+    for index in range(len(records)):
+        blob += struct.pack("<I", header + index * VARIABLE_INFO_SIZE)
+    for record in records:
+        blob += record
+    return bytes(blob)
 
 
 def empty_setup_data():
     screen = SETUP_DATA_HEADER_SIZE
     pages = screen + SCREEN_STRING_RECORD_SIZE
     controls = pages + 4  # no control data
-    variables = controls
-    formset_lengths = variables + 4
+    variables = (controls + 7) & ~7
+    variable_list = static_variable_list()
+    formset_lengths = variables + len(variable_list)
     special = formset_lengths  # the formset length table is empty: it ends where it starts
     guid_info = special + 4
     blob = bytearray(guid_info + 8)  # a count of 0 and a first offset of 0
+    blob[variables:variables + len(variable_list)] = variable_list
     struct.pack_into("<7I", blob, 40, screen, pages, controls, variables, formset_lengths, special, guid_info)
     struct.pack_into("<HH", blob, screen + 8, SETUP_TITLE_STRING, SETUP_VERSION_STRING)
     return bytes(blob)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Takes every screen as a PNG into build/screenshots/: runs the system tests that show screens, which save them
-under their names through the `screens` fixture."""
+under their names through the `screens` fixture, and the host test that draws the sheet of all widgets."""
 import os
 import pathlib
 import shutil
@@ -9,6 +9,17 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / os.environ.get("BUILD", "build") / "screenshots"
+SHEET_TEST = ROOT / os.environ.get("BUILD", "build") / "host" / "tests" / "unit" / "widgets_values" / "widgets_values_test"
+
+
+def widget_sheet(environment) -> int:
+    """The sheet of every widget in its looks, drawn on the host and written as widget_sheet.png."""
+    if not SHEET_TEST.exists():
+        print(f"screenshots: {SHEET_TEST.relative_to(ROOT)} is not built", file=sys.stderr)
+        return 1
+    OUT.mkdir(parents=True, exist_ok=True)
+    return subprocess.run([str(SHEET_TEST), "--gtest_filter=WidgetSheet.*"], cwd=ROOT, env=environment,
+                          stdout=subprocess.DEVNULL, check=False).returncode
 
 
 def main() -> int:
@@ -17,11 +28,14 @@ def main() -> int:
     result = subprocess.run(
         ["/usr/bin/python3", "-m", "pytest", "-q", "-n", "auto", "-m", "screens", str(ROOT / "tests" / "system")],
         cwd=ROOT, env=environment, check=False)
+    sheet = widget_sheet(environment)
     shots = sorted(OUT.glob("*.png")) if OUT.exists() else []
     for shot in shots:
         print(shot.relative_to(ROOT))
     if result.returncode != 0:
         return result.returncode
+    if sheet != 0:
+        return sheet
     if not shots:
         print("screenshots: no screen was saved", file=sys.stderr)
         return 1

@@ -7,12 +7,17 @@
 #include "board/base/console_control.h"
 #include "board/base/drive_security.h"
 #include "board/base/driver_health.h"
+#include "board/base/edid.h"
+#include "board/base/edid.h"
+#include "board/base/drive_security.h"
+#include "board/base/driver_health.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
 #include "board/base/keycode_input.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
+#include "board/base/sensors/board_monitor.h"
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 #include "board/legacy_bios.h"
@@ -28,12 +33,14 @@ const StandIn kStandIns[] = {
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},
     {"graphics modes", StartGraphicsModes},
+    {"monitor block", StartEdid},
     {"pointer input", pointer::StartPointerInput},
     {"USB pointer driver", pointer::StartUsbPointerDriver},
     {"boot options", StartBootOptions},
     {"drive security", StartDriveSecurity},
     {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
+    {"hardware monitor", sensors::StartBoardMonitor},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},

@@ -4,6 +4,8 @@
 // console splitter's pointer, which merges the devices already counted.
 #include "board/base/pointer/pointer_input.h"
 
+#include <initializer_list>
+
 #include "board/base/pointer/pointer_tracker.h"
 #include "board/base/pointer/usb_pointer.h"
 #include "board/base/tpl.h"
@@ -154,6 +156,26 @@ EFI_STATUS EFIAPI PointerReset() {
   return EFI_SUCCESS;
 }
 
+// "VornBoard: pointer <what> n n ...": the set-up calls of the graphical setup, which tests look for.
+void TraceSetting(const char *what, std::initializer_list<UINT32> values) {
+  char line[96] = "pointer ";
+  UINTN at = 8;
+  for (const char *c = what; *c != 0 && at + 1 < sizeof(line); ++c) line[at++] = *c;
+  for (UINT32 value : values) {
+    char digits[10];
+    UINTN count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 && count < sizeof(digits));
+    if (at + 1 + count + 1 > sizeof(line)) break;
+    line[at++] = ' ';
+    while (count != 0) line[at++] = digits[--count];
+  }
+  line[at] = 0;
+  Trace(line);
+}
+
 EFI_STATUS EFIAPI PointerRefresh() {
   TplScope scope(kInputTpl);
   PollForeignPointers();
@@ -162,6 +184,7 @@ EFI_STATUS EFIAPI PointerRefresh() {
 
 EFI_STATUS EFIAPI PointerSetArea(UINT32 left, UINT32 top, UINT32 width, UINT32 height) {
   if (width == 0 || height == 0) return EFI_INVALID_PARAMETER;
+  TraceSetting("area", {left, top, width, height});
   TplScope scope(kInputTpl);
   gPointer.Tracker.SetArea(PointerArea{left, top, width, height});
   return EFI_SUCCESS;
@@ -208,6 +231,7 @@ EFI_STATUS EFIAPI PointerGetArea(UINT32 *left, UINT32 *top, UINT32 *width, UINT3
 }
 
 EFI_STATUS EFIAPI PointerSetCursorShape(UINT32 shape) {
+  TraceSetting("cursor shape", {shape});
   gPointer.CursorShape = shape;
   return EFI_SUCCESS;
 }
@@ -259,6 +283,7 @@ EFI_STATUS EFIAPI PointerGetCursorState(UINT32 *state) {
 }
 
 EFI_STATUS EFIAPI PointerSetCursorState(UINT32 state) {
+  TraceSetting("cursor state", {state});
   gPointer.CursorState = state;
   return EFI_SUCCESS;
 }

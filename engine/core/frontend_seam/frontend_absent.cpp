@@ -1,7 +1,9 @@
-// The front-end's seam while this build has no graphical front-end: every function and table of
-// frontend.h with the honest meaning it has without one (no graphical setup, no pages, no
-// pop-ups), plus the two graphics services the engine borrows, which are real. The front-end
-// replaces this file with its own definitions.
+// The front-end's seam while this build has no graphical front-end: the way into the graphical
+// setup with the honest meaning it has without one (no graphical setup), the two graphics services
+// the engine borrows, which are real, and the hot-key rows. The other groups of frontend.h are in
+// the absent_*.cpp files beside this one, one file per group, so that a driver linked with part of
+// the front-end takes from this library only the groups the front-end does not define yet.
+#include "engine/core/frontend_seam/seam_fallback.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
@@ -95,14 +97,10 @@ EFI_GRAPHICS_OUTPUT_BLT_PIXEL Mix(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL &a, const 
 
 }  // namespace
 
-float gScaleX = 1.0f;
-float gScaleY = 1.0f;
-UINT32 gCurrentPageIndex = 0;
-UINT16 gDefaultParentPage = 0;
-ITEM_NODE **gHiddenPageNodes = nullptr;
-UINTN gHiddenPageNodeCount = 0;
+VORN_SEAM_FALLBACK float gScaleX = 1.0f;
+VORN_SEAM_FALLBACK float gScaleY = 1.0f;
 
-EFI_STATUS EnterGraphicalSetup() {
+VORN_SEAM_FALLBACK EFI_STATUS EnterGraphicalSetup() {
   if (gBootWaitTimer != nullptr) {
     gBS->SetTimer(gBootWaitTimer, TimerCancel, 0);
     gBS->CloseEvent(gBootWaitTimer);
@@ -116,11 +114,11 @@ EFI_STATUS EnterGraphicalSetup() {
 
 // No graphical setup in this build: the POST flow goes on to boot, as it does on a machine
 // without graphics output.
-EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
+VORN_SEAM_FALLBACK EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   return EFI_NOT_FOUND;
 }
 
-void PrepareSetupEntry() {
+VORN_SEAM_FALLBACK void PrepareSetupEntry() {
   if (gSetupEntryPrepared) return;
   EfiNamedEventSignal(&kSetupEntryEvent);
   gSetupEntryPrepared = true;
@@ -133,9 +131,9 @@ void PrepareSetupEntry() {
 }
 
 // Without a front-end there is nothing to prepare: no pages are built.
-void PrepareGraphicalSetup() {}
+VORN_SEAM_FALLBACK void PrepareGraphicalSetup() {}
 
-void SelectNativeDisplayMode() {
+VORN_SEAM_FALLBACK void SelectNativeDisplayMode() {
   EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = nullptr;
   EFI_HANDLE handle = FindPhysicalGraphicsOutput(&gop);
   if (handle == nullptr) return;
@@ -165,8 +163,9 @@ void SelectNativeDisplayMode() {
   SetNearestMode(gop, width, height);
 }
 
-void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sourceWidth, UINTN sourceHeight,
-                         EFI_GRAPHICS_OUTPUT_BLT_PIXEL *destination, UINTN destinationWidth, UINTN destinationHeight) {
+VORN_SEAM_FALLBACK void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sourceWidth,
+                                            UINTN sourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *destination,
+                                            UINTN destinationWidth, UINTN destinationHeight) {
   if (source == nullptr || destination == nullptr || sourceWidth == 0 || sourceHeight == 0 || destinationWidth == 0 ||
       destinationHeight == 0) {
     return;
@@ -200,32 +199,10 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *source, UINTN sour
   }
 }
 
-// The pop-ups and the special-action table are the front-end library's own.
-void RunGraphicalBootMenu() {}
-
-EFI_STATUS CloseCurrentForm() {
-  return EFI_UNSUPPORTED;
-}
-ITEM_NODE *FindAdvancedPageNode(UINT16) {
-  return nullptr;
-}
-void RebindPageItems(OFFSET_LIST *) {}
-void BuildAdvancedPageItems(UINT32, UINT32) {}
-void GoToAdvancedPage(UINT16) {}
-
-EFI_STATUS ScanFileSystems() {
-  return EFI_UNSUPPORTED;
-}
-UINTN GetUsbVolumeCount() {
-  return 0;
-}
-EFI_STATUS FreeFileSystemList() {
-  return EFI_SUCCESS;
-}
-void OpenUserProfilePage() {}
+VORN_SEAM_FALLBACK void RunGraphicalBootMenu() {}
 
 // The 13 rows the engine's text-mode hot keys are made from; the front-end fills the handlers.
-HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
+VORN_SEAM_FALLBACK HOT_KEY_ENTRY gHotKeyTable[kHotKeyTableRows] = {
     {SCAN_F3, 0, 0, nullptr, 0},  {SCAN_F4, 0, 0, nullptr, 0},  {SCAN_F7, 0, 0, nullptr, 0},
     {SCAN_F8, 0, 0, nullptr, 0},  {SCAN_F9, 0, 0, nullptr, 0},  {SCAN_F12, 0, 0, nullptr, 0},
     {SCAN_F6, 0, 0, nullptr, 0},  {SCAN_F10, 0, 0, nullptr, 0}, {SCAN_F2, 0, 0, nullptr, 1},

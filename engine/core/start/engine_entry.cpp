@@ -352,6 +352,9 @@ EFI_STATUS EngineDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTab
   auto build = &BuildVariableCache;
   if (build != nullptr) {
     status = build(&gVariableCache, nullptr);
+    // A blob without static variables has nothing to cache before the formsets are merged.
+    auto count = &GetVariableCount;
+    if (status == EFI_NOT_READY && count != nullptr && count() == 0) status = EFI_SUCCESS;
     if (EFI_ERROR(status)) {
       UnloadEngine();
       return status;

@@ -3,10 +3,9 @@
 // starts once graphics output, console control and text output exist.
 #pragma once
 
+#include "protocols/pointer_input.h"  // the pointer input protocol's GUID, watched with the consoles
 #include "uefi/base.h"
 #include "uefi/system_table.h"
-
-inline constexpr EFI_GUID gPointerInputProtocolGuid = EfiGuid("C7A7030C-C3D8-45EE-BED9-5D9E76762953");
 
 // One watched console protocol.
 struct CONSOLE_NOTIFY_ENTRY {

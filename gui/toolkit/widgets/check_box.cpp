@@ -344,23 +344,19 @@ void CToggleSwitch::ShowFirst(UINT16 id) {
   picture_->SetImageById(imageSlots[0].set, id);
 }
 
+// The lit picture (373) is drawn over the resting one: it is the ring that marks hover and focus,
+// so the switch's own state stays visible under it.
 void CToggleSwitch::UpdateStateVisuals() {
   const UINT16 off = imageSlots[0].id;        // 372
-  const UINT16 offLit = imageSlots[1].id;     // 373: off hovered or focused; the focus overlay
+  const UINT16 offLit = imageSlots[1].id;     // 373: off hovered or focused; the focus overlay when on
   const UINT16 onNormal = imageSlots[3].id;   // 375
   const UINT16 onHovered = imageSlots[4].id;  // 376
-  bool overlay = false;
-  if (GetState() == kControlDisabled || lookOverride) {
-    ShowFirst(on_ ? onNormal : off);
-  } else if (IsHovered()) {
-    if (!hasHoverPicture_) return;
-    ShowFirst(on_ ? onHovered : offLit);
-  } else if (IsFocused()) {
-    ShowFirst(on_ ? onNormal : offLit);
-    overlay = on_;
-  } else {
-    ShowFirst(on_ ? onNormal : off);
-  }
+  const bool disabled = GetState() == kControlDisabled || lookOverride;
+  if (!disabled && IsHovered() && !hasHoverPicture_) return;
+  const bool hovered = !disabled && IsHovered();
+  const bool focused = !disabled && !hovered && IsFocused();
+  ShowFirst(on_ ? (hovered ? onHovered : onNormal) : off);
+  const bool overlay = (hovered && !on_) || focused;
   if (overlay && offLit != 0) {
     hover_->SetAlpha(255);
     hover_->SetShowImage(true);

@@ -100,14 +100,14 @@ void CClock::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
   if (Disabled(*this) || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
-  CView::OnPointerHover(x, y, flags, hit);
+  if (CElement *parent = GetElement()->GetParent()) parent->PointerHover(x, y, flags, hit);
 }
 
 void CClock::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
   if (Disabled(*this)) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
-  CView::OnPointerLeave(x, y, flags, hit);
+  if (CElement *parent = GetElement()->GetParent()) parent->PointerLeave(x, y, flags, hit);
 }
 
 bool CClock::OnKey(UINT32 action) {

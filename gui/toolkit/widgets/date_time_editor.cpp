@@ -519,6 +519,14 @@ void CDateTimeEditor::Open() {
   buttons_[kCancel]->SetText(u"Cancel");
   panelHeight_ = -1;
   LayOutPanel();
+  // The texts stand a fixed distance in from their buttons' left edges.
+  struct Inset {
+    Role role;
+    float x;
+  };
+  for (const Inset &inset : {Inset{kSet, kSetTextX}, Inset{kCancel, kCancelTextX}}) {
+    if (CTextLabel *label = buttons_[inset.role]->Label()) label->GetElement()->SetX(widgets::ScaledX(inset.x));
+  }
   for (CElement *field : focusElements_) CGuiManager::Instance().AddFocusable(field, true);
   FocusField(0);
 }

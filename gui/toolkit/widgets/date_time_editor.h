@@ -38,6 +38,8 @@ class CDateTimeEditor : public CControl {
   static constexpr INT32 kActionWidth = 84;
   static constexpr INT32 kActionHeight = 32;
   static constexpr INT32 kGap = 4;
+  static constexpr float kSetTextX = 30.0f;
+  static constexpr float kCancelTextX = 15.0f;
   // The buttons' roles: arrows by field, then the two actions.
   enum Role : UINT8 { kUp1, kUp2, kUp3, kDown1, kDown2, kDown3, kSet, kCancel };
   enum Group : UINT8 { kGroupUp, kGroupDown, kGroupSet, kGroupCancel, kGroupCount };

@@ -8,6 +8,7 @@
 #include "gui/toolkit/layout_manager.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/page_container.h"
 #include "gui/toolkit/widgets/screen_state.h"
 #include "gui/toolkit/widgets/value_support.h"
 
@@ -262,6 +263,9 @@ void CDropDown::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   const INT32 bw = button->GetWidth();
   const INT32 bh = button->GetHeight();
   label->SetWidth(main->GetWidth() - 6 * ox - bw);
+  // The label stands in the box's middle: at the top its fill would cover the box's border.
+  if (label->GetHeight() > 0 && label->GetHeight() < main->GetHeight())
+    label->SetY((main->GetHeight() - label->GetHeight()) / 2 - oy);
   button->SetX(main->GetWidth() - 3 * ox - bw);
   button->SetY((main->GetHeight() - bh) / 2 - oy);
   CElement *listElement = list_->GetElement();
@@ -300,6 +304,10 @@ void CDropDown::ShowText(PoolPtr<CHAR16> text) {
   // The label lets go of the old text before it is freed; an empty text shows nothing.
   label_->SetText(length != 0 ? text.get() : nullptr, static_cast<INT32>(length));
   shownText_ = static_cast<PoolPtr<CHAR16> &&>(text);
+  CElement *main = GetElement();
+  CElement *label = label_->GetElement();
+  if (label->GetHeight() > 0 && label->GetHeight() < main->GetHeight())
+    label->SetY((main->GetHeight() - label->GetHeight()) / 2 - main->GetPadding2());
 }
 
 void CDropDown::SetBox(bool on) {

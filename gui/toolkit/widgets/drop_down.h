@@ -21,9 +21,9 @@ inline constexpr UINT32 ATTR_DROP_OPEN_UPWARD = 391;
 inline constexpr UINT32 ATTR_DROP_BUTTON_HEIGHT = 512;
 inline constexpr UINT32 ATTR_DROP_BUTTON_WIDTH = 513;
 
-// What a closing list tells the enclosing control: restore the drawing order, then repaint.
+// What a closing list tells the enclosing control first: restore the drawing order (then the page
+// repaint of the page containers).
 inline constexpr UINT32 NOTIFY_RESTORE_ORDER = 3;
-inline constexpr UINT32 NOTIFY_REPAINT_PAGE = 0x10009;
 
 class CDropDown final : public CControl {
  public:

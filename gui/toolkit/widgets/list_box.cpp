@@ -93,8 +93,8 @@ CListBox::CListBox(CElement *parent) : CControl(parent) {
   layout_->Release();
   scroll_->SetScrolledElement(rows_);
   relay_ = CClickRelay::Make(this, RowChosen);
-  OnXChanged();
-  OnYChanged();
+  PlaceX();
+  PlaceY();
 }
 
 CListBox::~CListBox() {
@@ -114,22 +114,32 @@ void CListBox::OnClick(int32_t, int32_t, UINT32, CElement *) {}
 
 void CListBox::OnFocus() {
   CControl::OnFocus();
+  UpdateStateVisuals();
   if (CListRow *row = Row(static_cast<UINT32>(Bounded(focus_)))) row->OnFocus();
 }
 
 void CListBox::OnBlur() {
   CControl::OnBlur();
+  UpdateStateVisuals();
   if (CListRow *row = Row(static_cast<UINT32>(Bounded(focus_)))) row->OnBlur();
 }
 
-void CListBox::OnXChanged() {
+void CListBox::PlaceX() {
   scroll_->Viewport()->SetX(content_->GetX() + 1);
   rows_->SetX(content_->GetX() + 1);
 }
 
-void CListBox::OnYChanged() {
+void CListBox::PlaceY() {
   rows_->SetY(content_->GetY());
   scroll_->Viewport()->SetY(content_->GetY() + shadowInset);
+}
+
+void CListBox::OnXChanged() {
+  PlaceX();
+}
+
+void CListBox::OnYChanged() {
+  PlaceY();
 }
 
 void CListBox::OnWidthChanged() {
@@ -163,6 +173,8 @@ void CListBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
+  // The box takes the colours of its look now, not at the first focus change.
+  UpdateStateVisuals();
 }
 
 void CListBox::ApplyColourAttribute(UINT32 id, UINT32 colour) {
@@ -295,6 +307,13 @@ void CListBox::SetValue(void *value, UINTN size) {
     if (CListRow *row = Row(static_cast<UINT32>(focus_))) row->OnBlur();
   }
   focus_ = selected_;
+}
+
+void CListBox::SetState(UINT32 state) {
+  CControl::SetState(state);
+  UpdateStateVisuals();
+  if (state == kControlHidden) return;
+  for (UINT32 i = 0; i < rowCount_ && i < made_.size(); ++i) made_[i]->SetState(state);
 }
 
 // --- Choosing and keys ------------------------------------------------------------------------

@@ -82,6 +82,8 @@ class CListBox : public CControl {
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
   void SetValue(void *value, UINTN size) override;
   void SetData(void *data) override;
+  // A disabled list box shows its rows disabled too.
+  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return rows_; }
 
   // The drop-down shares its value and option list with its list: it hands them over here.
@@ -103,6 +105,8 @@ class CListBox : public CControl {
 
  private:
   static void RowChosen(CControl *owner, UINT32 index);
+  void PlaceX();
+  void PlaceY();
   CListRow *MakeRow(UINT32 index);
   void FillRow(CListRow *row, const EDIT_OPTION_LIST_DATA *list, UINT32 index);
   void ShowRow(CListRow *row, bool shown);

@@ -6,6 +6,7 @@
 
 #include "gfx/paint.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/value_support.h"
@@ -266,7 +267,12 @@ void CGauge::SetValue(void *value, UINTN size) {
   needleA_->SetRotation(static_cast<INT32>(angle));
   needleB_->SetRotation(static_cast<INT32>(angle));
   UINT64 wide = v;
-  if (ValueSize() == 1 && displayStyle == DISPLAY_STYLE_INT8) wide = static_cast<UINT64>(static_cast<INT8>(v));
+  if (ValueSize() == 1 && displayStyle == DISPLAY_STYLE_INT8) {
+    // The byte's sign spreads over the wider number.
+    const INT64 byte = v & 0xFF;
+    const INT64 signedByte = (byte & 0x80) != 0 ? byte - 0x100 : byte;
+    wide = static_cast<UINT64>(signedByte);
+  }
   UINT8 bytes[sizeof(UINT64)];
   std::memcpy(bytes, &wide, sizeof(bytes));
   PoolPtr<CHAR16> text = ValueTextFormatter(std::span<const UINT8>(bytes, sizeof(bytes)), displayStyle, numberFormat_);
@@ -279,28 +285,33 @@ void CGauge::SetState(UINT32 state) {
   CControl::SetState(state);
 }
 
-// The number records of the item tree: the edit style word, then minimum, maximum and step at the
-// value's width, then the display flag byte.
+// The number records of the item tree (edit_data.h) carry the display flag byte after the range.
 void CGauge::SetData(void *data) {
   CControl::SetData(data);
   if (data == nullptr) return;
   if (displayStyle < DISPLAY_STYLE_INT8 || displayStyle > DISPLAY_STYLE_INT64) return;
   UINT32 style = 0;
   std::memcpy(&style, data, sizeof(style));
-  UINTN offset = 0;
   switch (style) {
-    case 204:
-    case 208:
-      offset = 4 + 3;
-      break;
-    case 205:
-    case 209:
-      offset = 4 + 2 + 2 + 1;
-      break;
+    case EDIT_STYLE_INT8:
+    case EDIT_STYLE_UINT8:
+      numberFormat_ = static_cast<const EDIT_NUMBER8_DATA *>(data)->Format;
+      return;
+    case EDIT_STYLE_INT16:
+    case EDIT_STYLE_UINT16:
+      numberFormat_ = static_cast<const EDIT_NUMBER16_DATA *>(data)->Format;
+      return;
+    case EDIT_STYLE_INT32:
+    case EDIT_STYLE_UINT32:
+      numberFormat_ = static_cast<const EDIT_NUMBER32_DATA *>(data)->Format;
+      return;
+    case EDIT_STYLE_INT64:
+    case EDIT_STYLE_UINT64:
+      numberFormat_ = static_cast<const EDIT_NUMBER64_DATA *>(data)->Format;
+      return;
     default:
-      return;  // wider records keep the format as it was
+      return;  // another record leaves the format as it was
   }
-  numberFormat_ = static_cast<const UINT8 *>(data)[offset];
 }
 
 void CGauge::Paint(gfx::Canvas &canvas) {
@@ -322,7 +333,10 @@ void CGauge::Paint(gfx::Canvas &canvas) {
   canvas.Rotate(90.0f, cx, cy);
   canvas.Rotate(startAngleF_, cx, cy);
   double n = 0;
-  for (float u = startAngleF_; u <= endAngleF_; u += kMinorStep) {
+  // Whole minor steps from the start angle up to the end angle, counted, not summed.
+  const INT32 stepCount = span >= 0 ? static_cast<INT32>(span / kMinorStep) + 1 : 0;
+  for (INT32 step = 0; step < stepCount; ++step) {
+    const float u = startAngleF_ + static_cast<float>(step) * kMinorStep;
     const float along = u - startAngleF_;
     const float steps = along / kMajorStep;
     if (steps != static_cast<float>(static_cast<INT32>(steps))) {
@@ -338,7 +352,7 @@ void CGauge::Paint(gfx::Canvas &canvas) {
         CHAR16 digits[kNumberTextChars];
         Int64ToDecimalText(static_cast<INT64>(n), digits);
         const INT32 count = TextLength(digits);
-        float x = (w - static_cast<float>(count * kNumberSize / 2)) / 2;
+        float x = (w - static_cast<float>(count) * static_cast<float>(kNumberSize) / 2.0f) / 2.0f;
         const float y = r + kMajorTickLength + 20.0f;
         for (INT32 i = 0; i < count; ++i) {
           canvas.DrawGlyph(digits[i], x, y, number);

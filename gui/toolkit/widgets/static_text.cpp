@@ -307,8 +307,9 @@ bool CListItem::OnKey(UINT32 action) {
   return CControl::OnKey(action);
 }
 
+// An item on its own takes the GUI focus, unlike a row of a list box.
 void CListItem::OnFocus() {
-  CControl::OnFocus();
+  CControl::OnFocus();  // NOLINT(bugprone-parent-virtual-call): the row's focus look alone is not enough here
   UpdateStateVisuals();
 }
 

@@ -7,18 +7,6 @@
 
 namespace widgets {
 
-UINT32 AttributeNumber(const ATTRIBUTE_NODE &node) {
-  UINTN length = node.Length;
-  if (length > sizeof(UINT32)) length = sizeof(UINT32);
-  UINT32 value = 0;
-  for (UINTN i = length; i-- > 0;) value = (value << 8) | node.Value[i];
-  return value;
-}
-
-bool AttributeFlag(const ATTRIBUTE_NODE &node) {
-  return node.Length >= 1 && node.Value[0] != 0;
-}
-
 std::optional<EFI_GUID> AttributeGuid(const ATTRIBUTE_NODE &node) {
   if (node.Length < sizeof(EFI_GUID)) return std::nullopt;
   EFI_GUID guid;
@@ -38,9 +26,7 @@ bool MayReport(CControl &control, UINT32 checks) {
 
 bool ReportItemEvent(CControl &control, UINT32 checks, UINT32 code, void *value) {
   if (!MayReport(control, checks)) return false;
-  // Room for the result byte that handlers of key events may write after the code.
-  UINT32 record[2] = {code, 0};
-  control.eventHandler(control.userData, record, value);
+  SendItemEvent(control, code, value);
   return true;
 }
 

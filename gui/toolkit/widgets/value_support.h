@@ -1,6 +1,6 @@
-// What the value widgets share: reading their own attribute values by the node's length, telling
-// the item event handler what happened under the checks each widget states, and keeping a widget
-// alive while a handler that may destroy it runs.
+// What the value widgets add to the shared widget support (widget_support.h): the checks each of
+// them states before it tells its item event handler something, a keep-alive for a widget whose
+// handler may destroy it, and the screen's scale factors.
 #pragma once
 
 #include <optional>
@@ -9,13 +9,18 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/ref.h"
+#include "gui/toolkit/widgets/widget_support.h"
 #include "uefi/base.h"
 
 namespace widgets {
 
-// A number read little-endian from at most four bytes of the node's value, never past its length.
-UINT32 AttributeNumber(const ATTRIBUTE_NODE &node);
-bool AttributeFlag(const ATTRIBUTE_NODE &node);
+// The shared readers: a number of at most four bytes, never past the node's length, and a flag.
+inline UINT32 AttributeNumber(const ATTRIBUTE_NODE &node) {
+  return ::AttributeNumber(node);
+}
+inline bool AttributeFlag(const ATTRIBUTE_NODE &node) {
+  return ::AttributeFlag(node);
+}
 // The 16-byte GUID of the node; none when its value is shorter.
 std::optional<EFI_GUID> AttributeGuid(const ATTRIBUTE_NODE &node);
 
@@ -25,7 +30,7 @@ inline constexpr UINT32 kNeedItem = 1;
 inline constexpr UINT32 kNeedFocusable = 2;
 
 bool MayReport(CControl &control, UINT32 checks);
-// Calls the handler with the event record {code} and the value, when the checks pass. The caller
+// Calls the handler with the shared event record {code} and the value, when the checks pass. The caller
 // holds a KeepAlive first when it touches the control afterwards.
 bool ReportItemEvent(CControl &control, UINT32 checks, UINT32 code, void *value = nullptr);
 // As ReportItemEvent, with a one-word value record.

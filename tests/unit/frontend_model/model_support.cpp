@@ -13,17 +13,7 @@
 #include "gui/toolkit/timer_service.h"
 #include "gui/toolkit/widgets/widget_support.h"
 
-// Neighbours of the forms layer that these tests never reach: the front-end's confirmations and
-// the password encoding.
-EFI_STATUS ConfirmResetWithoutSaving() {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS ConfirmSaveAndExit() {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS ConfirmExitWithoutSaving() {
-  return EFI_UNSUPPORTED;
-}
+// A neighbour of the forms layer that these tests never reach: the password encoding.
 CHAR16 *EncodePassword(CHAR16 *, UINTN) {
   return nullptr;
 }
@@ -44,12 +34,6 @@ const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
   static const LANGUAGE_INFO english = {ascii, unicode, unicode, 0};
   *Count = 1;
   return &english;
-}
-
-// The item event handler the binding hands to interactive widgets.
-void HandleItemEvent(void *userData, void *eventRecord, void *) {
-  const UINT32 code = eventRecord != nullptr ? *static_cast<const UINT32 *>(eventRecord) : 0;
-  model_test::gReported.push_back({userData, code});
 }
 
 // The toolkit's test session over the real timer service, whose clock the manager's override replaces.

@@ -1,6 +1,7 @@
 // The animated image, the progress bar and the gauge.
 #include "gui/toolkit/widgets/progress_bar.h"
 
+#include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/value_text.h"
 #include "tests/unit/widgets_values/fixture.h"
 
@@ -104,6 +105,19 @@ TEST_F(Display, GaugeTurnsItsNeedlesAndShowsTheValueOfItsOwnBytes) {
   GiveValue(*gauge, static_cast<UINT8>(0xFF));
   EXPECT_EQ(std::u16string(gauge->ValueLabel()->Text()), u"-1");
   EXPECT_EQ(gauge->NeedleA()->GetRotation(), 90 + 270 * 255 / 900);
+}
+
+TEST_F(Display, ASignedGaugeTakesItsNumberFormatFromItsRecord) {
+  auto *gauge = new CGauge(page);
+  gauge->Release();
+  gauge->SetDisplayStyle(DISPLAY_STYLE_INT16);
+  gauge->SetEditStyle(EDIT_STYLE_INT16);
+  auto *record = static_cast<EDIT_NUMBER16_DATA *>(VornPoolAllocate(sizeof(EDIT_NUMBER16_DATA)));
+  *record = {EDIT_STYLE_INT16, 0, 900, 1, kNumberFormatHex};
+  gauge->SetData(record);
+  EXPECT_EQ(gauge->NumberFormat(), kNumberFormatHex);
+  GiveValue(*gauge, static_cast<UINT16>(0x1AB));
+  EXPECT_EQ(std::u16string(gauge->ValueLabel()->Text()), u"1AB");
 }
 
 TEST_F(Display, GaugePaintsTicksAndNumbersWithoutASpanToo) {

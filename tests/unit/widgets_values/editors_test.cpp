@@ -102,6 +102,8 @@ TEST_F(Editors, EnterInAFieldSetsTheValueThenClosesThePanel) {
   EXPECT_TRUE(editor->IsOpen());
   EXPECT_GT(editor->GetElement()->GetHeight(), restingHeight);
   EXPECT_FALSE(editor->Label()->GetElement()->GetVisible());
+  EXPECT_EQ(editor->ButtonAt(CDateTimeEditor::kSet)->Label()->GetElement()->GetX(), 30);
+  EXPECT_EQ(editor->ButtonAt(CDateTimeEditor::kCancel)->Label()->GetElement()->GetX(), 15);
   editor->OnKey(ACTION_UP);
   editor->OnKey(ACTION_SELECT);
   EXPECT_FALSE(editor->IsOpen());

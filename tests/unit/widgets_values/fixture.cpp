@@ -6,11 +6,18 @@
 
 namespace widget_test {
 
-PictureSet::PictureSet(gui_test::Session &session) {
+PictureSet::PictureSet(gui_test::Session &session) : session_(session) {
   current_ = this;
   protocol_.GetImage = &GetImage;
   protocol_.GetImageVariant = &GetImageVariant;
-  session.uefi.Install(gImageSetProtocolGuid, &protocol_);
+  handle_ = session.uefi.Install(gImageSetProtocolGuid, &protocol_);
+}
+
+void PictureSet::Remove() {
+  if (handle_ == nullptr) return;
+  session_.uefi.Uninstall(handle_, gImageSetProtocolGuid, &protocol_);
+  handle_ = nullptr;
+  FreeBitmapCache();
 }
 
 PictureSet::~PictureSet() {

@@ -25,12 +25,16 @@ class PictureSet {
  public:
   explicit PictureSet(gui_test::Session &session);
   ~PictureSet();
+  // Takes the set away, so that another image set serves the session.
+  void Remove();
   std::vector<UINT16> asked;
 
  private:
   static EFI_STATUS EFIAPI GetImage(const EFI_GUID *set, UINT16 id, VOID **data, UINTN *size);
   static EFI_STATUS EFIAPI GetImageVariant(const EFI_GUID *set, UINT16 id, UINTN kind, UINTN index, VOID **data,
                                            UINTN *size);
+  gui_test::Session &session_;
+  EFI_HANDLE handle_ = nullptr;
   IMAGE_SET_PROTOCOL protocol_ = {};
   std::deque<std::vector<UINT8>> files_;
   static inline PictureSet *current_ = nullptr;

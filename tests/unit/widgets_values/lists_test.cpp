@@ -249,6 +249,35 @@ TEST_F(Lists, EscLeftAndRightCloseTheListWithoutAChoice) {
   EXPECT_FALSE(drop->IsOpen());
 }
 
+TEST_F(Lists, AReleaseOutsideTheListClosesItButOneOnARowOrTheButtonDoesNot) {
+  CDropDown *drop = MakeDropDown(page, Numbered(4), 0);
+  drop->OnKey(ACTION_SELECT);
+  drop->OnPointerUpOutside(0, 0, 0, drop->List()->Row(2)->GetElement());
+  drop->OnPointerUpOutside(0, 0, 0, drop->Button()->GetElement());
+  EXPECT_TRUE(drop->IsOpen());
+  drop->OnPointerUpOutside(0, 0, 0, page);
+  EXPECT_FALSE(drop->IsOpen());
+  EXPECT_TRUE(Reports::log.empty());
+}
+
+// By the pointer alone, through the router: a click on the box opens it, a click on a row chooses.
+TEST_F(Lists, ThePointerOpensTheListAndChoosesARow) {
+  CDropDown *drop = MakeDropDown(page, Numbered(5), 0);
+  auto click = [&](CElement *element) {
+    const INT32 x = element->GetAbsoluteX() + element->GetWidth() / 2;
+    const INT32 y = element->GetAbsoluteY() + element->GetHeight() / 2;
+    session.router.OnMove(x, y, 0);
+    session.router.OnLeftPress(x, y, 0);
+    session.router.OnLeftRelease(x, y, 0);
+  };
+  click(drop->Label()->GetElement());
+  ASSERT_TRUE(drop->IsOpen());
+  click(drop->List()->Row(3)->GetElement());
+  EXPECT_FALSE(drop->IsOpen());
+  EXPECT_EQ(Reports::Codes(), std::vector<UINT32>{widgets::kEventActivate});
+  EXPECT_EQ(ReportedIndex(), 3u);
+}
+
 TEST_F(Lists, AListWithoutRoomBelowOpensAbove) {
   // The drop-down stands at the foot of a panel inside the page.
   CElement *area = session.Add(page, 0, 0, 400, 200);

@@ -89,6 +89,25 @@ TEST_F(Switches, PicturesFollowTheLookAndTheCheckedState) {
   EXPECT_EQ(ShownId(box->GetElement()), 0);
 }
 
+TEST_F(Switches, ADisabledOrGreyedBoxShowsItsDisabledPicturesWhenItHasBoth) {
+  CCheckBox *box = MakeCheckBox(page);
+  GiveValue(*box, static_cast<UINT8>(1));
+  box->UpdateStateVisuals();
+  box->SetState(kControlDisabled);
+  EXPECT_EQ(ShownId(box->Knob()), 2710) << "without disabled pictures the picture stays";
+  Attributes disabled;
+  disabled.Number(551, 2716, 2).Number(552, 2717, 2).Number(ATTR_TEXT_COLOR_DISABLED, 0xFF8894A1);
+  box->ApplyAttributes(disabled.List());
+  box->UpdateStateVisuals();
+  EXPECT_EQ(ShownId(box->Knob()), 2716);
+  EXPECT_EQ(box->LeftLabel()->GetElement()->GetForeColour(), 0xFF8894A1u);
+  box->SetState(kControlNormal);
+  box->lookOverride = true;  // a page draws the box greyed
+  GiveValue(*box, static_cast<UINT8>(0));
+  box->UpdateStateVisuals();
+  EXPECT_EQ(ShownId(box->Knob()), 2717);
+}
+
 // The texts are made once: "On"/"Off" when the attributes come first, "ON"/"OFF" when the value does.
 TEST_F(Switches, TextsDependOnWhatCameFirstAndStyleZeroShowsOnlyTheKnob) {
   CCheckBox *box = MakeCheckBox(page);
@@ -128,9 +147,13 @@ TEST_F(Switches, ToggleShowsItsOnFlagWithTheFocusOverlay) {
   EXPECT_EQ(ShownId(toggle->HoverElement()), 2721);
   toggle->OnBlur();
   EXPECT_EQ(ShownId(toggle->HoverElement()), 0);
+  // Off under the pointer: the resting picture with the lit ring over it.
   toggle->SetOn(false);
   toggle->OnPointerHover(1, 1, 0, toggle->GetElement());
-  EXPECT_EQ(ShownId(toggle->Picture()), 2721);
+  EXPECT_EQ(ShownId(toggle->Picture()), 2720);
+  EXPECT_EQ(ShownId(toggle->HoverElement()), 2721);
+  toggle->OnPointerLeave(1, 1, 0, toggle->GetElement());
+  EXPECT_EQ(ShownId(toggle->HoverElement()), 0);
 }
 
 TEST_F(Switches, ToggleReportsActivationAndLeavesTheFlagToItsPage) {

@@ -1,0 +1,21 @@
+// The two helpers through which the front-end's pages put run-time texts (sensor values, board
+// lines, breadcrumbs) into HII strings of a package, in every language at once, and read a string
+// into one buffer that a page keeps and reuses.
+#pragma once
+
+#include "uefi/base.h"
+#include "uefi/hii.h"
+
+// The longest text FormatStringInAllLanguages stores, the terminator included; longer output is cut.
+inline constexpr UINTN kFormattedStringChars = 1024;
+
+// Formats the text (the engine's print directives) and stores it under StringId in every language
+// of the package (handle -1: the engine's own). The string protocol's errors are returned; the
+// languages are written in list order and the first failure stops the walk.
+EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR16 *Format, ...);
+
+// Reads string Id of the package (in the platform language, with the engine's fallbacks) into
+// *Buffer, which holds *Size bytes and grows when the string needs more; *Size becomes the string's
+// size. A NULL *Buffer counts as 0 bytes. EFI_OUT_OF_RESOURCES (with *Buffer NULL) when the larger
+// buffer cannot be had, EFI_NOT_FOUND when the string does not exist.
+EFI_STATUS HiiGetStringIntoBuffer(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, UINTN *Size, CHAR16 **Buffer);

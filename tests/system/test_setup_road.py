@@ -1,0 +1,107 @@
+"""The main road on the emulated PC: DEL at POST enters the graphical setup at 1024 x 768, the first page shows,
+keys and the pointer move the focus, a changed value goes into the working cache, F10 saves it and the PC resets
+with the value stored.
+
+The setup pages are built by modules of the setup driver that arrive one by one; until the driver carries the
+Advanced frame, the run finds no page to show, ends, and POST boots on, which the first test checks.
+"""
+
+import shutil
+import subprocess
+import uuid
+from pathlib import Path
+
+import emulated_pc
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
+ENGINE_SETUP_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
+DISPLAY_MODE_BYTE = 80  # "Setup Display Mode" on the first page
+DISPLAY_MODE_NATIVE = 2
+SAVE_REVIEW_OK = (677, 622)
+ENTERED = r"graphical setup: 1024 x 768"
+ENDED = r"graphical setup: ended: (\S+)"
+
+
+def _defined(symbol: str) -> bool:
+    if not SETUP_ELF.exists() or shutil.which("nm") is None:
+        return False
+    listing = subprocess.run(["nm", "-C", str(SETUP_ELF)], capture_output=True, text=True, check=True).stdout
+    return any(line.split(" ", 2)[2].startswith(symbol + "(") for line in listing.splitlines()
+               if len(line.split(" ", 2)) == 3 and line.split(" ", 2)[1] in "TtW")
+
+
+HAS_PAGES = _defined("InitAdvancedMode") and _defined("CreateNodeWidgets")
+needs_driver = pytest.mark.skipif(not _defined("RunGuiSession"), reason="the setup driver has no graphical setup")
+
+
+def _enter_setup(pc, wait_for_post=True):
+    if wait_for_post:
+        pc.wait_idle()
+    pc.send_key("del")
+    pc.wait_for_line(ENTERED)
+    # The pointer is set up for the screen: its area, the arrow shape, the normal cursor state.
+    pc.wait_for_line(r"VornBoard: pointer area 0 0 1024 768")
+    pc.wait_for_line(r"VornBoard: pointer cursor shape 3")
+    pc.wait_for_line(r"VornBoard: pointer cursor state 2")
+    # The three TrueType faces of the setup come from our volume.
+    assert pc.wait_for_line(r"graphical setup: (\d+) fonts").group(1) == "3"
+
+
+def _ink(screen) -> float:
+    pixels = list(screen.convert("RGB").getdata())
+    return sum(1 for pixel in pixels if max(pixel) > 0x30) / len(pixels)
+
+
+@needs_driver
+@pytest.mark.skipif(HAS_PAGES, reason="the setup driver builds its pages: the road goes on into them")
+def test_del_enters_the_graphical_setup_and_without_pages_post_boots_on(pc):
+    _enter_setup(pc)
+    assert pc.wait_for_line(ENDED).group(1) == "EFI_NOT_FOUND", "a run without pages ends with no page found"
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_del_shows_the_first_page_and_keys_and_the_pointer_move_the_focus(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    first = pc.screenshot()
+    screens.save(pc, "setup-first-page")
+    assert (first.width, first.height) == (1024, 768)
+    assert _ink(first) > 0.05, "the first page is blank"
+    pc.send_key("down")
+    pc.wait_idle()
+    moved = pc.screenshot()
+    screens.save(pc, "setup-focus-moved")
+    assert moved.tobytes() != first.tobytes(), "Down moved no focus"
+    pc.click(512, 300)
+    pc.wait_idle()
+    assert pc.screenshot().tobytes() != moved.tobytes(), "a click moved no focus"
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screens):
+    pc.wait_idle()
+    before = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
+    assert before is not None and before.data[DISPLAY_MODE_BYTE] == DISPLAY_MODE_NATIVE
+    _enter_setup(pc, wait_for_post=False)
+    pc.wait_idle()
+    # The first page's "Setup Display Mode", two rows below the first focused one: open its choices (the list
+    # opens above it, the current choice last), take the one before.
+    for key in ("down", "down", "ret", "up", "ret"):
+        pc.send_key(key)
+        pc.wait_idle()
+    screens.save(pc, "setup-value-changed")
+    pc.send_key("f10")
+    pc.wait_idle()
+    screens.save(pc, "setup-save-review")
+    pc.click(*SAVE_REVIEW_OK)
+    # The save ends the run with a reset: POST starts again.
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    after = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
+    assert after is not None and after.data[DISPLAY_MODE_BYTE] != DISPLAY_MODE_NATIVE, "the change was not stored"

@@ -1,0 +1,308 @@
+// The Advanced-mode frame and its navigation over a page list of the test's own, shaped like the
+// board's main formset: the main form, the eight tabs, a submenu two levels deep under the
+// devices tab, and pages that must not become tabs.
+#include "gui/frontend/advanced_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/string_data.h"
+#include "engine/core/base/pool.h"
+#include "engine/core/engine_globals.h"
+#include "engine/forms/setup_data_lists.h"
+#include "gui/frontend/advanced_pages.h"
+#include "gui/frontend/board_info.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/item_questions.h"
+#include "gui/frontend/setup_run.h"
+#include "protocols/board_sensors.h"
+#include "protocols/setup_bridge.h"
+#include "runtime/services.h"
+#include "tests/fake_uefi/fake_hii.h"
+#include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/global_variable.h"
+#include "uefi/hii.h"
+
+namespace {
+
+constexpr EFI_GUID kForeignFormSet = EfiGuid("B04535E3-3004-4946-9EB7-149428983053");
+
+struct PageSpec {
+  UINT16 FormId;
+  UINT16 Parent;
+  UINT32 Flags;
+  UINT16 GuidIndex;  // 0 the main formset, 1 another
+};
+// Index = page index. Page 0 is the root page, which has no formset of its own.
+const PageSpec kPages[] = {
+    {0, 0, 0, 0},     {10001, 0, 1, 0}, {10003, 0, 0, 0}, {10004, 0, 0, 0},  {10009, 0, 0, 0},
+    {10010, 0, 0, 0}, {10013, 0, 0, 0}, {10015, 0, 0, 0}, {10017, 0, 0, 0},  {10018, 0, 0, 0},
+    {2001, 5, 0, 0},  {2002, 10, 0, 0}, {10019, 1, 1, 0}, {0x7000, 0, 1, 1}, {10005, 0, 1, 0},
+};
+constexpr UINT16 kDevicesTab = 5;
+constexpr UINT16 kSubPage = 10;
+constexpr UINT16 kSubSubPage = 11;
+constexpr UINT16 kQvPage = 14;
+
+// The page list as the forms layer keeps it: an offset list, then the records.
+class PageList {
+ public:
+  // Titles: the page index as string id in `titles`, or fake handles without strings.
+  explicit PageList(EFI_HII_HANDLE titles = nullptr) {
+    const UINTN count = sizeof(kPages) / sizeof(kPages[0]);
+    const UINTN header = sizeof(UINT32) * (1 + count);
+    storage_.assign((header + count * PageRecordSize(0)) / 8 + 1, 0);
+    auto *base = reinterpret_cast<UINT8 *>(storage_.data());
+    auto *list = reinterpret_cast<OFFSET_LIST *>(base);
+    list->Count = static_cast<UINT32>(count);
+    for (UINTN i = 0; i < count; ++i) {
+      list->Offset[i] = static_cast<UINT32>(header + i * PageRecordSize(0));
+      auto *page = reinterpret_cast<PAGE_INFO *>(base + list->Offset[i]);
+      page->HiiHandle = i == 0 ? nullptr : titles != nullptr ? titles : reinterpret_cast<EFI_HII_HANDLE>(0x1000 + i);
+      page->TitleToken = static_cast<UINT16>(i);
+      page->FormId = kPages[i].FormId;
+      page->ParentPage = kPages[i].Parent;
+      page->Flags = kPages[i].Flags;
+      page->PageId = static_cast<UINT16>(i);
+      page->GuidInfoIndex = kPages[i].GuidIndex;
+    }
+    guids_[0] = {kMainSetupFormSetGuid, 0, 0};
+    guids_[1] = {kForeignFormSet, 0, 0};
+    guidList_[0] = 2;
+    gSetupLists.Pages = list;
+    gSetupLists.PageDataBase = base;
+    gSetupLists.ControlData = controls_;
+    gSetupLists.GuidInfo = reinterpret_cast<OFFSET_LIST *>(guidList_);
+    gSetupLists.FirstGuidInfo = guids_;
+  }
+  ~PageList() { gSetupLists = {}; }
+
+ private:
+  std::vector<UINT64> storage_;
+  GUID_INFO guids_[2] = {};
+  UINT32 guidList_[3] = {};
+  UINT8 controls_[64] = {};
+};
+
+UINT16 FormIdOfTab(const ITEM_NODE *tab) {
+  return static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(tab)->Data)->FormId;
+}
+
+ITEM_NODE *TabOf(UINT16 formId) {
+  for (ITEM_NODE *tab = FirstAdvancedTab(); tab != nullptr; tab = tab->Next) {
+    if (FormIdOfTab(tab) == formId) return tab;
+  }
+  return nullptr;
+}
+
+class AdvancedFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::span<const uint8_t> strings = DriverStringPackageList();
+    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+    ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
+                                       nullptr, &gEngineHiiHandle),
+              EFI_SUCCESS);
+    gBoardItemFlag = 0;
+  }
+  void TearDown() override {
+    ReleaseAdvancedMode();
+    ForgetBoardInformation();
+    gBoardItemFlag = 0;
+    gEngineHiiHandle = nullptr;
+  }
+  std::u16string EngineString(UINT16 id, const char *language = "en-US") {
+    return uefi_.Hii().String(gEngineHiiHandle, language, id).value_or(u"(none)");
+  }
+
+  // The devices tab and its submenus carry titles, for the sub-page headers.
+  EFI_HII_HANDLE Titles() {
+    return uefi_.Hii().Add(
+        fake_uefi::PackageListBytes(EfiGuid("9D3C1A57-2B64-4E8F-A1C0-5E7B9D2F4A36"),
+                                    {fake_uefi::StringPackageBytes(
+                                        "en-US", {{5, u"Devices"}, {10, u"USB"}, {11, u"Port Power"}, {3, u"Main"}})}),
+        nullptr);
+  }
+
+  fake_uefi::FakeUefi uefi_;
+  PageList pages_{Titles()};
+};
+
+TEST_F(AdvancedFrame, BuildsEightTabsInPageOrderAndTheirPages) {
+  InitAdvancedMode();
+  ASSERT_NE(AdvancedFrameRoot(), nullptr);
+  std::vector<UINT16> tabs;
+  for (ITEM_NODE *tab = FirstAdvancedTab(); tab != nullptr; tab = tab->Next) {
+    tabs.push_back(FormIdOfTab(tab));
+    EXPECT_EQ(tab->ItemKey, kKeyTab);
+    EXPECT_EQ(NodeDescriptor(tab)->Kind, ITEM_KIND_PAGE_LINK);
+  }
+  EXPECT_EQ(tabs, (std::vector<UINT16>{10003, 10004, 10009, 10010, 10013, 10015, 10017, 10018}));
+  EXPECT_EQ(AdvancedMainPageIndex(), 1);
+  // The first tab's page is the favourites form; the frame opens on 10004.
+  EXPECT_EQ(NodeDescriptor(FirstAdvancedTabPage())->FormId, 10003);
+  for (UINT16 formId : {10003, 10004, 10009, 10010, 10013, 10015, 10017, 10018}) {
+    EXPECT_NE(FindAdvancedPageNodeByFormId(formId), nullptr) << formId;
+  }
+  EXPECT_EQ(FindAdvancedPageNodeByFormId(10001), nullptr);
+  BuildAdvancedPageItems(kQvPage, kQvPage + 1);
+  EXPECT_EQ(FindAdvancedPageNode(kQvPage), nullptr);  // the QV Mode form is never an Advanced page
+}
+
+TEST_F(AdvancedFrame, LayoutRowsAndTheBoardsLogo) {
+  auto countRows = [] {
+    UINTN rows = 0;
+    ITEM_NODE *root = AdvancedFrameRoot();
+    for (ITEM_NODE *node = root; node != nullptr; node = NextInSubtree(node, root)) {
+      rows += node->RowId >= 28672 && node->RowId <= 28718 && node->RowId != kRowTab;
+    }
+    return rows;
+  };
+  BuildAdvancedFrame();
+  EXPECT_EQ(countRows(), 36u);
+  EXPECT_NE(FindNodeByKey(AdvancedFrameRoot(), kKeyLogo), nullptr);
+  ITEM_NODE *favorite = FindNodeByKey(AdvancedFrameRoot(), kKeyFavoriteButton);
+  ASSERT_NE(favorite, nullptr);
+  EXPECT_EQ(NodeDescriptor(favorite)->Kind, ITEM_KIND_HOVER_BUTTON);
+  EXPECT_EQ(static_cast<ACTION_ITEM_DATA *>(NodeDescriptor(favorite)->Data)->Handler, FavoriteButtonHandler);
+  EXPECT_EQ(favorite->Parent->ItemKey, kKeyTopButtons);
+  ReleaseAdvancedMode();
+
+  gBoardItemFlag = 1;
+  BuildAdvancedFrame();
+  EXPECT_EQ(countRows(), 35u);
+  EXPECT_EQ(FindNodeByKey(AdvancedFrameRoot(), kKeyLogo), nullptr);
+  // Every other row keeps its parent.
+  EXPECT_EQ(FindNodeByKey(AdvancedFrameRoot(), kKeyTitleStrip)->Parent, AdvancedFrameRoot());
+  EXPECT_EQ(FindNodeByKey(AdvancedFrameRoot(), kKeyClock)->Parent->ItemKey, kKeyClockHolder);
+}
+
+TEST_F(AdvancedFrame, MonitorGroupsGiveAnOddLastRowTheWideKeys) {
+  const UINT64 saved = gBoardInfoProvider.MemoryRows;
+  gBoardInfoProvider.MemoryRows = 2;
+  BuildAdvancedFrame();
+  BuildHardwareMonitorPanel();
+  gBoardInfoProvider.MemoryRows = saved;
+  std::vector<UINT32> keys;
+  ITEM_NODE *body = FindNodeByKey(AdvancedFrameRoot(), kKeyMonitorBody);
+  for (ITEM_NODE *node = body->FirstChild; node != nullptr; node = node->Next) keys.push_back(node->ItemKey);
+  const UINT32 title = kKeyMonitorTitleRow, narrow = kKeyMonitorCell, wide = kKeyMonitorCellWide,
+               divider = kKeyMonitorDivider;
+  EXPECT_EQ(keys, (std::vector<UINT32>{title, title, narrow, narrow, narrow, narrow, wide, divider, title, narrow,
+                                       narrow, divider, title, narrow, narrow, wide}));
+}
+
+// The monitor's texts after a full pass of its one-second refresh, from the board's figures.
+TEST_F(AdvancedFrame, MonitorShowsTheReadingsAfterAFullPass) {
+  static UINT8 setup[451];
+  static UINT8 dfan[90];
+  static SETUP_BRIDGE_PROTOCOL bridge = {};
+  bridge.FindVariable = [](const CHAR16 *name, const EFI_GUID *, VOID **data, UINTN *size) EFIAPI -> EFI_STATUS {
+    const std::u16string wanted(name);
+    if (wanted != u"Setup" && wanted != u"DFan") return EFI_NOT_FOUND;
+    *data = wanted == u"Setup" ? setup : dfan;
+    *size = wanted == u"Setup" ? sizeof(setup) : sizeof(dfan);
+    return EFI_SUCCESS;
+  };
+  static HW_MONITOR_PROTOCOL monitor = {3600, 1000, 36250, 3200, 16384};
+  static SENSOR_VALUE_PROTOCOL sensors = {[](UINT16) EFIAPI -> INT32 { return 400; },
+                                          [](UINT16 id) EFIAPI -> INT32 {
+                                            return id == kSensorCoreVoltage ? 1631 : id == kSensor12V ? 12096 : 0;
+                                          },
+                                          [](UINT16) EFIAPI -> INT32 { return 0; }};
+  uefi_.Install(gSetupBridgeProtocolGuid, &bridge);
+  uefi_.Install(gHwMonitorProtocolGuid, &monitor);
+  uefi_.Install(gSensorValueProtocolGuid, &sensors);
+  InitAdvancedMode();
+  EXPECT_EQ(EngineString(209), u"N/A");
+  for (int tick = 0; tick < 11; ++tick) RefreshHardwareMonitor();
+  EXPECT_EQ(HardwareMonitorPosition(), 11u);
+  RefreshHardwareMonitor();  // the twelfth repaints and starts over
+  EXPECT_EQ(HardwareMonitorPosition(), 1u);
+  EXPECT_EQ(EngineString(209), u"3600 MHz");
+  EXPECT_EQ(EngineString(213), u"100.0 MHz");
+  EXPECT_EQ(EngineString(217), u"36.25x");
+  EXPECT_EQ(EngineString(229), u"12.096 V");
+  EXPECT_EQ(EngineString(215), u"\x1b[;42;m1.631 V");
+  // The same text in every language of the package.
+  EXPECT_EQ(EngineString(209, "de-DE"), u"3600 MHz");
+  EXPECT_EQ(EngineString(229, "ja-JP"), u"12.096 V");
+}
+
+TEST_F(AdvancedFrame, SubmenusTwoDeepAndBackByEscape) {
+  InitAdvancedMode();
+  GoToAdvancedPage(kDevicesTab);
+  GoToAdvancedPage(kSubPage);
+  GoToAdvancedPage(kSubSubPage);
+  EXPECT_EQ(gCurrentPageIndex, kSubSubPage);
+  EXPECT_EQ(gCurrentFormId, 2002);
+  // The sub-page's header: its back button names the page and its parent.
+  ITEM_NODE *back = FindNodeByKey(FindAdvancedPageNode(kSubSubPage), kKeyBackButton);
+  ASSERT_NE(back, nullptr);
+  const auto *link = static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(back)->Data);
+  EXPECT_EQ(link->PageIndex, kSubSubPage);
+  EXPECT_EQ(link->ParentPageIndex, kSubPage);
+  // Its text is the breadcrumb from the tab down.
+  PoolBuffer header = GetItemValue(NodeDescriptor(back));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(header.Data())), u"Devices\\USB\\Port Power");
+  EXPECT_EQ(FindNodeByKey(FindAdvancedPageNode(kDevicesTab), kKeyBackButton), nullptr);
+  // The devices tab remembers the page shown under it.
+  EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kSubSubPage);
+
+  BackButtonHandler(NodeDescriptor(back), nullptr);
+  EXPECT_EQ(gCurrentPageIndex, kSubPage);
+  EXPECT_EQ(gLastNavigationKind, kNavigateBack);
+  GoToAdvancedPage(kSubSubPage);
+  EXPECT_TRUE(GoBackFromCurrentPage());
+  EXPECT_EQ(gCurrentPageIndex, kSubPage);
+  EXPECT_TRUE(GoBackFromCurrentPage());
+  EXPECT_EQ(gCurrentPageIndex, kDevicesTab);
+  EXPECT_FALSE(GoBackFromCurrentPage());  // the tab page: the caller asks whether to quit
+  EXPECT_EQ(gCurrentPageIndex, kDevicesTab);
+}
+
+TEST_F(AdvancedFrame, ATabShowsTheSubPageLastVisitedUnderIt) {
+  InitAdvancedMode();
+  GoToAdvancedPage(kDevicesTab);
+  GoToAdvancedPage(kSubPage);
+  AdvancedTabHandler(NodeDescriptor(TabOf(10004)), nullptr);
+  EXPECT_EQ(gCurrentFormId, 10004);
+  EXPECT_EQ(gLastActivatedItem, NodeDescriptor(TabOf(10004)));
+  AdvancedTabHandler(NodeDescriptor(TabOf(10010)), nullptr);
+  EXPECT_EQ(gCurrentPageIndex, kSubPage);
+  // A page that cannot be found changes nothing.
+  GoToAdvancedPage(1);
+  EXPECT_EQ(gCurrentPageIndex, kSubPage);
+}
+
+TEST_F(AdvancedFrame, ASecondRunStartsAfresh) {
+  InitAdvancedMode();
+  GoToAdvancedPage(kSubPage);
+  ReleaseAdvancedMode();
+  EXPECT_EQ(AdvancedFrameRoot(), nullptr);
+  EXPECT_EQ(FindAdvancedPageNode(kSubPage), nullptr);
+  InitAdvancedMode();
+  EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kDevicesTab);
+  EXPECT_EQ(HardwareMonitorPosition(), 0u);
+  // A run that ends without the release (the next start frees what the last one left).
+  GoToAdvancedPage(kSubPage);
+  InitAdvancedMode();
+  EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kDevicesTab);
+}
+
+TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
+  INT32 x = 0, y = 0;
+  ASSERT_TRUE(PlaceBarTooltip(100, 700, 1024, 768, FALSE, &x, &y));
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 732);
+  ASSERT_TRUE(PlaceBarTooltip(950, 700, 1024, 768, TRUE, &x, &y));  // Hot Keys near the right edge
+  EXPECT_EQ(x, 1024 - 125);
+  EXPECT_FALSE(PlaceBarTooltip(950, 700, 1024, 768, FALSE, &x, &y));  // My Favorite there: none
+  EXPECT_FALSE(PlaceBarTooltip(100, 720, 1024, 768, FALSE, &x, &y));
+}
+
+}  // namespace

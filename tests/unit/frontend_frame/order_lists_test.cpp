@@ -1,0 +1,238 @@
+// Order-list editing over a working cache of the test's own: the legacy group writes, the step to
+// a neighbouring device, which boot menu items count as disabled, and the language list.
+#include "engine/core/boot/order_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/base/pool.h"
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/legacy_order.h"
+#include "engine/core/engine_globals.h"
+#include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/setup_data_lists.h"
+#include "data/string_data.h"
+#include "engine/core/hii/engine_strings.h"
+#include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/hii.h"
+#include "uefi/global_variable.h"
+
+namespace {
+
+constexpr UINT16 M = 0xFFFF;  // the disabled marker
+constexpr UINT32 kVariables = 24;
+
+class OrderLists : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A variable list of empty records: plain buffer stores at offset 0 of their question.
+    const UINTN records = sizeof(UINT32) * (1 + kVariables);
+    list_.assign((records + sizeof(VARIABLE_INFO) * kVariables) / sizeof(UINT64) + 1, 0);
+    auto *list = reinterpret_cast<OFFSET_LIST *>(list_.data());
+    list->Count = kVariables;
+    for (UINT32 i = 0; i < kVariables; ++i) list->Offset[i] = static_cast<UINT32>(records + sizeof(VARIABLE_INFO) * i);
+    gSetupLists.Variables = list;
+    gVariableCache = AllocateVariableCache(kVariables);
+    gBootDisabledMarker = M;
+  }
+  void TearDown() override {
+    FreeVariableCache(&gVariableCache);
+    gSetupLists.Variables = nullptr;
+    gCurrentLegacyOption = nullptr;
+    gBootOptions = nullptr;
+    gBootOptionCount = 0;
+    FreeOrderLists();
+  }
+
+  void Cache(UINT32 index, const std::vector<UINT8> &bytes) {
+    FreePoolAndNull(&gVariableCache[index].Buffer);
+    gVariableCache[index].Buffer = static_cast<UINT8 *>(EfiLibAllocateZeroPool(bytes.size()));
+    std::memcpy(gVariableCache[index].Buffer, bytes.data(), bytes.size());
+    gVariableCache[index].Size = bytes.size();
+  }
+  // A legacy order of one group of the given entries, behind a first group of two entries.
+  void LegacyOrder(const std::vector<UINT16> &entries) {
+    std::vector<UINT8> order = {1, 0, 0, 0, 6, 0, 0x20, 0, 0x21, 0};
+    const UINT16 length = static_cast<UINT16>(2 + 2 * entries.size());
+    const std::vector<UINT8> header = {2, 0, 0, 0, static_cast<UINT8>(length), static_cast<UINT8>(length >> 8)};
+    order.insert(order.end(), header.begin(), header.end());
+    for (UINT16 entry : entries) order.insert(order.end(), {static_cast<UINT8>(entry), static_cast<UINT8>(entry >> 8)});
+    Cache(kVarLegacyDevOrder, order);
+    option_.LegacyGroupOffset = 10;
+    gCurrentLegacyOption = &option_;
+  }
+  UINT32 EntryOffset(UINTN position) const { return static_cast<UINT32>(10 + 6 + 2 * position); }
+  std::vector<UINT16> Group() const {
+    std::vector<UINT16> entries;
+    const UINT8 *order = gVariableCache[kVarLegacyDevOrder].Buffer;
+    const UINT16 length = static_cast<UINT16>(order[14] | order[15] << 8);
+    for (UINTN i = 0; i < length / 2u - 1; ++i)
+      entries.push_back(static_cast<UINT16>(order[16 + 2 * i] | order[17 + 2 * i] << 8));
+    return entries;
+  }
+  // Writes `value` at `position` the way the cache's conversion does: the whole new copy goes in.
+  void Write(UINTN position, UINT16 value) {
+    UINT32 offset = EntryOffset(position);
+    UINTN size = 0;
+    VOID *buffer = nullptr;
+    ASSERT_EQ(UpdateLegacyGroupOrder(value, &offset, &size, &buffer), EFI_SUCCESS);
+    EXPECT_EQ(offset, 0u);
+    FreePoolAndNull(&gVariableCache[kVarLegacyDevOrder].Buffer);
+    gVariableCache[kVarLegacyDevOrder].Buffer = static_cast<UINT8 *>(buffer);
+    gVariableCache[kVarLegacyDevOrder].Size = size;
+  }
+
+  fake_uefi::FakeUefi uefi_;
+  std::vector<UINT64> list_;
+  BOOT_OPTION_INFO option_ = {};
+};
+
+TEST_F(OrderLists, LegacyGroupWritesKeepEveryDeviceOnce) {
+  LegacyOrder({5, 7, 9});
+  Write(0, M);
+  EXPECT_EQ(Group(), (std::vector<UINT16>{7, 9, M}));
+  Write(2, 5);
+  EXPECT_EQ(Group(), (std::vector<UINT16>{7, 9, 5}));
+  Write(0, 9);
+  EXPECT_EQ(Group(), (std::vector<UINT16>{9, 7, 5}));
+  Write(1, 7);  // the same value: nothing moves
+  EXPECT_EQ(Group(), (std::vector<UINT16>{9, 7, 5}));
+
+  LegacyOrder({5, 7, M, M});
+  Write(2, 5);
+  EXPECT_EQ(Group(), (std::vector<UINT16>{7, 5, M, M}));
+  // The first group is not touched by any of it.
+  EXPECT_EQ(gVariableCache[kVarLegacyDevOrder].Buffer[6], 0x20);
+}
+
+TEST_F(OrderLists, LegacyWritesOutsideTheCurrentGroupAreRefused) {
+  UINT32 offset = EntryOffset(0);
+  UINTN size = 0;
+  VOID *buffer = nullptr;
+  EXPECT_EQ(UpdateLegacyGroupOrder(5, &offset, &size, &buffer), EFI_NOT_FOUND);  // no current option
+  LegacyOrder({5, 7});
+  offset = EntryOffset(2);
+  EXPECT_EQ(UpdateLegacyGroupOrder(5, &offset, &size, &buffer), EFI_NOT_FOUND);
+  offset = 7;  // inside the first group
+  EXPECT_EQ(UpdateLegacyGroupOrder(5, &offset, &size, &buffer), EFI_NOT_FOUND);
+  EXPECT_EQ(buffer, nullptr);
+  // A group whose length runs past the variable.
+  Cache(kVarLegacyDevOrder, {1, 0, 0, 0, 6, 0, 0x20, 0, 0x21, 0, 2, 0, 0, 0, 0x40, 0, 5, 0});
+  offset = EntryOffset(0);
+  EXPECT_EQ(UpdateLegacyGroupOrder(7, &offset, &size, &buffer), EFI_NOT_FOUND);
+}
+
+TEST_F(OrderLists, AdjacentLegacyValues) {
+  LegacyOrder({5, 7, M});
+  // A ONE_OF whose storage offset is the entry's; only the question header is read.
+  auto adjacent = [this](UINTN position, BOOLEAN up) {
+    UINT8 oneOf[16] = {0x05, 16};
+    const UINT16 offset = static_cast<UINT16>(EntryOffset(position));
+    std::memcpy(oneOf + 10, &offset, 2);
+    CONTROL_INFO control = {};
+    control.QuestionOpcode = oneOf;
+    UINT16 value = 0x1234;
+    GetAdjacentLegacyOrderValue(&control, up, &value);
+    return value;
+  };
+  EXPECT_EQ(adjacent(0, TRUE), 5);  // the top stays itself
+  EXPECT_EQ(adjacent(1, TRUE), 5);
+  EXPECT_EQ(adjacent(0, FALSE), 7);
+  EXPECT_EQ(adjacent(1, FALSE), 7);  // followed by the marker
+  EXPECT_EQ(adjacent(2, TRUE), M);   // a disabled position gives the marker
+}
+
+TEST_F(OrderLists, DisabledBootMenuItems) {
+  BOOT_OPTION_INFO options[3] = {};
+  options[0] = {1, kLoadOptionActive};
+  options[1] = {2, 0};
+  options[2] = {3, kLoadOptionActive};
+  gBootOptions = options;
+  gBootOptionCount = 3;
+  EXPECT_FALSE(IsBootMenuItemDisabled(0, 0, FALSE, FALSE));
+  EXPECT_TRUE(IsBootMenuItemDisabled(1, 0, FALSE, FALSE));   // not active
+  EXPECT_FALSE(IsBootMenuItemDisabled(3, 0, FALSE, FALSE));  // past the last item
+  // Over the cached order: without one every item counts as disabled.
+  EXPECT_TRUE(IsBootMenuItemDisabled(0, 0, TRUE, TRUE));
+  Cache(kVarBootOrder, {3, 0, 1, 0, 0xFF, 0xFF});
+  EXPECT_FALSE(IsBootMenuItemDisabled(0, 0, TRUE, TRUE));  // option 3 leads the order
+  EXPECT_TRUE(IsBootMenuItemDisabled(2, 0, TRUE, TRUE));   // option 2 stands behind the marker
+}
+
+// Three boot options with the second hidden; the question of position 2 lists the first and the
+// third (its own, the default) and "Disabled", each a copy of the template option.
+TEST_F(OrderLists, BootPriorityOptionsSkipHiddenOptions) {
+  const std::span<const uint8_t> strings = DriverStringPackageList();
+  auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid, {'e', 'n', '-', 'U', 'S', 0});
+  BuildLanguageList();
+  CHAR16 names[3][8] = {u"Disk", u"Hidden", u"Net"};
+  BOOT_OPTION_INFO options[3] = {};
+  for (UINT16 i = 0; i < 3; ++i) {
+    options[i].OptionNumber = static_cast<UINT16>(i + 1);
+    options[i].Attributes = kLoadOptionActive | (i == 1 ? kLoadOptionHidden : 0);
+    options[i].Description = names[i];
+  }
+  gBootOptions = options;
+  gBootOptionCount = 3;
+  // A ONE_OF over a 16-bit value (help token 0x22), its template option and the END of its scope.
+  UINT8 opcodes[40] = {0x05, 0x80 | 20, 0x21, 0, 0x22, 0,    1, 0, 1, 0, 0, 0, 0, 0x01, 0,
+                       0,    0xFF,      0xFF, 1, 0,    0x09, 8, 0, 0, 0, 1, 1, 0, 0x29, 2};
+  CONTROL_INFO control = {};
+  control.HiiHandle = gEngineHiiHandle;
+  control.QuestionOpcode = opcodes;
+  BuildBootOrderOptions(&control, 2);
+  ASSERT_NE(control.QuestionOpcode, opcodes);
+  EXPECT_EQ(control.HelpToken, 0x22);
+  struct Option {
+    std::u16string Name;
+    UINT8 Flags;
+    UINT16 Value;
+  };
+  std::vector<Option> listed;
+  const UINT8 *at = control.QuestionOpcode + 20;
+  for (; at[0] == 0x09; at += at[1]) {
+    const UINT16 token = static_cast<UINT16>(at[2] | at[3] << 8);
+    CHAR16 *name = HiiGetString(gEngineHiiHandle, token, nullptr);
+    listed.push_back({name != nullptr ? name : u"?", at[4], static_cast<UINT16>(at[6] | at[7] << 8)});
+    FreePoolAndNull(&name);
+  }
+  EXPECT_EQ(at[0], 0x29);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].Name, u"Disk");
+  EXPECT_EQ(listed[0].Flags, kOrderOptionFlags);
+  EXPECT_EQ(listed[1].Name, u"Net");
+  EXPECT_EQ(listed[1].Flags, kOrderOptionOwnPosition);
+  EXPECT_EQ(listed[1].Value, 3);
+  EXPECT_EQ(listed[2].Name, u"Disabled");
+  EXPECT_EQ(listed[2].Value, M);
+  FreePoolAndNull(&control.QuestionOpcode);
+  gEngineHiiHandle = nullptr;
+}
+
+TEST_F(OrderLists, LanguageListTakesOnlyNonEmptyCodes) {
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid,
+                    {'e', 'n', '-', 'U', 'S', ';', ';', 'f', 'r', '-', 'F', 'R', 0});
+  BuildLanguageList();
+  ASSERT_EQ(GetLanguageCount(), 2u);
+  EXPECT_STREQ(GetLanguageCode(0), "en-US");
+  EXPECT_STREQ(GetLanguageCode(1), "fr-FR");
+  EXPECT_EQ(GetLanguageCode(2), nullptr);
+  UINTN count = 0;
+  const LANGUAGE_INFO *list = EngineLanguages(&count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(std::u16string(list[1].UnicodeCode), u"fr-FR");
+
+  uefi_.DeleteVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid);
+  BuildLanguageList();
+  ASSERT_EQ(GetLanguageCount(), 1u);
+  EXPECT_STREQ(GetLanguageCode(0), "en-US");
+}
+
+}  // namespace

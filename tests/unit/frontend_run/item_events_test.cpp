@@ -1,0 +1,348 @@
+// The item event handler over small item trees: front-end items by their records, engine questions
+// through a working cache of one variable, ESC on the Advanced frame, the page tick and the keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_globals.h"
+#include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/setup_data_lists.h"
+#include "frontend.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/item_events.h"
+#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/gui_manager.h"
+#include "runtime/services.h"
+#include "setup_data.h"
+#include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/console.h"
+#include "uefi/ifr.h"
+
+// --- What the handler reaches in other modules, played by the test ---------------------------------
+
+namespace {
+CHAR16 gSearchText[8] = {};
+std::vector<std::string> gCalls;
+}  // namespace
+
+void ShowConfirmPopup(const MSGBOX_TEMPLATE *, UINT32 action) {
+  gCalls.push_back("confirm " + std::to_string(action));
+}
+
+// The pop-ups and the Advanced pages of this build, as the test sees them.
+int gMessageBoxes = 0;
+EFI_STATUS GuiShowMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) {
+  ++gMessageBoxes;
+  return EFI_NOT_FOUND;
+}
+EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *, UINT8) {
+  return EFI_NOT_FOUND;
+}
+VOID *GuiShowEditBox(EFI_HII_HANDLE, UINT16, UINT16, CHAR16 *, UINTN) {
+  return nullptr;
+}
+void FillConfirmPopup(const MSGBOX_TEMPLATE *, UINT32) {}
+UINT32 gCurrentPageIndex = 0;
+UINT16 gDefaultParentPage = 0;
+ITEM_NODE *FindAdvancedPageNode(UINT16) {
+  return nullptr;
+}
+void BuildAdvancedPageItems(UINT32, UINT32) {}
+void GoToAdvancedPage(UINT16 page) {
+  gCalls.push_back("go " + std::to_string(page));
+}
+
+namespace {
+
+void Handler(ITEM_DESCRIPTOR *, void *value) {
+  gCalls.push_back(value == nullptr ? "handler" : "handler with value");
+}
+
+struct Item {
+  ITEM_NODE node = {};
+  ITEM_DESCRIPTOR descriptor = {};
+  TEXT_ITEM_DATA text = {};
+  ACTION_ITEM_DATA action = {};
+  CHOICE_ITEM_DATA choice = {};
+
+  Item(UINT32 origin, UINT32 kind) {
+    descriptor.Origin = origin;
+    descriptor.Kind = kind;
+    node.Descriptor = &descriptor;
+    if (IsActionKind(kind)) {
+      action.Handler = Handler;
+      descriptor.Data = &action;
+    } else if (kind == ITEM_KIND_CHOICE) {
+      choice.Handler = Handler;
+      descriptor.Data = &choice;
+    } else {
+      text.Handler = Handler;
+      descriptor.Data = &text;
+    }
+  }
+};
+
+void Send(Item &item, UINT32 code, void *value = nullptr) {
+  UINT32 record[2] = {code, 0};
+  HandleItemEvent(&item.descriptor, record, value);
+}
+
+class ItemEventsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gCalls.clear();
+    ResetItemEventState();
+    SetItemTextBuffer(ITEM_KIND_EDIT_TEXT_3, gSearchText, 8);
+  }
+  void TearDown() override {
+    gPageRootNode = gCurrentPageNode = nullptr;
+    gFocusItem = nullptr;
+    gDateTimePopupTime = nullptr;
+    gModalPopupActive = FALSE;
+    gResetRequired = FALSE;
+  }
+  fake_uefi::FakeUefi uefi_;
+};
+
+TEST_F(ItemEventsTest, DateAndTimeFieldsAreCorrectedThenTheirHandlerRuns) {
+  EFI_TIME time = {2024, 1, 31, 9, 0, 0};
+  gDateTimePopupTime = &time;
+  Item month(ITEM_ORIGIN_FRONTEND, ITEM_KIND_MONTH);
+  UINT16 february = 2;
+  Send(month, kItemEventActivate, &february);
+  EXPECT_EQ(time.Month, 2);
+  EXPECT_EQ(time.Day, 29);
+  Item hour(ITEM_ORIGIN_FRONTEND, ITEM_KIND_HOUR);
+  UINT16 twentyFour = 24;
+  Send(hour, kItemEventActivate, &twentyFour);
+  EXPECT_EQ(time.Hour, 0);
+  EXPECT_EQ(time.Day, 29);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"handler", "handler"})) << "always without a value";
+}
+
+TEST_F(ItemEventsTest, OctetsTextsAndChoicesLandInTheirBuffers) {
+  Item firstOctet(ITEM_ORIGIN_FRONTEND, ITEM_KIND_ADDRESS_OCTET);
+  Item maskOctet(ITEM_ORIGIN_FRONTEND, ITEM_KIND_ADDRESS_OCTET + 4);
+  UINT16 big = 300;
+  Send(firstOctet, kItemEventActivate, &big);
+  Send(maskOctet, kItemEventActivate, &big);
+  EXPECT_EQ(gNetworkAddressOctets[0], 223);
+  EXPECT_EQ(gNetworkAddressOctets[4], 255);
+  EXPECT_TRUE(gCalls.empty()) << "octets have no handler";
+
+  Item search(ITEM_ORIGIN_FRONTEND, ITEM_KIND_EDIT_TEXT_3);
+  CHAR16 typed[] = u"a long search text";
+  Send(search, kItemEventActivate, typed);
+  EXPECT_EQ(std::u16string(gSearchText), u"a long ") << "never more than the buffer holds";
+
+  Item choice(ITEM_ORIGIN_FRONTEND, ITEM_KIND_CHOICE);
+  UINT32 third = 0x00050002;
+  Send(choice, kItemEventActivate, &third);
+  EXPECT_EQ(choice.choice.Selected, 2);
+}
+
+TEST_F(ItemEventsTest, OnlyAHandlerTheRecordReallyHasIsCalled) {
+  Item plain(ITEM_ORIGIN_FRONTEND, ITEM_KIND_TEXT);
+  Send(plain, kItemEventActivate);
+  Item boot(ITEM_ORIGIN_FRONTEND, ITEM_KIND_MESSAGE_TEXT);  // a kind without a record
+  boot.descriptor.Data = nullptr;
+  Send(boot, kItemEventActivate);
+  Item none(ITEM_ORIGIN_FRONTEND, ITEM_KIND_TEXT);
+  none.text.Handler = nullptr;
+  Send(none, kItemEventActivate);
+  UINT32 activate = kItemEventActivate;
+  HandleItemEvent(kNoDescriptor, &activate, nullptr);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"handler"}));
+}
+
+TEST_F(ItemEventsTest, RowFocusPageShownAndTheTickNotices) {
+  Item row(ITEM_ORIGIN_ENGINE, ITEM_KIND_QUESTION_ROW);
+  row.descriptor.RowCallback = Handler;
+  UINT32 lost = 3;
+  Send(row, kItemEventRowFocus, &lost);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"handler with value"}));
+
+  Item page(ITEM_ORIGIN_FRONTEND, ITEM_KIND_PAGE_LINK);
+  Send(page, kItemEventPageShown, &row.descriptor);
+  EXPECT_EQ(gFocusItem, &row.descriptor);
+
+  Item editor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_YEAR);
+  UINT32 opened = kEditorPanelOpened, closed = kEditorPanelClosed;
+  Send(editor, kItemEventTick, &opened);
+  EXPECT_FALSE(gTimedRefreshAllowed);
+  Send(editor, kItemEventTick, &closed);
+  EXPECT_TRUE(gTimedRefreshAllowed);
+}
+
+// The Advanced frame's root with the page shown in it.
+struct Frame {
+  Item root{ITEM_ORIGIN_FRONTEND, ITEM_KIND_FRAME_ROOT};
+  alignas(PAGE_INFO) UINT8 info[sizeof(PAGE_INFO)] = {};
+  ITEM_NODE pageNode = {};
+  ITEM_DESCRIPTOR pageDescriptor = {};
+
+  explicit Frame(UINT16 parent) {
+    std::memcpy(info + offsetof(PAGE_INFO, ParentPage), &parent, sizeof(parent));
+    pageDescriptor.Origin = ITEM_ORIGIN_ENGINE;
+    pageDescriptor.Kind = ITEM_KIND_PAGE;
+    pageDescriptor.Data = info;
+    pageNode.Descriptor = &pageDescriptor;
+    gPageRootNode = &root.node;
+    gCurrentPageNode = &pageNode;
+  }
+};
+
+TEST_F(ItemEventsTest, EscOnATopPageAsksToLeaveAndOnASubPageGoesUp) {
+  for (UINT16 parent : {0, 1}) {
+    gCalls.clear();
+    Frame frame(parent);
+    Send(frame.root, kItemEventEscape);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"confirm " + std::to_string(kConfirmExitWithoutSaving)})) << parent;
+  }
+  gCalls.clear();
+  Frame sub(7);
+  Send(sub.root, kItemEventEscape);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"go 7"}));
+}
+
+// --- Engine questions over a working cache of one 8-byte variable ------------------------------------
+
+class QuestionTest : public ItemEventsTest {
+ protected:
+  void SetUp() override {
+    ItemEventsTest::SetUp();
+    VARIABLE_INFO info = {};
+    info.VendorGuid = EfiGuid("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9");
+    std::memcpy(info.Name, u"Setup", sizeof(u"Setup"));
+    info.Flags = kVariableFlagEfiStore;
+    info.Size = 8;
+    const UINT32 header[2] = {1, 8};
+    list_.assign(8 + sizeof(info), 0);
+    std::memcpy(list_.data(), header, sizeof(header));
+    std::memcpy(list_.data() + 8, &info, sizeof(info));
+    saved_ = gSetupLists;
+    gSetupLists.Variables = reinterpret_cast<OFFSET_LIST *>(list_.data());
+    gVariableCache = AllocateVariableCache(1);
+    VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gVariableCache, 0);
+    VOID *buffer = nullptr;
+    gBS->AllocatePool(EfiBootServicesData, 8, &buffer);
+    std::memset(buffer, 0, 8);
+    entry->Buffer = static_cast<UINT8 *>(buffer);
+    entry->Size = 8;
+  }
+  void TearDown() override {
+    FreeVariableCache(&gVariableCache);
+    gSetupLists = saved_;
+    ItemEventsTest::TearDown();
+  }
+
+  // A question at byte 2 of the variable: a one-byte ONE_OF or a CHECKBOX.
+  Item Question(UINT8 opcode, UINT16 type, UINT32 flags) {
+    op_ = {opcode, 17, 1, 0, 2, 0, 7, 0, 1, 0, 2, 0, 0, 0, 0, 1, 0};
+    question_ = {};
+    question_.ControlType = type;
+    question_.Flags = flags;
+    question_.QuestionId = 7;
+    question_.QuestionOpcode = op_.data();
+    Item item(ITEM_ORIGIN_ENGINE, ITEM_KIND_VALUE);
+    item.descriptor.Data = &question_;
+    return item;
+  }
+  UINT8 Stored() { return VariableCacheEntry(gVariableCache, 0)->Buffer[2]; }
+
+  std::vector<UINT8> list_;
+  std::vector<UINT8> op_;
+  CONTROL_INFO question_ = {};
+  SETUP_DATA_LISTS saved_{};
+};
+
+TEST_F(QuestionTest, AOneOfNeedingAResetWritesItsOptionAndAsksForTheReset) {
+  Item item = Question(EFI_IFR_ONE_OF_OP, kControlTypeOneOf, kControlFlagResetRequired);
+  OPTION_VECTOR_ENTRY entries[] = {{10, 0}, {11, 5}};
+  OPTION_VECTOR options = {2, entries, nullptr};
+  item.descriptor.Options = &options;
+  UINT32 index = 1;
+  Send(item, kItemEventActivate, &index);
+  EXPECT_EQ(Stored(), 5);
+  EXPECT_TRUE(gResetRequired);
+  // An index past the options changes nothing.
+  gResetRequired = FALSE;
+  index = 2;
+  Send(item, kItemEventActivate, &index);
+  EXPECT_EQ(Stored(), 5);
+  EXPECT_FALSE(gResetRequired);
+}
+
+TEST_F(QuestionTest, ACheckBoxWritesItsByteWithoutAResetOfItsOwn) {
+  Item item = Question(EFI_IFR_CHECKBOX_OP, kControlTypeCheckbox, 0);
+  UINT8 on = 1;
+  Send(item, kItemEventActivate, &on);
+  EXPECT_EQ(Stored(), 1);
+  EXPECT_FALSE(gResetRequired);
+}
+
+TEST_F(ItemEventsTest, FocusHoverAndTypingReachOnlyTheKindsThatListenForThem) {
+  struct Case {
+    const char *what;
+    UINT32 kind;
+    UINT32 code;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"focus on a focus button", ITEM_KIND_FOCUS_BUTTON, kItemEventFocusGained, {"handler with value"}},
+      {"blur of a focus button", ITEM_KIND_FOCUS_BUTTON, kItemEventFocusLost, {"handler with value"}},
+      {"focus on a hover button", ITEM_KIND_HOVER_BUTTON, kItemEventFocusGained, {}},
+      {"hover on a hover button", ITEM_KIND_HOVER_BUTTON, kItemEventPointerEntered, {"handler with value"}},
+      {"leave of a switch", ITEM_KIND_TOGGLE_2, kItemEventPointerLeft, {"handler with value"}},
+      {"hover on plain text", ITEM_KIND_TEXT, kItemEventPointerEntered, {}},
+      {"typing in a date field stops the live clock", ITEM_KIND_YEAR, kItemEventTextChanged, {"handler with value"}},
+      {"typing in a search box", ITEM_KIND_EDIT_TEXT_3, kItemEventTextChanged, {}},
+  };
+  for (const Case &c : cases) {
+    gCalls.clear();
+    Item item(ITEM_ORIGIN_FRONTEND, c.kind);
+    if (c.kind == ITEM_KIND_TOGGLE_2) item.descriptor.Data = &item.text;  // a record with a handler first
+    UINT32 value = 1;
+    Send(item, c.code, &value);
+    EXPECT_EQ(gCalls, c.calls) << c.what;
+  }
+}
+
+TEST_F(ItemEventsTest, EscOnAPopUpEndsItsModalLoopOrShowsThePageAgain) {
+  Item popup(ITEM_ORIGIN_FRONTEND, ITEM_KIND_POPUP_ROOT);
+  CGuiManager &manager = CGuiManager::Instance();
+  manager.modalEnd = false;
+  gModalPopupActive = TRUE;
+  Send(popup, kItemEventEscape);
+  EXPECT_TRUE(manager.modalEnd);
+  manager.modalEnd = false;
+  gModalPopupActive = FALSE;
+  Send(popup, kItemEventEscape);
+  EXPECT_FALSE(manager.modalEnd);
+  Item esc(ITEM_ORIGIN_FRONTEND, 0x41006);
+  Send(esc, kItemEventEscape);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"handler"}));
+}
+
+TEST_F(QuestionTest, ASubmenuGoesToItsPageAndOneWithoutATargetStays) {
+  Item item = Question(EFI_IFR_REF_OP, kControlTypeRef, 0);
+  question_.DestPage = 5;
+  Send(item, kItemEventActivate);
+  question_.DestPage = kNoDestPage;
+  Send(item, kItemEventActivate);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"go 5"}));
+}
+
+TEST_F(QuestionTest, ANumberNeedingAResetIsWrittenWholeAndAsksForIt) {
+  Item item = Question(EFI_IFR_NUMERIC_OP, kControlTypeNumeric, kControlFlagResetRequired);
+  op_[13] = EFI_IFR_NUMERIC_SIZE_2;  // two bytes at offset 2
+  UINT64 value = 0x1234;
+  Send(item, kItemEventActivate, &value);
+  EXPECT_EQ(Stored(), 0x34);
+  EXPECT_EQ(VariableCacheEntry(gVariableCache, 0)->Buffer[3], 0x12);
+  EXPECT_TRUE(gResetRequired);
+}
+
+}  // namespace

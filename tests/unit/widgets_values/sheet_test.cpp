@@ -1,0 +1,439 @@
+// The widget sheet: one of every widget type in each of its looks (normal, hovered, focused,
+// disabled), dressed in the theme, composed into one picture. The picture is compared with the
+// reference kept beside this file and written where the screenshots are collected.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "board/base/image_set.h"
+#include "data/art/gui_images.h"
+#include "data/theme/theme.h"
+#include "gfx/glyph_cache.h"
+#include "gfx/stream.h"
+#include "gfx/typeface.h"
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/check_box.h"
+#include "gui/toolkit/widgets/clock_widget.h"
+#include "gui/toolkit/widgets/date_time_editor.h"
+#include "gui/toolkit/widgets/drop_down.h"
+#include "gui/toolkit/widgets/drag_list_container.h"
+#include "gui/toolkit/widgets/edit_box.h"
+#include "gui/toolkit/widgets/fan_curve_chart.h"
+#include "gui/toolkit/widgets/flow_container.h"
+#include "gui/toolkit/widgets/horizontal_list_container.h"
+#include "gui/toolkit/widgets/icon_text_item.h"
+#include "gui/toolkit/widgets/labeled_image.h"
+#include "gui/toolkit/widgets/line_chart.h"
+#include "gui/toolkit/widgets/list_box.h"
+#include "gui/toolkit/widgets/multi_line_edit_box.h"
+#include "gui/toolkit/widgets/ordered_container.h"
+#include "gui/toolkit/widgets/page_container.h"
+#include "gui/toolkit/widgets/popup_container.h"
+#include "gui/toolkit/widgets/progress_bar.h"
+#include "gui/toolkit/widgets/separator.h"
+#include "gui/toolkit/widgets/static_text.h"
+#include "gui/toolkit/widgets/tree_node_container.h"
+#include "gui/toolkit/widgets/vertical_list_container.h"
+#include "tests/unit/widgets_values/fixture.h"
+#include "tests/unit/widgets_values/png_io.h"
+
+namespace widget_test {
+namespace {
+
+constexpr INT32 kSheetWidth = 1024;
+constexpr INT32 kNameWidth = 184;
+constexpr INT32 kCellWidth = 208;
+constexpr INT32 kGap = theme::Space(2);
+constexpr UINT32 kFirstContainerType = 2001;
+enum Look { kNormal, kHovered, kFocused, kDisabled, kLookCount };
+constexpr const CHAR16 *kLookNames[kLookCount] = {u"normal", u"hovered", u"focused", u"disabled"};
+
+// The theme's colours as attribute rows, shared by every widget of the sheet.
+void ThemeColours(Attributes &a) {
+  a.Number(ATTR_TEXT_COLOR, theme::Text)
+      .Number(ATTR_TEXT_COLOR_FOCUSED, theme::Accent)
+      .Number(ATTR_TEXT_COLOR_DISABLED, theme::TextDisabled)
+      .Number(ATTR_TEXT_COLOR_HOVERED, theme::Text)
+      .Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, theme::Accent)
+      .Number(ATTR_FILL_COLOR_FOCUSED, theme::AccentDim)
+      .Number(ATTR_FILL_COLOR_HOVERED, theme::SurfaceRaised)
+      .Number(ATTR_FILL_COLOR_HOVERED_FOCUSED, theme::AccentDim)
+      .Number(ATTR_BORDER_NORMAL, theme::Border)
+      .Number(ATTR_BORDER_FOCUSED, theme::Accent)
+      .Number(ATTR_BORDER_DISABLED, theme::Border)
+      .Number(ATTR_BORDER_HOVERED, theme::BorderStrong)
+      .Number(ATTR_BORDER_HOVERED_FOCUSED, theme::Accent)
+      .Number(ATTR_FILL_NORMAL, theme::SurfaceRaised)
+      .Number(ATTR_FILL_FOCUSED, theme::SurfaceRaised)
+      .Number(ATTR_FILL_DISABLED, theme::Surface)
+      .Number(ATTR_FILL_HOVERED, theme::SurfaceRaised)
+      .Number(ATTR_FILL_HOVERED_FOCUSED, theme::SurfaceRaised);
+}
+
+void Size(Attributes &a, UINT32 w, UINT32 h) {
+  a.Number(ATTR_X, theme::Space(2)).Number(ATTR_Y, theme::Space(2)).Number(ATTR_WIDTH, w).Number(ATTR_HEIGHT, h);
+}
+
+// A widget kind of the sheet: its type, its class, how high its row is, and how it is made and fed.
+struct Kind {
+  UINT32 type;
+  const CHAR16 *name;
+  INT32 height;
+  std::function<CControl *(CElement *)> make;
+  std::function<void(CControl *, Attributes &)> dress;  // attributes beyond the theme's
+  std::function<void(CControl *)> feed;                 // edit data and value, after the attributes
+};
+
+template <typename T>
+std::function<CControl *(CElement *)> Make() {
+  return [](CElement *parent) -> CControl * { return new T(parent); };
+}
+
+void Text(CControl *c, const CHAR16 *text) {
+  c->SetDisplayStyle(DISPLAY_STYLE_TEXT);
+  WidgetTest::GiveText(*c, text);
+}
+
+void Options(CControl *c, UINT16 selected) {
+  c->SetEditStyle(EDIT_STYLE_OPTION_LIST);
+  c->SetData(MakeOptionList({u"Enabled", u"Disabled", u"Auto"}));
+  c->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+  c->SetValue(OptionIndex(selected), sizeof(UINT64));
+}
+
+EFI_TIME SheetTime() {
+  EFI_TIME time = {};
+  time.Year = 2024;
+  time.Month = 3;
+  time.Day = 7;
+  time.Hour = 9;
+  time.Minute = 5;
+  return time;
+}
+
+std::vector<Kind> Kinds() {
+  auto none = [](CControl *, Attributes &) {};
+  return {
+      {CONTROL_TYPE_STATIC_TEXT, u"1001 static text", 40, Make<CStaticText>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 24); }, [](CControl *c) { Text(c, u"Boot priority"); }},
+      {1002, u"1002 button", 48, Make<CButton>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 160, 32);
+         a.Number(ATTR_FILL_COLOR, theme::SurfaceRaised).Number(ATTR_CLASS_VALUE, 1, 1).Number(328, 1, 1);
+       },
+       [](CControl *c) { Text(c, u"Save & Exit"); }},
+      {CONTROL_TYPE_CHECK_BOX, u"1003 check box", 46, Make<CCheckBox>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 100, 30);
+         const UINT16 ids[10] = {gui_images::kCheckOnNormal,         gui_images::kCheckOffNormal,
+                                 gui_images::kCheckOnDisabled,       gui_images::kCheckOffDisabled,
+                                 gui_images::kCheckOnHoveredFocused, gui_images::kCheckOffHoveredFocused,
+                                 gui_images::kCheckOnHovered,        gui_images::kCheckOffHovered,
+                                 gui_images::kCheckOnFocused,        gui_images::kCheckOffFocused};
+         for (UINT32 i = 0; i < 10; ++i) a.Number(ATTR_CHECK_ID_FIRST + i, ids[i], 2);
+       },
+       [](CControl *c) { WidgetTest::GiveValue(*c, static_cast<UINT8>(1)); }},
+      {CONTROL_TYPE_LIST_BOX, u"1004 list box", 104, Make<CListBox>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 80);
+         a.Number(1010, theme::Text)
+             .Number(1012, theme::TextOnAccent)
+             .Number(1013, theme::Accent)
+             .Number(1014, theme::Text);
+         a.Number(1015, theme::BorderStrong).Number(ATTR_FONT_SIZE, theme::kFontBody);
+       },
+       [](CControl *c) { Options(c, 1); }},
+      {CONTROL_TYPE_IMAGE, u"1005 image", 64, Make<CImage>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 48, 48);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kTuningIcon, 2);
+       },
+       nullptr},
+      {1006, u"1006 edit box", 48, Make<CEditBox>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 160, 32);
+         a.Number(ATTR_FILL_COLOR, theme::SurfaceRaised);
+       },
+       [](CControl *c) { Text(c, u"192.168.0.1"); }},
+      {CONTROL_TYPE_DROP_DOWN, u"1008 drop-down", 48, Make<CDropDown>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 32);
+         a.Number(ATTR_FILL_FLAG, 0, 1).Number(ATTR_FILL_COLOR, theme::SurfaceRaised).Number(ATTR_HORIZONTAL_INSET, 4);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kDropDownBox, 2);
+         a.Number(ATTR_DROP_LABEL_X, theme::Space(2))
+             .Number(ATTR_DROP_BUTTON_WIDTH, 24)
+             .Number(ATTR_DROP_BUTTON_HEIGHT, 24);
+         a.Number(ATTR_FONT_SIZE, theme::kFontBody).Number(1010, theme::Text).Number(1012, theme::TextOnAccent);
+         a.Number(1013, theme::Accent).Number(1014, theme::Text).Number(1015, theme::BorderStrong);
+       },
+       [](CControl *c) { Options(c, 0); }},
+      {CONTROL_TYPE_GAUGE, u"1009 gauge", 176, Make<CGauge>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 160, 160);
+         a.Number(ATTR_GAUGE_START_ANGLE, 0).Number(ATTR_GAUGE_END_ANGLE, 270);
+       },
+       [](CControl *c) {
+         c->SetDisplayStyle(DISPLAY_STYLE_UINT16);
+         WidgetTest::GiveValue(*c, static_cast<UINT16>(450));
+       }},
+      {CONTROL_TYPE_DATE_EDITOR, u"1010 date editor", 40, Make<CDateEditor>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 24); },
+       [](CControl *c) {
+         c->SetDisplayStyle(DISPLAY_STYLE_DATE);
+         WidgetTest::GiveValue(*c, SheetTime());
+       }},
+      {CONTROL_TYPE_TIME_EDITOR, u"1011 time editor", 40, Make<CTimeEditor>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 24); },
+       [](CControl *c) {
+         c->SetDisplayStyle(DISPLAY_STYLE_TIME);
+         WidgetTest::GiveValue(*c, SheetTime());
+       }},
+      {CONTROL_TYPE_PROGRESS_BAR, u"1012 progress bar", 28, Make<CProgressBar>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 12);
+         a.Number(ATTR_FILL_COLOR, theme::BorderStrong);
+       },
+       [](CControl *c) { WidgetTest::GiveValue(*c, static_cast<UINT32>(50)); }},
+      {CONTROL_TYPE_LIST_ITEM, u"1013 list item", 40, Make<CListItem>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 24); }, [](CControl *c) { Text(c, u"Boot Option #1"); }},
+      {1014, u"1014 multi-line edit", 72, Make<CMultiLineEditBox>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 56);
+         a.Number(ATTR_FILL_COLOR, theme::SurfaceRaised);
+       },
+       [](CControl *c) { Text(c, u"Two lines of\nnotes"); }},
+      {CONTROL_TYPE_CLOCK, u"1015 clock", 76, Make<CClock>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 176, 60);
+         a.Number(ATTR_ICON_ID_FIRST, gui_images::kClockButton, 2);
+       },
+       nullptr},
+      {1016, u"1016 line chart", 64, Make<CLineChart>(), [](CControl *, Attributes &a) { Size(a, 192, 48); }, nullptr},
+      {1017, u"1017 labeled image", 64, Make<CLabeledImage>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 96, 48);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kTuningIcon, 2);
+       },
+       [](CControl *c) { Text(c, u"CPU"); }},
+      {1018, u"1018 separator", 24, Make<CSeparator>(), [](CControl *, Attributes &a) { Size(a, 192, 2); }, nullptr},
+      {CONTROL_TYPE_ANIMATED_IMAGE, u"1019 animated image", 64, Make<CAnimatedImage>(),
+       [](CControl *, Attributes &a) { Size(a, 48, 48); }, nullptr},
+      {CONTROL_TYPE_ICON_BUTTON, u"1020 icon button", 64, Make<CIconButton>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 48, 48);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kTuningIcon, 2);
+       },
+       nullptr},
+      {CONTROL_TYPE_TOGGLE_SWITCH, u"1021 toggle switch", 40, Make<CToggleSwitch>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 48, 24);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kToggleOff, 2)
+             .Number(ATTR_IMAGE_ID_FOCUSED, gui_images::kToggleRing, 2);
+         a.Number(ATTR_IMAGE_ID_HOVERED, gui_images::kToggleOn, 2)
+             .Number(ATTR_IMAGE_ID_HOVERED_FOCUSED, gui_images::kToggleOnHovered, 2);
+       },
+       [](CControl *c) { static_cast<CToggleSwitch *>(c)->SetOn(true); }},
+      {1022, u"1022 icon and text", 40, Make<CIconTextItem>(), [](CControl *, Attributes &a) { Size(a, 192, 24); },
+       [](CControl *c) { Text(c, u"Favourite item"); }},
+      {2001, u"2001 page", 56, Make<CPageContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2002, u"2002 vertical list", 56, Make<CVerticalListContainer>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2003, u"2003 horizontal list", 56, Make<CHorizontalListContainer>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2004, u"2004 flow", 56, Make<CFlowContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2005, u"2005 sliding panel", 56, Make<CSlidingPanelContainer>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2006, u"2006 ordered", 56, Make<COrderedContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); },
+       nullptr},
+      {2007, u"2007 drag list", 56, Make<CDragListContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); },
+       nullptr},
+      {2008, u"2008 tree node", 40, Make<CTreeNodeContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 24); },
+       nullptr},
+      {2009, u"2009 fan curve chart", 96, Make<CFanCurveChart>(), [](CControl *, Attributes &a) { Size(a, 192, 80); },
+       nullptr},
+      {2010, u"2010 pop-up", 56, Make<CPopupContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+      {2011, u"2011 setup page", 56, Make<CVornSetupPageContainer>(),
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+  };
+  (void)none;
+}
+
+// A caption in the sheet: a label the element tree owns, showing a text that outlives the sheet.
+void Caption(CElement *parent, INT32 x, INT32 y, INT32 w, const CHAR16 *text, UINT32 colour, INT32 size) {
+  auto *label = new CTextLabel(parent);
+  label->fontSize = size;
+  CElement *element = label->GetElement();
+  element->SetX(x);
+  element->SetY(y);
+  element->SetWidth(w);
+  element->SetHeight(size + 8);
+  element->SetForeColour(colour);
+  INT32 length = 0;
+  while (text[length] != 0) ++length;
+  label->SetText(text, length);
+  label->Release();
+}
+
+void PutLook(CControl *control, Look look) {
+  CElement *main = control->GetElement();
+  Ref<CElement> hold = Ref<CElement>::Share(main);
+  switch (look) {
+    case kHovered:
+      control->OnPointerHover(1, 1, 0, main);
+      break;
+    case kFocused:
+      control->OnFocus();
+      break;
+    case kDisabled:
+      control->SetState(kControlDisabled);
+      break;
+    default:
+      control->UpdateStateVisuals();
+      break;
+  }
+}
+
+// Compares two pictures of the same size: close enough when few pixels differ by more than a
+// little (glyph edges may move by a shade between builds).
+struct Difference {
+  double meanChannel;
+  double farShare;
+};
+Difference Compare(const std::vector<UINT32> &a, const std::vector<UINT32> &b) {
+  double sum = 0;
+  size_t far = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) {
+      const int d = std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF));
+      sum += d;
+      if (d > worst) worst = d;
+    }
+    if (worst > 48) ++far;
+  }
+  return {sum / (3.0 * static_cast<double>(a.size())), static_cast<double>(far) / static_cast<double>(a.size())};
+}
+
+// The typeface reads the font's bytes in place: they live for the whole test program.
+gfx::Ref<gfx::Typeface> SheetTypeface() {
+  static std::string *bytes = [] {
+    auto *data = new std::string();
+    if (FILE *file = std::fopen(VORN_SHEET_FONT, "rb")) {
+      char buffer[65536];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) data->append(buffer, n);
+      std::fclose(file);
+    }
+    return data;
+  }();
+  static gfx::Ref<gfx::Typeface> typeface =
+      gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
+  return typeface;
+}
+
+class WidgetSheet : public WidgetTest {};
+
+TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
+  // The board's own pictures, rendered from the artwork, instead of the tests' coloured squares, and
+  // the narrow font of the product's texts.
+  pictures.Remove();
+  ASSERT_TRUE(SheetTypeface());
+  gfx::SetDefaultTypeface(SheetTypeface());
+  session.uefi.Install(gImageSetProtocolGuid, const_cast<IMAGE_SET_PROTOCOL *>(&board::ImageSetProtocol()));
+  FreeBitmapCache();
+  session.uefi.SetTime(SheetTime());
+  const std::vector<Kind> kinds = Kinds();
+  INT32 height = 56;
+  for (const Kind &kind : kinds) height += kind.height + kGap;
+
+  auto *sheet = new CElement(nullptr);
+  sheet->SetWidth(kSheetWidth);
+  sheet->SetHeight(height);
+  sheet->SetFillColour(theme::Background);
+  sheet->SetOpaqueSurface(true);
+  Caption(sheet, kGap * 2, 12, kNameWidth, u"Widgets", theme::Text, theme::kFontTitle);
+  for (int look = 0; look < kLookCount; ++look)
+    Caption(sheet, kNameWidth + look * kCellWidth + kGap, 16, kCellWidth, kLookNames[look], theme::TextMuted,
+            theme::kFontSmall);
+  INT32 y = 56;
+  for (const Kind &kind : kinds) {
+    Caption(sheet, kGap * 2, y + 4, kNameWidth - kGap * 2, kind.name, theme::TextMuted, theme::kFontSmall);
+    for (int look = 0; look < kLookCount; ++look) {
+      CElement *cell = CElement::Create(sheet);
+      cell->SetX(kNameWidth + look * kCellWidth);
+      cell->SetY(y);
+      cell->SetWidth(kCellWidth - kGap);
+      cell->SetHeight(kind.height);
+      cell->SetFillColour(theme::Surface);
+      CControl *control = kind.make(cell);
+      control->Release();
+      Attributes attributes;
+      ThemeColours(attributes);
+      kind.dress(control, attributes);
+      control->SetUserData(kItem);
+      control->SetEventHandler(Reports::Handler);
+      control->ApplyAttributes(attributes.List());
+      if (kind.feed) kind.feed(control);
+      // A container shows one child, so that its frame and layout can be seen.
+      if (kind.type >= kFirstContainerType) {
+        if (CElement *inner = control->GetInnerElement()) {
+          auto *child = new CStaticText(inner);
+          child->Release();
+          Attributes childAttributes;
+          ThemeColours(childAttributes);
+          Size(childAttributes, 120, 24);
+          child->ApplyAttributes(childAttributes.List());
+          Text(child, u"A child row");
+          child->SetState(kControlNormal);
+        }
+      }
+      control->SetFocusable(true);
+      control->SetState(kControlNormal);
+      PutLook(control, static_cast<Look>(look));
+    }
+    y += kind.height + kGap;
+  }
+
+  // One timer tick: the clock shows the real-time clock instead of its first layout's template.
+  session.clockMs += 100;
+  session.manager.RunModalPass();
+
+  // Composed into the compositor's back buffer, which takes the sheet's size; nothing goes to a screen.
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = CGopScreen::Instance().gop;
+  CGopScreen::Instance().gop = nullptr;
+  session.compositor.Detach();
+  ASSERT_TRUE(session.compositor.Attach(sheet));
+  session.compositor.Invalidate(sheet);
+  sheet->AddDirtySubtree();
+  for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
+  const gfx::Bitmap &picture = session.compositor.BackBuffer();
+
+  const char *shots = std::getenv("VORN_SCREENSHOT_DIR");
+  const std::string out = std::string(shots != nullptr ? shots : VORN_SHEET_OUTPUT_DIR) + "/widget_sheet.png";
+  EXPECT_TRUE(WritePng(picture, out)) << out;
+  if (std::getenv("VORN_UPDATE_REFERENCE") != nullptr) {
+    EXPECT_TRUE(WritePng(picture, VORN_SHEET_REFERENCE));
+  }
+
+  UINT32 w = 0, h = 0;
+  std::vector<UINT32> expected, actual;
+  ASSERT_TRUE(ReadPng(VORN_SHEET_REFERENCE, &w, &h, &expected))
+      << "no reference picture; make one with VORN_UPDATE_REFERENCE=1";
+  ASSERT_TRUE(ReadPng(out, &w, &h, &actual));
+  ASSERT_EQ(expected.size(), actual.size()) << "the sheet's size changed: " << w << " x " << h;
+  const Difference difference = Compare(expected, actual);
+  EXPECT_LT(difference.meanChannel, 1.0);
+  EXPECT_LT(difference.farShare, 0.002);
+
+  session.compositor.Detach();
+  sheet->Release();
+  ASSERT_TRUE(session.compositor.Attach(session.root));
+  CGopScreen::Instance().gop = gop;
+  gfx::SetDefaultTypeface(nullptr);
+  gfx::PurgeGlyphCaches();
+}
+
+}  // namespace
+}  // namespace widget_test
