@@ -137,6 +137,9 @@ void ShowMyFavoritePage();
 // again from the entries when the list changed, then the page is shown.
 void FavoritesTabHandler(ITEM_DESCRIPTOR *tab, void *value);
 
+// After a formset parse moved the control data: the favourites tab's rows find their questions
+// again by the identity they keep (never by position), and a row whose question is gone goes.
+void RebindFavoritesPage();
 // After a formset parse moved the control data: the tree groups are built again when next shown
 // and the favourite rows are rebuilt from the entries, each question found by its identity.
 void RebindFavoriteItems();

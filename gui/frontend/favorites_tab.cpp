@@ -55,7 +55,14 @@ void FillBody(ITEM_NODE *body) {
   const FAVORITE_ENTRY *entries = FavoriteEntries();
   for (UINTN i = 0; i < gFavoriteCount; ++i) {
     CONTROL_INFO *question = FindFavoriteQuestion(entries[i], nullptr);
-    if (question != nullptr && BuildQuestionRow(body, question) == nullptr) break;  // the rows so far stay
+    if (question == nullptr) continue;
+    ITEM_NODE *row = BuildQuestionRow(body, question);
+    if (row == nullptr) break;  // the rows so far stay
+    // The row keeps its question's identity, so that it finds the question again after a parse.
+    ITEM_DESCRIPTOR *d = NodeDescriptor(row);
+    d->RememberedOrdinal = entries[i].Ordinal;
+    d->RememberedSecondWord = entries[i].SecondWord;
+    d->FormId = entries[i].FormId;
   }
   if (gQuestionRowAttributes != nullptr) BindNodeAttributes(body, gQuestionRowAttributes);
 }
@@ -83,7 +90,47 @@ bool RebuildFavoritesBody(ITEM_NODE *pageNode, ITEM_NODE *oldBody, UINT16 tabFor
   return true;
 }
 
+// Points a row and its parts from its old question record to the new one; the old one is not read,
+// as a parse may have freed it.
+void PointRowAt(ITEM_NODE *row, CONTROL_INFO *question) {
+  ITEM_DESCRIPTOR *rowDescriptor = NodeDescriptor(row);
+  void *old = rowDescriptor->Data;
+  rowDescriptor->Data = question;
+  for (ITEM_NODE *child = row->FirstChild; child != nullptr; child = child->Next) {
+    ITEM_DESCRIPTOR *d = NodeDescriptor(child);
+    if (d != nullptr && d->Origin == ITEM_ORIGIN_ENGINE && d->Data == old) d->Data = question;
+  }
+  RaiseNodeState(row, kNodeStateRecreate);
+}
+
 }  // namespace
+
+void RebindFavoritesPage() {
+  PAGE_INFO *page = FindSetupPageByFormId(kFavoritesFormId);
+  ITEM_NODE *pageNode = page != nullptr ? FindAdvancedPageNode(page->PageId) : nullptr;
+  ITEM_NODE *body = pageNode != nullptr ? FindPageBody(pageNode) : nullptr;
+  if (body == nullptr) return;
+  ITEM_NODE *row = body->FirstChild;
+  while (row != nullptr) {
+    ITEM_NODE *next = row->Next;
+    if (IsQuestionRow(row)) {
+      const ITEM_DESCRIPTOR *d = NodeDescriptor(row);
+      const FAVORITE_ENTRY identity{static_cast<UINT16>(d->RememberedOrdinal),
+                                    static_cast<UINT16>(d->RememberedSecondWord), d->FormId};
+      CONTROL_INFO *question = FindFavoriteQuestion(identity, nullptr);
+      if (question != nullptr) {
+        PointRowAt(row, question);
+      } else {
+        // Its question is gone: the row goes, the entry stays stored.
+        if (NodeHasWidget(row)) DetachItemWidgets(row);
+        RemoveChildNode(body, row);
+        FreeQuestionRow(row);
+      }
+    }
+    row = next;
+  }
+  gFavoritesChanged = TRUE;
+}
 
 void FavoritesTabHandler(ITEM_DESCRIPTOR *tab, void *) {
   const auto *link = tab != nullptr ? static_cast<const PAGE_LINK_DATA *>(tab->Data) : nullptr;
