@@ -305,22 +305,6 @@ void ShowEngineMessage(UINT16 titleId, CHAR16 *text) {
   FreePoolAndNull(&title);
 }
 
-// "Your Search '%s' ..." with the query in place of the one %s, cut to the buffer.
-void FormatNotFound(const CHAR16 *format, const CHAR16 *query, CHAR16 *out, UINTN outChars) {
-  UINTN n = 0;
-  bool placed = false;
-  for (const CHAR16 *c = format; *c != 0 && n + 1 < outChars; ++c) {
-    if (!placed && c[0] == u'%' && c[1] == u's') {
-      for (const CHAR16 *q = query; *q != 0 && n + 1 < outChars; ++q) out[n++] = *q;
-      placed = true;
-      ++c;
-      continue;
-    }
-    out[n++] = *c;
-  }
-  out[n] = 0;
-}
-
 void OnOk(ITEM_DESCRIPTOR *, void *) {
   ITEM_NODE *edit = EditNode();
   gSearchedByEnter = false;
@@ -352,6 +336,22 @@ void FreeRowArray() {
 
 // ----------------------------------------------------------------------------------------------
 // The query and the walk.
+
+// "Your Search '%s' ..." with the query in place of the one %s, cut to the buffer.
+void FormatSearchNotFound(const CHAR16 *format, const CHAR16 *query, CHAR16 *out, UINTN outChars) {
+  UINTN n = 0;
+  bool placed = false;
+  for (const CHAR16 *c = format; *c != 0 && n + 1 < outChars; ++c) {
+    if (!placed && c[0] == u'%' && c[1] == u's') {
+      for (const CHAR16 *q = query; *q != 0 && n + 1 < outChars; ++q) out[n++] = *q;
+      placed = true;
+      ++c;
+      continue;
+    }
+    out[n++] = *c;
+  }
+  out[n] = 0;
+}
 
 bool IsSearchableQuery(const CHAR16 *query) {
   if (query == nullptr || query[0] == 0) return false;
@@ -508,8 +508,8 @@ void SubmitSearch() {
   if (gResultCount != 0) return;
   CHAR16 *format = HiiGetString(EngineControlHandle(), kStrNotFound, nullptr);
   CHAR16 message[kNotFoundChars];
-  FormatNotFound(format != nullptr ? format : u"Your Search '%s' did not match any results.", gQuery, message,
-                 kNotFoundChars);
+  FormatSearchNotFound(format != nullptr ? format : u"Your Search '%s' did not match any results.", gQuery, message,
+                       kNotFoundChars);
   FreePoolAndNull(&format);
   ShowEngineMessage(kStrNotFoundTitle, message);
 }

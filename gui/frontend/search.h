@@ -18,6 +18,9 @@ bool IsSearchableQuery(const CHAR16 *query);
 void FoldToUpper(CHAR16 *text);
 // Whether folded text holds folded query.
 bool ContainsText(const CHAR16 *text, const CHAR16 *query);
+// The no-match message: the format's first %s becomes the query (text only, so a % in the query
+// is shown as typed); cut to outChars with its terminator.
+void FormatSearchNotFound(const CHAR16 *format, const CHAR16 *query, CHAR16 *out, UINTN outChars);
 // Whether a page of that FormId is left out of the search.
 bool IsSearchExcludedForm(UINT16 formId);
 

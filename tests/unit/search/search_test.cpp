@@ -124,6 +124,24 @@ TEST(SearchQuery, TwoCharactersOrOneDigitMaySearch) {
   EXPECT_FALSE(IsSearchableQuery(nullptr));
 }
 
+TEST(SearchQuery, TheNoMatchMessageHoldsTheQueryAsTypedAndFitsItsBuffer) {
+  const CHAR16 *format = u"Your Search '%s' did not match any results.";
+  struct Case {
+    const CHAR16 *query;
+    UINTN room;
+    const CHAR16 *expected;
+  } const cases[] = {
+      {u"ZZQ", 100, u"Your Search 'ZZQ' did not match any results."},
+      {u"%S%D", 100, u"Your Search '%S%D' did not match any results."},
+      {u"ZZQ", 16, u"Your Search 'ZZ"},
+  };
+  for (const Case &c : cases) {
+    CHAR16 out[100];
+    FormatSearchNotFound(format, c.query, out, c.room);
+    EXPECT_EQ(std::u16string(out), std::u16string(c.expected));
+  }
+}
+
 TEST_F(FavoritesTest, SearchFoldsCaseAndSkipsExcludedPages) {
   CHAR16 query[kSearchQueryChars + 1] = u"cPu";
   // The fan checkbox (10004), the ratio (10041) and the suppressed one (10010); 10022 and 10076
