@@ -472,7 +472,8 @@ void ApplyDefaultFavorites(UINTN recover) {
           if (gFavoriteEntries == nullptr && !ReplaceArray(kFavoriteSpareEntries)) return;
         } else {
           gDefaultFavoritesState = kDefaultsCreatedHere;
-          if (!ReplaceArray(kFavoriteSpareEntries)) return;
+          // A recover keeps what the list still holds (entries whose question is gone stay).
+          if ((recover == 0 || gFavoriteEntries == nullptr) && !ReplaceArray(kFavoriteSpareEntries)) return;
         }
       }
       AppendDefaultOf(question, page->FormId);
