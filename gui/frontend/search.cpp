@@ -433,6 +433,7 @@ void ShowSearchResults() {
   ClearSearchResults();
   ITEM_NODE *list = SearchResultList();
   if (list == nullptr || gResultCount == 0) return;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers
   gResultRows = static_cast<ITEM_NODE **>(EfiLibAllocateZeroPool(gResultCount * sizeof(ITEM_NODE *)));
   if (gResultRows == nullptr) return;
   for (UINTN i = 0; i < gResultCount; ++i) {

@@ -458,11 +458,12 @@ FAN_RECORD *FanTemplate(UINT32 fanId, UINT32 mode) {
 }
 
 UINT32 PercentToDuty(UINT32 percent) {
-  return static_cast<UINT32>(static_cast<float>(percent) * 255.0f / 100.0f + 0.5f);
+  // Rounded to the nearest duty, in integers: the same as the scaled value plus one half.
+  return (percent * 255 + 50) / 100;
 }
 
 UINT32 DutyToPercent(UINT32 duty) {
-  return static_cast<UINT32>(static_cast<float>(duty) * 100.0f / 255.0f + 0.5f);
+  return (duty * 100 + 127) / 255;
 }
 
 INT32 FanSlope(INT32 rise, INT32 run) {
