@@ -11,6 +11,10 @@
 #include "board/base/edid.h"
 #include "board/base/drive_security.h"
 #include "board/base/driver_health.h"
+#include "board/base/fans/dram_registers.h"
+#include "board/base/fans/fan_calibration.h"
+#include "board/base/fans/fan_controller.h"
+#include "board/base/fans/storage_ports.h"
 #include "board/base/gop_modes.h"
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
@@ -41,6 +45,12 @@ const StandIn kStandIns[] = {
     {"driver health", StartDriverHealth},
     {"GUI image set", StartImageSet},
     {"hardware monitor", sensors::StartBoardMonitor},
+    // The fan hardware and the memory controllers the setup's board tools read.
+    {"fan controller", fans::StartFanController},
+    {"board registers", fans::StartBoardRegisters},
+    {"fan calibration", fans::StartFanCalibration},
+    {"memory controllers", fans::StartDramRegisters},
+    {"SATA ports", fans::StartStoragePorts},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},

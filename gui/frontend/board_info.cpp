@@ -1,5 +1,9 @@
 #include "gui/frontend/board_info.h"
 
+#include "gui/frontend/fans/dram_readouts.h"
+#include "gui/frontend/fans/fan_settings.h"
+#include "gui/frontend/fans/storage_ports.h"
+
 #include <cstdarg>
 #include <cstring>
 
@@ -33,7 +37,6 @@ constexpr UINT8 kTuningProfileByHand = 3;
 constexpr UINT8 kNotRemembered = 0xFF;
 
 // "DFan": one 18-byte block per fan; byte 4 of a block is the low-speed warning step.
-constexpr UINTN kDFanBlockSize = 18;
 constexpr UINTN kDFanLowLimitOffset = 4;
 constexpr UINT64 kFanLimitStepRpm = 100;
 
@@ -138,7 +141,7 @@ void FormatRatio(CHAR16 *text, UINT64 milli) {
     return;
   }
   UINTN digits = 3;
-  while (fraction % 10 == 0) {
+  while (digits > 1 && fraction % 10 == 0) {
     fraction /= 10;
     --digits;
   }
@@ -339,12 +342,12 @@ BOARD_INFO_PROVIDER gBoardInfoProvider = {
     GetTuningProfile,
     SetTuningProfile,
     /*StoragePortCount=*/8,
-    /*GetStoragePortText=*/nullptr,
+    /*GetStoragePortText=*/GetStoragePortText,
     /*MemoryProfilePresent=*/0,
     /*GetMemoryProfile=*/nullptr,
     /*SetMemoryProfile=*/nullptr,
-    /*IsDramReadoutItem=*/nullptr,
-    /*GetDramReadoutText=*/nullptr,
+    /*IsDramReadoutItem=*/IsDramReadoutItem,
+    /*GetDramReadoutText=*/GetDramReadoutText,
 };
 
 EFI_STATUS ReadSensor(UINT32 Sensor, UINT64 *Value) {
@@ -497,6 +500,9 @@ VOID InitBoardInformation() {
   // The first readings wake the monitor driver's clock sampling.
   ReadSensorValue(kBoardSensorApuClock);
   ReadSensorValue(kBoardSensorCpuRatio);
+  // Fan records and storage ports are read once per run; without their variables or drives they stay empty.
+  LoadFanSettings();
+  ScanStoragePorts();
 }
 
 VOID ForgetBoardInformation() {

@@ -4,6 +4,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
+#include "engine/core/frames/frame.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/core/screen/screen_draw.h"
@@ -56,6 +57,7 @@ EFI_STATUS MemoCreate(CONTROL_OBJECT **Object) {
 EFI_STATUS MemoDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
   if (Object == nullptr) return EFI_SUCCESS;
   FreePoolAndNull(&AsMemo(Object)->BlankLine);
+  FreePoolAndNull(&AsMemo(Object)->OwnedOpcode);
   return ControlDestroy(Object, FreeObject);
 }
 
@@ -89,21 +91,9 @@ EFI_STATUS MemoSetAlignment(CONTROL_OBJECT *Object, UINTN Alignment) {
   return EFI_SUCCESS;
 }
 
-// A frame record starts with the control header's geometry (Left, Top, Width) at the same place.
-struct FRAME_GEOMETRY_VIEW {
-  UINT8 Header[96];
-  UINT16 Left;
-  UINT16 Top;
-  UINT16 Width;
-};
-
 EFI_STATUS MemoGetControlHeight(CONTROL_OBJECT *Object, VOID *Frame, UINT16 *Height) {
   if (Height == nullptr) return EFI_INVALID_PARAMETER;
-  constexpr UINT16 kScrollGutterAndMargins = 3;
-  if (Frame != nullptr) {
-    const UINT16 frameWidth = static_cast<const FRAME_GEOMETRY_VIEW *>(Frame)->Width;
-    Object->Width = frameWidth > kScrollGutterAndMargins ? frameWidth - kScrollGutterAndMargins : 1;
-  }
+  if (Frame != nullptr) Object->Width = FrameControlWidth(static_cast<const FRAME_OBJECT *>(Frame));
   CHAR16 *text = MemoText(Object);
   if (text == nullptr) return EFI_OUT_OF_RESOURCES;
   UINT16 lines = 0;

@@ -10,6 +10,7 @@ struct MEMO_OBJECT : CONTROL_OBJECT {
   CHAR16 *BlankLine;    // Width blanks
   UINT16 ScrollOffset;  // first wrapped line shown in the item-help frame
   UINT8 RefreshCountdown;
+  UINT8 *OwnedOpcode;  // the opcode of a fixed frame memo, freed with it
 };
 
 inline constexpr UINT8 kMemoAlignLeft = 1;

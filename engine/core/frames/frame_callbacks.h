@@ -1,6 +1,6 @@
-// The frame's change callbacks that the control-type registry installs, declared here until the
-// frame module's own header takes over (then this file goes). Weak: a build without frames
-// installs no callback.
+// The frame's change callbacks as the control registry sees them. The registry is part of every
+// build; the frames (frame.h) only of one that holds the text-mode setup, so the registry refers
+// to them weakly: a build without frames installs no callback.
 #pragma once
 
 #include "uefi/base.h"

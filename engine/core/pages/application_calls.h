@@ -1,6 +1,6 @@
-// What the engine calls of the text-mode application and its pages, declared here until that
-// module's own header takes over (then this file goes). Weak: without it no text-mode page ever
-// runs.
+// What the engine calls of the text-mode application and its pages (page.h), as the rest of the
+// engine sees them: the driver does not link the text-mode setup, so these are weak, and without
+// it no text-mode page ever runs.
 #pragma once
 
 #include "uefi/base.h"
