@@ -224,10 +224,13 @@ PoolBuffer EngineItemValue(ITEM_DESCRIPTOR *descriptor) {
   CONTROL_INFO *question = QuestionOf(descriptor);
   if (question == nullptr) return PoolBuffer();
   switch (descriptor->Kind) {
-    case ITEM_KIND_PROMPT:
+    case ITEM_KIND_PROMPT: {
       if (question->ControlType == kControlTypeSubtitle)
         return HiiTextValue(question->HiiHandle, question->PromptToken);
-      return HiiTextValue(question->HiiHandle, GetIfrPromptToken(question->QuestionOpcode));
+      // A statement without a question header (a text row) has its prompt only in the record.
+      const UINT16 token = GetIfrPromptToken(question->QuestionOpcode);
+      return HiiTextValue(question->HiiHandle, token != 0 ? token : question->PromptToken);
+    }
     case ITEM_KIND_HELP:
       return HiiTextValue(question->HiiHandle, question->HelpToken);
     case ITEM_KIND_VALUE:

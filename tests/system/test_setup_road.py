@@ -20,6 +20,8 @@ ENGINE_SETUP_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
 DISPLAY_MODE_BYTE = 80  # "Setup Display Mode" on the first page
 DISPLAY_MODE_NATIVE = 2
 SAVE_REVIEW_OK = (677, 622)
+PASSED_LINK_ROW = (600, 390)  # in the "Administrator Password" row, right of its text
+ACCENT = (0x1C, 0xEC, 0xFE)
 ENTERED = r"graphical setup: 1024 x 768"
 ENDED = r"graphical setup: ended: (\S+)"
 
@@ -97,6 +99,8 @@ def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screen
         pc.send_key(key)
         pc.wait_idle()
     screens.save(pc, "setup-value-changed")
+    # The rows the focus passed on its way (the two password links) are plain again, not left filled.
+    assert pc.screenshot().convert("RGB").getpixel(PASSED_LINK_ROW) != ACCENT, "a focus fill stayed behind"
     pc.send_key("f10")
     pc.wait_idle()
     screens.save(pc, "setup-save-review")

@@ -629,6 +629,9 @@ ConvertedWrite ConvertWrite(UINT32 varIndex, UINT32 offset, UINTN width, const U
 
 EFI_STATUS WriteCachedValue(UINT32 varIndex, UINT32 offset, UINTN width, VOID *buffer, bool quiet) {
   if (buffer == nullptr) return EFI_INVALID_PARAMETER;
+  // A question without storage (offset 0xFFFF) has no bytes in its variable: its value is its driver's. Taken as an
+  // offset, the write would grow the variable past 64 KiB, which storage refuses, and every later save would fail.
+  if (offset == kNoStorageOffset) return EFI_UNSUPPORTED;
   ConvertedWrite write = ConvertWrite(varIndex, offset, width, static_cast<const UINT8 *>(buffer));
   EFI_STATUS status = CopyCacheBytes(kCacheWrite, gVariableCache, varIndex, write.Offset, write.Width,
                                      const_cast<UINT8 *>(write.Bytes));

@@ -83,7 +83,8 @@ EFI_STATUS CopyCacheBytes(UINTN Mode, VARIABLE_CACHE_ENTRY *Cache, UINT32 VarInd
 // cache). For the language the code becomes a position in the language list.
 EFI_STATUS GetCachedValue(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buffer, BOOLEAN UseDefaults = FALSE);
 // The write path: converts the language and order values, writes the working cache, writes the language through
-// to storage at once, runs HOOK_VARIABLE_CHANGED and marks setup modified.
+// to storage at once, runs HOOK_VARIABLE_CHANGED and marks setup modified. A question without storage (Offset
+// kNoStorageOffset) is refused with EFI_UNSUPPORTED and changes nothing.
 EFI_STATUS SetCachedValue(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buffer);
 // The same without the write-through, the hook and the modified mark.
 EFI_STATUS SetCachedValueQuiet(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buffer);

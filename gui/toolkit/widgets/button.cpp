@@ -412,6 +412,16 @@ void CButton::SetLabelBackground(UINT32 colour) {
   if (colour != 0 && colour != labelElement->GetFillColour()) labelElement->SetFillColour(colour);
 }
 
+// Whether the fill shown is one a look of this button put there, not one its owner set.
+bool CButton::ShowsLookFill() {
+  const UINT32 shown = GetElement()->GetFillColour();
+  if (shown == 0) return false;
+  for (UINT32 fill : mainFills) {
+    if (fill == shown) return true;
+  }
+  return mainFills[0] != 0 && shown == ((mainFills[0] & 0x00FFFFFF) | kSelectedAlpha);
+}
+
 void CButton::UpdateStateVisuals() {
   CControl::UpdateStateVisuals();
   const bool focused = IsFocused();
@@ -447,7 +457,13 @@ void CButton::UpdateStateVisuals() {
   } else {
     if (!ShowLookPicture(kLookNormal)) {
       picture_->SetShowImage(false);
-      SetFill(mainFill);
+      // The normal fill comes back even when it is none: a button drawn plain on its page (a link
+      // row) loses the fill of its last look instead of keeping it as the colour shown.
+      if (mainFill != 0) {
+        SetFill(mainFill);
+      } else if (ShowsLookFill()) {
+        GetElement()->SetFillColour(0);
+      }
     }
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColour);

@@ -78,6 +78,7 @@ class CButton : public CControl {
   bool ShowLookPicture(int look);
   void ShowIcon(int slot);
   void SetFill(UINT32 colour);
+  bool ShowsLookFill();
   void SetTextColour(UINT32 colour);
   void SetLabelBackground(UINT32 colour);
 

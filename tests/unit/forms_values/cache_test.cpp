@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/engine_globals.h"
+#include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
@@ -188,6 +189,21 @@ TEST_F(CacheTest, BookkeepingWritesAreNoSetupChange) {
   }
   SetCachedValue(kRoutedIndex, 0, sizeof(value), const_cast<UINT16 *>(&value));
   EXPECT_TRUE(gSetupModified);
+}
+
+// A question without storage keeps its value with its driver: a write there must not grow its variable to 64 KiB,
+// which storage refuses at every later save.
+TEST_F(CacheTest, AWriteWithoutStorageLeavesTheVariableAsItWas) {
+  OpenSetup();
+  SetWorking(kSetupIndex, {1, 2, 3, 4});
+  gSetupModified = FALSE;
+  for (UINTN width : {1u, 8u}) {
+    UINT64 value = 0x55;
+    EXPECT_EQ(SetCachedValue(kSetupIndex, kNoStorageOffset, width, &value), EFI_UNSUPPORTED) << width;
+    EXPECT_EQ(SetCachedValueQuiet(kSetupIndex, kNoStorageOffset, width, &value), EFI_UNSUPPORTED) << width;
+  }
+  EXPECT_EQ(Cached(kSetupIndex), (std::vector<UINT8>{1, 2, 3, 4}));
+  EXPECT_FALSE(gSetupModified);
 }
 
 TEST_F(CacheTest, AShortPasswordVariableIsWidenedWhenSetupOpens) {

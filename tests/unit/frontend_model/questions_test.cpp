@@ -393,6 +393,34 @@ TEST_F(QuestionsTest, AQuestionWithARefreshIntervalShowsAValueADriverStoredOnThe
   EXPECT_EQ(descriptor->RefreshCountdown, 1);  // reloaded for the next tick
 }
 
+// A text statement has no question header: its prompt is the one of its record, its value the second text.
+class TextRowTest : public ValuesTest {};
+
+TEST_F(TextRowTest, ATextRowShowsItsPromptAndItsValue) {
+  Publish(FormSet([](IfrBuilder &ifr) { ifr.Text(0x40, 0x41, 0x42); }),
+          {{0x40, u"Board"}, {0x41, u"Help"}, {0x42, u"Reference Desktop"}});
+  OpenSetup();
+  CONTROL_INFO *text = nullptr;
+  for (UINT32 page = 1; page < GetPageCount() && text == nullptr; ++page) {
+    UINT32 count = 0;
+    if (EFI_ERROR(GetPageControlCount(page, &count))) continue;
+    for (UINT32 i = 0; i < count && text == nullptr; ++i) {
+      CONTROL_INFO *control = nullptr;
+      if (!EFI_ERROR(GetPageControl(page, i, &control)) && control->ControlType == kControlTypeText) text = control;
+    }
+  }
+  ASSERT_NE(text, nullptr);
+  Tree tree;
+  ITEM_NODE *row = BuildQuestionRow(&tree.body, text);
+  ASSERT_NE(row, nullptr);
+  PoolBuffer prompt = GetItemValue(NodeDescriptor(row->FirstChild));
+  PoolBuffer value = GetItemValue(NodeDescriptor(row->FirstChild->Next));
+  ASSERT_TRUE(prompt);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const CHAR16 *>(prompt.Data())), u"Board");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const CHAR16 *>(value.Data())), u"Reference Desktop");
+}
+
 TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
   struct Case {
     UINT16 type;

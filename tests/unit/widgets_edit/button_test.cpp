@@ -116,6 +116,19 @@ TEST(Button, LooksFollowTheState) {
   EXPECT_EQ(label->GetForeColour(), 0xFF777777u);
 }
 
+TEST(Button, AButtonWithoutANormalFillLosesTheFocusFill) {
+  Scene scene;
+  Item item;
+  Item otherItem;
+  CButton *link = MakeButton(scene, item, std::move(Attributes().Number(336, 0xFF1CECFE)));
+  CButton *other = MakeButton(scene, otherItem);
+  CElement *main = link->GetElement();
+  scene.session.manager.SetFocus(main);
+  EXPECT_EQ(main->GetFillColour(), 0xFF1CECFEu);
+  scene.session.manager.SetFocus(other->GetElement());
+  EXPECT_EQ(main->GetFillColour(), 0u) << "the focus fill stays behind on a plain button";
+}
+
 TEST(Button, AnIconLeftOfWrappedTextSizesTheButton) {
   Scene scene;
   Item item;
