@@ -18,6 +18,9 @@ from test_setup_road import HAS_PAGES, _enter_setup, needs_driver
 
 SCREENSHOT_NAME = re.compile(r"^\d{12}\.BMP$", re.IGNORECASE)
 BMP_SIZE_1024_768 = 54 + 4 * 1024 * 768
+# The clocks on the screen (top right, the System Time row) may tick between the picture taken here and F12: a few
+# digits may differ, nothing more.
+MAX_CHANGED_PIXELS = 4000
 # The first row of the chooser's drive list.
 FIRST_DRIVE_ROW = (400, 305)
 
@@ -46,4 +49,5 @@ def test_f12_writes_the_screen_to_the_usb_stick_as_a_bmp(pc, tmp_path, screens):
         described = subprocess.run(["identify", str(saved)], capture_output=True, text=True, check=True).stdout
         assert "1024x768" in described
     picture = Image.open(io.BytesIO(data)).convert("RGB")
-    assert ImageChops.difference(picture, before).getbbox() is None, "the file is not the screen F12 was pressed on"
+    changed = sum(1 for pixel in ImageChops.difference(picture, before).getdata() if pixel != (0, 0, 0))
+    assert changed <= MAX_CHANGED_PIXELS, f"the file is not the screen F12 was pressed on ({changed} pixels differ)"
