@@ -21,8 +21,6 @@ BMP_SIZE_1024_768 = 54 + 4 * 1024 * 768
 # The clocks on the screen (top right, the System Time row) may tick between the picture taken here and F12: a few
 # digits may differ, nothing more.
 MAX_CHANGED_PIXELS = 4000
-# The first row of the chooser's drive list.
-FIRST_DRIVE_ROW = (400, 305)
 
 
 @needs_driver
@@ -36,7 +34,7 @@ def test_f12_writes_the_screen_to_the_usb_stick_as_a_bmp(pc, tmp_path, screens):
     pc.send_key("f12")
     pc.wait_idle()
     screens.save(pc, "usb-drive-chooser")
-    pc.click(*FIRST_DRIVE_ROW)
+    pc.send_key("ret")  # the first drive's row has the focus
     pc.wait_idle()
 
     added = [name for name in set(pc.list_files("usb")) - old if SCREENSHOT_NAME.match(name.rsplit("/", 1)[-1])]
