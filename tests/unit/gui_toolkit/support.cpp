@@ -2,13 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/toolkit/clock.h"
-
-// The timer service defines the clock; these tests run the manager on a virtual one instead.
-UINT64 TscToMilliseconds(UINT64 tsc) {
-  return tsc / 1000000;
-}
-
 namespace gui_test {
 
 UINT64 Session::clockMs = 0;
