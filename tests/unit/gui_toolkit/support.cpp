@@ -35,6 +35,7 @@ Session::~Session() {
   manager.textInput = nullptr;
   router.ClearRoots();
   router.SetKeyTarget(nullptr);
+  compositor.SetKeyFallback(nullptr);
   compositor.Detach();
   root->Release();
   FreeBitmapCache();
