@@ -34,32 +34,48 @@ VARIABLE_INFO_SIZE = 128
 VARIABLE_NAME_CHARS = 40
 
 GLOBAL_VARIABLE_GUID = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
+MAIN_FORMSET_GUID = "7B59104A-C00D-4158-87FF-F04D6396A915"
+CHANGE_FLAG_GUID = "2827F36B-ED7A-4013-A21A-A20988110B1C"
 VARIABLE_FLAG_NO_WRITE_BACK = 0x2
 VARIABLE_FLAG_CACHE_ONLY = 0x4
 VARIABLE_FLAG_EFI_STORE = 0x1000
-STATIC_VARIABLE_COUNT = 26  # through index 25, the last fixed one (the driver-option deletion)
+CHANGE_FLAG_VARSTORE_ID = 0xF017
+# Indices 1-15, 22-25 and 47-54 are plain UEFI variables whoever declares them: a shorter list would let the
+# stores of other drivers' formsets land there and bypass their configuration routing. So the list has every
+# index through 54, and a formset's own stores come behind it.
+STATIC_VARIABLE_COUNT = 55
 UNUSED_VARIABLE_GUID = "5A3C71E2-0B4D-4F86-9C1E-7D2B8A60F493"
 
-# The engine's fixed indices (name, vendor GUID, size, flags); the others are placeholders that are never stored.
+# The engine's fixed indices (name, vendor GUID, size, flags, varstore id); the others are placeholders that are
+# never stored.
 STATIC_VARIABLES = {
-    0: ("Setup", "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9", 451, VARIABLE_FLAG_EFI_STORE),
-    1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0),
-    2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0),
-    5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0),
-    7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0),
-    8: ("LegacyDevOrder", "A56074DB-65FE-45F7-BD21-2D2BDD8E9652", 0, 0),
-    23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0),
+    0: ("Setup", "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9", 451, VARIABLE_FLAG_EFI_STORE, 0),
+    1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0, 0),
+    2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0, 0),
+    5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0, 0),
+    7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
+    8: ("LegacyDevOrder", "A56074DB-65FE-45F7-BD21-2D2BDD8E9652", 0, 0, 0),
+    # The change flag: set when a save stores a setting that needs a reset; the board's menu declares the same store.
+    17: ("SetupChangeFlag", CHANGE_FLAG_GUID, 2, VARIABLE_FLAG_EFI_STORE, CHANGE_FLAG_VARSTORE_ID),
+    23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
+    # The secure-boot state that setup shows: written into the browser's copy only, never stored from it.
+    47: ("SecureVarPresent", MAIN_FORMSET_GUID, 6, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    48: ("SetupMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    49: ("SecureBoot", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    50: ("VendorKeys", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    51: ("AuditMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    52: ("DeployedMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
 }
 
 
-def variable_info(name, guid, size, flags):
+def variable_info(name, guid, size, flags, varstore_id=0):
     record = bytearray(VARIABLE_INFO_SIZE)
     record[0:16] = uuid.UUID(guid).bytes_le
     encoded = name.encode("utf-16-le")
     if len(encoded) // 2 >= VARIABLE_NAME_CHARS:
         raise ImageError(f"variable name too long: {name}")
     record[16:16 + len(encoded)] = encoded
-    struct.pack_into("<IIIHH", record, 96, 0, 0, flags, 0, 0)
+    struct.pack_into("<IIIHH", record, 96, 0, varstore_id, flags, 0, 0)
     struct.pack_into("<H", record, 120, size)
     return bytes(record)
 
