@@ -36,6 +36,8 @@ VARIABLE_NAME_CHARS = 40
 GLOBAL_VARIABLE_GUID = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
 MAIN_FORMSET_GUID = "7B59104A-C00D-4158-87FF-F04D6396A915"
 CHANGE_FLAG_GUID = "2827F36B-ED7A-4013-A21A-A20988110B1C"
+LEGACY_ORDER_GUID = "A56074DB-65FE-45F7-BD21-2D2BDD8E9652"
+BOOT_SERVICE_ACCESS = 0x2
 VARIABLE_FLAG_NO_WRITE_BACK = 0x2
 VARIABLE_FLAG_CACHE_ONLY = 0x4
 VARIABLE_FLAG_EFI_STORE = 0x1000
@@ -46,17 +48,24 @@ CHANGE_FLAG_VARSTORE_ID = 0xF017
 STATIC_VARIABLE_COUNT = 55
 UNUSED_VARIABLE_GUID = "5A3C71E2-0B4D-4F86-9C1E-7D2B8A60F493"
 
-# The engine's fixed indices (name, vendor GUID, size, flags, varstore id); the others are placeholders that are
-# never stored.
+# The engine's fixed indices (name, vendor GUID, size, flags, varstore id[, attributes]); the others are
+# placeholders that are never stored.
 STATIC_VARIABLES = {
     0: ("Setup", "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9", 451, VARIABLE_FLAG_EFI_STORE, 0),
     1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0, 0),
     2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0, 0),
     5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0, 0),
     7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
-    8: ("LegacyDevOrder", "A56074DB-65FE-45F7-BD21-2D2BDD8E9652", 0, 0, 0),
+    8: ("LegacyDevOrder", LEGACY_ORDER_GUID, 0, 0, 0),
+    # The counts the boot-order pages read; the boot module writes them by name at every enumeration.
+    11: ("BootManager", "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    12: ("BootNowCount", "052E6EB0-F240-42C5-8309-45874545C6B4", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    15: ("LegacyGroup", LEGACY_ORDER_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
     # The change flag: set when a save stores a setting that needs a reset; the board's menu declares the same store.
     17: ("SetupChangeFlag", CHANGE_FLAG_GUID, 2, VARIABLE_FLAG_EFI_STORE, CHANGE_FLAG_VARSTORE_ID),
+    # The count of the formsets parsed at run time, which the merge writes by name.
+    18: ("DynamicPageCount", "B63BF800-F267-4F55-9217-E97FB3B69846", 8, VARIABLE_FLAG_EFI_STORE, 0, BOOT_SERVICE_ACCESS),
+    22: ("DriverManager", "C0B4FB05-15E5-4588-9FE9-B3D39C067715", 2, 0, 0, BOOT_SERVICE_ACCESS),
     23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
     # The secure-boot state that setup shows: written into the browser's copy only, never stored from it.
     47: ("SecureVarPresent", MAIN_FORMSET_GUID, 6, VARIABLE_FLAG_NO_WRITE_BACK, 0),
@@ -68,14 +77,14 @@ STATIC_VARIABLES = {
 }
 
 
-def variable_info(name, guid, size, flags, varstore_id=0):
+def variable_info(name, guid, size, flags, varstore_id=0, attributes=0):
     record = bytearray(VARIABLE_INFO_SIZE)
     record[0:16] = uuid.UUID(guid).bytes_le
     encoded = name.encode("utf-16-le")
     if len(encoded) // 2 >= VARIABLE_NAME_CHARS:
         raise ImageError(f"variable name too long: {name}")
     record[16:16 + len(encoded)] = encoded
-    struct.pack_into("<IIIHH", record, 96, 0, varstore_id, flags, 0, 0)
+    struct.pack_into("<IIIHH", record, 96, attributes, varstore_id, flags, 0, 0)
     struct.pack_into("<H", record, 120, size)
     return bytes(record)
 

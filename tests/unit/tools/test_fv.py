@@ -147,15 +147,19 @@ def test_static_variable_list_holds_every_fixed_index_through_54():
         name = blob[at + 16 : at + 96].decode("utf-16-le").split("\0")[0]
         attributes, varstore_id, flags = struct.unpack_from("<III", blob, at + 96)
         (size,) = struct.unpack_from("<H", blob, at + 120)
-        return name, varstore_id, flags, size
+        return name, attributes, varstore_id, flags, size
 
     expected = {
-        0: ("Setup", 0, 0x1000, 451),
-        5: ("ZYMQRXSetup", 0, 0, 81),
-        17: ("SetupChangeFlag", 0xF017, 0x1000, 2),
-        47: ("SecureVarPresent", 0, 0x2, 6),
-        52: ("DeployedMode", 0, 0x2, 1),
-        54: ("Unused54", 0, 0x6, 0),
+        0: ("Setup", 0, 0, 0x1000, 451),
+        5: ("ZYMQRXSetup", 0, 0, 0, 81),
+        11: ("BootManager", 2, 0, 0, 2),
+        12: ("BootNowCount", 2, 0, 0, 2),
+        17: ("SetupChangeFlag", 0, 0xF017, 0x1000, 2),
+        18: ("DynamicPageCount", 2, 0, 0x1000, 8),
+        22: ("DriverManager", 2, 0, 0, 2),
+        47: ("SecureVarPresent", 0, 0, 0x2, 6),
+        52: ("DeployedMode", 0, 0, 0x2, 1),
+        54: ("Unused54", 0, 0, 0x6, 0),
     }
     for index, want in expected.items():
         assert record(index) == want, index
