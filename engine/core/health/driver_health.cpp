@@ -237,6 +237,10 @@ EFI_STATUS RefreshDriverHealthList(UINT16 DriverIndex) {
   return status;
 }
 
+CHAR16 *GetDriverHealthControllerText(UINT16 NodeIndex) {
+  return GetDriverHealthControllerText(GetDriverHealthNode(NodeIndex));
+}
+
 DRIVER_HEALTH_NODE *GetDriverHealthNode(UINTN Index) {
   DRIVER_HEALTH_NODE *node = gNodes;
   for (UINTN i = 0; node != nullptr && i < Index; ++i) node = node->Next;
