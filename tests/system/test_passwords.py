@@ -191,3 +191,51 @@ def test_three_wrong_setup_passwords_keep_setup_shut(make_pc):
     pc.wait_for_line(r"Password prompt: every try failed")
     with pytest.raises(Exception):
         pc.wait_for_line(SETUP_ENDED + "|" + emulated_pc.LOADER_STARTED, timeout=20)
+
+
+DEVICES_TAB_KEYS = ("right", "right")  # from Main, where setup opens
+DRIVE_SECURITY_LINK = (82, 331)
+DRIVER_HEALTH_LINK = (82, 359)
+FIRST_ROW = (80, 167)
+ROW_PITCH = 28
+ROW_AREA_LEFT, ROW_AREA_RIGHT = 20, 700
+
+
+def _row_has_text(screen, index: int) -> bool:
+    y = FIRST_ROW[1] + index * ROW_PITCH
+    strip = screen.convert("RGB").crop((ROW_AREA_LEFT, y - 6, ROW_AREA_RIGHT, y + 6))
+    return ink_fraction(strip) > 0.02
+
+
+def _open(pc, *steps) -> None:
+    for step in steps:
+        if isinstance(step, tuple):
+            pc.click(*step)
+        else:
+            pc.send_key(step)
+        pc.wait_idle()
+
+
+@pytest.mark.screens
+def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers(pc, screens):
+    pc.wait_idle()
+    pc.send_key("del")
+    pc.wait_for_line(SETUP_ENTERED)
+    pc.wait_idle()
+    _open(pc, *DEVICES_TAB_KEYS, DRIVE_SECURITY_LINK)
+    screens.save(pc, "setup-drive-security")
+    listing = pc.screenshot()
+    assert _row_has_text(listing, 0) and not _row_has_text(listing, 1), "one row for the board's one drive"
+    _open(pc, FIRST_ROW)
+    screens.save(pc, "setup-drive")
+    assert pc.screenshot().tobytes() != listing.tobytes(), "the drive's row opens its page"
+
+    _open(pc, "esc", "esc", DRIVER_HEALTH_LINK)
+    health = pc.screenshot()
+    assert _row_has_text(health, 0) and not _row_has_text(health, 1), "one row for the board's one health driver"
+    _open(pc, FIRST_ROW)
+    screens.save(pc, "setup-driver-health")
+    # The board's driver reports one controller and six children, one in each health state.
+    controllers = pc.screenshot()
+    rows = [_row_has_text(controllers, index) for index in range(8)]
+    assert rows == [True] * 7 + [False], f"controller rows: {rows}"
