@@ -172,6 +172,17 @@ def test_an_administrator_password_guards_setup_from_the_hot_key(make_pc):
     assert "nobody" not in log, "a typed password on the debug console"
 
 
+def test_a_failed_boot_meets_the_setup_password_too(make_pc):
+    pc = _with_passwords(make_pc, "", "root")
+    with open(pc.drives.disk, "r+b") as disk:  # no loader anywhere: the boot fails and setup opens
+        size = disk.seek(0, 2)
+        disk.truncate(0)
+        disk.truncate(size)
+    pc.start()
+    _wrong_then(pc, ["root"])
+    pc.wait_for_line(r"Password prompt: login level 2")
+
+
 @pytest.mark.xfail(strict=True, reason="the build's setup data carries no static pages yet, so the OS's request "
                                        "finds no start page and POST boots on")
 def test_the_os_request_for_setup_meets_the_same_password(make_pc):
