@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """POST's part of the start on the emulated PC, with the boot time-out at 0: from the setup driver's entry, and from
-the start of the POST flow, to the moment the board is told that a loader is about to start.
+the start of the POST flow, to the moment the board is told that a loader is about to start. Between the two the
+other drivers of our volume are dispatched and the board connects the devices again, so the setup driver's own time
+is its entry plus its POST flow.
 
 The times are taken on the host as the debug-console lines arrive, so each figure carries a millisecond or so of
 transport. The PC's first start formats the variable store; the time-out is then set to 0 and the PC started again.
@@ -20,6 +22,7 @@ from harness import PC, make_images  # noqa: E402
 from test_passwords import put_variable  # noqa: E402
 
 ENTRY = r"vorn: engine strings and font registered"
+ENTRY_DONE = r"vorn: engine entry: "
 POST_FLOW = r"VornBootManager: running the POST flow"
 BEFORE_BOOT = r"VornBoard: board: before boot"
 ALL_ACCESS = varstore.ATTR_NON_VOLATILE | varstore.ATTR_BOOTSERVICE_ACCESS | varstore.ATTR_RUNTIME_ACCESS
@@ -43,6 +46,8 @@ def main() -> int:
             pc.start()
             pc.wait_for_line(ENTRY)
             entry = time.monotonic()
+            pc.wait_for_line(ENTRY_DONE)
+            entered = time.monotonic()
             pc.wait_for_line(POST_FLOW)
             flow = time.monotonic()
             pc.wait_for_line(BEFORE_BOOT)
@@ -50,7 +55,9 @@ def main() -> int:
         finally:
             pc.close()
     print(f"post_entry_to_boot {round((boot - entry) * 1000)} ms")
+    print(f"post_driver_entry {round((entered - entry) * 1000)} ms")
     print(f"post_flow_to_boot {round((boot - flow) * 1000)} ms")
+    print(f"post_driver_own_to_boot {round((entered - entry + boot - flow) * 1000)} ms")
     return 0
 
 
