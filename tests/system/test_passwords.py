@@ -183,6 +183,14 @@ def test_a_failed_boot_meets_the_setup_password_too(make_pc):
     pc.wait_for_line(r"Password prompt: login level 2")
 
 
+def test_the_boot_menu_key_meets_the_setup_password_before_the_menu(make_pc):
+    pc = _with_passwords(make_pc, "", "root").start()
+    pc.wait_idle()
+    pc.send_key("f8")
+    _wrong_then(pc, ["root"])
+    pc.wait_for_line(r"Password prompt: login level 2")
+
+
 @pytest.mark.xfail(strict=True, reason="the build's setup data carries no static pages yet, so the OS's request "
                                        "finds no start page and POST boots on")
 def test_the_os_request_for_setup_meets_the_same_password(make_pc):
