@@ -8,6 +8,7 @@ lets the boot go on.
 import hashlib
 import struct
 import subprocess
+import time
 import shutil
 import uuid
 from pathlib import Path
@@ -235,6 +236,21 @@ def _open(pc, *steps) -> None:
         pc.wait_idle()
 
 
+def _rows(screen) -> list[bool]:
+    return [_row_has_text(screen, index) for index in range(8)]
+
+
+def _until_rows(pc, count: int, timeout: float = 15.0):
+    """The screen once it shows `count` rows: a page may still slide in when setup says it is idle."""
+    deadline = time.monotonic() + timeout
+    while True:
+        screen = pc.screenshot()
+        rows = _rows(screen)
+        if rows == [True] * count + [False] * (8 - count) or time.monotonic() > deadline:
+            return screen, rows
+        time.sleep(0.3)
+
+
 @pytest.mark.screens
 def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers(pc, screens):
     pc.wait_idle()
@@ -242,19 +258,20 @@ def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers
     pc.wait_for_line(SETUP_ENTERED)
     pc.wait_idle()
     _open(pc, *DEVICES_TAB_KEYS, DRIVE_SECURITY_LINK)
+    _, rows = _until_rows(pc, 1)
     screens.save(pc, "setup-drive-security")
-    listing = pc.screenshot()
-    assert _row_has_text(listing, 0) and not _row_has_text(listing, 1), "one row for the board's one drive"
+    assert rows == [True] + [False] * 7, f"one row for the board's one drive: {rows}"
+    # The drive's page: five state lines and the two passwords.
     _open(pc, FIRST_ROW)
+    _, rows = _until_rows(pc, 7)
     screens.save(pc, "setup-drive")
-    assert pc.screenshot().tobytes() != listing.tobytes(), "the drive's row opens its page"
+    assert rows == [True] * 7 + [False], f"drive page rows: {rows}"
 
     _open(pc, "esc", "esc", DRIVER_HEALTH_LINK)
-    health = pc.screenshot()
-    assert _row_has_text(health, 0) and not _row_has_text(health, 1), "one row for the board's one health driver"
-    _open(pc, FIRST_ROW)
-    screens.save(pc, "setup-driver-health")
+    _, rows = _until_rows(pc, 1)
+    assert rows == [True] + [False] * 7, f"one row for the board's one health driver: {rows}"
     # The board's driver reports one controller and six children, one in each health state.
-    controllers = pc.screenshot()
-    rows = [_row_has_text(controllers, index) for index in range(8)]
+    _open(pc, FIRST_ROW)
+    _, rows = _until_rows(pc, 7)
+    screens.save(pc, "setup-driver-health")
     assert rows == [True] * 7 + [False], f"controller rows: {rows}"
