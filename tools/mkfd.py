@@ -55,6 +55,9 @@ STATIC_VARIABLES = {
     1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0, 0),
     2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0, 0),
     5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0, 0),
+    # The drive-security page's record: the engine fills it for the chosen drive, and a save never stores it (the
+    # page's password fields go to the drive, not into a variable).
+    6: ("IDESecDev", "3DD0DE67-02D7-4129-914A-9F377CC34B0D", 146, VARIABLE_FLAG_NO_WRITE_BACK, 0),
     7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
     8: ("LegacyDevOrder", LEGACY_ORDER_GUID, 0, 0, 0),
     # The counts the boot-order pages read; the boot module writes them by name at every enumeration.
@@ -75,6 +78,33 @@ STATIC_VARIABLES = {
     51: ("AuditMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
     52: ("DeployedMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
 }
+
+
+# Special controls: a question whose condition tests a question of a store with one of these GUIDs stands for a
+# list, one row per position. The first 16 bits of that store count the positions.
+SPECIAL_CONTROL_INFO_SIZE = 128
+SPECIAL_FLAG_RUNS_ACTION = 0x1
+SPECIAL_KIND_DRIVE_SECURITY = 8
+SPECIAL_KIND_HEALTH_DRIVERS = 16
+SPECIAL_KIND_HEALTH_CONTROLLERS = 17
+SPECIAL_CONTROLS = [
+    ("3DD0DE67-02D7-4129-914A-9F377CC34B0D", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_DRIVE_SECURITY),  # "IDESecDev"
+    ("6A0F8D2B-43C1-4E5A-9B7D-2C81E4F05A93", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_HEALTH_DRIVERS),  # "DrvHealthDrvCnt"
+    ("58279C2D-FB19-466E-B42E-CD437016DC25", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_HEALTH_CONTROLLERS),  # "DrvHealthCtrlCnt"
+]
+
+
+def special_control_list():
+    header = 4 + 4 * len(SPECIAL_CONTROLS)
+    blob = bytearray(struct.pack("<I", len(SPECIAL_CONTROLS)))
+    for index in range(len(SPECIAL_CONTROLS)):
+        blob += struct.pack("<I", header + index * SPECIAL_CONTROL_INFO_SIZE)
+    for guid, flags, kind in SPECIAL_CONTROLS:
+        record = bytearray(SPECIAL_CONTROL_INFO_SIZE)
+        record[0:16] = uuid.UUID(guid).bytes_le
+        struct.pack_into("<II", record, 96, flags, kind)
+        blob += record
+    return bytes(blob)
 
 
 def variable_info(name, guid, size, flags, varstore_id=0, attributes=0):
@@ -115,9 +145,11 @@ def empty_setup_data():
     variable_list = static_variable_list()
     formset_lengths = variables + len(variable_list)
     special = formset_lengths  # the formset length table is empty: it ends where it starts
-    guid_info = special + 4
+    special_list = special_control_list()
+    guid_info = (special + len(special_list) + 3) & ~3
     blob = bytearray(guid_info + 8)  # a count of 0 and a first offset of 0
     blob[variables:variables + len(variable_list)] = variable_list
+    blob[special:special + len(special_list)] = special_list
     struct.pack_into("<7I", blob, 40, screen, pages, controls, variables, formset_lengths, special, guid_info)
     struct.pack_into("<HH", blob, screen + 8, SETUP_TITLE_STRING, SETUP_VERSION_STRING)
     return bytes(blob)

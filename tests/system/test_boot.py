@@ -1,6 +1,9 @@
 """Power-on to a booted PC: it shows something, and what the firmware stores survives a reset and a power cycle."""
 
+import subprocess
+import tempfile
 import uuid
+from pathlib import Path
 
 import pytest
 
@@ -50,3 +53,43 @@ def test_typed_keys_reach_the_booted_loader(pc):
     pc.send_key("ret")
     verdict = pc.wait_for_line(f"{emulated_pc.KEYBOARD_OK}|{emulated_pc.KEYBOARD_MISMATCH}")
     assert verdict.group(0) == emulated_pc.KEYBOARD_OK
+
+
+SETUP_ENTERED = r"graphical setup: 1024 x 768"
+RETURNING = "Vorn test OS loader: returning"
+
+
+def _blank_disk(pc) -> None:
+    with open(pc.drives.disk, "r+b") as disk:
+        size = disk.seek(0, 2)
+        disk.truncate(0)
+        disk.truncate(size)
+
+
+def _returning_loader(pc) -> None:
+    """The disk's loader says it started, then returns to the firmware."""
+    target = emulated_pc.fat_target(pc.drives.disk)
+    config = emulated_pc.loader_config().split("while true", 1)[0] + f"echo {RETURNING}\nexit\n"
+    with tempfile.TemporaryDirectory() as scratch:
+        workdir = Path(scratch)
+        loader = workdir / "BOOTX64.EFI"
+        subprocess.run(["grub-mkimage", "-O", "x86_64-efi", "-p", "/EFI/BOOT", "-o", str(loader),
+                        *emulated_pc.GRUB_MODULES, "minicmd"], check=True, capture_output=True)
+        emulated_pc._put_file(target, "EFI/BOOT/BOOTX64.EFI", loader.read_bytes(), workdir)
+        emulated_pc._put_file(target, "EFI/BOOT/grub.cfg", config.encode(), workdir)
+
+
+def test_without_a_loader_post_opens_setup(make_pc):
+    pc = make_pc()
+    _blank_disk(pc)
+    pc.start()
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    pc.wait_for_line(SETUP_ENTERED)
+
+
+def test_a_loader_that_returns_is_left_and_setup_opens(make_pc):
+    pc = make_pc()
+    _returning_loader(pc)
+    pc.start()
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    pc.wait_for_line(SETUP_ENTERED)
