@@ -3,7 +3,10 @@
 // reference kept beside this file and written where the screenshots are collected.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 
@@ -385,6 +388,36 @@ Difference Compare(const std::vector<UINT32> &a, const std::vector<UINT32> &b) {
   return {sum / (3.0 * static_cast<double>(a.size())), static_cast<double>(far) / static_cast<double>(a.size())};
 }
 
+// Text contrast as the look asks for it (relative luminance, 4.5:1 for body text).
+double Channel(UINT32 c) {
+  const double v = c / 255.0;
+  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double Luminance(UINT32 rgb) {
+  return 0.2126 * Channel((rgb >> 16) & 0xFF) + 0.7152 * Channel((rgb >> 8) & 0xFF) + 0.0722 * Channel(rgb & 0xFF);
+}
+double Contrast(UINT32 a, UINT32 b) {
+  const double la = Luminance(a) + 0.05, lb = Luminance(b) + 0.05;
+  return la > lb ? la / lb : lb / la;
+}
+
+// The contrast of a widget's text on its ground, read from the picture: the ground is the colour
+// most of the widget shows, the text the colour that stands out most from it (a glyph's core).
+double TextContrastIn(const gfx::Bitmap &picture, const CElement &element) {
+  std::map<UINT32, size_t> counts;
+  const INT32 x0 = element.GetAbsoluteX(), y0 = element.GetAbsoluteY();
+  for (INT32 y = y0; y < y0 + element.GetHeight(); ++y)
+    for (INT32 x = x0; x < x0 + element.GetWidth(); ++x) ++counts[picture.PixelAt(x, y) & 0x00FFFFFF];
+  UINT32 ground = 0;
+  size_t most = 0;
+  for (const auto &[colour, n] : counts) {
+    if (n > most) most = n, ground = colour;
+  }
+  double best = 1.0;
+  for (const auto &[colour, n] : counts) best = std::max(best, Contrast(colour, ground));
+  return best;
+}
+
 // The typeface reads the font's bytes in place: they live for the whole test program.
 gfx::Ref<gfx::Typeface> SheetTypeface() {
   static std::string *bytes = [] {
@@ -425,6 +458,11 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
   for (int look = 0; look < kLookCount; ++look)
     Caption(sheet, kNameWidth + look * kCellWidth + kGap, 16, kCellWidth, kLookNames[look], theme::TextMuted,
             theme::kFontSmall);
+  // The focused look of every widget that shows a text, to check its contrast once drawn.
+  const std::vector<UINT32> kTextKinds = {CONTROL_TYPE_STATIC_TEXT, 1002, 1006, CONTROL_TYPE_DROP_DOWN,
+                                          CONTROL_TYPE_DATE_EDITOR, CONTROL_TYPE_TIME_EDITOR, CONTROL_TYPE_LIST_ITEM,
+                                          1014, 1022, 2008};
+  std::vector<std::pair<UINT32, CElement *>> focusedTexts;
   INT32 y = 56;
   for (const Kind &kind : kinds) {
     Caption(sheet, kGap * 2, y + 4, kNameWidth - kGap * 2, kind.name, theme::TextMuted, theme::kFontSmall);
@@ -460,6 +498,8 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
       control->SetFocusable(true);
       control->SetState(kControlNormal);
       PutLook(control, static_cast<Look>(look));
+      if (look == kFocused && std::find(kTextKinds.begin(), kTextKinds.end(), kind.type) != kTextKinds.end())
+        focusedTexts.emplace_back(kind.type, control->GetElement());
     }
     y += kind.height + kGap;
   }
@@ -480,6 +520,11 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
   sheet->AddDirtySubtree();
   for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
   const gfx::Bitmap &picture = session.compositor.BackBuffer();
+
+  // The focus is plain to see and still readable: every focused text keeps 4.5:1 on its ground.
+  for (const auto &[type, element] : focusedTexts) {
+    EXPECT_GE(TextContrastIn(picture, *element), 4.5) << "control type " << type;
+  }
 
   const char *shots = std::getenv("VORN_SCREENSHOT_DIR");
   const std::string out = std::string(shots != nullptr ? shots : VORN_SHEET_OUTPUT_DIR) + "/widget_sheet.png";
