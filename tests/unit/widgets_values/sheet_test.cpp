@@ -459,9 +459,16 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
     Caption(sheet, kNameWidth + look * kCellWidth + kGap, 16, kCellWidth, kLookNames[look], theme::TextMuted,
             theme::kFontSmall);
   // The focused look of every widget that shows a text, to check its contrast once drawn.
-  const std::vector<UINT32> kTextKinds = {CONTROL_TYPE_STATIC_TEXT, 1002, 1006, CONTROL_TYPE_DROP_DOWN,
-                                          CONTROL_TYPE_DATE_EDITOR, CONTROL_TYPE_TIME_EDITOR, CONTROL_TYPE_LIST_ITEM,
-                                          1014, 1022, 2008};
+  const std::vector<UINT32> kTextKinds = {CONTROL_TYPE_STATIC_TEXT,
+                                          1002,
+                                          1006,
+                                          CONTROL_TYPE_DROP_DOWN,
+                                          CONTROL_TYPE_DATE_EDITOR,
+                                          CONTROL_TYPE_TIME_EDITOR,
+                                          CONTROL_TYPE_LIST_ITEM,
+                                          1014,
+                                          1022,
+                                          2008};
   std::vector<std::pair<UINT32, CElement *>> focusedTexts;
   INT32 y = 56;
   for (const Kind &kind : kinds) {
