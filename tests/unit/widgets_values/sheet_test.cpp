@@ -64,7 +64,7 @@ void ThemeColours(Attributes &a) {
       .Number(ATTR_TEXT_COLOR_HOVERED, theme::Text)
       .Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, theme::Accent)
       .Number(ATTR_FILL_COLOR_FOCUSED, theme::AccentDim)
-      .Number(ATTR_FILL_COLOR_HOVERED, theme::SurfaceRaised)
+      .Number(ATTR_FILL_COLOR_HOVERED, theme::BorderStrong)
       .Number(ATTR_FILL_COLOR_HOVERED_FOCUSED, theme::AccentDim)
       .Number(ATTR_BORDER_NORMAL, theme::Border)
       .Number(ATTR_BORDER_FOCUSED, theme::Accent)
