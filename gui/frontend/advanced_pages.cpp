@@ -409,15 +409,18 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
       prompt->ItemKey = subtitle ? kKeyFixedHeading : kKeyFixedPrompt;
     }
   }
-  if (type == kControlTypeText && prompt != nullptr && PromptIs(question, kSeparatorPrompt)) {
+  const bool separator = type == kControlTypeText && prompt != nullptr && PromptIs(question, kSeparatorPrompt);
+  if (separator) {
     prompt->ControlType = kWidgetSeparator;
     prompt->ItemKey = kKeySeparator;
     prompt->DisplayStyle = 0;
-    if (value != nullptr) {
-      RemoveChildNode(row, value);
-      FreePageSubtree(value);
-      value = nullptr;
-    }
+  }
+  // A password row is its prompt button alone: the value is never shown, and a value box beside
+  // the row-wide button wrapped under it, into the next row.
+  if ((separator || type == kControlTypePassword) && value != nullptr) {
+    RemoveChildNode(row, value);
+    FreePageSubtree(value);
+    value = nullptr;
   }
   if (type == kControlTypeRef) {
     ITEM_NODE *arrow = NewEngineNode(nullptr, ITEM_KIND_PROMPT, question, kWidgetImage, kKeySubmenuArrow);
