@@ -4,6 +4,7 @@
 
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/hii/engine_strings.h"
@@ -432,6 +433,8 @@ void ShowCurrentFirmwareInfo() {
   FLASH_UPDATE_PROTOCOL *flash = ResidentFlashDriver();
   // Without a flash driver there is no running firmware to describe: the lines stay empty.
   if (flash == nullptr) return;
+  DebugPrint(0, "update: running firmware %a %a%a\n", RunningFirmwareModel(), RunningFirmwareVersionMajor(),
+             RunningFirmwareVersionMinor());
   SetPrefixedLine(kStrQvModelLine, kStrQvModel, u" ", RunningFirmwareModel(), nullptr);
   SetPrefixedLine(kStrQvVersionLine, kStrQvVersion, u" ", RunningFirmwareVersionMajor(), RunningFirmwareVersionMinor());
   SetPrefixedLine(kStrQvDateLine, kStrQvDate, u"", RunningFirmwareDate(), nullptr);
