@@ -39,7 +39,8 @@ def _capsule_rows(pc):
 
 
 def _choose(pc, rows, name):
-    pc.send_key("tab")  # from the drive list to the folder list
+    pc.send_key("right")  # from the drive list to the folder list
+    pc.send_key("home")
     for _ in range(rows.index(name)):
         pc.send_key("down")
     pc.send_key("ret")
@@ -84,7 +85,6 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
 
     # The signed one: read, the image's own driver starts and checks, the question names the new version.
-    pc.send_key("tab")  # back to the drive list: the choice starts from the list's first row
     _choose(pc, rows, "new.cap")
     pc.wait_idle()
     pc.send_key("ret")
