@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "data/string_data.h"
+#include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/setup_data_lists.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
@@ -19,6 +21,7 @@
 #include "gui/toolkit/element.h"
 #include "runtime/services.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
+#include "uefi/ifr.h"
 
 namespace popups_test {
 namespace {
@@ -191,6 +194,77 @@ TEST_F(UserProfileTest, AReadOnlyDriveSaysItCannotBeWritten) {
   SaveProfileAs(u"a");
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0], u"USB flash drive with NTFS format is not supported.");
+}
+
+// The list of the settings: the visible and grayed questions of the main formset with their value texts, as a
+// UTF-16LE file with its byte-order mark and time line, no terminator.
+TEST_F(UserProfileTest, CtrlF2WritesTheSettingsAsText) {
+  using values_test::SetupQuestion;
+  constexpr UINT16 kStrOff = 0x200;
+  constexpr UINT16 kStrOn = 0x201;
+  uefi_.SetVariable(u"Setup", values_test::kSetupGuid, std::vector<UINT8>(values_test::kSetupSize, 0));
+  auto oneOf = [](values_test::IfrBuilder &ifr, UINT16 id, UINT16 offset, UINT16 prompt) {
+    ifr.OneOf(SetupQuestion(id, offset, 0, prompt))
+        .Option(kStrOff, 0, EFI_IFR_TYPE_NUM_SIZE_8, 0)
+        .Option(kStrOn, 0, EFI_IFR_TYPE_NUM_SIZE_8, 1)
+        .End();
+  };
+  Publish(
+      FormSet([&](values_test::IfrBuilder &ifr) {
+        oneOf(ifr, 1, 0, 0x100);
+        ifr.GrayOutIf().True();
+        oneOf(ifr, 2, 1, 0x101);
+        ifr.End();
+        ifr.SuppressIf().True();
+        oneOf(ifr, 3, 2, 0x102);
+        ifr.End();
+        ifr.Numeric(SetupQuestion(4, 3, 0, 0x103), EFI_IFR_NUMERIC_SIZE_1 | EFI_IFR_DISPLAY_UINT_HEX, 0, 0xFF, 1).End();
+        ifr.Numeric(SetupQuestion(5, 8, 0, 0x104), EFI_IFR_NUMERIC_SIZE_2 | EFI_IFR_DISPLAY_UINT_DEC, 0, 9999, 1).End();
+      }),
+      {{0x100, u"  Fast Boot"},
+       {0x101, u"Grayed Option"},
+       {0x102, u"Hidden Option"},
+       {0x103, u"Ratio"},
+       {0x104, u"Limit"},
+       {kStrOff, u"Disabled"},
+       {kStrOn, u"\x1b[1;37;40mEnabled"}});
+  OpenSetup();
+  for (UINT32 index = 0; index < GetPageCount(); ++index) {
+    PAGE_INFO *page = nullptr;
+    if (!EFI_ERROR(GetPageInfo(index, &page))) page->Flags &= ~kPageFlagDefaultParent;
+  }
+  UINT64 value = 1;
+  ASSERT_EQ(SetCachedValue(values_test::kSetupIndex, 0, 1, &value), EFI_SUCCESS);
+  value = 0x2A;
+  ASSERT_EQ(SetCachedValue(values_test::kSetupIndex, 3, 1, &value), EFI_SUCCESS);
+  value = 1234;
+  ASSERT_EQ(SetCachedValue(values_test::kSetupIndex, 8, 2, &value), EFI_SUCCESS);
+  EFI_TIME clock = uefi_.Time();
+  clock.Year = 2019;
+  clock.Month = 3;
+  clock.Day = 7;
+  clock.Hour = 14;
+  clock.Minute = 5;
+  clock.Second = 9;
+  uefi_.SetTime(clock);
+
+  auto &stick = uefi_.AddVolume({.Label = u"STICK"});
+  Open();
+  Answer({true});
+  SaveSettingsListAs(u"a");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], u"BIOS settings saved: fs0:\\a_setting.txt");
+  const auto file = stick.ReadFile(u"\\a_setting.txt");
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->size() % 2, 0u);
+  std::u16string text(file->size() / 2, u'\0');
+  std::memcpy(text.data(), file->data(), file->size());
+  EXPECT_EQ(text,
+            u"\xFEFF[2019/03/07 14:05:09]\r\n"
+            u"Fast Boot [Enabled]\r\n"
+            u"Grayed Option [Disabled]\r\n"
+            u"Ratio [2a]\r\n"
+            u"Limit [1234]\r\n");
 }
 
 }  // namespace
