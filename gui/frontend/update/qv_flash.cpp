@@ -310,6 +310,7 @@ EFI_STATUS EnterQvFlash() {
     FreePoolAndNull(&offline);
   }
   SetEngineText(kStrQvStatus, u" ");
+  ClearImageFirmwareInfo();
   if (BuildQvFlashPage() == nullptr) return EFI_OUT_OF_RESOURCES;
   ShowCurrentFirmwareInfo();
   if (gQv.HaveVolumes) FillQvFlashLists();
