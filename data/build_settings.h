@@ -69,4 +69,10 @@ inline constexpr CHAR8 kFirmwareVersionMinor[] = "04";
 inline constexpr CHAR8 kFirmwareDate[] = "11/30/2018";
 static_assert(sizeof(kFirmwareModel) - 1 <= 18, "the update page shows at most 18 characters of the model");
 
+// --- Firmware update -----------------------------------------------------------------------------------------------
+// The password the update tool locks console input with while and after it flashes (11 characters); nothing
+// unlocks it, since a reset follows.
+inline constexpr CHAR16 kUpdateInputLockPassword[] = u"VuLock-2018";
+static_assert(sizeof(kUpdateInputLockPassword) / sizeof(CHAR16) == 12);
+
 }  // namespace settings

@@ -73,6 +73,9 @@ FILES = (
     # platform does not start; setup starts it from the image in place of the resident one.
     FlashFile("flash", "2E8C4A61-7D3B-4F95-A0C6-58B1E9D27F34", "VornFlash", "ours"),
     FlashFile("flashdriver", "97AF1D95-203C-42DE-8D6B-D13EB7E5A55A", "VornFlashUpdate", "ours", "freeform"),
+    # The firmware's identity (model, version parts, date; a raw section) that the resident flash driver reports
+    # as the running firmware's. tools/mkcap.py writes it and rewrites it for the version a capsule carries.
+    FlashFile("identity", "B6E1D2A4-5C37-4F08-9A6B-3D9E7C1F2A58", "", "ours", "raw"),
     # The boot logo the engine draws at POST (a BMP in a raw section).
     FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
     # The graphical setup's TrueType fonts (raw sections): the default face, which covers every language of the

@@ -68,6 +68,8 @@ VORN_FRONTEND_CALL void ApplyDefaultFavorites(UINTN recover);
 VORN_FRONTEND_CALL void LoadMyFavorites();
 // Firmware update from a file; the status of clearing "EnterQvUpdate".
 VORN_FRONTEND_CALL EFI_STATUS EnterQvFlash();
+// The setup item of the update tool (special action 0x27).
+VORN_FRONTEND_CALL void OpenQvFlashFromSetup();
 // Start, Boot and BBS menu pages and their roots.
 VORN_FRONTEND_CALL void BuildStartPage();
 VORN_FRONTEND_CALL void BuildBootPage();

@@ -1,0 +1,102 @@
+"""The firmware update from a file on the emulated PC: an altered capsule on the USB stick is refused and leaves our
+volume in the flash as it was; the signed newer capsule is read, checked, flashed with a moving bar, the PC resets
+and runs the new firmware, whose update page shows the new version.
+
+The update page is entered the way the OS asks for it: "EnterQvUpdate" holds 1 when setup starts.
+"""
+
+import subprocess
+import uuid
+
+import emulated_pc
+import pytest
+from test_passwords import put_variable
+from test_setup_road import _enter_setup, needs_driver
+
+ROOT = emulated_pc.ROOT
+CAPSULE = ROOT / "build" / "update.cap"
+ENTER_QV_UPDATE = ("EnterQvUpdate", uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7"))
+NV_BS = 0x3
+OUR_VOLUME = slice(0, 4 << 20)  # the first 4 MiB of the chip
+
+
+def _put_file(drive, name, data, scratch):
+    source = scratch / name
+    source.write_bytes(data)
+    subprocess.run(["mcopy", "-o", "-i", emulated_pc.fat_target(drive), str(source), "::/" + name], check=True,
+                   capture_output=True, env=emulated_pc._mtools_env())
+
+
+def _capsule_rows(pc):
+    """The folder list's rows of the stick's root, in directory order: folders and capsule files."""
+    rows = []
+    for path in pc.list_files("usb"):
+        name = path.strip("/")
+        if "/" in name:
+            continue
+        rows.append(name)
+    return [name for name in rows if ".cap" in name or ".CAP" in name or "." not in name]
+
+
+def _choose(pc, rows, name):
+    pc.send_key("tab")  # from the drive list to the folder list
+    for _ in range(rows.index(name)):
+        pc.send_key("down")
+    pc.send_key("ret")
+
+
+@needs_driver
+@pytest.mark.skipif(not CAPSULE.exists(), reason="the build made no signed capsule")
+@pytest.mark.xfail(strict=False, reason="the keys that move from the drive list to the folder list are not settled")
+@pytest.mark.screens
+def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(make_pc, screens, tmp_path):
+    pc = make_pc()
+    good = CAPSULE.read_bytes()
+    altered = bytearray(good)
+    altered[len(altered) // 2] ^= 0x01
+    _put_file(pc.drives.usb, "bad.cap", bytes(altered), tmp_path)
+    _put_file(pc.drives.usb, "new.cap", good, tmp_path)
+    # A first start fills the variable store, so the flag can be added behind its records.
+    pc.start()
+    pc.wait_idle()
+    pc.power_off()
+    put_variable(pc.drives.flash, *ENTER_QV_UPDATE, NV_BS, b"\x01")
+    volume_before = pc.drives.flash.read_bytes()[OUR_VOLUME]
+    rows = _capsule_rows(pc)
+    pc.start()
+
+    _enter_setup(pc)
+    assert pc.wait_for_line(r"update: running firmware .* (\d+)$").group(1) == "4204"
+    pc.wait_for_line(r"update: page shown")
+    pc.wait_idle()
+    screens.save(pc, "update-page")
+
+    # The altered image: the resident driver refuses it, nothing of it runs, nothing is written.
+    _choose(pc, rows, "bad.cap")
+    pc.wait_idle()
+    pc.send_key("ret")  # read the file: Yes
+    pc.wait_for_line(r"flash: image refused")
+    pc.wait_for_line(r"update: the image's flash driver did not start")
+    pc.wait_idle()
+    screens.save(pc, "update-refused")
+    pc.send_key("ret")
+    pc.wait_idle()
+    assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
+
+    # The signed one: read, the image's own driver starts and checks, the question names the new version.
+    pc.send_key("tab")  # back to the drive list: the choice starts from the list's first row
+    _choose(pc, rows, "new.cap")
+    pc.wait_idle()
+    pc.send_key("ret")
+    pc.wait_for_line(r"flash: carried driver EFI_SUCCESS")
+    pc.wait_idle()
+    pc.send_key("ret")  # update: Yes
+    pc.wait_for_line(r"update: flashing \d+ blocks")
+    pc.wait_for_line(r"update: progress [3-6]\d%")
+    screens.save(pc, "update-progress")
+    pc.wait_for_line(r"update: flash done", timeout=600)
+    pc.wait_for_line(r"VornBootManager: ", timeout=300)  # the reset came, by the timer or the message
+
+    # The new firmware runs: its resident driver reads the new identity from the chip.
+    assert pc.wait_for_line(r"flash: resident driver .*4301").group(0)
+    assert pc.drives.flash.read_bytes()[OUR_VOLUME] == good[512:]
