@@ -378,6 +378,7 @@ EFI_STATUS BringUpConnection() {
   if (status == EFI_SUCCESS) {
     state.Connected = TRUE;
     state.ConnectedType = state.ConnectionType;
+    DebugPrint(kTraceLevel, "internet: link up, type %d, adapter %d\n", state.ConnectionType, state.AdapterIndex);
   }
   return status;
 }

@@ -496,6 +496,7 @@ void ShowConnPanel(UINT32 panelKey, UINT32 focusKey) {
   if (gCurrentPanel != 0 && gCurrentPanel != panelKey) HideConnPanel(gCurrentPanel);
   gCurrentPanel = panelKey;
   gScreenChanged = TRUE;
+  DebugPrint(kTraceLevel, "internet: panel %d\n", panelKey - kPanelConnectionType);
 }
 
 UINT32 CurrentConnPanel() {
@@ -504,6 +505,8 @@ UINT32 CurrentConnPanel() {
 
 void ShowConnectionPage(UINT32 panelKey, UINT32 focusKey) {
   if (gNetworkConnectionPageRoot == nullptr) return;
+  // The page's shade lies over the utility page, not over a pop-up that was open before.
+  ShowUpdatePageRoot();
   ShowItemTree(gNetworkConnectionPageRoot, nullptr);
   for (UINT32 panel : kPanels) {
     if (panel != panelKey) HideConnPanel(panel);

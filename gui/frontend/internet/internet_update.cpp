@@ -304,6 +304,7 @@ void FetchFirmwareIndex() {
   }
   ShowInternetButton(kStrInternetOnline);
   const IDX_DATA &newest = handle->IdexDataptr[0];
+  DebugPrint(kTraceLevel, "internet: newest %ld, running %ld\n", newest.Version, RunningFirmwareVersion());
   if (newest.Version <= RunningFirmwareVersion()) {
     ShowConnectionResult(kResultUpToDate);
     return;
@@ -317,7 +318,6 @@ void FetchFirmwareIndex() {
     return;
   }
   SetStringAndRefresh(kStrLatestFileName, newest.Name, gNetworkConnectionPageRoot, kItemFileName);
-  ShowUpdatePageRoot();
   ShowConnectionPage(kPanelNote, kItemNoteOk);
   ShowDownloadingText(FALSE);
 }
@@ -347,6 +347,7 @@ void DownloadAndFlash() {
     ShowConnectionResult(kResultDownloadFailed);
     return;
   }
+  DebugPrint(kTraceLevel, "internet: downloaded %ld bytes\n", size);
   CheckAndFlash(image, size);
 }
 
@@ -387,6 +388,7 @@ VOID EFIAPI OnDownloadProgressTimer(EFI_EVENT, VOID *) {
 
 void ShowConnectionResult(UINT8 kind) {
   INTERNET_UPDATE_STATE &state = gInternetUpdate;
+  DebugPrint(kTraceLevel, "internet: result %d\n", kind);
   UINT16 title = kStrConnectionFailed;
   UINT16 text = kStrCheckConnection;
   if (kind == kResultIndexFailed || kind == kResultDownloadFailed) {
@@ -404,7 +406,6 @@ void ShowConnectionResult(UINT8 kind) {
     if (wasConnected) ShowInternetButton(kStrInternetOffline);
   }
   state.PendingChoice = 0;
-  ShowUpdatePageRoot();
   ShowConnectionPage(kPanelMessage, kItemMessageOk);
 }
 
