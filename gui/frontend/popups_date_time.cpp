@@ -263,6 +263,10 @@ void OpenDateTimePopup(ITEM_DESCRIPTOR *, void *) {
   ShowItemTree(gDateTimePopupRoot, nullptr);
 }
 
+void OpenDateTimePopup() {
+  OpenDateTimePopup(nullptr, nullptr);
+}
+
 void DateTimePopupTick(ITEM_DESCRIPTOR *, void *) {
   if (!gFollowClock) return;
   ReadClock();
