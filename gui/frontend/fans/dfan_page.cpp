@@ -99,9 +99,13 @@ enum Key : UINT32 {
   kKeyHelp = 0xA84C,
   kKeyChart = 0xE000,
   kKeyFirstPoint = 0xE001,  // 0xE001..0xE005
-  // Our own: the plot's grid and axis captions behind the chart.
-  kKeyGridLine = 0xE010,
-  kKeyAxisCaption = 0xE011,
+  // Our own: the plot's grid behind the charts, the axes' ticks (0..100 in steps of 20, across then
+  // up) and their captions.
+  kKeyGrid = 0xE010,
+  kKeyTickAcross = 0xE020,  // 0xE020..0xE025
+  kKeyTickUp = 0xE028,      // 0xE028..0xE02D
+  kKeyCaptionAcross = 0xE030,
+  kKeyCaptionUp = 0xE031,
 };
 
 enum StringId : UINT32 {
@@ -118,6 +122,9 @@ enum StringId : UINT32 {
   kStrApply = 244,
   kStrFanOff = 245,
   kStrButtonTip = 522,
+  kStrCaptionAcross = 1351,
+  kStrCaptionUp = 1352,
+  kStrFirstTick = 1353,  // "0", "20" ... "100"
 };
 
 constexpr UINT32 kStyle = DISPLAY_STYLE_TEXT;
@@ -244,6 +251,27 @@ constexpr UINT32 kCheckStylePwmDc = 2;
 constexpr INT32 kModeSwitchWidth = 100;
 constexpr INT32 kModeSwitchHeight = 30;
 
+// The axes: ticks every 20 (degC across, % up) beside the plot, which lies 10 pixels inside the chart.
+constexpr INT32 kChartAreaX = 325;
+constexpr INT32 kChartAreaY = 244;
+constexpr UINT32 kTickCount = 6;
+constexpr INT32 kTickStep = 20;
+constexpr INT32 kTickWidth = 32;
+constexpr INT32 kTickHeight = 16;
+constexpr INT32 kAlignRight = 2;
+constexpr INT32 kAlignMiddle = 1;
+constexpr INT32 TickAcrossX(UINT32 i) {
+  return kChartAreaX + kPlotInset + static_cast<INT32>(i) * kTickStep * 495 / 100 - kTickWidth / 2;
+}
+constexpr INT32 TickUpY(UINT32 i) {
+  return kChartAreaY + kPlotInset + (100 - static_cast<INT32>(i) * kTickStep) * 246 / 100 - kTickHeight / 2;
+}
+template <typename K>
+constexpr auto TickRun(K key, INT32 x, INT32 y, INT32 align) {
+  return Item(key, X(x), Y(y), Width(kTickWidth), Height(kTickHeight), FontSize(12), TextColor(theme::TextMuted),
+              Attribute(ATTR_CLASS_VALUE, static_cast<UINT32>(align)), Attribute(kAttrVerticalAlignment, 1));
+}
+
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x, INT32 y, INT32 width, INT32 height, INT32 font) {
   return Item(key, X(x), Y(y), Width(width), Height(height), FontSize(font), TextColor(theme::Text),
@@ -264,7 +292,8 @@ constexpr auto BoxRun(K key, INT32 x, INT32 y, INT32 width, INT32 height) {
 
 constexpr auto kDFanTable = AttributeTable(
     Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Attribute(ATTR_NAVIGATION_MODE, kNavigateWrapAll)),
-    FillRun(kKeyBackground, 0, 0, 1024, 768, theme::Background),
+    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), PictureSet(gGuiImageSetGuid),
+         Picture(gui_images::kFrameBackground)),
     FillRun(kKeyPanelBackground, 0, 94, 1024, 610, theme::Surface),
     FillRun(kKeyHighlightA, 304, 233, 546, 289, theme::SurfaceRaised),
     FillRun(kKeyHighlightB, 304, 233, 546, 289, theme::Surface),
@@ -272,7 +301,7 @@ constexpr auto kDFanTable = AttributeTable(
     Item(kKeyHelp, X(130), Y(125), Width(761), Height(44), FontSize(16), TextColor(theme::TextMuted),
          Attribute(328, 0)),
     BoxRun(kKeyLeftPanel, 133, 239, 128, 377), ButtonRun(kKeyOptimizeAll, 0, 0, 128, 30, theme::kFontSmall),
-    Item(kKeySeparator, X(0), Y(35), Width(128), Height(10), Fill(theme::Border)),
+    Item(kKeySeparator, X(0), Y(35), Width(128), Height(10), TextColor(theme::Border)),
     FillRun(kKeyDivider, 269, 230, 2, 390, theme::Border), BoxRun(kKeyFanList, 0, 45, 128, 332),
     Item(kKeyFanButton, Width(kFanButtonWidth), Height(kFanButtonHeight), FontSize(theme::kFontSmall),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Accent),
@@ -296,7 +325,22 @@ constexpr auto kDFanTable = AttributeTable(
          Number(ATTR_CHECK_ID_FIRST + 7, gui_images::kCheckOffHovered),
          Number(ATTR_CHECK_ID_FIRST + 8, gui_images::kCheckOnFocused),
          Number(ATTR_CHECK_ID_FIRST + 9, gui_images::kCheckOffFocused), Focusable(true)),
-    BoxRun(kKeyChartArea, 325, 244, kChartWidth, kChartHeight),
+    BoxRun(kKeyChartArea, kChartAreaX, kChartAreaY, kChartWidth, kChartHeight),
+    Item(kKeyGrid, X(0), Y(0), Width(kChartWidth), Height(kChartHeight), PictureSet(gGuiImageSetGuid),
+         Picture(gui_images::kDFanGrid)),
+    TickRun(kKeyTickAcross + 0, TickAcrossX(0), 512, kAlignMiddle),
+    TickRun(kKeyTickAcross + 1, TickAcrossX(1), 512, kAlignMiddle),
+    TickRun(kKeyTickAcross + 2, TickAcrossX(2), 512, kAlignMiddle),
+    TickRun(kKeyTickAcross + 3, TickAcrossX(3), 512, kAlignMiddle),
+    TickRun(kKeyTickAcross + 4, TickAcrossX(4), 512, kAlignMiddle),
+    TickRun(kKeyTickAcross + 5, TickAcrossX(5), 512, kAlignMiddle),
+    TickRun(kKeyTickUp + 0, 299, TickUpY(0), kAlignRight), TickRun(kKeyTickUp + 1, 299, TickUpY(1), kAlignRight),
+    TickRun(kKeyTickUp + 2, 299, TickUpY(2), kAlignRight), TickRun(kKeyTickUp + 3, 299, TickUpY(3), kAlignRight),
+    TickRun(kKeyTickUp + 4, 299, TickUpY(4), kAlignRight), TickRun(kKeyTickUp + 5, 299, TickUpY(5), kAlignRight),
+    Item(kKeyCaptionAcross, X(kChartAreaX + kChartWidth - 240), Y(530), Width(240), Height(18), FontSize(13),
+         TextColor(theme::TextMuted), Attribute(ATTR_CLASS_VALUE, kAlignRight)),
+    Item(kKeyCaptionUp, X(kChartAreaX + kPlotInset), Y(212), Width(240), Height(18), FontSize(13),
+         TextColor(theme::TextMuted)),
     Item(kKeyChart, X(0), Y(0), Width(kChartWidth), Height(kChartHeight), Number(ATTR_PLOT_OFFSET_X, kPlotInset),
          Number(ATTR_PLOT_OFFSET_Y, kPlotInset)),
     Item(kKeyFirstPoint, Width(kPointSize), Height(kPointSize), PictureSet(gGuiImageSetGuid),
@@ -355,9 +399,13 @@ CFanCurveChart *CurrentChart() {
 }
 
 void SetVisible(ITEM_NODE *node, bool on) {
+  if (CElement *element = ElementOf(node)) element->SetVisible(on);
+}
+// A chart shown is the one in front of its siblings.
+void ShowInFront(ITEM_NODE *node) {
   if (CElement *element = ElementOf(node)) {
-    element->SetVisible(on);
-    if (on) element->Raise();
+    element->SetVisible(true);
+    element->Raise();
   }
 }
 void SetEnabled(ITEM_NODE *node, bool on) {
@@ -456,7 +504,7 @@ void ShowModeRow(const CFanCurveChart &chart) {
     SetVisible(row, false);
     return;
   }
-  SetVisible(row, true);
+  ShowInFront(row);
   if (auto *toggle = NodeData<TOGGLE_ITEM_DATA>(box)) toggle->Value = chart.fanMode == 0 ? 1 : 0;
   if (box != nullptr) {
     RaiseNodeState(box, kNodeStateEditData);
@@ -503,9 +551,6 @@ void SetInnerPointsEnabled(bool on) {
 void SetFanListFocusState(bool listFocused) {
   SetVisible(Node(kKeyHighlightB), listFocused);
   SetVisible(Node(kKeyHighlightA), !listFocused);
-  // The highlights lie under the panels: the chart and its neighbours stay on top.
-  if (CElement *area = ElementOf(Node(kKeyChartArea))) area->Raise();
-  if (CElement *row = ElementOf(Node(kKeyModeRow))) row->Raise();
   CFanCurveChart *chart = CurrentChart();
   if (chart != nullptr && chart->mode == static_cast<INT32>(kProfileManual)) SetInnerPointsEnabled(!listFocused);
   SetKeyEnabled(kKeyModeCheckBox, !listFocused);
@@ -537,7 +582,7 @@ void ShowOnlyChart(FanView *view) {
     MarkFanButton(&gPage.Fans[i], &gPage.Fans[i] == view);
   }
   gPage.Current = view;
-  if (view != nullptr) SetVisible(view->Chart, true);
+  if (view != nullptr) ShowInFront(view->Chart);
 }
 
 bool ManualPointsChanged() {
@@ -606,7 +651,8 @@ ITEM_NODE *NewFanNode(const FanEntry &fan, UINT32 kind, UINT32 controlType, UINT
 // after the table's (scaled) geometry so that the chart reads them back on its own scale.
 bool AppendChartPoints(ITEM_NODE *chart, const FAN_CURVE &manualPixels) {
   for (UINT32 i = 0; i < kFanCurvePoints; ++i) {
-    ITEM_NODE *point = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyFirstPoint + i);
+    // Every point is dressed by the first point's run, then takes its own key.
+    ITEM_NODE *point = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyFirstPoint);
     if (point == nullptr) return false;
     AppendChildNode(chart, point);
     BindNodeAttributes(point, kDFanTable.data());
@@ -645,6 +691,30 @@ bool AddFan(ITEM_NODE *fanList, ITEM_NODE *chartArea, const FanEntry &fan, FanVi
   return AppendChartPoints(chart, view->Table.Manual);
 }
 
+ITEM_NODE *AddText(ITEM_NODE *parent, UINT32 key, UINT32 stringId) {
+  ITEM_NODE *node = NewPageNode(ITEM_KIND_TEXT, sizeof(TEXT_ITEM_DATA), kWidgetStaticText, key);
+  if (node == nullptr) return nullptr;
+  NodeData<TEXT_ITEM_DATA>(node)->StringId = static_cast<UINT16>(stringId);
+  node->DisplayStyle = DISPLAY_STYLE_TEXT;
+  AppendChildNode(parent, node);
+  BindNodeAttributes(node, kDFanTable.data());
+  return node;
+}
+
+// The grid lies under the charts (first in the chart area); the ticks and captions are the page's.
+bool AddAxes(ITEM_NODE *chartArea) {
+  ITEM_NODE *grid = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyGrid);
+  if (grid == nullptr) return false;
+  AppendChildNode(chartArea, grid);
+  BindNodeAttributes(grid, kDFanTable.data());
+  for (UINT32 i = 0; i < kTickCount; ++i) {
+    if (AddText(gDFanPageRoot, kKeyTickAcross + i, kStrFirstTick + i) == nullptr) return false;
+    if (AddText(gDFanPageRoot, kKeyTickUp + i, kStrFirstTick + i) == nullptr) return false;
+  }
+  return AddText(gDFanPageRoot, kKeyCaptionAcross, kStrCaptionAcross) != nullptr &&
+         AddText(gDFanPageRoot, kKeyCaptionUp, kStrCaptionUp) != nullptr;
+}
+
 void BuildDFanPage() {
   const LAYOUT_BUILD build = {kDFanLayout, kDFanLayoutRows, kDFanTable.data(), DFanKind, 0, DressDFanNode};
   gDFanPageRoot = BuildLayoutTree(build);
@@ -652,6 +722,7 @@ void BuildDFanPage() {
   ITEM_NODE *fanList = Node(kKeyFanList);
   ITEM_NODE *chartArea = Node(kKeyChartArea);
   if (fanList == nullptr || chartArea == nullptr) return;
+  if (!AddAxes(chartArea)) return;
   UINTN count = kFanPageFanCount;
   if (gBoardInfoProvider.FanCount != 0 && gBoardInfoProvider.FanCount < count) {
     count = static_cast<UINTN>(gBoardInfoProvider.FanCount);
@@ -757,8 +828,6 @@ void OpenDFanPage() {
   SetUndoApply(false);
   SetVisible(Node(kKeyHighlightB), false);
   SetVisible(Node(kKeyHighlightA), true);
-  if (CElement *area = ElementOf(Node(kKeyChartArea))) area->Raise();
-  if (CElement *row = ElementOf(Node(kKeyModeRow))) row->Raise();
 }
 
 void OpenDFanPage(ITEM_DESCRIPTOR *item, void *event) {

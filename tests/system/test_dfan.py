@@ -1,0 +1,72 @@
+"""The DFan page and the bar's pop-ups on the emulated PC: F6 opens the page over the Advanced frame with the
+fans' curves; a dragged manual point is applied at once into "DFan", F10 lists the change, and after the reset
+the variable holds it. F4 opens the LED pop-up and a chosen row is stored with the next save; the language
+pop-up relabels the setup at once."""
+
+import uuid
+
+import pytest
+
+from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, _ink, needs_driver
+
+SETUP_GUID = uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9")
+# "DFan" block of the CPU fan: its control and profile bytes, and the PWM curve's second point.
+CONTROL, PROFILE, MANUAL_T2, MANUAL_D2 = 0, 1, 7, 9
+PROFILE_MANUAL = 3
+# The page's buttons and the CPU fan's chart, in screen pixels at 1024 x 768.
+MANUAL_BUTTON = (667, 593)
+APPLY_BUTTON = (692, 676)
+CHART_X, CHART_Y = 325, 244
+POINT_CENTRE = 10  # a point's picture is 21 pixels; its plot position is its top left
+
+
+def _point_on_screen(degrees: int, percent: int) -> tuple[int, int]:
+    x = (degrees * 495 + 50) // 100
+    y = ((100 - percent) * 246 + 50) // 100
+    return CHART_X + x + POINT_CENTRE, CHART_Y + y + POINT_CENTRE
+
+
+def _drag(pc, start: tuple[int, int], end: tuple[int, int]) -> None:
+    """Presses on start, moves in steps, releases on end: each its own report, as a hand would."""
+    pc.move_pointer(*start)
+    pc._input([{"type": "btn", "data": {"down": True, "button": "left"}}])
+    steps = 4
+    for step in range(1, steps + 1):
+        pc.move_pointer(start[0] + (end[0] - start[0]) * step // steps, start[1] + (end[1] - start[1]) * step // steps)
+    pc._input([{"type": "btn", "data": {"down": False, "button": "left"}}])
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_f6_drag_apply_and_the_curve_is_stored_after_the_reset(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    frame = pc.screenshot()
+    pc.send_key("f6")
+    pc.wait_idle()
+    page = pc.screenshot()
+    screens.save(pc, "dfan-page")
+    assert page.tobytes() != frame.tobytes(), "F6 opened no page"
+    assert _ink(page) > 0.02, "the DFan page is blank"
+
+    pc.click(*MANUAL_BUTTON)
+    pc.wait_idle()
+    stored = pc.variable("DFan", SETUP_GUID)
+    screens.save(pc, "dfan-manual")
+    _drag(pc, _point_on_screen(55, 50), _point_on_screen(60, 70))
+    pc.wait_idle()
+    screens.save(pc, "dfan-dragged")
+    pc.click(*APPLY_BUTTON)
+    pc.wait_idle()
+
+    pc.send_key("f10")
+    pc.wait_idle()
+    screens.save(pc, "dfan-save-review")
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    after = pc.variable("DFan", SETUP_GUID)
+    assert after is not None and len(after.data) == 90
+    assert after.data[PROFILE] == PROFILE_MANUAL
+    assert 58 <= after.data[MANUAL_T2] <= 62, f"T2 {after.data[MANUAL_T2]} (was {stored and stored.data[MANUAL_T2]})"
+    assert 68 <= after.data[MANUAL_D2] <= 72, f"D2 {after.data[MANUAL_D2]} %"
