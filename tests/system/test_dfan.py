@@ -70,3 +70,55 @@ def test_f6_drag_apply_and_the_curve_is_stored_after_the_reset(pc, screens):
     assert after.data[PROFILE] == PROFILE_MANUAL
     assert 58 <= after.data[MANUAL_T2] <= 62, f"T2 {after.data[MANUAL_T2]} (was {stored and stored.data[MANUAL_T2]})"
     assert 68 <= after.data[MANUAL_D2] <= 72, f"D2 {after.data[MANUAL_D2]} %"
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_f4_led_popup_writes_both_lighting_bytes_and_the_save_keeps_them(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    screens.save(pc, "advanced-frame-bar")
+    frame = pc.screenshot()
+    before = pc.variable("SetupLedData", SETUP_GUID)
+    assert before is not None and before.data[0] == 1 and before.data[3] == 0
+    pc.send_key("f4")
+    pc.wait_idle()
+    screens.save(pc, "led-popup")
+    assert pc.screenshot().tobytes() != frame.tobytes(), "F4 opened no pop-up"
+    # The list opens on "ON"; choosing it writes the running and the sleeping byte.
+    pc.send_key("ret")
+    pc.wait_idle()
+    pc.send_key("f10")
+    pc.wait_idle()
+    screens.save(pc, "led-save-review")
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    after = pc.variable("SetupLedData", SETUP_GUID)
+    assert after is not None and after.data[0] == 1 and after.data[3] == 1
+
+
+LANGUAGE_BUTTON = (261, 53)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_the_language_popup_switches_the_setup_language_at_once(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    english = pc.screenshot()
+    pc.click(*LANGUAGE_BUTTON)
+    pc.wait_idle()
+    pc.click(*LANGUAGE_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "language-popup")
+    assert pc.screenshot().tobytes() != english.tobytes(), "the language button opened no pop-up"
+    pc.send_key("down")
+    pc.wait_idle()
+    pc.send_key("ret")
+    pc.wait_idle()
+    screens.save(pc, "language-chosen")
+    chosen = pc.variable("PlatformLang")
+    assert chosen is not None and bytes(chosen.data).rstrip(b"\0") == b"fr-FR"
+    assert pc.screenshot().tobytes() != english.tobytes(), "the screen kept its texts"
