@@ -122,3 +122,37 @@ def test_the_language_popup_switches_the_setup_language_at_once(pc, screens):
     chosen = pc.variable("PlatformLang")
     assert chosen is not None and bytes(chosen.data).rstrip(b"\0") == b"fr-FR"
     assert pc.screenshot().tobytes() != english.tobytes(), "the screen kept its texts"
+
+
+CLOCK = (950, 20)
+DATE_TIME_SAVE = (596, 514)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_the_clock_opens_the_date_and_time_popup(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    frame = pc.screenshot()
+    pc.click(*CLOCK)
+    pc.wait_idle()
+    pc.click(*CLOCK)
+    pc.wait_idle()
+    screens.save(pc, "date-time-popup")
+    popup = pc.screenshot()
+    # The pop-up's scrim dims the page away from the pointer.
+    region = (20, 560, 700, 700)
+    assert popup.crop(region).tobytes() != frame.crop(region).tobytes(), "the clock opened no pop-up"
+    # Month 2 of a common year: the day follows the month's end, and Save sets the clock.
+    for key in ("2", "ret"):
+        pc.send_key(key)
+        pc.wait_idle()
+    screens.save(pc, "date-time-typed")
+    pc.click(*DATE_TIME_SAVE)
+    pc.wait_idle()
+    saved = pc.screenshot()
+    screens.save(pc, "date-time-saved")
+    # The bar's clock shows the date it was set to.
+    clock_date = (836, 4, 910, 22)
+    assert saved.crop(clock_date).tobytes() != frame.crop(clock_date).tobytes(), "the clock shows the old date"
