@@ -19,6 +19,8 @@ EFI_STATUS StartPlatformLanguages() {
   EFI_STATUS status =
       gRT->SetVariable(const_cast<CHAR16 *>(u"PlatformLangCodes"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid),
                        kVolatileBsRt, sizeof(kPlatformLanguageCodes), const_cast<char *>(kPlatformLanguageCodes));
+  // A platform that keeps the list read-only names its own languages: nothing is missing then.
+  if (status == EFI_WRITE_PROTECTED) status = EFI_SUCCESS;
   if (EFI_ERROR(status)) TraceStatus("the platform's languages could not be named", status);
   UINTN size = 0;
   if (gRT->GetVariable(const_cast<CHAR16 *>(u"PlatformLang"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid), nullptr,
