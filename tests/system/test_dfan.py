@@ -156,3 +156,31 @@ def test_the_clock_opens_the_date_and_time_popup(pc, screens):
     # The bar's clock shows the date it was set to.
     clock_date = (836, 4, 910, 22)
     assert saved.crop(clock_date).tobytes() != frame.crop(clock_date).tobytes(), "the clock shows the old date"
+
+
+CHA1_BUTTON = (180, 327)
+DC_HALF = (802, 216)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_a_case_fan_in_dc_mode_offers_fan_off(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    pc.send_key("f6")
+    pc.wait_idle()
+    cpu = pc.screenshot()
+    pc.click(*CHA1_BUTTON)
+    pc.wait_idle()
+    pc.send_key("ret")
+    pc.wait_idle()
+    pc.click(*DC_HALF)
+    pc.wait_idle()
+    pc.click(*MANUAL_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "dfan-case-fan-dc-manual")
+    assert pc.screenshot().tobytes() != cpu.tobytes()
+    stored = pc.variable("DFan", SETUP_GUID)
+    # The working cache is not saved: the stored settings are those of the first start.
+    assert stored is not None and stored.data[18 + CONTROL] == 1

@@ -352,8 +352,11 @@ constexpr auto kDFanTable = AttributeTable(
     ButtonRun(kKeyTurbo, 168, 11, kProfileButtonWidth, kProfileButtonHeight, kProfileFont),
     ButtonRun(kKeyFullSpeed, 253, 11, kProfileButtonWidth, kProfileButtonHeight, kProfileFont),
     ButtonRun(kKeyManual, 338, 11, kProfileButtonWidth, kProfileButtonHeight, kProfileFont),
-    Item(kKeyFanOffSwitch, X(476), Y(36), Width(18), Height(18), Focusable(true)),
-    Item(kKeyFanOffLabel, X(504), Y(36), Width(120), Height(18), FontSize(theme::kFontSmall), TextColor(theme::Text),
+    Item(kKeyFanOffSwitch, X(476), Y(23), Width(48), Height(24), PictureSet(gGuiImageSetGuid),
+         Number(ATTR_IMAGE_ID_FOCUSED, gui_images::kToggleRing), Number(ATTR_IMAGE_ID_HOVERED, gui_images::kToggleOn),
+         Number(ATTR_IMAGE_ID_HOVERED_FOCUSED, gui_images::kToggleOnHovered), Picture(gui_images::kToggleOff),
+         Focusable(true)),
+    Item(kKeyFanOffLabel, X(532), Y(26), Width(150), Height(18), FontSize(theme::kFontSmall), TextColor(theme::Text),
          DisabledTextColor(theme::TextDisabled)),
     BoxRun(kKeyButtons, 4, 85, 711, 64),
     ButtonRun(kKeyUndo, 14, 19, kActionButtonWidth, kActionButtonHeight, theme::kFontBody),
@@ -430,8 +433,11 @@ void SetFanListFocusState(bool listFocused);
 
 // The profile buttons take no focus while the fan list holds it: they are enabled first, as the
 // focus is leaving the list.
+void MarkProfileButton(UINT32 profile);
+
 void FocusProfileButton(UINT32 profile) {
   SetFanListFocusState(false);
+  MarkProfileButton(profile);
   Focus(Node(kProfileButtonKey[profile < kProfileCount ? profile : 0]));
 }
 void SetUndoApply(bool on) {
@@ -562,18 +568,26 @@ void SetFanListFocusState(bool listFocused) {
   }
 }
 
-// The fan shown is marked in the list by the accent.
-void MarkFanButton(FanView *view, bool current) {
-  ITEM_NODE *button = view->Button;
-  if (button == nullptr || button->Widget == nullptr || button->ControlType != kWidgetButton) return;
-  ATTRIBUTE_NODE colour = {};
-  colour.Id = ATTR_TEXT_COLOR;
-  colour.Length = sizeof(UINT32);
-  const UINT32 argb = current ? theme::Accent : theme::Text;
-  std::memcpy(colour.Value, &argb, sizeof(argb));
-  button->Widget->ApplyAttributes(&colour);
+// A button's normal text colour; its other looks keep theirs.
+void SetButtonTextColour(ITEM_NODE *button, UINT32 argb) {
+  if (button == nullptr || button->Widget == nullptr) return;
+  button->Widget->textColour = argb;
   button->Widget->UpdateStateVisuals();
   button->Widget->GetElement()->MarkDirty();
+}
+
+// The fan shown is marked in the list by the accent.
+void MarkFanButton(FanView *view, bool current) {
+  if (view->Button != nullptr && view->Button->ControlType == kWidgetButton) {
+    SetButtonTextColour(view->Button, current ? theme::Accent : theme::Text);
+  }
+}
+
+// The profile the chart shows is marked by the accent among the profile buttons.
+void MarkProfileButton(UINT32 profile) {
+  for (UINT32 p = 0; p < kProfileCount; ++p) {
+    SetButtonTextColour(Node(kProfileButtonKey[p]), p == profile ? theme::Accent : theme::Text);
+  }
 }
 
 void ShowOnlyChart(FanView *view) {
@@ -910,6 +924,7 @@ void ProfileChosen(ITEM_DESCRIPTOR *descriptor, void *) {
     }
   }
   InvalidateChart();
+  MarkProfileButton(profile);
   SetFanOffSwitch(chart->bottomStart);
   UpdateFanOffControls(view->FanOffCapable != 0, profile);
   SetUndoApply(profile == kProfileManual && chart->modified && ManualPointsChanged());
