@@ -32,6 +32,7 @@
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
 #include "setup_data.h"
+#include "uefi/global_variable.h"
 #include "tests/unit/frontend_popups/render_support.h"
 #include "tests/unit/gui_toolkit/support.h"
 #include "tests/unit/widgets_values/png_io.h"
@@ -366,6 +367,24 @@ TEST_F(DFanTest, LanguagePopupListsTheLanguagesAndOpensOnTheFirstWithoutAMatch) 
   EXPECT_EQ(record->Selected, 0);
   EXPECT_EQ(std::u16string(record->Strings[1]), u"de-DE");
   Picture("language_popup");
+}
+
+}  // namespace
+
+namespace {
+
+// The page in the languages whose texts run longest, for a person to check that nothing is cut.
+TEST_F(DFanTest, ThePageInEveryLanguageIsWrittenAsAPicture) {
+  for (const char *language : {"de-DE", "fr-FR", "ru-RU", "es-ES", "ja-JP"}) {
+    session_.uefi.SetVariable(
+        u"PlatformLang", gEfiGlobalVariableGuid,
+        std::span<const UINT8>(reinterpret_cast<const UINT8 *>(language), std::strlen(language) + 1));
+    ForgetPlatformLanguage();
+    Open();
+    Activate(kKeyManual);
+    Picture(std::string("dfan_page_") + language);
+    ReleaseDFanPage();
+  }
 }
 
 }  // namespace
