@@ -64,4 +64,14 @@ inline constexpr UINT16 kSubmenuArrow = 2806;
 inline constexpr UINT16 kBackIcon = 2807;
 inline constexpr UINT16 kRowSeparator = 2808;
 
+// The Boot page's device icons (24 x 24), each with a dark twin for the focused row's accent fill.
+inline constexpr UINT16 kBootDisk = 3100;
+inline constexpr UINT16 kBootDiskFocused = 3101;
+inline constexpr UINT16 kBootCd = 3102;
+inline constexpr UINT16 kBootCdFocused = 3103;
+inline constexpr UINT16 kBootUsb = 3104;
+inline constexpr UINT16 kBootUsbFocused = 3105;
+inline constexpr UINT16 kBootFloppy = 3106;
+inline constexpr UINT16 kBootFloppyFocused = 3107;
+
 }  // namespace gui_images

@@ -84,6 +84,7 @@ void ReleaseBuiltScreens() {
   if (auto messages = &ReleaseMessagePopups) messages();
   if (auto list = &ReleaseListPopup) list();
   if (auto password = &ReleasePasswordPopup) password();
+  if (auto bootPages = &ReleaseBootPages) bootPages();
   // The frame's pages first: they hang under its page container.
   if (auto pages = &ReleaseAdvancedPages) pages();
   if (auto frame = &ReleaseAdvancedMode) frame();
