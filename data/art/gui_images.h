@@ -73,5 +73,16 @@ inline constexpr UINT16 kBootUsb = 3104;
 inline constexpr UINT16 kBootUsbFocused = 3105;
 inline constexpr UINT16 kBootFloppy = 3106;
 inline constexpr UINT16 kBootFloppyFocused = 3107;
+// The Start page's tiles (96 x 96 around a 48-pixel mark), each with a dark twin for the focused tile.
+inline constexpr UINT16 kStartSetup = 3108;
+inline constexpr UINT16 kStartSetupFocused = 3109;
+inline constexpr UINT16 kStartLeave = 3110;
+inline constexpr UINT16 kStartLeaveFocused = 3111;
+inline constexpr UINT16 kStartShell = 3112;
+inline constexpr UINT16 kStartShellFocused = 3113;
+inline constexpr UINT16 kStartOrder = 3114;
+inline constexpr UINT16 kStartOrderFocused = 3115;
+inline constexpr UINT16 kStartMenu = 3116;
+inline constexpr UINT16 kStartMenuFocused = 3117;
 
 }  // namespace gui_images

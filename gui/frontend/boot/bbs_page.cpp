@@ -55,7 +55,6 @@ constexpr INT32 kPageX = 112;
 constexpr INT32 kPageWidth = 1024 - 2 * kPageX;
 constexpr INT32 kTitleY = 72;
 constexpr INT32 kListY = 152;
-constexpr INT32 kItemHeight = theme::Space(11);
 constexpr INT32 kBackWidth = 120;
 constexpr INT32 kBackHeight = 36;
 
@@ -70,14 +69,36 @@ constexpr auto kBbsTable = AttributeTable(
          Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1)),
     Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
          Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
-    Item(kKeyList, X(kPageX), Y(kListY), Width(kPageWidth), Height(520), Layout(5, theme::Space(2))),
+    Item(kKeyList, X(kPageX), Y(kListY), Width(kPageWidth), Height(520), Layout(7, theme::Space(3))),
     Item(kKeyHint, X(kPageX), Y(700), Width(kPageWidth), Height(24), FontSize(theme::kFontSmall),
          TextColor(theme::TextMuted)),
-    Item(kBbsItemKey, Width(kPageWidth), Height(kItemHeight), FontSize(theme::kFontBody), TextColor(theme::Text),
-         FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
-         HoveredBoxFill(theme::BorderStrong), Border(theme::Border), FocusedBorder(theme::Accent),
-         HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), HorizontalInset(theme::Space(4)),
-         Attribute(ATTR_CLASS_VALUE, 1)));
+    // Every item row has key 23; its look is then taken from the run of its device class.
+    DeviceRowRun(kBbsItemKey, kBootClassHardDisk, kPageWidth));
+
+// The look of an item row by its option's device class (the keys are the Boot page's, in a table of
+// this page's own).
+constexpr auto kBbsDeviceRuns = AttributeTable(DeviceRowRun(kBootKeyFloppy, kBootClassFloppy, kPageWidth),
+                                               DeviceRowRun(kBootKeyHardDisk, kBootClassHardDisk, kPageWidth),
+                                               DeviceRowRun(kBootKeyCdrom, kBootClassCdrom, kPageWidth),
+                                               DeviceRowRun(kBootKeyUsb, kBootClassUsb, kPageWidth));
+
+const ATTRIBUTE_ROW *DeviceRun(UINT32 key) {
+  for (const ATTRIBUTE_ROW *row = kBbsDeviceRuns.data(); row->ItemCode != 0; ++row) {
+    if (row->ItemCode == key) return row;
+  }
+  return nullptr;
+}
+
+// An item row shows the icon of its option's device class.
+void DressItemRows(ITEM_NODE *list) {
+  for (ITEM_NODE *row = list->FirstChild; row != nullptr; row = row->Next) {
+    const auto *record = NodeData<BOOT_ITEM_DATA>(row);
+    const BOOT_OPTION_INFO *option = record != nullptr ? FindBootMenuItem(record->BootMenuIndex, nullptr) : nullptr;
+    if (option == nullptr) continue;
+    const ATTRIBUTE_ROW *run = DeviceRun(BootClassItemKey(BootOptionDeviceClass(option->OptionNumber)));
+    if (run != nullptr) BuildNodeAttributeList(&row->Attributes, run);
+  }
+}
 
 UINT32 BbsKind(const LAYOUT_ROW &row) {
   switch (row.Id) {
@@ -156,8 +177,10 @@ void BuildBbsMenuPage() {
   const LAYOUT_BUILD build = {kBbsLayout, kBbsRowCount, kBbsTable.data(), BbsKind, 0, DressBbsNode};
   gBbsPageRoot = BuildLayoutTree(build);
   if (gBbsPageRoot == nullptr) return;
-  if (ITEM_NODE *list = FindNodeByRowId(gBbsPageRoot, kRowList)) AppendItemRows(list);
+  ITEM_NODE *list = FindNodeByRowId(gBbsPageRoot, kRowList);
+  if (list != nullptr) AppendItemRows(list);
   BindNodeAttributes(gBbsPageRoot, kBbsTable.data());
+  if (list != nullptr) DressItemRows(list);
   gPrebuiltPageRoots[kBbsPagePrebuiltSlot] = gBbsPageRoot;
 }
 

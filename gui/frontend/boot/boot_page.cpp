@@ -75,28 +75,9 @@ constexpr INT32 kPageX = 112;
 constexpr INT32 kPageWidth = 1024 - 2 * kPageX;
 constexpr INT32 kTitleY = 72;
 constexpr INT32 kHolderY = 152;
-constexpr INT32 kOptionHeight = theme::Space(11);
-constexpr INT32 kListHeight = 8 * (kOptionHeight + theme::Space(2));
+constexpr INT32 kListHeight = 8 * (kDeviceRowHeight + theme::Space(2));
 constexpr INT32 kBackWidth = 120;
 constexpr INT32 kBackHeight = 36;
-
-// A row shows its device's icon left of the name, dark on the focused row's accent fill.
-constexpr UINT32 kAttrIconSize = 350;
-constexpr UINT32 kAttrIconMode = 352;
-constexpr UINT32 kIconLeft = 1;
-constexpr INT32 kIconSize = 24;
-
-constexpr auto OptionRun(UINT32 key, UINT16 icon, UINT16 focusedIcon) {
-  return Item(key, Guid(ATTR_ICON_SET_FIRST, gGuiImageSetGuid), Number(ATTR_ICON_ID_FIRST, icon),
-              Guid(ATTR_ICON_SET_FIRST + 1, gGuiImageSetGuid), Number(ATTR_ICON_ID_FIRST + 1, focusedIcon),
-              Guid(ATTR_ICON_SET_FIRST + 2, gGuiImageSetGuid), Number(ATTR_ICON_ID_FIRST + 2, icon),
-              Number(kAttrIconSize, kIconSize), Number(kAttrIconMode, kIconLeft), Width(kPageWidth),
-              Height(kOptionHeight), FontSize(theme::kFontBody), TextColor(theme::Text),
-              FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
-              HoveredBoxFill(theme::BorderStrong), Border(theme::Border), FocusedBorder(theme::Accent),
-              HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), HorizontalInset(theme::Space(4)),
-              Attribute(ATTR_CLASS_VALUE, 1));
-}
 
 constexpr auto kBootTable = AttributeTable(
     Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
@@ -109,16 +90,15 @@ constexpr auto kBootTable = AttributeTable(
          Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1)),
     Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
          Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
-    Item(kKeyHolder, X(kPageX), Y(kHolderY), Width(kPageWidth), Height(kListHeight + 40), Layout(5, theme::Space(3))),
+    Item(kKeyHolder, X(kPageX), Y(kHolderY), Width(kPageWidth), Height(kListHeight + 40), Layout(7, theme::Space(3))),
     Item(kKeyOrderTitle, Width(kPageWidth), Height(24), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
     Item(kKeyOrderList, Width(kPageWidth), Height(kListHeight), Layout(0, CDragListAxisVertical), Layout(6, 0),
          Layout(7, theme::Space(2))),
     Item(kKeyHint, X(kPageX), Y(700), Width(kPageWidth), Height(24), FontSize(theme::kFontSmall),
          TextColor(theme::TextMuted)),
-    OptionRun(kBootKeyFloppy, gui_images::kBootFloppy, gui_images::kBootFloppyFocused),
-    OptionRun(kBootKeyHardDisk, gui_images::kBootDisk, gui_images::kBootDiskFocused),
-    OptionRun(kBootKeyCdrom, gui_images::kBootCd, gui_images::kBootCdFocused),
-    OptionRun(kBootKeyUsb, gui_images::kBootUsb, gui_images::kBootUsbFocused));
+    DeviceRowRun(kBootKeyFloppy, kBootClassFloppy, kPageWidth),
+    DeviceRowRun(kBootKeyHardDisk, kBootClassHardDisk, kPageWidth),
+    DeviceRowRun(kBootKeyCdrom, kBootClassCdrom, kPageWidth), DeviceRowRun(kBootKeyUsb, kBootClassUsb, kPageWidth));
 
 UINT32 BootKind(const LAYOUT_ROW &row) {
   switch (row.Id) {

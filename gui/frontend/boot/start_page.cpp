@@ -87,12 +87,22 @@ constexpr INT32 kStripHeight = kTileHeight + theme::Space(4);
 constexpr INT32 kStripX = (1024 - kStripWidth) / 2;
 constexpr INT32 kStripY = 300;
 
-constexpr auto TileRun(Key key) {
-  return Item(key, Width(kTileWidth), Height(kTileHeight), FontSize(theme::kFontTitle), TextColor(theme::Text),
-              FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
-              HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-              HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1),
-              Attribute(328, 1));
+// A tile: its picture above its name, the picture dark on the focused tile's accent fill.
+constexpr UINT32 kIconAbove = 3;
+constexpr UINT32 kAttrTextWidth = 351;  // the width of a tile whose picture is above its name
+// The pictures leave room around their 48-pixel marks, so the tile has margins above and below.
+constexpr INT32 kTileIconSize = 96;
+
+constexpr auto TileRun(Key key, UINT16 icon, UINT16 focusedIcon) {
+  return Item(key, Guid(ATTR_ICON_SET_FIRST, gGuiImageSetGuid), Number(ATTR_ICON_ID_FIRST, icon),
+              Guid(ATTR_ICON_SET_FIRST + 1, gGuiImageSetGuid), Number(ATTR_ICON_ID_FIRST + 1, focusedIcon),
+              Guid(ATTR_ICON_SET_FIRST + 2, gGuiImageSetGuid), Number(ATTR_ICON_ID_FIRST + 2, icon),
+              Number(kAttrIconSize, kTileIconSize), Number(kAttrIconMode, kIconAbove),
+              Number(kAttrTextWidth, kTileWidth), Width(kTileWidth), Height(kTileHeight), FontSize(theme::kFontBody),
+              TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
+              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
 }
 
 constexpr auto kStartTable = AttributeTable(
@@ -102,7 +112,11 @@ constexpr auto kStartTable = AttributeTable(
     Item(kKeyTitle, X(kStripX), Y(kStripY - 96), Width(kStripWidth), Height(40), FontSize(28), TextColor(theme::Text)),
     Item(kKeyButtons, X(kStripX), Y(kStripY), Width(kStripWidth), Height(kStripHeight),
          Layout(0, CDragListAxisHorizontal), Layout(6, 0), Layout(7, kTileGap)),
-    TileRun(kKeyEnterSetup), TileRun(kKeyLeave), TileRun(kKeyShell), TileRun(kKeyBootPage), TileRun(kKeyBbsPage),
+    TileRun(kKeyEnterSetup, gui_images::kStartSetup, gui_images::kStartSetupFocused),
+    TileRun(kKeyLeave, gui_images::kStartLeave, gui_images::kStartLeaveFocused),
+    TileRun(kKeyShell, gui_images::kStartShell, gui_images::kStartShellFocused),
+    TileRun(kKeyBootPage, gui_images::kStartOrder, gui_images::kStartOrderFocused),
+    TileRun(kKeyBbsPage, gui_images::kStartMenu, gui_images::kStartMenuFocused),
     Item(kKeyFooter, X(kStripX), Y(kStripY + kStripHeight + theme::Space(6)), Width(kStripWidth), Height(24),
          FontSize(theme::kFontBody), TextColor(theme::TextMuted)));
 
