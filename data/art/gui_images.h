@@ -66,5 +66,25 @@ inline constexpr UINT16 kRowSeparator = 2808;
 
 // The DFan page: the grid of the fan chart's plot, 515 x 266 with the plot 10 pixels in.
 inline constexpr UINT16 kDFanGrid = 3050;
+// The Boot page's device icons (24 x 24), each with a dark twin for the focused row's accent fill.
+inline constexpr UINT16 kBootDisk = 3100;
+inline constexpr UINT16 kBootDiskFocused = 3101;
+inline constexpr UINT16 kBootCd = 3102;
+inline constexpr UINT16 kBootCdFocused = 3103;
+inline constexpr UINT16 kBootUsb = 3104;
+inline constexpr UINT16 kBootUsbFocused = 3105;
+inline constexpr UINT16 kBootFloppy = 3106;
+inline constexpr UINT16 kBootFloppyFocused = 3107;
+// The Start page's tiles (96 x 96 around a 48-pixel mark), each with a dark twin for the focused tile.
+inline constexpr UINT16 kStartSetup = 3108;
+inline constexpr UINT16 kStartSetupFocused = 3109;
+inline constexpr UINT16 kStartLeave = 3110;
+inline constexpr UINT16 kStartLeaveFocused = 3111;
+inline constexpr UINT16 kStartShell = 3112;
+inline constexpr UINT16 kStartShellFocused = 3113;
+inline constexpr UINT16 kStartOrder = 3114;
+inline constexpr UINT16 kStartOrderFocused = 3115;
+inline constexpr UINT16 kStartMenu = 3116;
+inline constexpr UINT16 kStartMenuFocused = 3117;
 
 }  // namespace gui_images
