@@ -86,5 +86,19 @@ inline constexpr UINT16 kStartOrder = 3114;
 inline constexpr UINT16 kStartOrderFocused = 3115;
 inline constexpr UINT16 kStartMenu = 3116;
 inline constexpr UINT16 kStartMenuFocused = 3117;
+// The QV Mode page: the tuning profiles' icons, whose ids the page fixes, then ours.
+inline constexpr UINT16 kTuningPowerSavingSmall = 1796;  // 24 x 24
+inline constexpr UINT16 kTuningNormalSmall = 1797;
+inline constexpr UINT16 kTuningOptimalSmall = 1798;
+inline constexpr UINT16 kTuningCustomizedSmall = 1799;
+inline constexpr UINT16 kTuningPowerSavingBig = 1800;  // 64 x 64
+inline constexpr UINT16 kTuningNormalBig = 1801;
+inline constexpr UINT16 kTuningOptimalBig = 1802;
+inline constexpr UINT16 kTuningCustomizedBig = 1803;
+inline constexpr UINT16 kQvChartGrid = 3000;  // 236 x 143, behind the fan preview
+inline constexpr UINT16 kQvBootIcon = 3001;   // 24 x 24
+inline constexpr UINT16 kQvLines = 3002;      // 1024 x 768, transparent but for the hairlines
+inline constexpr UINT16 kQvPrevious = 3003;   // 32 x 40
+inline constexpr UINT16 kQvNext = 3004;       // 32 x 40
 
 }  // namespace gui_images
