@@ -159,15 +159,18 @@ def test_the_clock_opens_the_date_and_time_popup(pc, screens):
 
 
 CHA1_BUTTON = (180, 327)
+OPTIMIZE_ALL = (197, 253)
+PAGE_TITLE = (128, 98, 400, 122)
 DC_HALF = (802, 216)
 
 
 @needs_driver
 @pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
 @pytest.mark.screens
-def test_a_case_fan_in_dc_mode_offers_fan_off(pc, screens):
+def test_a_case_fan_in_dc_mode_offers_fan_off_and_esc_leaves_the_page(pc, screens):
     _enter_setup(pc)
     pc.wait_idle()
+    frame = pc.screenshot()
     pc.send_key("f6")
     pc.wait_idle()
     cpu = pc.screenshot()
@@ -184,3 +187,14 @@ def test_a_case_fan_in_dc_mode_offers_fan_off(pc, screens):
     stored = pc.variable("DFan", SETUP_GUID)
     # The working cache is not saved: the stored settings are those of the first start.
     assert stored is not None and stored.data[18 + CONTROL] == 1
+    # A calibration reloads the records; the page stays, on the fan it showed.
+    pc.click(*OPTIMIZE_ALL)
+    pc.wait_idle()
+    pc.click(*OPTIMIZE_ALL)
+    pc.wait_idle()
+    screens.save(pc, "dfan-optimized")
+    assert pc.screenshot().crop(PAGE_TITLE).tobytes() == cpu.crop(PAGE_TITLE).tobytes(), "the page went away"
+    pc.send_key("esc")
+    pc.wait_idle()
+    tabs = (0, 75, 740, 120)
+    assert pc.screenshot().crop(tabs).tobytes() == frame.crop(tabs).tobytes(), "ESC left the DFan page up"

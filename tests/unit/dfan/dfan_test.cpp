@@ -314,6 +314,20 @@ TEST_F(DFanTest, FanOffAloneEnablesUndoAndApplyAndUndoKeepsTheSwitch) {
   Picture("dfan_page_manual");
 }
 
+// Without "DFan" and "DFanConfig" the page still opens on the records as they are, and a choice
+// changes nothing.
+TEST_F(DFanTest, WithoutTheFanVariablesThePageOpensAndAChoiceWritesNothing) {
+  gCache.erase(gCache.begin(), gCache.begin() + 2);
+  Open();
+  ASSERT_NE(Chart(), nullptr);
+  Activate(kKeyFullSpeed);
+  Activate(kKeyManual);
+  ApplyFanChanges(nullptr, nullptr);
+  EXPECT_EQ(gWrites, "");
+  ExitDFanPage(nullptr, nullptr);
+  EXPECT_EQ(gActiveItemTree, page_);
+}
+
 TEST_F(DFanTest, OptimizeAllAnnouncesTheFanPageEachTime) {
   Open();
   OptimizeAll(nullptr, nullptr);
