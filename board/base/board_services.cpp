@@ -124,16 +124,21 @@ void SeedSecureVarPresent() {
                    EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(present), present);
 }
 
-// Made once with the board's defaults; setup's board page edits it afterwards. A variable of another size is not
-// the board's layout and is replaced.
+// Made once with the board's defaults; setup's board page edits it afterwards. A shorter variable keeps its bytes
+// and gets the defaults behind them; a longer one is another layout and is left alone, as is a store that cannot be
+// read now.
 void SeedItemControl() {
-  UINTN size = 0;
-  const EFI_STATUS status = gRT->GetVariable(const_cast<CHAR16 *>(kBoardItemControlName),
-                                             const_cast<EFI_GUID *>(&gBoardItemControlGuid), nullptr, &size, nullptr);
-  // A store that cannot be read now is not one to overwrite.
-  const bool wrongSize = status == EFI_BUFFER_TOO_SMALL && size != kBoardItemControlSize;
-  if (status != EFI_NOT_FOUND && !wrongSize) return;
   BOARD_ITEM_CONTROL control = BoardItemControlDefaults();
+  BOARD_ITEM_CONTROL stored{};
+  UINTN size = sizeof(stored);
+  const EFI_STATUS status = gRT->GetVariable(const_cast<CHAR16 *>(kBoardItemControlName),
+                                             const_cast<EFI_GUID *>(&gBoardItemControlGuid), nullptr, &size, &stored);
+  if (status == EFI_SUCCESS) {
+    if (size >= sizeof(stored)) return;
+    std::memcpy(&control, &stored, size);
+  } else if (status != EFI_NOT_FOUND) {
+    return;
+  }
   const EFI_STATUS written =
       gRT->SetVariable(const_cast<CHAR16 *>(kBoardItemControlName), const_cast<EFI_GUID *>(&gBoardItemControlGuid),
                        kEfiVariableNvBsRt, sizeof(control), &control);

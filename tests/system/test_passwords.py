@@ -2,7 +2,9 @@
 
 The passwords are written into the flash's variable store between two boots, encoded as setup stores them. POST
 asks before it boots; three wrong entries lock the machine, so the disk's loader never starts, and the right one
-lets the boot go on.
+lets the boot go on. An administrator password alone is asked for on each road into setup: the setup key, the boot
+menu key and a failed boot. A locked drive is unlocked at POST, and setup's drive-security and driver-health pages
+list the board's drive and health driver.
 """
 
 import hashlib

@@ -427,8 +427,8 @@ TEST_F(BoardHooks, TheBoardsServicesAnswerTheHooks) {
   EXPECT_TRUE(uefi_.Resets().empty());
 }
 
-// The board makes the item-control bytes once with its defaults, keeps an edited copy, and replaces one of another
-// size; readers take a byte only from a variable of the board's size.
+// The board makes the item-control bytes once with its defaults and keeps an edited copy; readers take a byte only
+// from a variable of the board's size.
 TEST_F(BoardHooks, ItemControlBytesAreSeededOnceAndReadOnlyAtTheirSize) {
   UINT8 value = 0xEE;
   EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value));
@@ -452,12 +452,21 @@ TEST_F(BoardHooks, ItemControlBytesAreSeededOnceAndReadOnlyAtTheirSize) {
   EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), edited);
   EXPECT_EQ(BoardItemControlByteOr(kItemControlHideLogoOffset, 0), 1);
 
-  for (const UINTN size : {kBoardItemControlSize - 1, kBoardItemControlSize + 1}) {
-    uefi_.SetVariable(kBoardItemControlName, gBoardItemControlGuid, std::vector<UINT8>(size, 0), kEfiVariableNvBsRt);
-    EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value)) << size << " bytes";
-    ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
-    EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), seeded) << size << " bytes";
-  }
+  // A shorter variable keeps its bytes and gets the defaults behind them; a longer one is left as it is.
+  const std::vector<UINT8> shorter(kItemControlBootMenuKeyOffset, 0);
+  uefi_.SetVariable(kBoardItemControlName, gBoardItemControlGuid, shorter, kEfiVariableNvBsRt);
+  EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value));
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  std::vector<UINT8> extended = shorter;
+  extended.insert(extended.end(), seeded.begin() + kItemControlBootMenuKeyOffset, seeded.end());
+  EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), extended);
+  EXPECT_EQ(BoardItemControlByteOr(kItemControlLogoOffset, 9), 0);
+
+  const std::vector<UINT8> longer(kBoardItemControlSize + 1, 5);
+  uefi_.SetVariable(kBoardItemControlName, gBoardItemControlGuid, longer, kEfiVariableNvBsRt);
+  EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value));
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), longer);
 }
 
 TEST_F(BoardHooks, TheBoardsDriveKeepsDigestsAndAnswersTheEngine) {
