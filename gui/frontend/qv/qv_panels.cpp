@@ -533,6 +533,8 @@ void SetQvFanChartAttributes() {
 }
 
 void RefreshQvFanChart() {
+  // Without the QV page (not built in this run) there is no chart to keep a copy for.
+  if (PageNode(kQvKeyFanChart) == nullptr) return;
   auto *chart = NodeWidget<CLineChart>(kQvKeyFanChart);
   FAN_RECORD *record = ConvertedCpuFanRecord();
   if (record == nullptr) return;
