@@ -111,7 +111,9 @@ def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screen
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     after = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
     assert after is not None and after.data[DISPLAY_MODE_BYTE] != DISPLAY_MODE_NATIVE, "the change was not stored"
-<<<<<<< HEAD
+    # The display mode needs no reset, so the save leaves the change flag clear.
+    flag = pc.variable("SetupChangeFlag", CHANGE_FLAG_GUID)
+    assert flag is not None and flag.data == b"\0\0", f"change flag: {flag}"
 
 
 def _luminance(pixel) -> float:
@@ -148,8 +150,3 @@ def test_a_focus_that_arrives_under_the_resting_pointer_keeps_its_text_readable(
     x, y = USER_PASSWORD_ROW
     assert screen.convert("RGB").getpixel((x, y)) == ACCENT, "the focused row has no focus fill"
     assert _text_contrast(screen, (20, y - 10, 200, y + 10)) >= 4.5, "the focused row's text is hard to read"
-=======
-    # The display mode needs no reset, so the save leaves the change flag clear.
-    flag = pc.variable("SetupChangeFlag", CHANGE_FLAG_GUID)
-    assert flag is not None and flag.data == b"\0\0", f"change flag: {flag}"
->>>>>>> review-a
