@@ -239,6 +239,7 @@ bool UpdateFromFile(const CHAR16 *path) {
   UINTN size = 0;
   const UINTN read = ReadWholeFile(file, &bytes, &size, 0);
   file->Close(file);
+  DebugPrint(0, "update: read %d bytes\n", static_cast<UINT32>(read));
   if (read == 0) {
     ShowTokens(kStrQvMessageTitle, kStrQvReadFailed);
     return true;
