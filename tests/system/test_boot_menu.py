@@ -16,7 +16,7 @@ from test_setup_road import HAS_PAGES, _enter_setup, _ink, needs_driver
 
 EXIT_TAB = (697, 91)
 START_SCREENS_ROW = (200, 168)  # the Exit page's first question
-BOOT_ROWS_Y = (198, 250)  # the Boot page's first two option rows
+BOOT_ROWS_Y = (210, 262)  # the Boot page's first two option rows
 SECOND_NUMBER = 0x00AA
 SECOND_NAME = "Vorn Test Disk, second entry"
 
