@@ -48,10 +48,6 @@ enum Key : UINT32 {
   kKeyCancel,
 };
 
-void Cancel(ITEM_DESCRIPTOR *, void *) {
-  ReturnToPageRoot();
-}
-
 constexpr LAYOUT_ROW kPopupLayout[] = {
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetPopupContainer, 0, kRowRoot, kKeyRoot},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetImage, kRowRoot, kRowScrim, kKeyScrim},
@@ -60,7 +56,7 @@ constexpr LAYOUT_ROW kPopupLayout[] = {
     {nullptr, kStrBootMenuTitle, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowTitle, kKeyTitle},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetSeparator, kRowBody, kRowSeparator, kKeySeparator},
     {OnBootMenuChosen, 0, kListStyle, kWidgetListBox, kRowBody, kRowList, kKeyList},
-    {Cancel, kStrCancel, DISPLAY_STYLE_TEXT, kWidgetButton, kRowBody, kRowCancel, kKeyCancel},
+    {ReturnToPageRoot, kStrCancel, DISPLAY_STYLE_TEXT, kWidgetButton, kRowBody, kRowCancel, kKeyCancel},
 };
 constexpr UINTN kPopupRowCount = sizeof(kPopupLayout) / sizeof(kPopupLayout[0]);
 
@@ -223,6 +219,10 @@ void OnBootMenuChosen(ITEM_DESCRIPTOR *descriptor, void *value) {
 EFI_STATUS ReturnToPageRoot() {
   if (gPageRootNode != nullptr) ShowItemTree(gPageRootNode, nullptr);
   return EFI_SUCCESS;
+}
+
+void ReturnToPageRoot(ITEM_DESCRIPTOR *, void *) {
+  ReturnToPageRoot();
 }
 
 void ReleaseBootMenuPopup() {
