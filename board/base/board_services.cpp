@@ -20,6 +20,9 @@ namespace {
 constexpr UINT8 kBoardId = 1;  // the low nibble of the board register: the first board revision
 constexpr UINTN kTableRegionSize = 64;
 constexpr UINT8 kItemControlShowHint = 1;  // byte 7 not 0: the default logo drawer's hint line stays
+// Byte 17 not 0: F8 opens the boot menu in setup, as the board menu's "Boot Menu Key" defaults.
+constexpr UINTN kItemControlBootMenuKey = 17;
+constexpr UINT8 kItemControlBootMenuKeyOn = 1;
 constexpr EFI_GUID kItemControlGuid = EfiGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
 constexpr UINTN kItemControlSize = 29;
 constexpr EFI_GUID kSecureVarPresentGuid = EfiGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
@@ -130,6 +133,7 @@ void SeedItemControl() {
   if (!Absent(u"SIBoardItemControl", kItemControlGuid)) return;
   UINT8 control[kItemControlSize] = {};
   control[7] = kItemControlShowHint;
+  control[kItemControlBootMenuKey] = kItemControlBootMenuKeyOn;
   gRT->SetVariable(const_cast<CHAR16 *>(u"SIBoardItemControl"), const_cast<EFI_GUID *>(&kItemControlGuid),
                    kEfiVariableNvBsRt, sizeof(control), control);
 }

@@ -1,5 +1,5 @@
 """The boot screens on the emulated PC: F8 at POST lists the attached disks and boots the chosen one. From the
-Exit page's "Start Screens" the Start page opens; its Boot page changes the stored boot order by dragging, and its
+Exit page's "Start Screens" the Start page opens, and F8 on the QV Mode page opens the boot menu pop-up; its Boot page changes the stored boot order by dragging, and its
 BBS menu page boots a disk at once.
 
 A second boot option for the test disk, with a name of its own, is written into the flash first, so that there is
@@ -12,7 +12,9 @@ import pytest
 import varstore
 
 from test_passwords import put_variable
-from test_setup_road import HAS_PAGES, _enter_setup, _ink, needs_driver
+from test_setup_road import HAS_PAGES, _defined, _enter_setup, _ink, needs_driver
+
+HAS_QV_MODE = _defined("InitQvModePage")
 
 EXIT_TAB = (697, 91)
 START_SCREENS_ROW = (200, 168)  # the Exit page's first question
@@ -108,6 +110,25 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     # The fifth tile is the BBS menu page; its first item boots the disk at once.
     _press(pc, "right", "right", "right", "right", "ret")
     screens.save(pc, "bbs-menu-page")
+    _press(pc, "down")
+    pc.send_key("ret")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_QV_MODE, reason="the setup driver does not build the QV Mode page yet")
+@pytest.mark.screens
+def test_f8_on_the_qv_mode_page_opens_the_boot_menu_and_boots(make_pc, screens):
+    pc, _ = _with_two_boot_options(make_pc)
+    pc.start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _press(pc, "f7")
+    qv_mode = pc.screenshot()
+    _press(pc, "f8")
+    screens.save(pc, "boot-menu-popup")
+    assert pc.screenshot().tobytes() != qv_mode.tobytes(), "F8 opened no boot menu"
+    # The second disk entry boots; its loader starts.
     _press(pc, "down")
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
