@@ -49,6 +49,15 @@ def _with_two_boot_options(make_pc):
     return pc, first
 
 
+def _open_start_page(pc):
+    """From an Advanced page: the Exit tab, its "Start Screens", and Ok on "Quit without saving?"."""
+    pc.click(*EXIT_TAB)
+    pc.wait_idle()
+    pc.click(*START_SCREENS_ROW)
+    pc.wait_idle()
+    _press(pc, "ret")
+
+
 def _press(pc, *keys):
     # Keys that arrive during a repaint are dropped: one at a time.
     for key in keys:
@@ -82,15 +91,14 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     pc.start()
     _enter_setup(pc)
     pc.wait_idle()
-    pc.click(*EXIT_TAB)
-    pc.wait_idle()
-    pc.click(*START_SCREENS_ROW)
-    pc.wait_idle()
-    # "Quit without saving?": Ok is focused.
-    _press(pc, "ret")
+    _open_start_page(pc)
     start = pc.screenshot()
     screens.save(pc, "start-page")
     assert _ink(start) > 0.02, "the Start page is blank"
+    # The first tile enters setup again; the way back is the same.
+    _press(pc, "ret")
+    assert pc.screenshot().tobytes() != start.tobytes(), "Enter Setup showed no setup page"
+    _open_start_page(pc)
 
     # The fourth tile is the Boot page.
     _press(pc, "right", "right", "right", "ret")
