@@ -490,11 +490,13 @@ void HideConnPanel(UINT32 panelKey) {
 
 void ShowConnPanel(UINT32 panelKey, UINT32 focusKey) {
   if (gNetworkConnectionPageRoot == nullptr) return;
-  ITEM_NODE *focus = NodeOfKey(focusKey);
-  ShowItemTree(gNetworkConnectionPageRoot, focus != nullptr ? NodeDescriptor(focus) : nullptr);
+  if (!NodeHasWidget(gNetworkConnectionPageRoot)) ShowItemTree(gNetworkConnectionPageRoot, nullptr);
+  // The panel becomes visible before its item takes the focus: a hidden widget cannot hold it.
   SetNodeVisible(panelKey, true);
   if (gCurrentPanel != 0 && gCurrentPanel != panelKey) HideConnPanel(gCurrentPanel);
   gCurrentPanel = panelKey;
+  ITEM_NODE *focus = NodeOfKey(focusKey);
+  ShowItemTree(gNetworkConnectionPageRoot, focus != nullptr ? NodeDescriptor(focus) : nullptr);
   gScreenChanged = TRUE;
   DebugPrint(kTraceLevel, "internet: panel %d\n", panelKey - kPanelConnectionType);
 }
