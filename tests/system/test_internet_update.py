@@ -206,6 +206,8 @@ def _type_octets(pc, address: str):
         pc.send_key("backspace")
         pc.wait_idle()
         _type(pc, octet)
+        pc.send_key("ret")  # the box takes its value
+        pc.wait_idle()
         pc.send_key("down")
         pc.wait_idle()
 
@@ -249,7 +251,6 @@ def test_fixed_addresses_reach_the_server_and_an_up_to_date_board_keeps_the_link
         pc.move_pointer(1000, 740)
         for address in (FIXED_ADDRESS, NETMASK, SERVER_ADDRESS, SERVER_ADDRESS):
             _type_octets(pc, address)
-        pc.wait_idle()
         screens.save(pc, "internet-fixed-ip")
         pc.click(*FIXED_OK)
         pc.wait_for_line(r"internet: link up, type 3", timeout=NET_TIMEOUT)

@@ -409,3 +409,39 @@ TEST_F(InternetUpdateTest, IndexDecidesBetweenNoteUpToDateAndFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- The progress box --------------------------------------------------------------------------
+
+UINT64 gExpected = 0;
+UINT64 gReceived = 0;
+EFI_STATUS EFIAPI Progress(DOWNLOAD_PROTOCOL *, UINT64 *expected, UINT64 *received) {
+  *expected = gExpected;
+  *received = gReceived;
+  return EFI_SUCCESS;
+}
+
+TEST_F(InternetUpdateTest, ProgressKeepsItsPercentWhileTheSizeIsUnknownAndOpensOnce) {
+  const DOWNLOAD_PROTOCOL saved = DownloadProtocol;
+  DownloadProtocol.GetProgress = Progress;
+  InstallNetworkProtocols();
+  EXPECT_EQ(DownloadProgressBox(FALSE), EFI_INVALID_PARAMETER);  // not open
+  ASSERT_EQ(DownloadProgressBox(TRUE), EFI_SUCCESS);
+  EXPECT_EQ(DownloadProgressBox(TRUE), EFI_INVALID_PARAMETER);
+  struct Tick {
+    UINT64 expected, received;
+    UINTN percent;
+  } ticks[] = {{0, 0, 0}, {4000, 1000, 25}, {0, 0, 25}, {4000, 3999, 99}, {4000, 9000, 100}};
+  for (const Tick &tick : ticks) {
+    gExpected = tick.expected;
+    gReceived = tick.received;
+    uefi_.AdvanceTime(100);  // the box's timer
+    EXPECT_EQ(gInternetUpdate.ProgressPercent, tick.percent) << tick.received << " of " << tick.expected;
+  }
+  EXPECT_EQ(DownloadProgressBox(FALSE), EFI_SUCCESS);
+  EXPECT_EQ(gInternetUpdate.ProgressTimer, nullptr);
+  DownloadProtocol = saved;
+}
+
+}  // namespace
