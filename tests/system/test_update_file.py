@@ -18,6 +18,8 @@ CAPSULE = ROOT / "build" / "update.cap"
 ENTER_QV_UPDATE = ("EnterQvUpdate", uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7"))
 NV_BS = 0x3
 OUR_VOLUME = slice(0, 4 << 20)  # the first 4 MiB of the chip
+# Reading a 4 MiB file from the emulated USB stick and checking its signature take minutes without KVM.
+SLOW = 900
 
 
 def _put_file(drive, name, data, scratch):
@@ -27,27 +29,14 @@ def _put_file(drive, name, data, scratch):
                    capture_output=True, env=emulated_pc._mtools_env())
 
 
-def _capsule_rows(pc):
-    """The folder list's rows of the stick's root, in directory order: folders and capsule files."""
-    rows = []
-    for path in pc.list_files("usb"):
-        name = path.strip("/")
-        if "/" in name:
-            continue
-        rows.append(name)
-    return [name for name in rows if ".cap" in name or ".CAP" in name or "." not in name]
-
-
-def _choose(pc, rows, name):
-    pc.send_key("tab")  # from the drive list to the folder list
-    for _ in range(rows.index(name)):
-        pc.send_key("down")
-    pc.send_key("ret")
+def _press(pc, key):
+    """A key that changes the screen, then the driver's word that it settled (keys during a repaint are lost)."""
+    pc.send_key(key)
+    pc.wait_idle()
 
 
 @needs_driver
 @pytest.mark.skipif(not CAPSULE.exists(), reason="the build made no signed capsule")
-@pytest.mark.xfail(strict=False, reason="the keys that move from the drive list to the folder list are not settled")
 @pytest.mark.screens
 def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(make_pc, screens, tmp_path):
     pc = make_pc()
@@ -62,7 +51,6 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     pc.power_off()
     put_variable(pc.drives.flash, *ENTER_QV_UPDATE, NV_BS, b"\x01")
     volume_before = pc.drives.flash.read_bytes()[OUR_VOLUME]
-    rows = _capsule_rows(pc)
     pc.start()
 
     _enter_setup(pc)
@@ -72,11 +60,14 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     screens.save(pc, "update-page")
 
     # The altered image: the resident driver refuses it, nothing of it runs, nothing is written.
-    _choose(pc, rows, "bad.cap")
-    pc.wait_idle()
+    # The stick's root lists its folder, then the two capsules in the order they were copied.
+    _press(pc, "right")  # from the drive list to the folder list
+    _press(pc, "down")
+    _press(pc, "ret")
     pc.send_key("ret")  # read the file: Yes
-    pc.wait_for_line(r"flash: image refused")
-    pc.wait_for_line(r"update: the image's flash driver did not start")
+    pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
+    pc.wait_for_line(r"flash: image refused", timeout=SLOW)
+    pc.wait_for_line(r"update: the image's flash driver did not start", timeout=SLOW)
     pc.wait_idle()
     screens.save(pc, "update-refused")
     pc.send_key("ret")
@@ -84,17 +75,19 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
 
     # The signed one: read, the image's own driver starts and checks, the question names the new version.
-    pc.send_key("tab")  # back to the drive list: the choice starts from the list's first row
-    _choose(pc, rows, "new.cap")
-    pc.wait_idle()
+    _press(pc, "right")
+    _press(pc, "end")
+    _press(pc, "ret")
     pc.send_key("ret")
-    pc.wait_for_line(r"flash: carried driver EFI_SUCCESS")
+    pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
+    pc.wait_for_line(r"flash: carried driver EFI_SUCCESS", timeout=SLOW)
     pc.wait_idle()
+    screens.save(pc, "update-question")
     pc.send_key("ret")  # update: Yes
     pc.wait_for_line(r"update: flashing \d+ blocks")
     pc.wait_for_line(r"update: progress [3-6]\d%")
     screens.save(pc, "update-progress")
-    pc.wait_for_line(r"update: flash done", timeout=600)
+    pc.wait_for_line(r"update: flash done", timeout=SLOW)
     pc.wait_for_line(r"VornBootManager: ", timeout=300)  # the reset came, by the timer or the message
 
     # The new firmware runs: its resident driver reads the new identity from the chip.

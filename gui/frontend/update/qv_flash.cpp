@@ -239,6 +239,7 @@ bool UpdateFromFile(const CHAR16 *path) {
   UINTN size = 0;
   const UINTN read = ReadWholeFile(file, &bytes, &size, 0);
   file->Close(file);
+  DebugPrint(0, "update: read %d bytes\n", static_cast<UINT32>(read));
   if (read == 0) {
     ShowTokens(kStrQvMessageTitle, kStrQvReadFailed);
     return true;
@@ -310,6 +311,7 @@ EFI_STATUS EnterQvFlash() {
     FreePoolAndNull(&offline);
   }
   SetEngineText(kStrQvStatus, u" ");
+  ClearImageFirmwareInfo();
   if (BuildQvFlashPage() == nullptr) return EFI_OUT_OF_RESOURCES;
   ShowCurrentFirmwareInfo();
   if (gQv.HaveVolumes) FillQvFlashLists();

@@ -443,6 +443,12 @@ void ShowCurrentFirmwareInfo() {
   RefreshRow(kQvRowDate);
 }
 
+void ClearImageFirmwareInfo() {
+  SetPrefixedLine(kStrQvFileModel, kStrQvModel, u"", nullptr, nullptr);
+  SetPrefixedLine(kStrQvFileVersion, kStrQvVersion, u"", nullptr, nullptr);
+  SetPrefixedLine(kStrQvFileDate, kStrQvDate, u"", nullptr, nullptr);
+}
+
 void ShowImageFirmwareInfo() {
   FLASH_UPDATE_PROTOCOL *flash = CurrentFlashProtocol();
   SetPrefixedLine(kStrQvFileModel, kStrQvModel, u"", FlashInfoPointer<const CHAR8>(flash, kFlashInfoModel), nullptr);
