@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/core/base/pool.h"
+#include "gui/frontend/internet/connection_page.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_tree.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
 
@@ -442,6 +445,38 @@ TEST_F(InternetUpdateTest, ProgressKeepsItsPercentWhileTheSizeIsUnknownAndOpensO
   EXPECT_EQ(DownloadProgressBox(FALSE), EFI_SUCCESS);
   EXPECT_EQ(gInternetUpdate.ProgressTimer, nullptr);
   DownloadProtocol = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// --- The page's tree ------------------------------------------------------------------------------
+
+// The edit boxes have no handler, yet their values reach the buffers only when they report events.
+TEST_F(InternetUpdateTest, EditBoxesOfThePageReportTheirValues) {
+  ITEM_NODE *root = BuildNetworkConnectionPage();
+  ASSERT_NE(root, nullptr);
+  struct Case {
+    UINT32 key;
+    UINT32 kind;
+  } cases[] = {{kItemAccount, ITEM_KIND_EDIT_TEXT_2},
+               {kItemPassword, ITEM_KIND_EDIT_TEXT_3},
+               {kItemFirstOctet, ITEM_KIND_ADDRESS_OCTET},
+               {kItemFirstOctet + 15, ITEM_KIND_ADDRESS_OCTET_LAST}};
+  for (const Case &c : cases) {
+    ITEM_NODE *node = FindNodeByRowId(root, c.key);
+    ASSERT_NE(node, nullptr) << c.key;
+    EXPECT_EQ(node->Interactive, 1) << c.key;
+    ASSERT_NE(NodeDescriptor(node), nullptr);
+    EXPECT_EQ(NodeDescriptor(node)->Kind, c.kind) << c.key;
+  }
+  // The typed login lands in the page's buffers.
+  EXPECT_EQ(ItemTextBuffer(ITEM_KIND_EDIT_TEXT_2).Text, gInternetUpdate.Account);
+  EXPECT_EQ(ItemTextBuffer(ITEM_KIND_EDIT_TEXT_3).Text, gInternetUpdate.Password);
+  ReleaseNetworkConnectionPage();
+  EXPECT_EQ(gNetworkConnectionPageRoot, nullptr);
+  EXPECT_EQ(ItemTextBuffer(ITEM_KIND_EDIT_TEXT_2).Text, nullptr);
 }
 
 }  // namespace
