@@ -356,7 +356,7 @@ TEST_F(InternetUpdateTest, PppoeLoginIsNarrowedCutAndTheFailedServiceStopped) {
   EXPECT_EQ(script_.calls, (std::vector<std::string>{"PPPOEInit", "Discovery", "PPPOEInit", "Discovery"}));
   EXPECT_EQ(script_.pppoeAdapters, (std::vector<EFI_HANDLE>{Adapter(0), Adapter(1)}));
   EXPECT_EQ(script_.pppoeLogin, "user@isp.example");
-  EXPECT_EQ(script_.pppoePassword, std::string(40, '0').replace(0, 40, "0123456789012345678901234567890123456789"));
+  EXPECT_EQ(script_.pppoePassword, "0123456789012345678901234567890123456789");  // cut to the 40-character field
   // The abandoned first service is freed with its children (the fake reports it if not), the final one is
   // stopped through the interface: the link is reported as stopped.
   EXPECT_EQ(script_.pppoeStops, 1u);
