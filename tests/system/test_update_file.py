@@ -64,6 +64,7 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     _press(pc, "right")  # from the drive list to the folder list
     _press(pc, "down")
     _press(pc, "ret")
+    _press(pc, "ret")  # the encryption notice (the stored "Update Notice" is on): Yes
     pc.send_key("ret")  # read the file: Yes
     pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
     pc.wait_for_line(r"flash: image refused", timeout=SLOW)
@@ -78,7 +79,8 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     _press(pc, "right")
     _press(pc, "end")
     _press(pc, "ret")
-    pc.send_key("ret")
+    _press(pc, "ret")  # the notice
+    pc.send_key("ret")  # read the file
     pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
     pc.wait_for_line(r"flash: carried driver EFI_SUCCESS", timeout=SLOW)
     pc.wait_idle()
