@@ -472,6 +472,13 @@ void RefreshQvSensors(ITEM_DESCRIPTOR *descriptor) {
   gPanels.SensorPosition = position + 1;
 }
 
+void RefreshAllQvSensors() {
+  ITEM_NODE *chart = PageNode(kQvKeyTemperatureChart);
+  if (chart == nullptr) return;
+  gPanels.SensorPosition = 0;
+  for (UINT32 i = 0; i < kSensorPositions; ++i) RefreshQvSensors(NodeDescriptor(chart));
+}
+
 void RefreshQvSensorsHandler(ITEM_DESCRIPTOR *descriptor, void *) {
   RefreshQvSensors(descriptor);
 }

@@ -59,6 +59,8 @@ void ReadTuningProfile();
 // --- Operations ------------------------------------------------------------------------------------
 // One step of the sensor refresh; acts only for the temperature chart's descriptor.
 void RefreshQvSensors(ITEM_DESCRIPTOR *descriptor);
+// A whole pass at once, so that a page just shown has every reading.
+void RefreshAllQvSensors();
 void BuildQvFanRows();
 // Spins or stops the fan icons by their speeds; run false stops them all.
 void UpdateFanAnimations(bool run);
