@@ -471,9 +471,10 @@ UINT32 KindOfQvRow(const LAYOUT_ROW &row) {
       return ITEM_KIND_TICK;
     case kRowKrtp:
       return ITEM_KIND_CHOICE;
+    // The arrows are buttons that take the focus: a never-focused button hears no click either.
     case kRowPrevious:
     case kRowNext:
-      return ITEM_KIND_NEVER_FOCUSED_BUTTON;
+      return ITEM_KIND_BUTTON;
     case kRowBootList:
       return ITEM_KIND_BOOT_ORDER_LIST;
     case kRowBigIcon:

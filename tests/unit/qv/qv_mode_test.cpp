@@ -238,7 +238,7 @@ TEST_F(QvMode, BuildsEveryRowWithItsKindAndTheFanRows) {
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyKrtpDropDown))->Kind, ITEM_KIND_CHOICE);
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyBootList))->Kind, ITEM_KIND_BOOT_ORDER_LIST);
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyTuningIconBig))->Kind, 0u);
-  EXPECT_EQ(NodeDescriptor(Node(kQvKeyNextProfile))->Kind, ITEM_KIND_NEVER_FOCUSED_BUTTON);
+  EXPECT_EQ(NodeDescriptor(Node(kQvKeyNextProfile))->Kind, ITEM_KIND_BUTTON);
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyInfoTitle))->Kind, ITEM_KIND_TEXT);
   EXPECT_EQ(Node(kQvKeyInfoTitle)->Interactive, 0);
   EXPECT_EQ(ChildCount(kQvKeyPortList), 8u);
