@@ -366,10 +366,10 @@ constexpr auto kQvAttributes = AttributeTable(
     Item(kQvKeyTuningIconSmall, X(kInset), Y(164), Width(kProfileIconSmall), Height(kProfileIconSmall), GuiSet(),
          Focusable(true)),
     Item(kQvKeyPreviousProfile, X(kInset), Y(102), Width(32), Height(40), GuiSet(), Picture(gui_images::kQvPrevious),
-         Fill(0x00000000), FocusedFill(theme::AccentDim), HoveredFill(theme::SurfaceRaised), ShowFill(true),
+         Fill(0x00000000), FocusedFill(theme::BorderStrong), HoveredFill(theme::SurfaceRaised), ShowFill(true),
          Focusable(true)),
     Item(kQvKeyNextProfile, X(kLowerW - kInset - 32), Y(102), Width(32), Height(40), GuiSet(),
-         Picture(gui_images::kQvNext), Fill(0x00000000), FocusedFill(theme::AccentDim),
+         Picture(gui_images::kQvNext), Fill(0x00000000), FocusedFill(theme::BorderStrong),
          HoveredFill(theme::SurfaceRaised), ShowFill(true), Focusable(true)),
     // The profile's colour fills the button in every state (the panels set it): dark text on it.
     Item(kQvKeyProfileButton, X(kInset + kProfileIconSmall + theme::Space(2)), Y(160),
