@@ -193,8 +193,14 @@ void AppendTemperature(UINT64 degrees) {
   std::span<UINT16> values = chart->Values();
   if (values.empty()) return;
   const UINT32 points = chart->PointCount();
+  const auto value = static_cast<UINT16>(degrees > 0xFFFF ? 0xFFFF : degrees);
+  // The first reading fills the history, so the chart shows a level line at once, not one point.
+  if (!gPanels.HistoryStarted) {
+    for (UINT32 i = 0; i < points; ++i) values[i] = value;
+    gPanels.HistoryStarted = true;
+  }
   std::memmove(values.data(), values.data() + 1, (points - 1) * sizeof(UINT16));
-  values[points - 1] = static_cast<UINT16>(degrees > 0xFFFF ? 0xFFFF : degrees);
+  values[points - 1] = value;
   chart->GetElement()->MarkDirty();
 }
 

@@ -44,6 +44,7 @@ struct QvPanelState {
   UINT64 FanSpeeds[kQvFanTableSize] = {};  // by readout item 16..22
   UINT32 SensorPosition = 0;               // 0..6
   bool SwitchAll = false;                  // the expanded boot-priority layout
+  bool HistoryStarted = false;             // the temperature history holds a reading
   UINT8 ProfileCount = 0;
   UINT8 CurrentProfile = 0;
   UINT8 PendingProfile = kNoPendingProfile;
