@@ -772,6 +772,7 @@ void EnterQvMode() {
 
 void LeaveQvMode() {
   UpdateFanAnimations(false);
+  StopQvPanelTimers();
   WriteBootOrderToCache();
   CommitTuningProfile();
   ITEM_NODE *frame = &gAdvancedFrameRoot != nullptr ? gAdvancedFrameRoot : nullptr;

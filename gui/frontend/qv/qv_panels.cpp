@@ -743,7 +743,7 @@ void RefreshQvModeAfterDefaults() {
 
 void AttachQvPanelWidgets() {
   if (auto *chart = NodeWidget<CLineChart>(kQvKeyTemperatureChart); chart != nullptr && chart->TimerId() == 0) {
-    chart->StartTimer(static_cast<INT32>(kChartTickPeriod));
+    if (!chart->StartTimer(static_cast<INT32>(kChartTickPeriod))) chart->SetTimerId(0);  // none free: no tick
   }
   ITEM_NODE *list = PageNode(kQvKeyBootList);
   auto *widget = list != nullptr ? static_cast<CDragListContainer *>(list->Widget) : nullptr;
@@ -753,6 +753,21 @@ void AttachQvPanelWidgets() {
   }
   widget->ResetScroll();
   ApplyLowerLayout(gPanels.SwitchAll ? kExpandedLayout : kNormalLayout);
+}
+
+// The chart's tick stops while the page is hidden: the item event handler would hand a hidden
+// chart's ticks to the Advanced frame's monitor, which would then run at twice its pace.
+void StopQvPanelTimers() {
+  auto *chart = NodeWidget<CLineChart>(kQvKeyTemperatureChart);
+  if (chart == nullptr || chart->TimerId() == 0) return;
+  const UINT32 id = chart->TimerId();
+  CTimerService &timers = CTimerService::Instance();
+  const UINT32 index = id & ~kCallbackTimerIdBit;
+  if ((id & kCallbackTimerIdBit) != 0 && index < CTimerService::kCallbackTimers &&
+      timers.callbackTimers[index].object == chart->TimerClient()) {
+    timers.callbackTimers[index].active = false;
+  }
+  chart->SetTimerId(0);
 }
 
 void ReleaseQvPanels() {

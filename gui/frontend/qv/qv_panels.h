@@ -83,6 +83,8 @@ void RefreshQvModeAfterDefaults();
 // Starts the temperature chart's tick and gives the boot rows their option numbers; after the
 // page's widgets exist.
 void AttachQvPanelWidgets();
+// Stops the chart's tick while the page is not shown.
+void StopQvPanelTimers();
 // Frees what the panels hold (the fan-chart record).
 void ReleaseQvPanels();
 
