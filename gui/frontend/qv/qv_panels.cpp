@@ -366,19 +366,6 @@ bool FindBootOrderVariable(UINT32 *index) {
   return false;
 }
 
-// Every entry of `order` once and only once in `other`.
-bool IsPermutationOf(const UINT16 *order, const UINT16 *other, UINTN count) {
-  for (UINTN i = 0; i < count; ++i) {
-    UINTN inOrder = 0, inOther = 0;
-    for (UINTN k = 0; k < count; ++k) {
-      inOrder += order[k] == order[i] ? 1 : 0;
-      inOther += other[k] == order[i] ? 1 : 0;
-    }
-    if (inOrder != inOther) return false;
-  }
-  return true;
-}
-
 void ApplyLowerLayout(const LowerLayout &layout) {
   if (ITEM_NODE *tuning = PageNode(kQvKeyTuningArea); tuning != nullptr && NodeElement(tuning) != nullptr) {
     CElement *area = NodeElement(tuning);
@@ -415,6 +402,18 @@ UINT8 PreviousTuningProfile(UINT8 current, UINT8 count, bool skipsFirst) {
   if (count < 2) return 0;
   if (current == 0 || (skipsFirst && current == 1)) return static_cast<UINT8>(count - 2);
   return static_cast<UINT8>(current - 1);
+}
+
+bool IsReorderingOf(const UINT16 *order, const UINT16 *other, UINTN count) {
+  for (UINTN i = 0; i < count; ++i) {
+    UINTN inOrder = 0, inOther = 0;
+    for (UINTN k = 0; k < count; ++k) {
+      inOrder += order[k] == order[i] ? 1 : 0;
+      inOther += other[k] == order[i] ? 1 : 0;
+    }
+    if (inOrder != inOther) return false;
+  }
+  return true;
 }
 
 UINT16 KrtpOptionsFor(UINT8 present, UINT16 ids[3]) {
@@ -707,7 +706,7 @@ void QvBootListHandler(ITEM_DESCRIPTOR *item, void *) {
   const VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gVariableCache, kVarBootOrder);
   if (entry == nullptr || entry->Size != gWorkingBootOrderCount * sizeof(UINT16)) return;
   const auto *cached = reinterpret_cast<const UINT16 *>(entry->Buffer);
-  if (!IsPermutationOf(list->Order(), cached, gWorkingBootOrderCount)) return;
+  if (!IsReorderingOf(list->Order(), cached, gWorkingBootOrderCount)) return;
   std::memcpy(gWorkingBootOrder, list->Order(), gWorkingBootOrderCount * sizeof(UINT16));
 }
 

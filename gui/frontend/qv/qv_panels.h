@@ -34,6 +34,11 @@ inline constexpr UINT8 kNoPendingProfile = 255;
 UINT8 NextTuningProfile(UINT8 current, UINT8 count, bool skipsFirst);
 UINT8 PreviousTuningProfile(UINT8 current, UINT8 count, bool skipsFirst);
 
+// --- Boot priority --------------------------------------------------------------------------------
+// True when `order` holds every number of `other` as often as `other` does: a drag's report that
+// loses or doubles an option is not taken.
+bool IsReorderingOf(const UINT16 *order, const UINT16 *other, UINTN count);
+
 // --- K.R.T.P. ------------------------------------------------------------------------------------
 // The options for what the memory driver reports (0 none, 1 profile 1, 2 profile 2, 3 both);
 // "Disabled" is always last. Returns the count.
