@@ -231,11 +231,9 @@ TEST(QvBootOrderRules, OnlyAReorderingOfTheSameOptionsIsTaken) {
   };
   const std::vector<UINT16> cached = {1, 0xFFFF, 2, 3};
   const Case cases[] = {
-      {{3, 0xFFFF, 2, 1}, true},
-      {{1, 0xFFFF, 2, 3}, true},
+      {{3, 0xFFFF, 2, 1}, true},  {{1, 0xFFFF, 2, 3}, true},
       {{3, 0xFFFF, 2, 3}, false},  // a number doubled, another lost: the fault of copying only the rows
-      {{3, 1, 2, 0xFFFF}, true},
-      {{3, 1, 2, 4}, false},
+      {{3, 1, 2, 0xFFFF}, true},  {{3, 1, 2, 4}, false},
   };
   for (const Case &c : cases) EXPECT_EQ(IsReorderingOf(c.Order.data(), cached.data(), cached.size()), c.Taken);
 }
