@@ -108,5 +108,6 @@ inline constexpr UINT16 kQvBootIcon = 3001;   // 24 x 24
 inline constexpr UINT16 kQvLines = 3002;      // 1024 x 768, transparent but for the hairlines
 inline constexpr UINT16 kQvPrevious = 3003;   // 32 x 40
 inline constexpr UINT16 kQvNext = 3004;       // 32 x 40
+inline constexpr UINT16 kQvTitle = 3005;      // 360 x 19, the mode line beside the mark
 
 }  // namespace gui_images

@@ -61,6 +61,8 @@ VORN_FRONTEND_CALL void InitBoardInformation();
 // QV Mode page.
 VORN_FRONTEND_CALL void InitQvModePage();
 VORN_FRONTEND_CALL void EnterQvMode();
+// What the page and its panels hold for one run.
+VORN_FRONTEND_CALL void ReleaseQvModePage();
 // The item the QV Mode switch gives the focus back to.
 VORN_FRONTEND_CALL void SaveQvSwitchFocus(ITEM_DESCRIPTOR *focusItem);
 // My Favorite: the default favourites (recover 0: first start) and the stored ones.

@@ -97,6 +97,7 @@ void ReleaseBuiltScreens() {
   // The frame's pages first: they hang under its page container.
   if (auto pages = &ReleaseAdvancedPages) pages();
   if (auto frame = &ReleaseAdvancedMode) frame();
+  if (auto qvMode = &ReleaseQvModePage) qvMode();
   if (auto navigation = &ResetAdvancedNavigation) navigation();
   if (gBlankScreen != nullptr) {
     FreeItemTree(gBlankScreen);

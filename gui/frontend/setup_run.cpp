@@ -32,6 +32,7 @@
 #include "gui/frontend/item_events.h"
 #include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_bridge.h"
+#include "gui/toolkit/animation.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/file_port.h"
 #include "gui/toolkit/pointer_router.h"
@@ -152,8 +153,10 @@ class CIdleReporter final : public CTickClient {
   void OnTick() override {
     if (!active) return;
     CGuiManager &manager = CGuiManager::Instance();
-    for (bool request : manager.phaseRequest) {
-      if (request) return;
+    // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
+    const bool onlyLoops = CAnimationScheduler::Instance().OnlyLoopsRunning();
+    for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
+      if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return;
     }
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;

@@ -22,6 +22,13 @@ void CAnimationScheduler::Register(ANIMATION_RECORD &record) {
   }
 }
 
+bool CAnimationScheduler::OnlyLoopsRunning() const {
+  for (const ANIMATION_RECORD *record : slots) {
+    if (record != nullptr && record->running && !record->loop) return false;
+  }
+  return true;
+}
+
 void CAnimationScheduler::Unregister(ANIMATION_RECORD &record) {
   if (record.slotIndex >= 0 && record.slotIndex < kSlots && slots[record.slotIndex] == &record) {
     slots[record.slotIndex] = nullptr;

@@ -58,6 +58,8 @@ class CAnimationScheduler : public CPhaseListener {
   void Register(ANIMATION_RECORD &record);
   // Empties the record's slot.
   void Unregister(ANIMATION_RECORD &record);
+  // True while every running record loops (a spinning icon): such a screen has nothing left to settle.
+  bool OnlyLoopsRunning() const;
 
   bool active = false;
   UINT32 phaseListenerIndex = kNoListenerIndex;

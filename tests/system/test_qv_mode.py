@@ -87,3 +87,34 @@ def test_f7_shows_qv_mode_and_its_choices_are_saved(pc, screens):
         order = _boot_order(pc)
         assert sorted(order) == sorted(order_before), "the dragged order lost or doubled an option"
         assert order != order_before, "the dragged boot order was not stored"
+
+
+START_IN_QV_BYTE = 447
+TITLE_LINE = (126, 19, 486, 38)  # the mode line beside the mark: "ADVANCED MODE" or "QV MODE"
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+def test_start_in_quick_view_opens_setup_in_qv_mode(pc):
+    _enter_setup(pc)
+    pc.wait_idle()
+    advanced_title = pc.screenshot().crop(TITLE_LINE).tobytes()
+    pc.send_key("f7")
+    pc.wait_idle()
+    qv_title = pc.screenshot().crop(TITLE_LINE).tobytes()
+    assert qv_title != advanced_title, "QV Mode shows the Advanced frame's title"
+    pc.send_key("f7")
+    pc.wait_idle()
+    # "Start in Quick View" is the row after "Setup Display Mode", three below the first focused one.
+    for key in ("down", "down", "down", "ret"):
+        pc.send_key(key)
+        pc.wait_idle()
+    pc.send_key("f10")
+    pc.wait_idle()
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    setup = pc.variable("Setup", SETUP_GUID)
+    assert setup is not None and setup.data[START_IN_QV_BYTE] != 0, "the switch was not stored"
+    _enter_setup(pc, wait_for_post=False)
+    pc.wait_idle()
+    assert pc.screenshot().crop(TITLE_LINE).tobytes() == qv_title, "setup did not open in QV Mode"

@@ -142,8 +142,8 @@ const LAYOUT_ROW gQvModePageLayout[kQvModeRowCount] = {
     {nullptr, 306, kText, kWidgetStaticText, 45100, 45108, kQvKeyDramLine},
     {nullptr, 308, kText, kWidgetStaticText, 45100, 45109, kQvKeyDramLine},
     {nullptr, 0, 0, kWidgetFlowContainer, 45099, 45115, kQvKeySataGroup},
-    {nullptr, 0, 0, kWidgetVerticalList, 45115, kQvRowPortList, kQvKeyPortList},
     {nullptr, 309, kText, kWidgetStaticText, 45115, 45117, kQvKeySataTitle},
+    {nullptr, 0, 0, kWidgetVerticalList, 45115, kQvRowPortList, kQvKeyPortList},
     {nullptr, 311, kText, kWidgetStaticText, kQvRowPortList, 45118, kQvKeyPortLine},
     {nullptr, 313, kText, kWidgetStaticText, kQvRowPortList, 45119, kQvKeyPortLine},
     {nullptr, 315, kText, kWidgetStaticText, kQvRowPortList, 45120, kQvKeyPortLine},
@@ -225,6 +225,8 @@ constexpr INT32 kLowerX = kFanX + kFanW + kGap, kLowerW = kScreenW - kLowerX - k
 constexpr INT32 kInset = theme::Space(3);
 constexpr INT32 kLineH = 20;
 constexpr INT32 kTitleH = 26;
+// A vertical list keeps a lane at its right for its scroll bar.
+constexpr INT32 kListLane = 12;
 // The clock as on the Advanced frame.
 constexpr INT32 kClockW = 176;
 constexpr INT32 kClockH = 40;
@@ -291,7 +293,7 @@ constexpr auto kQvAttributes = AttributeTable(
          Picture(gui_images::kFrameBackground)),
     Item(kQvKeyBackgroundLines, X(0), Y(0), Width(kScreenW), Height(kScreenH), GuiSet(), Picture(gui_images::kQvLines)),
     Item(kQvKeyLogo, X(22), Y(7), Width(89), Height(35), GuiSet(), Picture(gui_images::kFrameLogo)),
-    Item(kQvKeyTitleStrip, X(126), Y(19), Width(360), Height(19), GuiSet(), Picture(gui_images::kFrameTitle)),
+    Item(kQvKeyTitleStrip, X(126), Y(19), Width(360), Height(19), GuiSet(), Picture(gui_images::kQvTitle)),
     // Top bar.
     Item(kQvKeyTopBar, X(0), Y(0), Width(kScreenW), Height(kColumnTop - theme::Space(1)),
          Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
@@ -328,7 +330,7 @@ constexpr auto kQvAttributes = AttributeTable(
     VORN_QV_LINE(kQvKeyDramLine, kStatusW - 2 * kInset, kLineH, theme::Text),
     VORN_QV_GROUP(kQvKeySataGroup, 212, kStatusW, 228), VORN_QV_TITLE(kQvKeySataTitle, kStatusW - 2 * kInset),
     Item(kQvKeyPortList, Width(kStatusW - 2 * kInset), Height(8 * kLineH), Layout(7, 0)),
-    VORN_QV_LINE(kQvKeyPortLine, kStatusW - 2 * kInset, kLineH, theme::Text),
+    VORN_QV_LINE(kQvKeyPortLine, kStatusW - 2 * kInset - kListLane, kLineH, theme::Text),
     VORN_QV_GROUP(kQvKeyKrtpGroup, 440, kStatusW, 190), VORN_QV_TITLE(kQvKeyKrtpTitle, kStatusW - 2 * kInset),
     Item(kQvKeyKrtpDropDown, Width(kStatusW - 2 * kInset), Height(32), FontSize(theme::kFontSmall),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), Fill(theme::SurfaceRaised),
@@ -343,7 +345,7 @@ constexpr auto kQvAttributes = AttributeTable(
     Item(kQvKeyFanRow, Width(kFanW - 2 * kInset), Height(32), Layout(4, theme::Space(2))),
     Item(kQvKeyFanIcon, Width(28), Height(28), GuiSet(), Picture(gui_images::kFanStopped)),
     Item(kQvKeyFanName, Width(96), Height(28), FontSize(theme::kFontSmall), TextColor(theme::TextMuted)),
-    Item(kQvKeyFanSpeed, Width(kFanW - 2 * kInset - 28 - 96 - 2 * theme::Space(2)), Height(28),
+    Item(kQvKeyFanSpeed, Width(kFanW - 2 * kInset - 28 - 96 - 2 * theme::Space(2) - kListLane), Height(28),
          FontSize(theme::kFontBody), TextColor(theme::Text), Align(2)),
     Item(kQvKeyFanChartTitle, X(kInset), Y(236), Width(kFanW - 2 * kInset), Height(22), FontSize(theme::kFontSmall),
          TextColor(theme::TextMuted)),
@@ -364,13 +366,17 @@ constexpr auto kQvAttributes = AttributeTable(
     Item(kQvKeyTuningIconSmall, X(kInset), Y(164), Width(kProfileIconSmall), Height(kProfileIconSmall), GuiSet(),
          Focusable(true)),
     Item(kQvKeyPreviousProfile, X(kInset), Y(102), Width(32), Height(40), GuiSet(), Picture(gui_images::kQvPrevious),
-         Fill(0x00000000), FocusedFill(theme::AccentDim), HoveredFill(theme::SurfaceRaised), ShowFill(true),
+         Fill(0x00000000), FocusedFill(theme::BorderStrong), HoveredFill(theme::SurfaceRaised), ShowFill(true),
          Focusable(true)),
     Item(kQvKeyNextProfile, X(kLowerW - kInset - 32), Y(102), Width(32), Height(40), GuiSet(),
-         Picture(gui_images::kQvNext), Fill(0x00000000), FocusedFill(theme::AccentDim),
+         Picture(gui_images::kQvNext), Fill(0x00000000), FocusedFill(theme::BorderStrong),
          HoveredFill(theme::SurfaceRaised), ShowFill(true), Focusable(true)),
-    VORN_QV_PANEL_BUTTON(kQvKeyProfileButton, kInset + kProfileIconSmall + theme::Space(2), 160,
-                         kLowerW - 2 * kInset - kProfileIconSmall - theme::Space(2), 30),
+    // The profile's colour fills the button in every state (the panels set it): dark text on it.
+    Item(kQvKeyProfileButton, X(kInset + kProfileIconSmall + theme::Space(2)), Y(160),
+         Width(kLowerW - 2 * kInset - kProfileIconSmall - theme::Space(2)), Height(30), FontSize(theme::kFontBody),
+         TextColor(theme::TextOnAccent), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::TextOnAccent),
+         Fill(theme::Text), ShowFill(true), Border(theme::Surface), FocusedBorder(theme::Accent), ShowBorder(true),
+         Align(1), Focusable(true)),
     Item(kQvKeyQuietLabel, X(theme::Space(2)), Y(200), Width(64), Height(18), FontSize(12), TextColor(theme::TextMuted),
          Align(0)),
     Item(kQvKeyPerformanceLabel, X(72), Y(200), Width(96), Height(18), FontSize(12), TextColor(theme::TextMuted),
@@ -465,9 +471,10 @@ UINT32 KindOfQvRow(const LAYOUT_ROW &row) {
       return ITEM_KIND_TICK;
     case kRowKrtp:
       return ITEM_KIND_CHOICE;
+    // The arrows are buttons that take the focus: a never-focused button hears no click either.
     case kRowPrevious:
     case kRowNext:
-      return ITEM_KIND_NEVER_FOCUSED_BUTTON;
+      return ITEM_KIND_BUTTON;
     case kRowBootList:
       return ITEM_KIND_BOOT_ORDER_LIST;
     case kRowBigIcon:
@@ -755,6 +762,7 @@ void EnterQvMode() {
   AttachQvPanelWidgets();
   LoadFanSettings();
   RefreshQvFanChart();
+  RefreshAllQvSensors();
   UpdateFanAnimations(true);
   ShowTuningProfile();
   gPageRootNode = gQvModePageRoot;
@@ -764,6 +772,7 @@ void EnterQvMode() {
 
 void LeaveQvMode() {
   UpdateFanAnimations(false);
+  StopQvPanelTimers();
   WriteBootOrderToCache();
   CommitTuningProfile();
   ITEM_NODE *frame = &gAdvancedFrameRoot != nullptr ? gAdvancedFrameRoot : nullptr;

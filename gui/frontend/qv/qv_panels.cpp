@@ -193,8 +193,14 @@ void AppendTemperature(UINT64 degrees) {
   std::span<UINT16> values = chart->Values();
   if (values.empty()) return;
   const UINT32 points = chart->PointCount();
+  const auto value = static_cast<UINT16>(degrees > 0xFFFF ? 0xFFFF : degrees);
+  // The first reading fills the history, so the chart shows a level line at once, not one point.
+  if (!gPanels.HistoryStarted) {
+    for (UINT32 i = 0; i < points; ++i) values[i] = value;
+    gPanels.HistoryStarted = true;
+  }
   std::memmove(values.data(), values.data() + 1, (points - 1) * sizeof(UINT16));
-  values[points - 1] = static_cast<UINT16>(degrees > 0xFFFF ? 0xFFFF : degrees);
+  values[points - 1] = value;
   chart->GetElement()->MarkDirty();
 }
 
@@ -360,19 +366,6 @@ bool FindBootOrderVariable(UINT32 *index) {
   return false;
 }
 
-// Every entry of `order` once and only once in `other`.
-bool IsPermutationOf(const UINT16 *order, const UINT16 *other, UINTN count) {
-  for (UINTN i = 0; i < count; ++i) {
-    UINTN inOrder = 0, inOther = 0;
-    for (UINTN k = 0; k < count; ++k) {
-      inOrder += order[k] == order[i] ? 1 : 0;
-      inOther += other[k] == order[i] ? 1 : 0;
-    }
-    if (inOrder != inOther) return false;
-  }
-  return true;
-}
-
 void ApplyLowerLayout(const LowerLayout &layout) {
   if (ITEM_NODE *tuning = PageNode(kQvKeyTuningArea); tuning != nullptr && NodeElement(tuning) != nullptr) {
     CElement *area = NodeElement(tuning);
@@ -409,6 +402,18 @@ UINT8 PreviousTuningProfile(UINT8 current, UINT8 count, bool skipsFirst) {
   if (count < 2) return 0;
   if (current == 0 || (skipsFirst && current == 1)) return static_cast<UINT8>(count - 2);
   return static_cast<UINT8>(current - 1);
+}
+
+bool IsReorderingOf(const UINT16 *order, const UINT16 *other, UINTN count) {
+  for (UINTN i = 0; i < count; ++i) {
+    UINTN inOrder = 0, inOther = 0;
+    for (UINTN k = 0; k < count; ++k) {
+      inOrder += order[k] == order[i] ? 1 : 0;
+      inOther += other[k] == order[i] ? 1 : 0;
+    }
+    if (inOrder != inOther) return false;
+  }
+  return true;
 }
 
 UINT16 KrtpOptionsFor(UINT8 present, UINT16 ids[3]) {
@@ -470,6 +475,13 @@ void RefreshQvSensors(ITEM_DESCRIPTOR *descriptor) {
     Refresh(PageNode(kQvKeyTemperatureValue));
   }
   gPanels.SensorPosition = position + 1;
+}
+
+void RefreshAllQvSensors() {
+  ITEM_NODE *chart = PageNode(kQvKeyTemperatureChart);
+  if (chart == nullptr) return;
+  gPanels.SensorPosition = 0;
+  for (UINT32 i = 0; i < kSensorPositions; ++i) RefreshQvSensors(NodeDescriptor(chart));
 }
 
 void RefreshQvSensorsHandler(ITEM_DESCRIPTOR *descriptor, void *) {
@@ -696,7 +708,7 @@ void QvBootListHandler(ITEM_DESCRIPTOR *item, void *) {
   const VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gVariableCache, kVarBootOrder);
   if (entry == nullptr || entry->Size != gWorkingBootOrderCount * sizeof(UINT16)) return;
   const auto *cached = reinterpret_cast<const UINT16 *>(entry->Buffer);
-  if (!IsPermutationOf(list->Order(), cached, gWorkingBootOrderCount)) return;
+  if (!IsReorderingOf(list->Order(), cached, gWorkingBootOrderCount)) return;
   std::memcpy(gWorkingBootOrder, list->Order(), gWorkingBootOrderCount * sizeof(UINT16));
 }
 
@@ -732,7 +744,7 @@ void RefreshQvModeAfterDefaults() {
 
 void AttachQvPanelWidgets() {
   if (auto *chart = NodeWidget<CLineChart>(kQvKeyTemperatureChart); chart != nullptr && chart->TimerId() == 0) {
-    chart->StartTimer(static_cast<INT32>(kChartTickPeriod));
+    if (!chart->StartTimer(static_cast<INT32>(kChartTickPeriod))) chart->SetTimerId(0);  // none free: no tick
   }
   ITEM_NODE *list = PageNode(kQvKeyBootList);
   auto *widget = list != nullptr ? static_cast<CDragListContainer *>(list->Widget) : nullptr;
@@ -742,6 +754,21 @@ void AttachQvPanelWidgets() {
   }
   widget->ResetScroll();
   ApplyLowerLayout(gPanels.SwitchAll ? kExpandedLayout : kNormalLayout);
+}
+
+// The chart's tick stops while the page is hidden: the item event handler would hand a hidden
+// chart's ticks to the Advanced frame's monitor, which would then run at twice its pace.
+void StopQvPanelTimers() {
+  auto *chart = NodeWidget<CLineChart>(kQvKeyTemperatureChart);
+  if (chart == nullptr || chart->TimerId() == 0) return;
+  const UINT32 id = chart->TimerId();
+  CTimerService &timers = CTimerService::Instance();
+  const UINT32 index = id & ~kCallbackTimerIdBit;
+  if ((id & kCallbackTimerIdBit) != 0 && index < CTimerService::kCallbackTimers &&
+      timers.callbackTimers[index].object == chart->TimerClient()) {
+    timers.callbackTimers[index].active = false;
+  }
+  chart->SetTimerId(0);
 }
 
 void ReleaseQvPanels() {

@@ -34,6 +34,11 @@ inline constexpr UINT8 kNoPendingProfile = 255;
 UINT8 NextTuningProfile(UINT8 current, UINT8 count, bool skipsFirst);
 UINT8 PreviousTuningProfile(UINT8 current, UINT8 count, bool skipsFirst);
 
+// --- Boot priority --------------------------------------------------------------------------------
+// True when `order` holds every number of `other` as often as `other` does: a drag's report that
+// loses or doubles an option is not taken.
+bool IsReorderingOf(const UINT16 *order, const UINT16 *other, UINTN count);
+
 // --- K.R.T.P. ------------------------------------------------------------------------------------
 // The options for what the memory driver reports (0 none, 1 profile 1, 2 profile 2, 3 both);
 // "Disabled" is always last. Returns the count.
@@ -44,6 +49,7 @@ struct QvPanelState {
   UINT64 FanSpeeds[kQvFanTableSize] = {};  // by readout item 16..22
   UINT32 SensorPosition = 0;               // 0..6
   bool SwitchAll = false;                  // the expanded boot-priority layout
+  bool HistoryStarted = false;             // the temperature history holds a reading
   UINT8 ProfileCount = 0;
   UINT8 CurrentProfile = 0;
   UINT8 PendingProfile = kNoPendingProfile;
@@ -59,6 +65,8 @@ void ReadTuningProfile();
 // --- Operations ------------------------------------------------------------------------------------
 // One step of the sensor refresh; acts only for the temperature chart's descriptor.
 void RefreshQvSensors(ITEM_DESCRIPTOR *descriptor);
+// A whole pass at once, so that a page just shown has every reading.
+void RefreshAllQvSensors();
 void BuildQvFanRows();
 // Spins or stops the fan icons by their speeds; run false stops them all.
 void UpdateFanAnimations(bool run);
@@ -80,6 +88,8 @@ void RefreshQvModeAfterDefaults();
 // Starts the temperature chart's tick and gives the boot rows their option numbers; after the
 // page's widgets exist.
 void AttachQvPanelWidgets();
+// Stops the chart's tick while the page is not shown.
+void StopQvPanelTimers();
 // Frees what the panels hold (the fan-chart record).
 void ReleaseQvPanels();
 

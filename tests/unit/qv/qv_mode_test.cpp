@@ -16,6 +16,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/setup_data_lists.h"
+#include "board/base/memory_profiles.h"
 #include "gui/frontend/board_info.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/qv/qv_panels.h"
@@ -223,6 +224,43 @@ TEST(QvKrtpRules, DisabledIsAlwaysTheLastOption) {
   }
 }
 
+TEST(QvBootOrderRules, OnlyAReorderingOfTheSameOptionsIsTaken) {
+  struct Case {
+    std::vector<UINT16> Order;
+    bool Taken;
+  };
+  const std::vector<UINT16> cached = {1, 0xFFFF, 2, 3};
+  const Case cases[] = {
+      {{3, 0xFFFF, 2, 1}, true},  {{1, 0xFFFF, 2, 3}, true},
+      {{3, 0xFFFF, 2, 3}, false},  // a number doubled, another lost: the fault of copying only the rows
+      {{3, 1, 2, 0xFFFF}, true},  {{3, 1, 2, 4}, false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(IsReorderingOf(c.Order.data(), cached.data(), cached.size()), c.Taken);
+}
+
+TEST(QvMemoryProfilesStandIn, TheDisabledOptionAndIndicesPastItTurnTheProfileOff) {
+  fake_uefi::FakeUefi uefi;
+  ASSERT_EQ(board::StartMemoryProfiles(), EFI_SUCCESS);
+  MEMORY_INFO_PROTOCOL &memory = board::MemoryProfiles();
+  EXPECT_EQ(memory.ProfilesPresent(), kMemoryProfilesBoth);
+  UINT8 selection = 0;
+  memory.SetSelection(1);
+  memory.GetSelection(&selection);
+  EXPECT_EQ(selection, 1);
+  EXPECT_EQ(std::u16string(memory.Description), u"DDR4-3600 18-22-22-42 1.35V");
+  for (UINT8 off : {UINT8{2}, UINT8{9}}) {
+    memory.SetSelection(off);
+    memory.GetSelection(&selection);
+    EXPECT_EQ(selection, kMemoryProfileDisabled);
+    EXPECT_EQ(std::u16string(memory.Description), u"Disabled");
+  }
+  // With only the second profile its option is the first.
+  board::SetMemoryProfilesPresent(kMemoryProfileTwo);
+  memory.SetSelection(0);
+  EXPECT_EQ(std::u16string(memory.Description), u"DDR4-3600 18-22-22-42 1.35V");
+  board::ResetMemoryProfiles();
+}
+
 // --- The page -------------------------------------------------------------------------------------
 
 TEST_F(QvMode, BuildsEveryRowWithItsKindAndTheFanRows) {
@@ -238,7 +276,7 @@ TEST_F(QvMode, BuildsEveryRowWithItsKindAndTheFanRows) {
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyKrtpDropDown))->Kind, ITEM_KIND_CHOICE);
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyBootList))->Kind, ITEM_KIND_BOOT_ORDER_LIST);
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyTuningIconBig))->Kind, 0u);
-  EXPECT_EQ(NodeDescriptor(Node(kQvKeyNextProfile))->Kind, ITEM_KIND_NEVER_FOCUSED_BUTTON);
+  EXPECT_EQ(NodeDescriptor(Node(kQvKeyNextProfile))->Kind, ITEM_KIND_BUTTON);
   EXPECT_EQ(NodeDescriptor(Node(kQvKeyInfoTitle))->Kind, ITEM_KIND_TEXT);
   EXPECT_EQ(Node(kQvKeyInfoTitle)->Interactive, 0);
   EXPECT_EQ(ChildCount(kQvKeyPortList), 8u);
