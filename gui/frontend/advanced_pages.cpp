@@ -26,6 +26,7 @@
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/widgets/list_box.h"
 #include "gui/toolkit/widgets/page_container.h"
 #include "gui/toolkit/widgets/static_text.h"
 #include "protocols/image_set.h"
@@ -113,6 +114,7 @@ constexpr UINT16 kPicSubmenuArrow = gui_images::kSubmenuArrow;
 constexpr UINT16 kPicBackIcon = gui_images::kBackIcon;
 constexpr UINT16 kPicSeparator = gui_images::kRowSeparator;
 constexpr UINT32 ATTR_ROW_MODE = 407;
+constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's own box
 
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
@@ -125,12 +127,25 @@ constexpr UINT32 ATTR_ROW_MODE = 407;
       VORN_READOUT_PROMPT(key, 4)
 // A value field: a raised box whose text turns to the accent while the field has the focus, its text
 // a grid step in from the box's edge (the drop-down's label, which covers its box, stays at the edge).
-#define VORN_VALUE(key, labelX)                                                                                \
+#define VORN_VALUE(key, labelX, ...)                                                                           \
   Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),             \
        FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled), \
        Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),                    \
        FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),             \
-       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX), Focusable(true))
+       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX),                  \
+       Focusable(true) __VA_OPT__(, ) __VA_ARGS__)
+// A one-of's open list in the page's colours: readable rows on the raised surface, the row under the
+// focus in the accent.
+#define VORN_CHOICE_ROWS                                                                     \
+  Attribute(kListBoxFill, theme::SurfaceRaised),                                             \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kNormalText, theme::Text),                 \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kNormalFill, theme::SurfaceRaised),        \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kFocusedText, theme::TextOnAccent),        \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kFocusedFill, theme::Accent),              \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredText, theme::Text),                \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFill, theme::BorderStrong),        \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFocusedText, theme::TextOnAccent), \
+      Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFocusedFill, theme::Accent)
 
 constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPageNode, X(0), Y(0), Width(kPageW), Height(kPageH), Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
@@ -162,8 +177,9 @@ constexpr auto kPageAttributes = AttributeTable(
          HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
          Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
-    VORN_VALUE(kKeyValueOneOf, 0), VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
-    VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
+    VORN_VALUE(kKeyValueOneOf, 0, VORN_CHOICE_ROWS), VORN_VALUE(kKeyValuePassword, kValueTextX),
+    VORN_VALUE(kKeyValueDate, kValueTextX), VORN_VALUE(kKeyValueTime, kValueTextX),
+    VORN_VALUE(kKeyValueEdit, kValueTextX),
     Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
@@ -187,6 +203,7 @@ constexpr auto kPageAttributes = AttributeTable(
 #undef VORN_READOUT_PROMPTS
 #undef VORN_READOUT_PROMPT
 #undef VORN_VALUE
+#undef VORN_CHOICE_ROWS
 
 // --- Small helpers ------------------------------------------------------------------------------
 
