@@ -17,6 +17,7 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
 ENGINE_SETUP_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
+CHANGE_FLAG_GUID = uuid.UUID("2827F36B-ED7A-4013-A21A-A20988110B1C")
 DISPLAY_MODE_BYTE = 80  # "Setup Display Mode" on the first page
 DISPLAY_MODE_NATIVE = 2
 SAVE_REVIEW_OK = (677, 622)
@@ -112,6 +113,9 @@ def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screen
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     after = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
     assert after is not None and after.data[DISPLAY_MODE_BYTE] != DISPLAY_MODE_NATIVE, "the change was not stored"
+    # The display mode needs no reset, so the save leaves the change flag clear.
+    flag = pc.variable("SetupChangeFlag", CHANGE_FLAG_GUID)
+    assert flag is not None and flag.data == b"\0\0", f"change flag: {flag}"
 
 
 def _luminance(pixel) -> float:
