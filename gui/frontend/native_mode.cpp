@@ -77,7 +77,7 @@ std::vector<std::optional<Resolution>> ListModes(EFI_GRAPHICS_OUTPUT_PROTOCOL *g
   return modes;
 }
 
-// One colour byte: the Part's two-stage blend kept at 16 bits until the end.
+// One colour byte: a two-stage blend, kept at 16 bits until the end.
 UINT8 Blend(UINT8 p00, UINT8 p01, UINT8 p10, UINT8 p11, INT32 fx, INT32 fy) {
   const INT32 top = p00 * static_cast<INT32>(kFixedOne) + fx * (p01 - p00);
   const INT32 bottom = p10 * static_cast<INT32>(kFixedOne) + fx * (p11 - p10);

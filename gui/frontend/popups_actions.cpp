@@ -52,6 +52,14 @@ bool IsFrameShown() {
 bool IsQvModeShown() {
   return &gQvModePageRoot != nullptr && gQvModePageRoot != nullptr && gPageRootNode == gQvModePageRoot;
 }
+// The hot keys act only while their screen is the one shown: a key pressed while a pop-up is open
+// over the frame must not put another pop-up in its place.
+bool IsFrameActive() {
+  return IsFrameShown() && gActiveItemTree == gAdvancedFrameRoot;
+}
+bool IsQvModeActive() {
+  return IsQvModeShown() && gActiveItemTree == gQvModePageRoot;
+}
 ITEM_NODE *ScreenRoot(ITEM_NODE *const *root) {
   return root != nullptr ? *root : nullptr;
 }
@@ -354,23 +362,23 @@ void SaveHotKey() {
   // The QV Mode page's working priorities are committed and then dropped, so they never overwrite
   // boot-priority edits made later on the frame.
   Call(WriteBootOrderToCache);
-  if (IsFrameShown() || IsQvModeShown()) OpenSaveReviewPopup();
+  if (IsFrameActive() || IsQvModeActive()) OpenSaveReviewPopup();
 }
 
 void PreviousValuesHotKey() {
-  if (IsFrameShown()) ConfirmPreviousValues();
+  if (IsFrameActive()) ConfirmPreviousValues();
 }
 
 void OptimizedDefaultsHotKey() {
-  if (IsFrameShown() || IsQvModeShown()) ConfirmOptimizedDefaults();
+  if (IsFrameActive() || IsQvModeActive()) ConfirmOptimizedDefaults();
 }
 
 void GeneralHelpHotKey() {
-  if (IsFrameShown()) ShowConfirmation(&gGeneralHelpTemplate, kActionNotice);
+  if (IsFrameActive()) ShowConfirmation(&gGeneralHelpTemplate, kActionNotice);
 }
 
 void ConfirmExitOnEsc() {
-  if (IsFrameShown()) {
+  if (IsFrameActive()) {
     ShowConfirmation(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitToStartPage);
   } else {
     Back();

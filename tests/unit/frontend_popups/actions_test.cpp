@@ -156,16 +156,32 @@ TEST_F(ActionsTest, HotKeysConfirmOnTheFrameOnly) {
   EXPECT_EQ(gActiveItemTree, gPageRootNode) << "ESC elsewhere only shows the page again";
 
   gAdvancedFrameRoot = page_;
-  GeneralHelpHotKey();
-  EXPECT_EQ(ConfirmPopupAction(), kActionNotice);
-  PreviousValuesHotKey();
-  EXPECT_EQ(ConfirmPopupAction(), kActionPreviousValues);
-  OptimizedDefaultsHotKey();
-  EXPECT_EQ(ConfirmPopupAction(), kActionOptimizedDefaults);
-  ConfirmExitOnEsc();
-  EXPECT_EQ(ConfirmPopupAction(), kActionExitToStartPage);
+  const struct {
+    void (*key)();
+    UINT32 action;
+  } confirming[] = {{GeneralHelpHotKey, kActionNotice},
+                    {PreviousValuesHotKey, kActionPreviousValues},
+                    {OptimizedDefaultsHotKey, kActionOptimizedDefaults},
+                    {ConfirmExitOnEsc, kActionExitToStartPage}};
+  for (const auto &row : confirming) {
+    ReturnToPage(nullptr);
+    row.key();
+    EXPECT_EQ(ConfirmPopupAction(), row.action);
+  }
+  ReturnToPage(nullptr);
   SaveHotKey();
   EXPECT_EQ(gActiveItemTree, gSaveReviewPopupRoot);
+
+  // With a confirmation open over the frame, another hot key leaves it in place: F5 pressed during
+  // "Exit Without Saving" must not turn the question into one of loading defaults.
+  ReturnToPage(nullptr);
+  ConfirmExitOnEsc();
+  ITEM_NODE *const shown = gActiveItemTree;
+  for (void (*key)() : {GeneralHelpHotKey, PreviousValuesHotKey, OptimizedDefaultsHotKey, SaveHotKey}) {
+    key();
+    EXPECT_EQ(gActiveItemTree, shown);
+    EXPECT_EQ(ConfirmPopupAction(), kActionExitToStartPage);
+  }
   gAdvancedFrameRoot = nullptr;
 }
 
