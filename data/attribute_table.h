@@ -70,6 +70,10 @@ constexpr Attr DisabledTextColor(UINT32 argb) {
 constexpr Attr HoveredTextColor(UINT32 argb) {
   return Number(ATTR_TEXT_COLOR_HOVERED, argb);
 }
+// The x of a widget's text label inside its box (edit box, drop-down, date and time editors, button).
+constexpr Attr LabelX(INT32 v) {
+  return Number(333, static_cast<UINT32>(v));
+}
 constexpr Attr HoveredFocusedTextColor(UINT32 argb) {
   return Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, argb);
 }

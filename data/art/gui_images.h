@@ -45,6 +45,14 @@ inline constexpr UINT16 kPump = 2585;
 // The edit widgets: the drag list's row grip (16 x 16), and the same lit for the focused row.
 inline constexpr UINT16 kDragHandle = 2650;
 inline constexpr UINT16 kDragHandleLit = 2651;
+// The tree map's buttons, each light for its box and dark for the focused accent. Expand and
+// collapse all come as normal, hovered and focused, at the ids the My Favorite page fixes.
+inline constexpr UINT16 kTreePageUp = 3250;
+inline constexpr UINT16 kTreePageUpFocused = 3251;
+inline constexpr UINT16 kTreePageDown = 3252;
+inline constexpr UINT16 kTreePageDownFocused = 3253;
+inline constexpr UINT16 kTreeExpandAll = 522;    // 523 hovered, 524 focused
+inline constexpr UINT16 kTreeCollapseAll = 525;  // 526 hovered, 527 focused
 
 // The Advanced-mode frame: the pictures whose ids the frame fixes, then ours.
 inline constexpr UINT16 kFrameBackground = 16384;  // 1024 x 768

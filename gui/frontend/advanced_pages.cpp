@@ -75,6 +75,9 @@ constexpr UINT8 kPolledCountdown = 3;
 constexpr UINT8 kManyReadoutCells = 255;
 
 constexpr UINT32 kKeyPromptTypeSubtitle = 0x1000D;
+// The prompts of tuning rows with readout cells, by variant (plain and one-of questions).
+constexpr UINT32 kKeyReadoutPromptPlain = 0x10013;
+constexpr UINT32 kKeyReadoutPromptOneOf = 0x10018;
 constexpr UINT32 kKeyFixedHeading = 0x1001D;
 constexpr UINT32 kKeyFixedPrompt = 0x1001E;
 constexpr UINT32 kKeyFixedValue = 0x1001F;
@@ -87,6 +90,20 @@ constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(2);  // room for 
 constexpr INT32 kRowH = 28;
 constexpr INT32 kPromptW = 372;
 constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
+constexpr INT32 kValueTextX = theme::Space(2);
+// A tuning row with readouts: prompt, cells, value. The cells come out of the prompt's width, so
+// that the value box stays in the column of every other row.
+constexpr INT32 kRowGap = theme::Space(2);
+constexpr INT32 kReadoutCellW = 76;
+constexpr INT32 kReadoutWideCellW = 104;  // the one cell of a rail or of more than three channels
+constexpr UINT32 kReadoutVariants = 5;    // 0-3: that many channels and a total; 4: one wide cell
+constexpr INT32 ReadoutPromptWidth(UINT32 variant) {
+  const INT32 cells =
+      variant < 4 ? static_cast<INT32>(variant + 1) * (kReadoutCellW + kRowGap) : kReadoutWideCellW + kRowGap;
+  return kPromptW - cells;
+}
+static_assert(ReadoutPromptWidth(1) >= 200 && ReadoutPromptWidth(4) >= 200, "the readout rows this board has");
+static_assert(ReadoutPromptWidth(3) > 0, "four channels still leave the prompt a place");
 
 constexpr Attr GuiSet() {
   return PictureSet(gGuiImageSetGuid);
@@ -100,13 +117,20 @@ constexpr UINT32 ATTR_ROW_MODE = 407;
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
        DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
-// A value field: a raised box whose text turns to the accent while the field has the focus.
-#define VORN_VALUE(key)                                                                                        \
+#define VORN_READOUT_PROMPT(key, variant)                                                                \
+  Item((key) + (variant), Width(ReadoutPromptWidth(variant)), Height(kRowH), FontSize(theme::kFontBody), \
+       TextColor(theme::Text), DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
+#define VORN_READOUT_PROMPTS(key)                                                                                     \
+  VORN_READOUT_PROMPT(key, 0), VORN_READOUT_PROMPT(key, 1), VORN_READOUT_PROMPT(key, 2), VORN_READOUT_PROMPT(key, 3), \
+      VORN_READOUT_PROMPT(key, 4)
+// A value field: a raised box whose text turns to the accent while the field has the focus, its text
+// a grid step in from the box's edge (the drop-down's label, which covers its box, stays at the edge).
+#define VORN_VALUE(key, labelX)                                                                                \
   Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),             \
        FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled), \
        Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),                    \
        FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),             \
-       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), Focusable(true))
+       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX), Focusable(true))
 
 constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPageNode, X(0), Y(0), Width(kPageW), Height(kPageH), Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
@@ -137,22 +161,31 @@ constexpr auto kPageAttributes = AttributeTable(
          DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),
          HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
          Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
-    Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox),
-    VORN_VALUE(kKeyValueOneOf), VORN_VALUE(kKeyValuePassword), VORN_VALUE(kKeyValueDate), VORN_VALUE(kKeyValueTime),
-    VORN_VALUE(kKeyValueEdit),
+    Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
+    VORN_VALUE(kKeyValueOneOf, 0), VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
+    VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
     Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
     Item(kKeyFixedValue, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
-    Item(kKeyReadoutCellFirst, Width(76), Height(kRowH), FontSize(theme::kFontSmall), TextColor(theme::Text)),
-    Item(kKeyReadoutCellFirst + 1, Width(76), Height(kRowH), FontSize(theme::kFontSmall), TextColor(theme::Text)),
-    Item(kKeyReadoutCellFirst + 2, Width(76), Height(kRowH), FontSize(theme::kFontSmall), TextColor(theme::Text)),
-    Item(kKeyReadoutCellFirst + 3, Width(76), Height(kRowH), FontSize(theme::kFontSmall), TextColor(theme::Text)),
-    Item(kKeyReadoutCellSingle, Width(152), Height(kRowH), FontSize(theme::kFontSmall), TextColor(theme::Text)),
-    Item(kKeyReadoutCellAll, Width(304), Height(kRowH), FontSize(theme::kFontSmall), TextColor(theme::Text)),
+    Item(kKeyReadoutCellFirst, Width(kReadoutCellW), Height(kRowH), FontSize(theme::kFontSmall),
+         TextColor(theme::Text)),
+    Item(kKeyReadoutCellFirst + 1, Width(kReadoutCellW), Height(kRowH), FontSize(theme::kFontSmall),
+         TextColor(theme::Text)),
+    Item(kKeyReadoutCellFirst + 2, Width(kReadoutCellW), Height(kRowH), FontSize(theme::kFontSmall),
+         TextColor(theme::Text)),
+    Item(kKeyReadoutCellFirst + 3, Width(kReadoutCellW), Height(kRowH), FontSize(theme::kFontSmall),
+         TextColor(theme::Text)),
+    Item(kKeyReadoutCellSingle, Width(kReadoutWideCellW), Height(kRowH), FontSize(theme::kFontSmall),
+         TextColor(theme::Text)),
+    Item(kKeyReadoutCellAll, Width(kReadoutWideCellW), Height(kRowH), FontSize(theme::kFontSmall),
+         TextColor(theme::Text)),
+    VORN_READOUT_PROMPTS(kKeyReadoutPromptPlain), VORN_READOUT_PROMPTS(kKeyReadoutPromptOneOf),
     Item(kRowPageBody, Attribute(ATTR_ROW_MODE, 0)));
 
 #undef VORN_PROMPT
+#undef VORN_READOUT_PROMPTS
+#undef VORN_READOUT_PROMPT
 #undef VORN_VALUE
 
 // --- Small helpers ------------------------------------------------------------------------------
@@ -348,9 +381,9 @@ bool AddReadoutCells(ITEM_NODE *row, ITEM_NODE *prompt, CONTROL_INFO *question, 
   const UINT16 promptToken = IfrU16(question->QuestionOpcode, kIfrPromptOffset);
   UINT8 count = 0;
   if (!gBoardInfoProvider.IsDramReadoutItem(promptToken, &count)) return true;
-  const UINT32 variant = count <= 3 ? count : 4;
-  if (prompt->ItemKey == kKeyPromptOneOf) prompt->ItemKey = 0x10018 + variant;
-  if (prompt->ItemKey == kKeyPromptPlain) prompt->ItemKey = 0x10013 + variant;
+  const UINT32 variant = count <= 3 ? count : kReadoutVariants - 1;
+  if (prompt->ItemKey == kKeyPromptOneOf) prompt->ItemKey = kKeyReadoutPromptOneOf + variant;
+  if (prompt->ItemKey == kKeyPromptPlain) prompt->ItemKey = kKeyReadoutPromptPlain + variant;
   const UINTN cells = count <= 3 ? count + 1u : 1u;
   for (UINTN k = 0; k < cells; ++k) {
     auto *record = AllocateItemRecord<READOUT_CELL_DATA>();

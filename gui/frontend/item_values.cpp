@@ -772,6 +772,9 @@ bool IsNodeFocusable(const ITEM_NODE *node) {
   }
   const CONTROL_INFO *question = QuestionOf(descriptor);
   if (question == nullptr) return false;
+  // A picture takes no key: a submenu's arrow that held the focus would swallow the Enter meant
+  // for the submenu's button beside it.
+  if (node->ControlType == kWidgetImage) return false;
   const UINT16 type = question->ControlType;
   if (descriptor->Kind == ITEM_KIND_PROMPT) {
     return !IsReadOnly(question) &&

@@ -23,6 +23,8 @@ DISPLAY_MODE_NATIVE = 2
 SAVE_REVIEW_OK = (677, 622)
 PASSED_LINK_ROW = (600, 390)  # in the "Administrator Password" row, right of its text
 USER_PASSWORD_ROW = (600, 418)  # in the "User Password" row, right of its text
+DEVICES_TAB = (330, 84)
+SUB_PAGE_HEADER = (600, 137)  # the sub-page's back bar, where the tab page has its first row
 ACCENT = (0x1C, 0xEC, 0xFE)
 ENTERED = r"graphical setup: 1024 x 768"
 ENDED = r"graphical setup: ended: (\S+)"
@@ -150,3 +152,22 @@ def test_a_focus_that_arrives_under_the_resting_pointer_keeps_its_text_readable(
     x, y = USER_PASSWORD_ROW
     assert screen.convert("RGB").getpixel((x, y)) == ACCENT, "the focused row has no focus fill"
     assert _text_contrast(screen, (20, y - 10, 200, y + 10)) >= 4.5, "the focused row's text is hard to read"
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_enter_on_a_submenu_row_opens_it_and_esc_comes_back(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    pc.click(*DEVICES_TAB)
+    pc.wait_idle()
+    # The devices tab opens on "Processor"; Down reaches "Storage", Enter opens it.
+    for key in ("down", "ret"):
+        pc.send_key(key)
+        pc.wait_idle()
+    screens.save(pc, "setup-submenu-by-enter")
+    assert pc.screenshot().convert("RGB").getpixel(SUB_PAGE_HEADER) == ACCENT, "Enter opened no sub-page"
+    pc.send_key("esc")
+    pc.wait_idle()
+    assert pc.screenshot().convert("RGB").getpixel(SUB_PAGE_HEADER) != ACCENT, "Esc left the sub-page open"

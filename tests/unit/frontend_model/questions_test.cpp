@@ -421,6 +421,22 @@ TEST_F(TextRowTest, ATextRowShowsItsPromptAndItsValue) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const CHAR16 *>(value.Data())), u"Reference Desktop");
 }
 
+// A submenu row leads with an arrow picture over the same question as its button: only the button
+// may take the focus, or Enter lands on the arrow and opens nothing.
+TEST(QuestionFocus, ASubmenuTakesTheFocusOnItsButtonAndNeverOnItsArrow) {
+  CONTROL_INFO submenu{};
+  submenu.ControlType = kControlTypeRef;
+  ITEM_DESCRIPTOR prompt{ITEM_ORIGIN_ENGINE, ITEM_KIND_PROMPT};
+  prompt.Data = &submenu;
+  ITEM_NODE button{};
+  button.Descriptor = &prompt;
+  button.ControlType = kWidgetButton;
+  ITEM_NODE arrow = button;
+  arrow.ControlType = kWidgetImage;
+  EXPECT_TRUE(IsNodeFocusable(&button));
+  EXPECT_FALSE(IsNodeFocusable(&arrow));
+}
+
 TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
   struct Case {
     UINT16 type;
