@@ -9,6 +9,7 @@
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/fans/dfan_page.h"
 #include "gui/frontend/frame_calls.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/hii_text.h"
@@ -710,9 +711,9 @@ void LanguageButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
   if (&OpenLanguagePopup != nullptr) PlaceBelow(item, OpenLanguagePopup());
 }
 
-void DFanButtonHandler(ITEM_DESCRIPTOR *, void *event) {
-  if (event != nullptr) return;
-  if (&OpenDFanPage != nullptr) OpenDFanPage();
+// The DFan page's own handler shows the button's tooltip on enter and opens the page on activation.
+void DFanButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
+  OpenDFanPage(item, event);
 }
 
 void LightingButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
