@@ -450,6 +450,12 @@ UINT32 PointerEvent(void *event) {
   return event == nullptr ? ~0u : *static_cast<const UINT32 *>(event);
 }
 
+// A pop-up or page that a bar button opened lies over the frame: the pointer still resting on the
+// button enters it again once the click is done, and its tooltip must not come up over what opened.
+bool FrameInFront() {
+  return gAdvancedFrameRoot != nullptr && gActiveItemTree == gAdvancedFrameRoot;
+}
+
 // Enter shows the button's tooltip at the pointer, leave puts it away; FALSE when the call was an
 // activation.
 bool HandleHover(void *event, UINT32 stringId, BOOLEAN fitAtEdge) {
@@ -457,7 +463,7 @@ bool HandleHover(void *event, UINT32 stringId, BOOLEAN fitAtEdge) {
   const UINT32 code = PointerEvent(event);
   if (code == kPointerLeft) {
     HideTooltip();
-  } else if (code == kPointerEntered) {
+  } else if (code == kPointerEntered && FrameInFront()) {
     const CGuiManager &manager = CGuiManager::Instance();
     const CDesktop &desktop = CDesktop::Instance();
     INT32 x = 0, y = 0;
@@ -713,6 +719,7 @@ void LanguageButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
 
 // The DFan page's own handler shows the button's tooltip on enter and opens the page on activation.
 void DFanButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
+  if (PointerEvent(event) == kPointerEntered && !FrameInFront()) return;
   OpenDFanPage(item, event);
 }
 
@@ -720,7 +727,7 @@ void LightingButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
   if (event != nullptr) {
     if (PointerEvent(event) == kPointerLeft) {
       HideTooltip();
-    } else if (PointerEvent(event) == kPointerEntered) {
+    } else if (PointerEvent(event) == kPointerEntered && FrameInFront()) {
       if (CElement *button = ItemElement(item)) {
         ShowTooltip(kStrLightingTip, button->GetAbsoluteX() - kLightingTipLeft,
                     button->GetAbsoluteY() + button->GetHeight() + kPopupBelowGap, kLightingTipW, kLightingTipH);
