@@ -210,8 +210,6 @@ def test_a_case_fan_in_dc_mode_offers_fan_off_and_esc_leaves_the_page(pc, screen
     # A calibration reloads the records; the page stays, on the fan it showed.
     pc.click(*OPTIMIZE_ALL)
     pc.wait_idle()
-    pc.click(*OPTIMIZE_ALL)
-    pc.wait_idle()
     screens.save(pc, "dfan-optimized")
     assert pc.screenshot().crop(PAGE_TITLE).tobytes() == cpu.crop(PAGE_TITLE).tobytes(), "the page went away"
     pc.send_key("esc")
