@@ -62,6 +62,8 @@ FILES = (
     FlashFile("bootmgr", "C8E04B6D-2A57-4F19-B3D8-6E1F0A94C725", "VornBootManager", "platform"),
     # The reference board's base driver: the stand-ins for what the platform lacks.
     FlashFile("board", "84F9B247-1D95-4CB3-BB5E-D9530F6801BD", "VornBoard", "ours"),
+    # The board's network adapters: the IPv4 configuration marker the Internet update's fixed addresses look for.
+    FlashFile("netadapters", "9AE69259-F42A-4CBB-BE5A-7C1F0760518B", "VornNetAdapters", "ours"),
     # Only in images that the board's system test makes: reads the board's input protocols and reports them.
     FlashFile("boardprobe", "571CE706-B092-4B37-966A-9935968D28F1", "VornBoardProbe", "ours"),
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),

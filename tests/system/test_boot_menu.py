@@ -1,5 +1,5 @@
 """The boot screens on the emulated PC: F8 at POST lists the attached disks and boots the chosen one. From the
-Exit page's "Start Screens" the Start page opens; its Boot page changes the stored boot order by dragging, and its
+Exit page's "Start Screens" the Start page opens, and F8 on the QV Mode page opens the boot menu pop-up; its Boot page changes the stored boot order by dragging, and its
 BBS menu page boots a disk at once.
 
 A second boot option for the test disk, with a name of its own, is written into the flash first, so that there is
@@ -12,11 +12,13 @@ import pytest
 import varstore
 
 from test_passwords import put_variable
-from test_setup_road import HAS_PAGES, _enter_setup, _ink, needs_driver
+from test_setup_road import HAS_PAGES, _defined, _enter_setup, _ink, needs_driver
+
+HAS_QV_MODE = _defined("InitQvModePage")
 
 EXIT_TAB = (697, 91)
 START_SCREENS_ROW = (200, 168)  # the Exit page's first question
-BOOT_ROWS_Y = (198, 250)  # the Boot page's first two option rows
+BOOT_ROWS_Y = (210, 262)  # the Boot page's first two option rows
 SECOND_NUMBER = 0x00AA
 SECOND_NAME = "Vorn Test Disk, second entry"
 
@@ -45,6 +47,15 @@ def _with_two_boot_options(make_pc):
     put_variable(pc.drives.flash, "BootOrder", varstore.EFI_GLOBAL_VARIABLE_GUID, order.attributes,
                  struct.pack("<HH", first, SECOND_NUMBER))
     return pc, first
+
+
+def _open_start_page(pc):
+    """From an Advanced page: the Exit tab, its "Start Screens", and Ok on "Quit without saving?"."""
+    pc.click(*EXIT_TAB)
+    pc.wait_idle()
+    pc.click(*START_SCREENS_ROW)
+    pc.wait_idle()
+    _press(pc, "ret")
 
 
 def _press(pc, *keys):
@@ -80,15 +91,14 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     pc.start()
     _enter_setup(pc)
     pc.wait_idle()
-    pc.click(*EXIT_TAB)
-    pc.wait_idle()
-    pc.click(*START_SCREENS_ROW)
-    pc.wait_idle()
-    # "Quit without saving?": Ok is focused.
-    _press(pc, "ret")
+    _open_start_page(pc)
     start = pc.screenshot()
     screens.save(pc, "start-page")
     assert _ink(start) > 0.02, "the Start page is blank"
+    # The first tile enters setup again; the way back is the same.
+    _press(pc, "ret")
+    assert pc.screenshot().tobytes() != start.tobytes(), "Enter Setup showed no setup page"
+    _open_start_page(pc)
 
     # The fourth tile is the Boot page.
     _press(pc, "right", "right", "right", "ret")
@@ -108,6 +118,25 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     # The fifth tile is the BBS menu page; its first item boots the disk at once.
     _press(pc, "right", "right", "right", "right", "ret")
     screens.save(pc, "bbs-menu-page")
+    _press(pc, "down")
+    pc.send_key("ret")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_QV_MODE, reason="the setup driver does not build the QV Mode page yet")
+@pytest.mark.screens
+def test_f8_on_the_qv_mode_page_opens_the_boot_menu_and_boots(make_pc, screens):
+    pc, _ = _with_two_boot_options(make_pc)
+    pc.start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _press(pc, "f7")
+    qv_mode = pc.screenshot()
+    _press(pc, "f8")
+    screens.save(pc, "boot-menu-popup")
+    assert pc.screenshot().tobytes() != qv_mode.tobytes(), "F8 opened no boot menu"
+    # The second disk entry boots; its loader starts.
     _press(pc, "down")
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)

@@ -22,7 +22,7 @@ import emulated_pc
 from harness import PC
 from test_passwords import put_variable
 from test_setup_road import _enter_setup, needs_driver
-from update_server import Release, UpdateServer
+from update_server import FIXED_ADDRESS, NETMASK, SERVER_ADDRESS, Release, UpdateServer
 
 pytestmark = [
     pytest.mark.skipif(os.geteuid() != 0, reason="the update server's network namespace needs root"),
@@ -38,6 +38,7 @@ ITEM_CONTROL = ("SIBoardItemControl", uuid.UUID("0024FD50-3BC1-436C-BDDD-2C92515
 ITEM_CONTROL_SIZE = 29
 ITEM_CONTROL_INTERNET = 24
 NETWORK_STACK = ("NetworkStackVar", uuid.UUID("D1405D16-7AFC-4695-BB12-41459D3695A2"))
+SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
 OUR_VOLUME = slice(0, 4 << 20)
 NET_TIMEOUT = 300.0
 
@@ -183,3 +184,79 @@ def test_a_missing_or_corrupt_release_shows_file_not_found_and_writes_nothing(on
         pc.power_off()
         assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
         assert f"{MODEL}-4301.CAP" not in pc.list_files("usb")
+
+
+# The connection page's buttons.
+TYPE_PPPOE = (511, 308)
+TYPE_FIXED_IP = (684, 308)
+SETTINGS_BACK = (580, 506)
+FIXED_OK = (708, 506)
+PPPOE_BACK = (580, 410)
+
+
+def _type(pc, text: str):
+    """One key at a time: a key that arrives while the screen repaints is dropped."""
+    for character in text:
+        pc.type_text(character)
+        pc.wait_idle()
+
+
+def _type_octets(pc, address: str):
+    for octet in address.split("."):
+        pc.send_key("backspace")
+        pc.wait_idle()
+        _type(pc, octet)
+        pc.send_key("ret")  # the box takes its value
+        pc.wait_idle()
+        pc.send_key("down")
+        pc.wait_idle()
+
+
+@pytest.mark.screens
+def test_fixed_addresses_reach_the_server_and_an_up_to_date_board_keeps_the_link(online_pc, screens, tmp_path):
+    releases = [Release(4204, "11/30/2018", b"\0" * 4096)]
+    with UpdateServer(tmp_path / "server", MODEL, releases) as server:
+
+        def stack_on(machine):
+            put_variable(machine.drives.flash, *NETWORK_STACK, 0x7, bytes([1]) + bytes(7))
+            setup = bytearray(machine.variable("Setup", SETUP[1]).data)
+            setup[440] = 6
+            put_variable(machine.drives.flash, *SETUP, 0x7, bytes(setup))
+
+        pc = online_pc(server, stack_on)
+        _choose_internet(pc)
+        pc.wait_for_line(r"internet: panel 0")
+        pc.wait_idle()
+        # PPPoE once, then again: its panel, with the password masked.
+        pc.click(*TYPE_PPPOE)
+        pc.wait_idle()
+        pc.click(*TYPE_PPPOE)
+        pc.wait_for_line(r"internet: panel 1")
+        pc.wait_idle()
+        pc.move_pointer(1000, 740)  # out of the way: the focus shows alone
+        _type(pc, "user")
+        pc.send_key("down")
+        pc.wait_idle()
+        _type(pc, "secret")
+        screens.save(pc, "internet-pppoe")
+        pc.click(*PPPOE_BACK)
+        pc.wait_for_line(r"internet: panel 0")
+        pc.wait_idle()
+
+        pc.click(*TYPE_FIXED_IP)
+        pc.wait_idle()
+        pc.click(*TYPE_FIXED_IP)
+        pc.wait_for_line(r"internet: panel 2")
+        pc.wait_idle()
+        pc.move_pointer(1000, 740)
+        for address in (FIXED_ADDRESS, NETMASK, SERVER_ADDRESS, SERVER_ADDRESS):
+            _type_octets(pc, address)
+        screens.save(pc, "internet-fixed-ip")
+        pc.click(*FIXED_OK)
+        pc.wait_for_line(r"internet: link up, type 3", timeout=NET_TIMEOUT)
+        assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "4"
+        pc.wait_idle()
+        screens.save(pc, "internet-up-to-date")
+        assert re.search(rf"query\[A\] \S+\.vorn\.example from {re.escape(FIXED_ADDRESS)}", server.dns_log())
+        requests = [line.split() for line in server.access_log()]
+        assert [r[0] for r in requests] == [FIXED_ADDRESS]

@@ -18,9 +18,8 @@ CAPSULE = ROOT / "build" / "update.cap"
 ENTER_QV_UPDATE = ("EnterQvUpdate", uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7"))
 NV_BS = 0x3
 OUR_VOLUME = slice(0, 4 << 20)  # the first 4 MiB of the chip
-# The Yes button of a question box, which the pointer presses: Enter on it did not answer the question on this
-# PC when the box was opened from a list row.
-YES = (584, 551)
+# Reading a 4 MiB file from the emulated USB stick and checking its signature take minutes without KVM.
+SLOW = 900
 
 
 def _put_file(drive, name, data, scratch):
@@ -65,9 +64,11 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     _press(pc, "right")  # from the drive list to the folder list
     _press(pc, "down")
     _press(pc, "ret")
-    pc.click(*YES)  # read the file: Yes
-    pc.wait_for_line(r"flash: image refused")
-    pc.wait_for_line(r"update: the image's flash driver did not start")
+    _press(pc, "ret")  # the encryption notice (the stored "Update Notice" is on): Yes
+    pc.send_key("ret")  # read the file: Yes
+    pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
+    pc.wait_for_line(r"flash: image refused", timeout=SLOW)
+    pc.wait_for_line(r"update: the image's flash driver did not start", timeout=SLOW)
     pc.wait_idle()
     screens.save(pc, "update-refused")
     pc.send_key("ret")
@@ -78,15 +79,17 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     _press(pc, "right")
     _press(pc, "end")
     _press(pc, "ret")
-    pc.click(*YES)
-    pc.wait_for_line(r"flash: carried driver EFI_SUCCESS")
+    _press(pc, "ret")  # the notice
+    pc.send_key("ret")  # read the file
+    pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
+    pc.wait_for_line(r"flash: carried driver EFI_SUCCESS", timeout=SLOW)
     pc.wait_idle()
     screens.save(pc, "update-question")
-    pc.click(*YES)  # update: Yes
+    pc.send_key("ret")  # update: Yes
     pc.wait_for_line(r"update: flashing \d+ blocks")
     pc.wait_for_line(r"update: progress [3-6]\d%")
     screens.save(pc, "update-progress")
-    pc.wait_for_line(r"update: flash done", timeout=600)
+    pc.wait_for_line(r"update: flash done", timeout=SLOW)
     pc.wait_for_line(r"VornBootManager: ", timeout=300)  # the reset came, by the timer or the message
 
     # The new firmware runs: its resident driver reads the new identity from the chip.

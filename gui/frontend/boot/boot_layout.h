@@ -52,7 +52,7 @@ inline constexpr UINT32 kAttrIconMode = 352;
 inline constexpr UINT32 kIconLeft = 1;
 inline constexpr INT32 kDeviceIconSize = 24;
 
-constexpr UINT16 DeviceIcon(UINT8 deviceClass, bool focused) {
+constexpr UINT16 DeviceIcon(UINT32 deviceClass, bool focused) {
   switch (deviceClass) {
     case kBootClassFloppy:
       return focused ? gui_images::kBootFloppyFocused : gui_images::kBootFloppy;
@@ -65,7 +65,7 @@ constexpr UINT16 DeviceIcon(UINT8 deviceClass, bool focused) {
   }
 }
 
-constexpr auto DeviceRowRun(UINT32 key, UINT8 deviceClass, INT32 width) {
+constexpr auto DeviceRowRun(UINT32 key, UINT32 deviceClass, INT32 width) {
   using namespace attribute_table;
   const UINT16 icon = DeviceIcon(deviceClass, false);
   const UINT16 focusedIcon = DeviceIcon(deviceClass, true);

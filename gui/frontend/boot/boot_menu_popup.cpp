@@ -1,11 +1,14 @@
 #include "gui/frontend/boot/boot_menu_popup.h"
 
+#include <cstring>
+
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/launcher.h"
 #include "engine/core/boot/order_lists_calls.h"
+#include "frontend.h"
 #include "gui/frontend/boot/boot_layout.h"
 #include "gui/frontend/boot/held_screen.h"
 #include "gui/frontend/item_binding.h"
@@ -45,10 +48,6 @@ enum Key : UINT32 {
   kKeyCancel,
 };
 
-void Cancel(ITEM_DESCRIPTOR *, void *) {
-  ReturnToPageRoot();
-}
-
 constexpr LAYOUT_ROW kPopupLayout[] = {
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetPopupContainer, 0, kRowRoot, kKeyRoot},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetImage, kRowRoot, kRowScrim, kKeyScrim},
@@ -57,7 +56,7 @@ constexpr LAYOUT_ROW kPopupLayout[] = {
     {nullptr, kStrBootMenuTitle, DISPLAY_STYLE_TEXT, kWidgetStaticText, kRowBody, kRowTitle, kKeyTitle},
     {nullptr, 0, EDIT_STYLE_OPTION_LIST, kWidgetSeparator, kRowBody, kRowSeparator, kKeySeparator},
     {OnBootMenuChosen, 0, kListStyle, kWidgetListBox, kRowBody, kRowList, kKeyList},
-    {Cancel, kStrCancel, DISPLAY_STYLE_TEXT, kWidgetButton, kRowBody, kRowCancel, kKeyCancel},
+    {ReturnToPageRoot, kStrCancel, DISPLAY_STYLE_TEXT, kWidgetButton, kRowBody, kRowCancel, kKeyCancel},
 };
 constexpr UINTN kPopupRowCount = sizeof(kPopupLayout) / sizeof(kPopupLayout[0]);
 
@@ -67,7 +66,10 @@ constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
 constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kBodyWidth = kPanelWidth - 2 * kInset;
-constexpr INT32 kListHeight = 10 * theme::kRowHeight + theme::Space(2);
+constexpr INT32 kLineHeight = 23;  // the list box's row for the body font
+constexpr UINT16 kMostLinesShown = 10;
+constexpr INT32 kListFrame = 6;  // the list box's border and inner margin, top and bottom together
+constexpr INT32 kListHeight = kMostLinesShown * kLineHeight + kListFrame;
 constexpr INT32 kButtonWidth = 130;
 constexpr INT32 kButtonHeight = 35;
 
@@ -129,6 +131,29 @@ void BootLine(UINT32 line) {
   ShowCurrentPageAgain();
 }
 
+// Writes a 32-bit design value, scaled, into the node's attribute record of that id.
+void SetScaledAttribute(ITEM_NODE *node, UINT32 id, INT32 designValue, float scale) {
+  const auto value = static_cast<INT32>(static_cast<float>(designValue) * scale);
+  for (ATTRIBUTE_NODE *record = node != nullptr ? node->Attributes : nullptr; record != nullptr;
+       record = record->Next) {
+    if (record->Id == id && record->Length >= sizeof(value)) std::memcpy(record->Value, &value, sizeof(value));
+  }
+}
+
+// The panel holds the lines there are (up to ten, the list scrolls beyond), so no empty space is
+// left under the Cancel button.
+void FitPanelToLines(ITEM_NODE *root) {
+  const UINT16 lines = gLines.Count < kMostLinesShown ? gLines.Count : kMostLinesShown;
+  const INT32 list = lines * kLineHeight + kListFrame;
+  const INT32 panel = kPanelHeight - kListHeight + list - theme::Space(6);
+  const INT32 top = (768 - panel) / 2;
+  SetScaledAttribute(FindNodeByRowId(root, kRowList), ATTR_HEIGHT, list, gScaleY);
+  SetScaledAttribute(FindNodeByRowId(root, kRowPanel), ATTR_HEIGHT, panel, gScaleY);
+  SetScaledAttribute(FindNodeByRowId(root, kRowPanel), ATTR_Y, top, gScaleY);
+  SetScaledAttribute(FindNodeByRowId(root, kRowBody), ATTR_HEIGHT, panel - theme::Space(8), gScaleY);
+  SetScaledAttribute(FindNodeByRowId(root, kRowBody), ATTR_Y, top + theme::Space(4), gScaleY);
+}
+
 }  // namespace
 
 const BOOT_MENU_LINES &BootMenuLines() {
@@ -173,6 +198,7 @@ void OpenBootMenuPopup() {
   }
   BuildBootMenuPopup();
   if (gBootMenuPopupRoot == nullptr) return;
+  FitPanelToLines(gBootMenuPopupRoot);
   ShowItemTree(gBootMenuPopupRoot, nullptr);
 }
 
@@ -193,6 +219,10 @@ void OnBootMenuChosen(ITEM_DESCRIPTOR *descriptor, void *value) {
 EFI_STATUS ReturnToPageRoot() {
   if (gPageRootNode != nullptr) ShowItemTree(gPageRootNode, nullptr);
   return EFI_SUCCESS;
+}
+
+void ReturnToPageRoot(ITEM_DESCRIPTOR *, void *) {
+  ReturnToPageRoot();
 }
 
 void ReleaseBootMenuPopup() {

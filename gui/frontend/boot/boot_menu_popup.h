@@ -17,8 +17,10 @@ void BuildBootMenuPopup();
 // The list's value handler: with all ones the list asks for its lines; otherwise the value is the
 // place of the chosen line among the listed items, which is booted.
 void OnBootMenuChosen(ITEM_DESCRIPTOR *descriptor, void *value);
-// Shows the current page root with no focus item (taking a pop-up off the screen); 0.
+// Shows the current page root with no focus item (taking a pop-up off the screen); 0. The second
+// form is the Cancel button's handler, which the network connection page shares.
 EFI_STATUS ReturnToPageRoot();
+void ReturnToPageRoot(ITEM_DESCRIPTOR *descriptor, void *value);
 // Releases the pop-up's tree and lists at the end of a run.
 void ReleaseBootMenuPopup();
 

@@ -199,7 +199,7 @@ bool FirstNode(const BOOT_OPTION_INFO *option, UINT8 *type, UINT8 *subType) {
 
 }  // namespace
 
-UINT8 BootOptionDeviceClass(UINT16 number) {
+UINT32 BootOptionDeviceClass(UINT16 number) {
   // A number the order names without an option record (the OS may write either) is a hard disk.
   const BOOT_OPTION_INFO *option = &FindBootOption != nullptr ? FindBootOption(number) : nullptr;
   UINT8 type = 0, subType = 0;
@@ -220,7 +220,7 @@ UINT8 BootOptionDeviceClass(UINT16 number) {
   return kBootClassHardDisk;
 }
 
-UINT32 BootClassItemKey(UINT8 deviceClass) {
+UINT32 BootClassItemKey(UINT32 deviceClass) {
   switch (deviceClass) {
     case kBootClassFloppy:
       return kBootKeyFloppy;

@@ -29,10 +29,10 @@ inline constexpr UINT16 kStartFirstButtonRow = 5;
 inline constexpr UINT16 kStartButtonCount = 5;
 
 // Device classes of a boot option and the item keys (device icons) they select.
-inline constexpr UINT8 kBootClassFloppy = 1;
-inline constexpr UINT8 kBootClassHardDisk = 2;
-inline constexpr UINT8 kBootClassCdrom = 3;
-inline constexpr UINT8 kBootClassUsb = 5;
+inline constexpr UINT32 kBootClassFloppy = 1;
+inline constexpr UINT32 kBootClassHardDisk = 2;
+inline constexpr UINT32 kBootClassCdrom = 3;
+inline constexpr UINT32 kBootClassUsb = 5;
 inline constexpr UINT32 kBootKeyFloppy = 0x1000B;
 inline constexpr UINT32 kBootKeyHardDisk = 0x10007;
 inline constexpr UINT32 kBootKeyCdrom = 0x1000A;
@@ -59,9 +59,9 @@ EFI_STATUS FillBootPageOrder();
 // The device class of boot option `number`: the BBS device type of a legacy option (floppy, CD/DVD,
 // USB, anything else a hard disk), CD/DVD for a CD-ROM media path, else a hard disk. A number
 // without an option record is a hard disk.
-UINT8 BootOptionDeviceClass(UINT16 number);
+UINT32 BootOptionDeviceClass(UINT16 number);
 // The item key (device icon) of a class.
-UINT32 BootClassItemKey(UINT8 deviceClass);
+UINT32 BootClassItemKey(UINT32 deviceClass);
 
 // Button handlers of the three pages.
 void EnterSetupFromStart(ITEM_DESCRIPTOR *descriptor, void *value);

@@ -3,6 +3,7 @@
 
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/launcher.h"
@@ -230,7 +231,9 @@ void RunEfiShellFromStart(ITEM_DESCRIPTOR *, void *) {
   CHeldScreen screen;
   screen.Save();
   StopPointerForBoot();
-  if (EFI_ERROR(LaunchFvApplication(&kShellFile))) LaunchFilePath(kShellFileName);
+  EFI_STATUS status = LaunchFvApplication(&kShellFile);
+  if (EFI_ERROR(status)) status = LaunchFilePath(kShellFileName);
+  DebugPrint(0, "Start page: the shell returned %r\n", status);
   RestartPointerAfterBoot();
   screen.Restore();
   ShowCurrentPageAgain();

@@ -186,9 +186,17 @@ UINT32 KindOfRow(const LAYOUT_ROW &row) {
   return row.ControlType == kWidgetButton ? ITEM_KIND_BUTTON : ITEM_KIND_TEXT;
 }
 
+// The edit boxes have no handler of their own, yet their values must reach the page's buffers through the
+// item event handler: they report their events all the same.
 void DressNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
-  if (row.Id == kItemAccount || row.Id == kItemPassword) node->EditStyle = EDIT_STYLE_PLAIN;
-  if (IsOctetKey(row.Id)) node->EditStyle = kEditStyleOctet;
+  if (row.Id == kItemAccount || row.Id == kItemPassword) {
+    node->EditStyle = EDIT_STYLE_PLAIN;
+    node->Interactive = 1;
+  }
+  if (IsOctetKey(row.Id)) {
+    node->EditStyle = kEditStyleOctet;
+    node->Interactive = 1;
+  }
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -490,11 +498,13 @@ void HideConnPanel(UINT32 panelKey) {
 
 void ShowConnPanel(UINT32 panelKey, UINT32 focusKey) {
   if (gNetworkConnectionPageRoot == nullptr) return;
-  ITEM_NODE *focus = NodeOfKey(focusKey);
-  ShowItemTree(gNetworkConnectionPageRoot, focus != nullptr ? NodeDescriptor(focus) : nullptr);
+  if (!NodeHasWidget(gNetworkConnectionPageRoot)) ShowItemTree(gNetworkConnectionPageRoot, nullptr);
+  // The panel becomes visible before its item takes the focus: a hidden widget cannot hold it.
   SetNodeVisible(panelKey, true);
   if (gCurrentPanel != 0 && gCurrentPanel != panelKey) HideConnPanel(gCurrentPanel);
   gCurrentPanel = panelKey;
+  ITEM_NODE *focus = NodeOfKey(focusKey);
+  ShowItemTree(gNetworkConnectionPageRoot, focus != nullptr ? NodeDescriptor(focus) : nullptr);
   gScreenChanged = TRUE;
   DebugPrint(kTraceLevel, "internet: panel %d\n", panelKey - kPanelConnectionType);
 }

@@ -390,13 +390,14 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
   UINTN infoSize = 0;
   EFI_STATUS status = file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, nullptr);
   PoolBuffer info = PoolBuffer::Allocate(infoSize + nameBytes);
-  if (status != EFI_BUFFER_TOO_SMALL || !info ||
-      EFI_ERROR(file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, info.Data()))) {
+  UINT8 *raw = info.Data();
+  if (status != EFI_BUFFER_TOO_SMALL || raw == nullptr ||
+      EFI_ERROR(file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, raw))) {
     file->Close(file);
     return EFI_DEVICE_ERROR;
   }
-  auto *record = reinterpret_cast<EFI_FILE_INFO *>(info.Data());
-  std::memcpy(record->FileName, name, nameBytes);
+  auto *record = reinterpret_cast<EFI_FILE_INFO *>(raw);
+  std::memcpy(raw + offsetof(EFI_FILE_INFO, FileName), name, nameBytes);
   record->Size = sizeof(EFI_FILE_INFO) + nameBytes;
   status = file->SetInfo(file, &gEfiFileInfoGuid, record->Size, record);
   file->Close(file);

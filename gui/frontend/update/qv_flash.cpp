@@ -147,6 +147,18 @@ void GoUp() {
   gQv.Path[length] = 0;
 }
 
+constexpr UINT32 kHelpRows[] = {kQvRowHelpBox, kQvRowHelpImage, kQvRowHelpCaption, kQvRowHelpText};
+
+// The help box gives way to the bar while the flash runs, and comes back when it failed.
+void ShowHelpBox() {
+  for (UINT32 row : kHelpRows) {
+    ITEM_NODE *node = NodeOfRow(row);
+    if (node != nullptr && !NodeHasWidget(node)) CreateNodeWidgets(node);
+  }
+  SetEngineText(kStrQvStatus, u" ");
+  RefreshRow(kQvRowStatus);
+}
+
 bool AskToUpdate() {
   FLASH_UPDATE_PROTOCOL *flash = CurrentFlashProtocol();
   const CHAR8 *model = FlashInfoPointer<const CHAR8>(flash, kFlashInfoModel);
@@ -176,8 +188,7 @@ void ShowFlashedName() {
                 model != nullptr ? model : "", major != nullptr ? major : "", minor != nullptr ? minor : "");
   FreePoolAndNull(&prefix);
   SetEngineText(kStrQvPathLine, line);
-  ITEM_NODE *path = NodeOfRow(kQvRowPath);
-  if (path != nullptr && NodeHasWidget(path)) RefreshNodeStrings(path);
+  RefreshRow(kQvRowPath);
 }
 
 void LockInput() {
@@ -239,6 +250,7 @@ bool UpdateFromFile(const CHAR16 *path) {
   UINTN size = 0;
   const UINTN read = ReadWholeFile(file, &bytes, &size, 0);
   file->Close(file);
+  DebugPrint(0, "update: read %d bytes\n", static_cast<UINT32>(read));
   if (read == 0) {
     ShowTokens(kStrQvMessageTitle, kStrQvReadFailed);
     return true;
@@ -258,6 +270,7 @@ bool UpdateFromFile(const CHAR16 *path) {
   if (EFI_ERROR(FlashFirmwareImage(image.Data(), error))) {
     RestoreResidentFlashDriver();
     ShowFlashProgressBar(kFlashBarHidden);
+    ShowHelpBox();
     CHAR16 title[32] = {};
     SPrintBounded(title, 32, u"%s", kFlashFailedTitle);
     GuiShowMessageBox(title, error, kMessageOk, nullptr);
@@ -422,10 +435,9 @@ void ShowFlashProcessing() {
   CHAR16 *text = HiiGetString(kEngineHiiHandleValue, kStrQvProcessing, nullptr);
   if (text != nullptr) SetEngineText(kStrQvStatus, text);
   FreePoolAndNull(&text);
-  ITEM_NODE *status = NodeOfRow(kQvRowStatus);
-  if (status != nullptr && NodeHasWidget(status)) RefreshNodeStrings(status);
+  RefreshRow(kQvRowStatus);
   // The help box gives way to the bar.
-  for (UINT32 row : {kQvRowHelpBox, kQvRowHelpImage, kQvRowHelpCaption, kQvRowHelpText}) {
+  for (UINT32 row : kHelpRows) {
     ITEM_NODE *node = NodeOfRow(row);
     if (node != nullptr && NodeHasWidget(node)) DetachItemWidgets(node);
   }

@@ -347,11 +347,6 @@ void SetPrefixedLine(UINT16 token, UINT16 prefixToken, const CHAR16 *separator, 
   SetEngineText(token, line);
 }
 
-void RefreshRow(UINT32 rowId) {
-  ITEM_NODE *node = FindNodeByRowId(gQv.PageRoot, rowId);
-  if (node != nullptr && NodeHasWidget(node)) RefreshNodeStrings(node);
-}
-
 // The text of one directory entry, in the fixed columns of the folder list.
 void FormatEntryLine(CHAR16 *line, UINTN capacity, const DIRECTORY_LISTING &listing, UINTN i) {
   const EFI_TIME &t = listing.Times[i];
@@ -366,6 +361,14 @@ void FormatEntryLine(CHAR16 *line, UINTN capacity, const DIRECTORY_LISTING &list
 }
 
 }  // namespace
+
+void RefreshRow(UINT32 rowId) {
+  ITEM_NODE *node = FindNodeByRowId(gQv.PageRoot, rowId);
+  if (node == nullptr || !NodeHasWidget(node)) return;
+  // The new text reaches the widget now: a paint-only pass applies no state levels.
+  RefreshNodeStrings(node);
+  ProcessNodeStates(node);
+}
 
 void SetEngineText(UINT16 token, const CHAR16 *text) {
   FormatStringInAllLanguages(kEngineHiiHandleValue, token, u"%s", text);

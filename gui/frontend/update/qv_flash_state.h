@@ -133,6 +133,8 @@ extern QV_FLASH_STATE gQv;
 void SetEngineText(UINT16 token, const CHAR16 *text);
 // HII 572: "File Path: " and the current path.
 void SetPathLine();
+// Shows a row's rewritten text at once.
+void RefreshRow(UINT32 rowId);
 // The file box's lines with their captions only (no image checked yet).
 void ClearImageFirmwareInfo();
 void ReleaseFolderLines();

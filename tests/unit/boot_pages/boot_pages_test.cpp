@@ -171,7 +171,7 @@ TEST_F(BootPagesTest, DeviceClassComesFromTheFirstNodeOfTheOptionsPath) {
                    {8, {0x04}, u"Cut short"}});
   struct Case {
     UINT16 number;
-    UINT8 deviceClass;
+    UINT32 deviceClass;
     UINT32 key;
   };
   const Case cases[] = {

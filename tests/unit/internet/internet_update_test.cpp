@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/core/base/pool.h"
+#include "gui/frontend/internet/connection_page.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_tree.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
 
@@ -353,7 +356,7 @@ TEST_F(InternetUpdateTest, PppoeLoginIsNarrowedCutAndTheFailedServiceStopped) {
   EXPECT_EQ(script_.calls, (std::vector<std::string>{"PPPOEInit", "Discovery", "PPPOEInit", "Discovery"}));
   EXPECT_EQ(script_.pppoeAdapters, (std::vector<EFI_HANDLE>{Adapter(0), Adapter(1)}));
   EXPECT_EQ(script_.pppoeLogin, "user@isp.example");
-  EXPECT_EQ(script_.pppoePassword, std::string(40, '0').replace(0, 40, "0123456789012345678901234567890123456789"));
+  EXPECT_EQ(script_.pppoePassword, "0123456789012345678901234567890123456789");  // cut to the 40-character field
   // The abandoned first service is freed with its children (the fake reports it if not), the final one is
   // stopped through the interface: the link is reported as stopped.
   EXPECT_EQ(script_.pppoeStops, 1u);
@@ -406,6 +409,74 @@ TEST_F(InternetUpdateTest, IndexDecidesBetweenNoteUpToDateAndFailure) {
   EXPECT_FALSE(gInternetUpdate.Connected);
   EXPECT_EQ(script_.cableStops, 1u);
   EXPECT_EQ(gInternetUpdate.HttpHandle, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// --- The progress box --------------------------------------------------------------------------
+
+UINT64 gExpected = 0;
+UINT64 gReceived = 0;
+EFI_STATUS EFIAPI Progress(DOWNLOAD_PROTOCOL *, UINT64 *expected, UINT64 *received) {
+  *expected = gExpected;
+  *received = gReceived;
+  return EFI_SUCCESS;
+}
+
+TEST_F(InternetUpdateTest, ProgressKeepsItsPercentWhileTheSizeIsUnknownAndOpensOnce) {
+  const DOWNLOAD_PROTOCOL saved = DownloadProtocol;
+  DownloadProtocol.GetProgress = Progress;
+  InstallNetworkProtocols();
+  EXPECT_EQ(DownloadProgressBox(FALSE), EFI_INVALID_PARAMETER);  // not open
+  ASSERT_EQ(DownloadProgressBox(TRUE), EFI_SUCCESS);
+  EXPECT_EQ(DownloadProgressBox(TRUE), EFI_INVALID_PARAMETER);
+  struct Tick {
+    UINT64 expected, received;
+    UINTN percent;
+  } ticks[] = {{0, 0, 0}, {4000, 1000, 25}, {0, 0, 25}, {4000, 3999, 99}, {4000, 9000, 100}};
+  for (const Tick &tick : ticks) {
+    gExpected = tick.expected;
+    gReceived = tick.received;
+    uefi_.AdvanceTime(100);  // the box's timer
+    EXPECT_EQ(gInternetUpdate.ProgressPercent, tick.percent) << tick.received << " of " << tick.expected;
+  }
+  EXPECT_EQ(DownloadProgressBox(FALSE), EFI_SUCCESS);
+  EXPECT_EQ(gInternetUpdate.ProgressTimer, nullptr);
+  DownloadProtocol = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// --- The page's tree ------------------------------------------------------------------------------
+
+// The edit boxes have no handler, yet their values reach the buffers only when they report events.
+TEST_F(InternetUpdateTest, EditBoxesOfThePageReportTheirValues) {
+  ITEM_NODE *root = BuildNetworkConnectionPage();
+  ASSERT_NE(root, nullptr);
+  struct Case {
+    UINT32 key;
+    UINT32 kind;
+  } cases[] = {{kItemAccount, ITEM_KIND_EDIT_TEXT_2},
+               {kItemPassword, ITEM_KIND_EDIT_TEXT_3},
+               {kItemFirstOctet, ITEM_KIND_ADDRESS_OCTET},
+               {kItemFirstOctet + 15, ITEM_KIND_ADDRESS_OCTET_LAST}};
+  for (const Case &c : cases) {
+    ITEM_NODE *node = FindNodeByRowId(root, c.key);
+    ASSERT_NE(node, nullptr) << c.key;
+    EXPECT_EQ(node->Interactive, 1) << c.key;
+    ASSERT_NE(NodeDescriptor(node), nullptr);
+    EXPECT_EQ(NodeDescriptor(node)->Kind, c.kind) << c.key;
+  }
+  // The typed login lands in the page's buffers.
+  EXPECT_EQ(ItemTextBuffer(ITEM_KIND_EDIT_TEXT_2).Text, gInternetUpdate.Account);
+  EXPECT_EQ(ItemTextBuffer(ITEM_KIND_EDIT_TEXT_3).Text, gInternetUpdate.Password);
+  ReleaseNetworkConnectionPage();
+  EXPECT_EQ(gNetworkConnectionPageRoot, nullptr);
+  EXPECT_EQ(ItemTextBuffer(ITEM_KIND_EDIT_TEXT_2).Text, nullptr);
 }
 
 }  // namespace
