@@ -9,6 +9,7 @@
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/fans/dfan_page.h"
 #include "gui/frontend/frame_calls.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/hii_text.h"
@@ -449,6 +450,12 @@ UINT32 PointerEvent(void *event) {
   return event == nullptr ? ~0u : *static_cast<const UINT32 *>(event);
 }
 
+// A pop-up or page that a bar button opened lies over the frame: the pointer still resting on the
+// button enters it again once the click is done, and its tooltip must not come up over what opened.
+bool FrameInFront() {
+  return gAdvancedFrameRoot != nullptr && gActiveItemTree == gAdvancedFrameRoot;
+}
+
 // Enter shows the button's tooltip at the pointer, leave puts it away; FALSE when the call was an
 // activation.
 bool HandleHover(void *event, UINT32 stringId, BOOLEAN fitAtEdge) {
@@ -456,7 +463,7 @@ bool HandleHover(void *event, UINT32 stringId, BOOLEAN fitAtEdge) {
   const UINT32 code = PointerEvent(event);
   if (code == kPointerLeft) {
     HideTooltip();
-  } else if (code == kPointerEntered) {
+  } else if (code == kPointerEntered && FrameInFront()) {
     const CGuiManager &manager = CGuiManager::Instance();
     const CDesktop &desktop = CDesktop::Instance();
     INT32 x = 0, y = 0;
@@ -710,16 +717,17 @@ void LanguageButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
   if (&OpenLanguagePopup != nullptr) PlaceBelow(item, OpenLanguagePopup());
 }
 
-void DFanButtonHandler(ITEM_DESCRIPTOR *, void *event) {
-  if (event != nullptr) return;
-  if (&OpenDFanPage != nullptr) OpenDFanPage();
+// The DFan page's own handler shows the button's tooltip on enter and opens the page on activation.
+void DFanButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
+  if (PointerEvent(event) == kPointerEntered && !FrameInFront()) return;
+  OpenDFanPage(item, event);
 }
 
 void LightingButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
   if (event != nullptr) {
     if (PointerEvent(event) == kPointerLeft) {
       HideTooltip();
-    } else if (PointerEvent(event) == kPointerEntered) {
+    } else if (PointerEvent(event) == kPointerEntered && FrameInFront()) {
       if (CElement *button = ItemElement(item)) {
         ShowTooltip(kStrLightingTip, button->GetAbsoluteX() - kLightingTipLeft,
                     button->GetAbsoluteY() + button->GetHeight() + kPopupBelowGap, kLightingTipW, kLightingTipH);

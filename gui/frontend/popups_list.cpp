@@ -17,6 +17,7 @@
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/screens_calls.h"
+#include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
 #include "setup_data.h"
 
@@ -263,6 +264,24 @@ void BindListPopupQuestion(ITEM_NODE *root, ITEM_DESCRIPTOR *question) {
   gListDescriptor.Identity = identity;
 }
 
+namespace {
+
+// The panel is sized for an empty legend; a legend of several lines (the boot menu's three) makes the
+// panel and its body that much taller, kept centred, so that the buttons stay inside the panel.
+void FitPanelToLegend(ITEM_NODE *root) {
+  CElement *panel = NodeElement(FindNodeByRowId(root, kRowPanel));
+  CElement *body = NodeElement(FindNodeByRowId(root, kRowBody));
+  CElement *legend = NodeElement(FindNodeByRowId(root, kRowLegend));
+  if (panel == nullptr || body == nullptr || legend == nullptr || legend->GetHeight() <= 0) return;
+  const INT32 grow = legend->GetHeight();
+  panel->SetY(panel->GetY() - grow / 2);
+  panel->SetHeight(panel->GetHeight() + grow);
+  body->SetY(body->GetY() - grow / 2);
+  body->SetHeight(body->GetHeight() + grow);
+}
+
+}  // namespace
+
 UINT16 RunOptionsListPopup(EFI_HII_HANDLE handle, POPUP_LIST_DATA *request) {
   FreeListState();
   gListPopupAnswer = 0;
@@ -304,6 +323,7 @@ UINT16 RunOptionsListPopup(EFI_HII_HANDLE handle, POPUP_LIST_DATA *request) {
                       CopyCallerText(handle, request->LegendToken, &gLegendToken));
     ITEM_NODE *list = FindNodeByRowId(gListPopupRoot, kListPopupListRow);
     ShowItemTree(gListPopupRoot, list != nullptr ? NodeDescriptor(list) : nullptr);
+    FitPanelToLegend(gListPopupRoot);
     manager.leftHeld = false;
     gList.Running = TRUE;
     // A row shown but not selectable is no answer: the list goes on as if it had not been chosen.

@@ -110,8 +110,6 @@ def test_the_language_popup_switches_the_setup_language_at_once(pc, screens):
     english = pc.screenshot()
     pc.click(*LANGUAGE_BUTTON)
     pc.wait_idle()
-    pc.click(*LANGUAGE_BUTTON)
-    pc.wait_idle()
     screens.save(pc, "language-popup")
     assert pc.screenshot().tobytes() != english.tobytes(), "the language button opened no pop-up"
     pc.send_key("down")
@@ -122,6 +120,30 @@ def test_the_language_popup_switches_the_setup_language_at_once(pc, screens):
     chosen = pc.variable("PlatformLang")
     assert chosen is not None and bytes(chosen.data).rstrip(b"\0") == b"fr-FR"
     assert pc.screenshot().tobytes() != english.tobytes(), "the screen kept its texts"
+
+
+DFAN_BUTTON = (528, 53)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_the_dfan_button_shows_its_tooltip_on_hover_and_one_click_opens_the_page(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    frame = pc.screenshot()
+    pc.move_pointer(*DFAN_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "dfan-button-tooltip")
+    hovered = pc.screenshot()
+    # The tooltip lies just below the pointer; the tabs stay, so hovering opened nothing.
+    tip = (DFAN_BUTTON[0] + 12, DFAN_BUTTON[1] + 40, DFAN_BUTTON[0] + 100, DFAN_BUTTON[1] + 50)
+    assert hovered.crop(tip).tobytes() != frame.crop(tip).tobytes(), "no tooltip under the DFan button"
+    tabs = (0, 75, 200, 120)
+    assert hovered.crop(tabs).tobytes() == frame.crop(tabs).tobytes(), "hovering opened the page"
+    pc.click(*DFAN_BUTTON)
+    pc.wait_idle()
+    assert pc.screenshot().crop(PAGE_TITLE).tobytes() != frame.crop(PAGE_TITLE).tobytes(), "one click opened no page"
 
 
 CLOCK = (950, 20)
@@ -135,8 +157,6 @@ def test_the_clock_opens_the_date_and_time_popup(pc, screens):
     _enter_setup(pc)
     pc.wait_idle()
     frame = pc.screenshot()
-    pc.click(*CLOCK)
-    pc.wait_idle()
     pc.click(*CLOCK)
     pc.wait_idle()
     screens.save(pc, "date-time-popup")
@@ -188,8 +208,6 @@ def test_a_case_fan_in_dc_mode_offers_fan_off_and_esc_leaves_the_page(pc, screen
     # The working cache is not saved: the stored settings are those of the first start.
     assert stored is not None and stored.data[18 + CONTROL] == 1
     # A calibration reloads the records; the page stays, on the fan it showed.
-    pc.click(*OPTIMIZE_ALL)
-    pc.wait_idle()
     pc.click(*OPTIMIZE_ALL)
     pc.wait_idle()
     screens.save(pc, "dfan-optimized")

@@ -149,6 +149,24 @@ EFI_STATUS CopyFromPicture(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, UINTN sourceX,
   return EFI_SUCCESS;
 }
 
+// The first image item of a subtree, depth first, or null.
+ITEM_NODE *FirstImageNode(ITEM_NODE *node) {
+  for (; node != nullptr; node = node->Next) {
+    if (node->ControlType == kWidgetImage) return node;
+    if (ITEM_NODE *inside = FirstImageNode(node->FirstChild)) return inside;
+  }
+  return nullptr;
+}
+
+// A blank picture shows nothing of what the overlay covered until the driver draws the rest: the
+// page's first image item (its background) is painted again around the new picture.
+void RepaintPageImage() {
+  ITEM_NODE *page = gCurrentPageNode != nullptr ? gCurrentPageNode : gActiveItemTree;
+  if (page == nullptr) return;
+  ITEM_NODE *image = page->ControlType == kWidgetImage ? page : FirstImageNode(page->FirstChild);
+  if (CElement *element = image != nullptr ? NodeElement(image) : nullptr) element->MarkDirty();
+}
+
 EFI_STATUS CopyIntoPicture(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, UINTN sourceX, UINTN sourceY,
                            UINTN destinationX, UINTN destinationY, UINTN width, UINTN height, UINTN delta,
                            const OverlayRect &rect) {
@@ -172,6 +190,7 @@ EFI_STATUS CopyIntoPicture(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, UINTN so
     UINT32 *blank = NewPicture(rect.Width, rect.Height);
     if (blank == nullptr) return EFI_SUCCESS;
     AdoptPicture(blank, rect.Width, rect.Height);
+    RepaintPageImage();
   }
   Span span;
   if (!ClipToPicture(static_cast<INT64>(destinationX) - rect.X, static_cast<INT64>(destinationY) - rect.Y, width,

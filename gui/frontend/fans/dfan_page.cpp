@@ -862,10 +862,11 @@ void OpenDFanPage(ITEM_DESCRIPTOR *item, void *event) {
   constexpr INT32 kTipRoomY = 57;
   constexpr INT32 kTipDrop = 32;
   CDesktop &desktop = CDesktop::Instance();
-  CElement *cursor = compositor.CursorElement();
-  const INT32 px = cursor != nullptr ? cursor->GetAbsoluteX() : 0;
-  const INT32 py = cursor != nullptr ? cursor->GetAbsoluteY() : 0;
-  if (cursor != nullptr && px + kTipWidth < static_cast<INT32>(desktop.screenWidth) &&
+  // The pointer as the manager read it: the cursor's picture follows only after the event is handled.
+  const CGuiManager &manager = CGuiManager::Instance();
+  const auto px = static_cast<INT32>(manager.pointerX);
+  const auto py = static_cast<INT32>(manager.pointerY);
+  if (px + kTipWidth < static_cast<INT32>(desktop.screenWidth) &&
       py + kTipRoomY < static_cast<INT32>(desktop.screenHeight)) {
     tip->SetX(px);
     tip->SetY(py + kTipDrop);

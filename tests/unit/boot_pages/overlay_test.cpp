@@ -207,4 +207,44 @@ TEST_F(OverlayTest, BlockTransfersStayInsideTheOverlayPicture) {
   EXPECT_FALSE(Frame()->GetVisible());
 }
 
+TEST_F(OverlayTest, ABlankPictureRepaintsThePagesFirstImage) {
+  InstallDriver();
+  ShowInputPanel(kInputPanelText);
+  ASSERT_NE(driver.hooks, nullptr);
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *hooks = driver.hooks;
+
+  // The page shown: a text, then the image behind it.
+  CElement *image = new CElement(nullptr);
+  ITEM_NODE page = {}, text = {}, picture = {};
+  page.ControlType = kWidgetPageContainer;
+  page.FirstChild = &text;
+  text.ControlType = kWidgetStaticText;
+  text.Parent = &page;
+  text.Next = &picture;
+  picture.ControlType = kWidgetImage;
+  picture.Parent = &page;
+  picture.Previous = &text;
+  picture.Window = image;
+  ITEM_NODE *const shownTree = gActiveItemTree;
+  ITEM_NODE *const shownPage = gCurrentPageNode;
+  gActiveItemTree = &page;
+  gCurrentPageNode = nullptr;
+
+  std::vector<UINT32> square(4 * 4, 0xFF00FF00);
+  auto *pixels = reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(square.data());
+  // Rows into the picture the driver gave: nothing else to paint.
+  EXPECT_EQ(hooks->Blt(hooks, pixels, EfiBltBufferToVideo, 0, 0, 310, 510, 4, 4, 0), EFI_SUCCESS);
+  EXPECT_FALSE(image->IsDirty());
+  // The overlay grew: the rows start a blank picture of its new size, and the image is painted again.
+  driver.width = 420;
+  EXPECT_EQ(hooks->Blt(hooks, pixels, EfiBltBufferToVideo, 0, 0, 310, 510, 4, 4, 0), EFI_SUCCESS);
+  EXPECT_EQ(OverlayState().PictureWidth, 420u);
+  EXPECT_EQ(OverlayState().Picture[10 * 420 + 10], 0xFF00FF00u);
+  EXPECT_TRUE(image->IsDirty());
+
+  gActiveItemTree = shownTree;
+  gCurrentPageNode = shownPage;
+  image->Release();
+}
+
 }  // namespace

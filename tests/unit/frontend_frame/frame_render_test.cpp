@@ -18,6 +18,7 @@
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popups_language_led.h"
 #include "gui/frontend/run_screens.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/gui_manager.h"
@@ -174,6 +175,25 @@ TEST(FrameRender, TheFrameOnItsFirstPage) {
       << std::hex << uefi.Display().Pixel(146, 84);
   EXPECT_EQ(Rgb(uefi.Display().Pixel(300, 300)), Rgb(theme::Surface)) << std::hex << uefi.Display().Pixel(300, 300);
   EXPECT_EQ(Rgb(uefi.Display().Pixel(1010, 700)), Rgb(theme::Surface)) << std::hex << uefi.Display().Pixel(1010, 700);
+
+  // One click opens the language pop-up: the pointer comes to the button, presses and lets go.
+  {
+    CElement *button = NodeElement(FindNodeByKey(AdvancedFrameRoot(), kKeyLanguageButton));
+    ASSERT_NE(button, nullptr);
+    const INT32 x = button->GetAbsoluteX() + button->GetWidth() / 2;
+    const INT32 y = button->GetAbsoluteY() + button->GetHeight() / 2;
+    auto each = [&](auto call) {
+      for (CPointerListener *listener : manager.pointerListeners) {
+        if (listener != nullptr) call(listener);
+      }
+    };
+    manager.pointerX = static_cast<UINT32>(x);
+    manager.pointerY = static_cast<UINT32>(y);
+    each([&](CPointerListener *l) { l->OnMove(x, y, 0); });
+    each([&](CPointerListener *l) { l->OnLeftPress(x, y, 0); });
+    each([&](CPointerListener *l) { l->OnLeftRelease(x, y, 0); });
+    EXPECT_NE(gLanguagePopupRoot, nullptr) << "the first click only hovered";
+  }
 
   ReleaseRunScreens();
   SetTypefaceTable({});
