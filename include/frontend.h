@@ -123,4 +123,4 @@ extern const SPECIAL_ACTION_ENTRY gSpecialActionTable[];
 // Hook overrides of the front-end (listed in the hook table).
 
 // HOOK_SETUP_DATA_READY: replaces slots of the text-mode date, time and numeric classes.
-void PatchTextControlTables();
+void InstallDateTimeEditing();

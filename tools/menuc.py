@@ -8,8 +8,10 @@ double quotes with the string compiler's escapes; `1971"DRAM Voltage"` gives the
     formset GUID "Title" "Help"             opens the formset (one per file); closed by `end`
       classguid GUID                        a class GUID of the FORM_SET opcode (up to three)
       class N / subclass N                  the class and subclass GUID opcodes
-      store NAME GUID id N size N [attributes N] [buffer]
-                                            a variable store: a plain UEFI variable unless `buffer` (routed)
+      store NAME GUID id N size N [attributes N] [buffer] [bytes HEX]
+                                            a variable store: a plain UEFI variable unless `buffer` (routed);
+                                            `bytes` gives the defaults of its first bytes (questions' own
+                                            defaults are laid over them)
       defaultstore N "Name"                 a default store (0 standard, 0x20 manufacturing)
       form ID "Title" ... end               a form
         subtitle "Text"
@@ -520,7 +522,7 @@ class Compiler:
             code = CLASS_CODE if kind == "class" else SUBCLASS_CODE
             self.emit(GUID_OP, [EXTENSION_GUID.bytes_le + bytes([code]) + struct.pack("<H", number(args[0], where))])
         elif kind == "store":
-            opts = self.options(args[2:], where, flags=("buffer",), valued=("id", "size", "attributes"))
+            opts = self.options(args[2:], where, flags=("buffer",), valued=("id", "size", "attributes", "bytes"))
             name = args[0]
             if not re.fullmatch(r"[A-Za-z0-9_]+", name) or name in self.stores:
                 raise MenuError(f"{where}: store name {name!r} is not valid or taken")
@@ -531,6 +533,15 @@ class Compiler:
                 raise MenuError(f"{where}: store id {store_id} is taken")
             attributes = number(opts.get("attributes", "7"), where)
             store = Store(name, guid_bytes(args[1], where), store_id, size, attributes, "buffer" in opts)
+            if "bytes" in opts:
+                try:
+                    preset = bytes.fromhex(opts["bytes"])
+                except ValueError:
+                    raise MenuError(f"{where}: bytes must be pairs of hexadecimal digits") from None
+                if len(preset) > size:
+                    raise MenuError(f"{where}: {len(preset)} default bytes do not fit {name} ({size} bytes)")
+                store.defaults[:len(preset)] = preset
+                store.manufacturing[:len(preset)] = preset
             self.stores[name] = store
             ascii_name = name.encode("ascii") + b"\0"
             if store.buffer:

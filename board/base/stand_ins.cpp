@@ -19,6 +19,7 @@
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
 #include "board/base/keycode_input.h"
+#include "board/base/platform_languages.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
 #include "board/base/sensors/board_monitor.h"
@@ -33,6 +34,7 @@ const StandIn kStandIns[] = {
     {"status-code sink", StartStatusCodeSink},
     {"simulated registers", hwsim::StartHardwareSimulation},
     {"setup defaults", StartSetupDefaults},
+    {"platform languages", StartPlatformLanguages},
     {"board services", StartBoardServices},
     {"console control", StartConsoleControl},
     {"key-code input", StartKeycodeInput},

@@ -64,4 +64,7 @@ inline constexpr UINT16 kSubmenuArrow = 2806;
 inline constexpr UINT16 kBackIcon = 2807;
 inline constexpr UINT16 kRowSeparator = 2808;
 
+// The DFan page: the grid of the fan chart's plot, 515 x 266 with the plot 10 pixels in.
+inline constexpr UINT16 kDFanGrid = 3050;
+
 }  // namespace gui_images

@@ -162,6 +162,9 @@ constexpr INT32 kTimeY = kDateY + kRowHeight + theme::Space(4);
 constexpr INT32 kButtonWidth = 130;
 constexpr INT32 kButtonHeight = 35;
 
+// A field shows its value whole: the first digit typed replaces it, as in a clock's field.
+constexpr UINT32 kAttrLiveEdit = 355;
+
 template <typename K>
 constexpr auto LabelRun(K key, INT32 x, INT32 width) {
   return Item(key, X(x), Y(0), Width(width), Height(kLabelHeight), FontSize(theme::kFontSmall),
@@ -172,7 +175,8 @@ constexpr auto FieldRun(K key, INT32 x, INT32 width) {
   return Item(key, X(x), Y(kLabelHeight + theme::Space(1)), Width(width), Height(kFieldHeight),
               FontSize(theme::kFontTitle), TextColor(theme::Text), BoxFill(theme::Background),
               FocusedBoxFill(theme::Background), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-              HoveredBorder(theme::Accent), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              HoveredBorder(theme::Accent), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1),
+              Attribute(kAttrLiveEdit, 1));
 }
 template <typename K>
 constexpr auto SeparatorRun(K key, INT32 x) {
@@ -260,7 +264,13 @@ void OpenDateTimePopup(ITEM_DESCRIPTOR *, void *) {
   gFollowClock = TRUE;
   ReadClock();
   BuildDateTimePopup();
-  ShowItemTree(gDateTimePopupRoot, nullptr);
+  // The keys go to the month first: the screen underneath would otherwise keep the focus it had.
+  ITEM_NODE *month = gDateTimePopupRoot != nullptr ? FindNodeByRowId(gDateTimePopupRoot, kRowMonth) : nullptr;
+  ShowItemTree(gDateTimePopupRoot, month != nullptr ? NodeDescriptor(month) : nullptr);
+}
+
+void OpenDateTimePopup() {
+  OpenDateTimePopup(nullptr, nullptr);
 }
 
 void DateTimePopupTick(ITEM_DESCRIPTOR *, void *) {

@@ -12,6 +12,8 @@ extern ITEM_NODE *gDateTimePopupRoot;
 
 // The clock rows' handler: reads the clock, builds the pop-up afresh and shows it.
 void OpenDateTimePopup(ITEM_DESCRIPTOR *descriptor, void *value);
+// The same for callers without an item (the frame's clock).
+void OpenDateTimePopup();
 void BuildDateTimePopup();
 // The root's page tick: while the pop-up follows the clock, the fields show it anew.
 void DateTimePopupTick(ITEM_DESCRIPTOR *descriptor, void *value);

@@ -17,6 +17,11 @@
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 
+// Screens whose modules a build of the run may leave out (their headers declare them plainly).
+__attribute__((weak)) void ReleaseDFanPage();
+__attribute__((weak)) void ReleaseLanguageLedPopups();
+__attribute__((weak)) void ReleaseDateTimePopup();
+
 namespace {
 
 // The desktop is a singleton that its page layer holds; the run keeps one reference of its own so
@@ -84,6 +89,10 @@ void ReleaseBuiltScreens() {
   if (auto messages = &ReleaseMessagePopups) messages();
   if (auto list = &ReleaseListPopup) list();
   if (auto password = &ReleasePasswordPopup) password();
+  // The DFan page, the bar's pop-ups and the date-and-time pop-up: their widgets go with this run.
+  if (auto dfan = &ReleaseDFanPage) dfan();
+  if (auto languageLed = &ReleaseLanguageLedPopups) languageLed();
+  if (auto dateTime = &ReleaseDateTimePopup) dateTime();
   // The frame's pages first: they hang under its page container.
   if (auto pages = &ReleaseAdvancedPages) pages();
   if (auto frame = &ReleaseAdvancedMode) frame();

@@ -63,4 +63,4 @@ VORN_OPTIONAL_OVERRIDE void CsmSetupStartHook();
 
 // --- Front-end overrides ------------------------------------------------------------------------
 // Replaces slots of the text-mode date, time and numeric classes (declared in frontend.h).
-VORN_OPTIONAL_OVERRIDE void PatchTextControlTables();
+VORN_OPTIONAL_OVERRIDE void InstallDateTimeEditing();

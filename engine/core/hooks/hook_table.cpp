@@ -123,7 +123,7 @@ const HOOK_TABLE_ENTRY HOOK_TABLE[] = {
   Head(HOOK_BEFORE_BOOT_MENU_ITEM, FireEmpty<HOOK_BEFORE_BOOT_MENU_ITEM>), kEmpty,
   Head(HOOK_POST_SCREEN_READY, FireEmpty<HOOK_POST_SCREEN_READY>), kEmpty,
   Head(HOOK_SETUP_DATA_READY, FireWith<HOOK_SETUP_DATA_READY, ApplyPageVisibilityRules>),
-    Override<ApplyPageVisibilityRules>(), Override<PatchTextControlTables>(),
+    Override<ApplyPageVisibilityRules>(), Override<InstallDateTimeEditing>(),
     Override<KeepFamily17Model0Settings>(), Override<KeepFamily17Model1Settings>(),
   Head(HOOK_POST_SCREEN_REFRESH, FireEmpty<HOOK_POST_SCREEN_REFRESH>), kEmpty, Override<SignalConsoleInReady>(),
   Head(HOOK_RESERVED_24, FireTwoArgsEmpty<HOOK_RESERVED_24>), kEmpty,
