@@ -6,8 +6,8 @@ import pytest
 from test_setup_road import HAS_PAGES, _enter_setup, needs_driver
 
 LANGUAGE_BUTTON = (261, 53)
-# Rows below English in the language pop-up, which lists the languages in the order the driver carries them.
-LANGUAGE_ROWS = {"de-DE": 5, "ru-RU": 7, "ja-JP": 4}
+# Rows below English in the language pop-up, which lists the platform's language codes in their order.
+LANGUAGE_ROWS = {"de-DE": 2, "ru-RU": 4, "ja-JP": 5}
 # The tabs' centres on the bar above the page, and the area of the page's rows below it.
 TAB_Y = 91
 TABS = {"main": 146, "tuning": 237, "devices": 329, "boot": 514}
@@ -29,8 +29,10 @@ def _choose_language(pc, code: str) -> None:
 def _pages(pc, screens=None, code: str = "") -> dict:
     shots = {}
     for name, x in TABS.items():
-        pc.click(x, TAB_Y)
-        pc.wait_idle()
+        # The first click may only move the focus onto the bar while the page still slides: a second one shows it.
+        for _ in range(2):
+            pc.click(x, TAB_Y)
+            pc.wait_idle()
         shots[name] = pc.screenshot()
         if screens is not None:
             screens.save(pc, f"board-menu-{code}-{name}")
@@ -44,7 +46,7 @@ def _pages(pc, screens=None, code: str = "") -> dict:
 def test_a_chosen_language_relabels_the_board_menus_rows(pc, screens, code):
     _enter_setup(pc)
     pc.wait_idle()
-    english = _pages(pc)
+    english = _pages(pc, screens, f"en-US-before-{code}")
     _choose_language(pc, code)
     chosen = pc.variable("PlatformLang")
     assert chosen is not None and bytes(chosen.data).rstrip(b"\0") == code.encode()
