@@ -70,6 +70,16 @@ constexpr Attr DisabledTextColor(UINT32 argb) {
 constexpr Attr HoveredTextColor(UINT32 argb) {
   return Number(ATTR_TEXT_COLOR_HOVERED, argb);
 }
+// The x of a widget's text label inside its box (edit box, drop-down, date and time editors, button).
+constexpr Attr LabelX(INT32 v) {
+  return Number(333, static_cast<UINT32>(v));
+}
+constexpr Attr HoveredFocusedTextColor(UINT32 argb) {
+  return Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, argb);
+}
+constexpr Attr HoveredFocusedFill(UINT32 argb) {
+  return Number(ATTR_FILL_COLOR_HOVERED_FOCUSED, argb);
+}
 constexpr Attr SelectedTextColor(UINT32 argb) {
   return Number(ATTR_TEXT_COLOR_SELECTED, argb);
 }
@@ -169,17 +179,43 @@ struct AttributeRun {
   std::array<ATTRIBUTE_ROW, N + 1> rows{};
 };
 
-template <typename Key, typename... Attrs>
-constexpr AttributeRun<sizeof...(Attrs)> Item(Key key, Attrs... attrs) {
-  AttributeRun<sizeof...(Attrs)> run;
-  const Attr list[] = {attrs..., Attr{}};
-  for (size_t i = 0; i < sizeof...(Attrs); ++i) {
-    run.rows[i].ItemCode = static_cast<UINT32>(key);
-    run.rows[i].AttributeId = list[i].id;
-    for (int b = 0; b < 16; ++b) run.rows[i].Value[b] = list[i].value[b];
+// Every run opens with the look under a resting pointer while the item has the focus: a widget keeps
+// the colours it shows when that look gives none, so a focus arriving under the pointer would put
+// the hovered text colour on the focused fill (light text on the accent). Unless the run gives them
+// itself (its own rows come later and win), they are the focused text colour and fill, or 0 (none).
+inline constexpr size_t kLookDefaultRows = 2;
+
+constexpr UINT32 NumberIn(const Attr &a) {
+  return static_cast<UINT32>(a.value[0]) | static_cast<UINT32>(a.value[1]) << 8 |
+         static_cast<UINT32>(a.value[2]) << 16 | static_cast<UINT32>(a.value[3]) << 24;
+}
+
+template <size_t N>
+constexpr std::array<Attr, kLookDefaultRows> LookDefaults(const Attr (&list)[N]) {
+  UINT32 text = 0, fill = 0;
+  for (const Attr &a : list) {
+    if (a.id == ATTR_TEXT_COLOR_FOCUSED) text = NumberIn(a);
+    if (a.id == ATTR_FILL_COLOR_FOCUSED) fill = NumberIn(a);
   }
-  run.rows[sizeof...(Attrs)].ItemCode = static_cast<UINT32>(key);
-  run.rows[sizeof...(Attrs)].AttributeId = kAttributeEnd;
+  return {Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, text), Number(ATTR_FILL_COLOR_HOVERED_FOCUSED, fill)};
+}
+
+template <typename Key, typename... Attrs>
+constexpr AttributeRun<kLookDefaultRows + sizeof...(Attrs)> Item(Key key, Attrs... attrs) {
+  AttributeRun<kLookDefaultRows + sizeof...(Attrs)> run;
+  const Attr given[] = {attrs..., Attr{}};
+  const std::array<Attr, kLookDefaultRows> defaults = LookDefaults(given);
+  size_t at = 0;
+  auto put = [&](const Attr &a) {
+    run.rows[at].ItemCode = static_cast<UINT32>(key);
+    run.rows[at].AttributeId = a.id;
+    for (int b = 0; b < 16; ++b) run.rows[at].Value[b] = a.value[b];
+    ++at;
+  };
+  for (const Attr &a : defaults) put(a);
+  for (size_t i = 0; i < sizeof...(Attrs); ++i) put(given[i]);
+  run.rows[at].ItemCode = static_cast<UINT32>(key);
+  run.rows[at].AttributeId = kAttributeEnd;
   return run;
 }
 

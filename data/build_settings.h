@@ -23,6 +23,15 @@ inline constexpr UINT64 kHttpMaxBodySize = 64ull << 20;
 // concentrator that falls silent ends in a failure instead of holding setup.
 inline constexpr UINT64 kPppoeSessionTimeoutMs = 30000;
 
+// The two update servers of the Internet update: the first serves boards whose "FTMActiveFlag" exists and is
+// not 1, the second every other board (with the factory index).
+inline constexpr CHAR8 kUpdateServerHost[] = "www.vorn.example";
+inline constexpr CHAR8 kUpdateServerHostFactory[] = "ftm.vorn.example";
+// The resolver asked after a DHCP link, and after a silent DNS server: the reference board's update network.
+inline constexpr UINT8 kPublicResolverAddress[4] = {10, 55, 0, 1};
+// The board's model as the update server names its index file.
+inline constexpr CHAR8 kIndexModelName[] = "X570-VORN";
+
 // --- Firmware images ---------------------------------------------------------------------------------------------
 // Definition GUIDs of the GUID-defined sections whose platform extractor an image search may call; a section of
 // any other GUID counts as not found. The standard LZMA section of stock-built volumes.
@@ -59,5 +68,11 @@ inline constexpr CHAR8 kFirmwareVersionMajor[] = "42";
 inline constexpr CHAR8 kFirmwareVersionMinor[] = "04";
 inline constexpr CHAR8 kFirmwareDate[] = "11/30/2018";
 static_assert(sizeof(kFirmwareModel) - 1 <= 18, "the update page shows at most 18 characters of the model");
+
+// --- Firmware update -----------------------------------------------------------------------------------------------
+// The password the update tool locks console input with while and after it flashes (11 characters); nothing
+// unlocks it, since a reset follows.
+inline constexpr CHAR16 kUpdateInputLockPassword[] = u"VuLock-2018";
+static_assert(sizeof(kUpdateInputLockPassword) / sizeof(CHAR16) == 12);
 
 }  // namespace settings

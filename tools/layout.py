@@ -62,6 +62,8 @@ FILES = (
     FlashFile("bootmgr", "C8E04B6D-2A57-4F19-B3D8-6E1F0A94C725", "VornBootManager", "platform"),
     # The reference board's base driver: the stand-ins for what the platform lacks.
     FlashFile("board", "84F9B247-1D95-4CB3-BB5E-D9530F6801BD", "VornBoard", "ours"),
+    # The board's network adapters: the IPv4 configuration marker the Internet update's fixed addresses look for.
+    FlashFile("netadapters", "9AE69259-F42A-4CBB-BE5A-7C1F0760518B", "VornNetAdapters", "ours"),
     # Only in images that the board's system test makes: reads the board's input protocols and reports them.
     FlashFile("boardprobe", "571CE706-B092-4B37-966A-9935968D28F1", "VornBoardProbe", "ours"),
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),
@@ -73,6 +75,9 @@ FILES = (
     # platform does not start; setup starts it from the image in place of the resident one.
     FlashFile("flash", "2E8C4A61-7D3B-4F95-A0C6-58B1E9D27F34", "VornFlash", "ours"),
     FlashFile("flashdriver", "97AF1D95-203C-42DE-8D6B-D13EB7E5A55A", "VornFlashUpdate", "ours", "freeform"),
+    # The firmware's identity (model, version parts, date; a raw section) that the resident flash driver reports
+    # as the running firmware's. tools/mkcap.py writes it and rewrites it for the version a capsule carries.
+    FlashFile("identity", "B6E1D2A4-5C37-4F08-9A6B-3D9E7C1F2A58", "", "ours", "raw"),
     # The boot logo the engine draws at POST (a BMP in a raw section).
     FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
     # The graphical setup's TrueType fonts (raw sections): the default face, which covers every language of the

@@ -10,7 +10,10 @@ SHA-256 of the header up to the signature and of the whole image. The board's fl
         makes the signing key when KEY.pem does not exist yet (it stays in the build tree and is never committed)
         and writes the public half as a C header for the flash driver
     mkcap.py build --key KEY.pem (--volume VOLUME | --flash IMAGE) [--model M] [--version MAJOR MINOR] [--date D] OUT
-        writes the signed capsule of a volume, or of our volume in a flash image
+        writes the signed capsule of a volume, or of our volume in a flash image; the volume's identity record is
+        rewritten first, so the firmware reports the capsule's model, version and date once it runs
+    mkcap.py identity [--model M] [--version MAJOR MINOR] [--date D] OUT
+        writes the identity record of our volume (the data of its "identity" file)
 
 openssl does the key generation and the signing.
 """
@@ -25,6 +28,7 @@ import tempfile
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fv  # noqa: E402
 import layout  # noqa: E402
 
 CAPSULE_GUID = uuid.UUID("4A3CA68B-7723-48FB-803D-578CC1FEC44D").bytes_le
@@ -41,8 +45,37 @@ DEFAULT_VERSION = ("42", "04")
 DEFAULT_DATE = "11/30/2018"
 
 
+# The identity record: magic, model, the two version parts and the date, NUL-padded ASCII.
+IDENTITY_MAGIC = b"VFID"
+IDENTITY = struct.Struct("<4s32s8s8s16s")
+
+
 class CapsuleError(Exception):
     pass
+
+
+def identity_record(model=DEFAULT_MODEL, version=DEFAULT_VERSION, date=DEFAULT_DATE):
+    return IDENTITY.pack(IDENTITY_MAGIC, text_field(model, 32, "model"), text_field(version[0], 8, "version"),
+                         text_field(version[1], 8, "version"), text_field(date, 16, "date"))
+
+
+def with_identity(volume, record):
+    """The volume with its identity file's record replaced in place (the file is not summed, the header is)."""
+    try:
+        parsed = fv.parse_volume(volume)
+    except fv.FvError:
+        return volume  # a volume of another layout carries no record to rewrite
+    entry = parsed.find(layout.file_by_key("identity").guid)
+    if entry is None:
+        return volume
+    sections = entry.sections()
+    if len(sections) != 1 or len(sections[0].body) != len(record) or sections[0].body[:4] != IDENTITY_MAGIC:
+        raise CapsuleError("the volume's identity file is not one identity record")
+    body = sections[0]
+    at = entry.offset + entry.header_size + body.offset + (body.size - len(body.body))
+    patched = bytearray(volume)
+    patched[at:at + len(record)] = record
+    return bytes(patched)
 
 
 def openssl(*args, data=None):
@@ -84,6 +117,7 @@ def text_field(value, size, what):
 def build_capsule(volume, pem, model=DEFAULT_MODEL, version=DEFAULT_VERSION, date=DEFAULT_DATE):
     if volume[40:44] != b"_FVH":
         raise CapsuleError("the image does not start with a firmware volume")
+    volume = with_identity(volume, identity_record(model, version, date))
     size = IMAGE_OFFSET + len(volume)
     header = FIELDS.pack(CAPSULE_GUID, IMAGE_OFFSET, 0, size, IMAGE_OFFSET, 0, MAGIC, RECORD_VERSION,
                          text_field(model, 32, "model"), text_field(version[0], 8, "version"),
@@ -130,6 +164,11 @@ def main(argv):
     build.add_argument("--version", nargs=2, default=DEFAULT_VERSION)
     build.add_argument("--date", default=DEFAULT_DATE)
     build.add_argument("out")
+    identity = commands.add_parser("identity")
+    identity.add_argument("--model", default=DEFAULT_MODEL)
+    identity.add_argument("--version", nargs=2, default=DEFAULT_VERSION)
+    identity.add_argument("--date", default=DEFAULT_DATE)
+    identity.add_argument("out")
     args = parser.parse_args(argv)
     try:
         if args.command == "key":
@@ -139,6 +178,11 @@ def main(argv):
             if old != text:  # an unchanged header rebuilds nothing
                 with open(args.header, "w", encoding="ascii") as out:
                     out.write(text)
+            return 0
+        if args.command == "identity":
+            record = identity_record(args.model, tuple(args.version), args.date)
+            with open(args.out, "wb") as out:
+                out.write(record)
             return 0
         with open(args.volume or args.flash, "rb") as f:
             data = f.read()

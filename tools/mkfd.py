@@ -34,32 +34,87 @@ VARIABLE_INFO_SIZE = 128
 VARIABLE_NAME_CHARS = 40
 
 GLOBAL_VARIABLE_GUID = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
+MAIN_FORMSET_GUID = "7B59104A-C00D-4158-87FF-F04D6396A915"
+CHANGE_FLAG_GUID = "2827F36B-ED7A-4013-A21A-A20988110B1C"
+LEGACY_ORDER_GUID = "A56074DB-65FE-45F7-BD21-2D2BDD8E9652"
+BOOT_SERVICE_ACCESS = 0x2
 VARIABLE_FLAG_NO_WRITE_BACK = 0x2
 VARIABLE_FLAG_CACHE_ONLY = 0x4
 VARIABLE_FLAG_EFI_STORE = 0x1000
-STATIC_VARIABLE_COUNT = 26  # through index 25, the last fixed one (the driver-option deletion)
+CHANGE_FLAG_VARSTORE_ID = 0xF017
+# Indices 1-15, 22-25 and 47-54 are plain UEFI variables whoever declares them: a shorter list would let the
+# stores of other drivers' formsets land there and bypass their configuration routing. So the list has every
+# index through 54, and a formset's own stores come behind it.
+STATIC_VARIABLE_COUNT = 55
 UNUSED_VARIABLE_GUID = "5A3C71E2-0B4D-4F86-9C1E-7D2B8A60F493"
 
-# The engine's fixed indices (name, vendor GUID, size, flags); the others are placeholders that are never stored.
+# The engine's fixed indices (name, vendor GUID, size, flags, varstore id[, attributes]); the others are
+# placeholders that are never stored.
 STATIC_VARIABLES = {
-    0: ("Setup", "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9", 451, VARIABLE_FLAG_EFI_STORE),
-    1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0),
-    2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0),
-    5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0),
-    7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0),
-    8: ("LegacyDevOrder", "A56074DB-65FE-45F7-BD21-2D2BDD8E9652", 0, 0),
-    23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0),
+    0: ("Setup", "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9", 451, VARIABLE_FLAG_EFI_STORE, 0),
+    1: ("PlatformLang", GLOBAL_VARIABLE_GUID, 0, 0, 0),
+    2: ("Timeout", GLOBAL_VARIABLE_GUID, 2, 0, 0),
+    5: ("ZYMQRXSetup", "C811FA38-42C8-4579-A9BB-60E94EDDFB34", 81, 0, 0),
+    # The drive-security page's record: the engine fills it for the chosen drive, and a save never stores it (the
+    # page's password fields go to the drive, not into a variable).
+    6: ("IDESecDev", "3DD0DE67-02D7-4129-914A-9F377CC34B0D", 146, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
+    8: ("LegacyDevOrder", LEGACY_ORDER_GUID, 0, 0, 0),
+    # The counts the boot-order pages read; the boot module writes them by name at every enumeration.
+    11: ("BootManager", "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    12: ("BootNowCount", "052E6EB0-F240-42C5-8309-45874545C6B4", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    15: ("LegacyGroup", LEGACY_ORDER_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
+    # The change flag: set when a save stores a setting that needs a reset; the board's menu declares the same store.
+    17: ("SetupChangeFlag", CHANGE_FLAG_GUID, 2, VARIABLE_FLAG_EFI_STORE, CHANGE_FLAG_VARSTORE_ID),
+    # The count of the formsets parsed at run time, which the merge writes by name.
+    18: ("DynamicPageCount", "B63BF800-F267-4F55-9217-E97FB3B69846", 8, VARIABLE_FLAG_EFI_STORE, 0, BOOT_SERVICE_ACCESS),
+    22: ("DriverManager", "C0B4FB05-15E5-4588-9FE9-B3D39C067715", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
+    # The secure-boot state that setup shows: written into the browser's copy only, never stored from it.
+    47: ("SecureVarPresent", MAIN_FORMSET_GUID, 6, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    48: ("SetupMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    49: ("SecureBoot", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    50: ("VendorKeys", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    51: ("AuditMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
+    52: ("DeployedMode", GLOBAL_VARIABLE_GUID, 1, VARIABLE_FLAG_NO_WRITE_BACK, 0),
 }
 
 
-def variable_info(name, guid, size, flags):
+# Special controls: a question whose condition tests a question of a store with one of these GUIDs stands for a
+# list, one row per position. The first 16 bits of that store count the positions.
+SPECIAL_CONTROL_INFO_SIZE = 128
+SPECIAL_FLAG_RUNS_ACTION = 0x1
+SPECIAL_KIND_DRIVE_SECURITY = 8
+SPECIAL_KIND_HEALTH_DRIVERS = 16
+SPECIAL_KIND_HEALTH_CONTROLLERS = 17
+SPECIAL_CONTROLS = [
+    ("3DD0DE67-02D7-4129-914A-9F377CC34B0D", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_DRIVE_SECURITY),  # "IDESecDev"
+    ("6A0F8D2B-43C1-4E5A-9B7D-2C81E4F05A93", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_HEALTH_DRIVERS),  # "DrvHealthDrvCnt"
+    ("58279C2D-FB19-466E-B42E-CD437016DC25", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_HEALTH_CONTROLLERS),  # "DrvHealthCtrlCnt"
+]
+
+
+def special_control_list():
+    header = 4 + 4 * len(SPECIAL_CONTROLS)
+    blob = bytearray(struct.pack("<I", len(SPECIAL_CONTROLS)))
+    for index in range(len(SPECIAL_CONTROLS)):
+        blob += struct.pack("<I", header + index * SPECIAL_CONTROL_INFO_SIZE)
+    for guid, flags, kind in SPECIAL_CONTROLS:
+        record = bytearray(SPECIAL_CONTROL_INFO_SIZE)
+        record[0:16] = uuid.UUID(guid).bytes_le
+        struct.pack_into("<II", record, 96, flags, kind)
+        blob += record
+    return bytes(blob)
+
+
+def variable_info(name, guid, size, flags, varstore_id=0, attributes=0):
     record = bytearray(VARIABLE_INFO_SIZE)
     record[0:16] = uuid.UUID(guid).bytes_le
     encoded = name.encode("utf-16-le")
     if len(encoded) // 2 >= VARIABLE_NAME_CHARS:
         raise ImageError(f"variable name too long: {name}")
     record[16:16 + len(encoded)] = encoded
-    struct.pack_into("<IIIHH", record, 96, 0, 0, flags, 0, 0)
+    struct.pack_into("<IIIHH", record, 96, attributes, varstore_id, flags, 0, 0)
     struct.pack_into("<H", record, 120, size)
     return bytes(record)
 
@@ -90,9 +145,11 @@ def empty_setup_data():
     variable_list = static_variable_list()
     formset_lengths = variables + len(variable_list)
     special = formset_lengths  # the formset length table is empty: it ends where it starts
-    guid_info = special + 4
+    special_list = special_control_list()
+    guid_info = (special + len(special_list) + 3) & ~3
     blob = bytearray(guid_info + 8)  # a count of 0 and a first offset of 0
     blob[variables:variables + len(variable_list)] = variable_list
+    blob[special:special + len(special_list)] = special_list
     struct.pack_into("<7I", blob, 40, screen, pages, controls, variables, formset_lengths, special, guid_info)
     struct.pack_into("<HH", blob, screen + 8, SETUP_TITLE_STRING, SETUP_VERSION_STRING)
     return bytes(blob)

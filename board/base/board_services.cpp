@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/base/trace.h"
+#include "board_item_control.h"
 #include "protocols/board_services.h"
 #include "runtime/services.h"
 #include "uefi/global_variable.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr UINT8 kBoardId = 1;  // the low nibble of the board register: the first board revision
 constexpr UINTN kTableRegionSize = 64;
-constexpr UINT8 kItemControlShowHint = 1;  // byte 7 not 0: the default logo drawer's hint line stays
-constexpr EFI_GUID kItemControlGuid = EfiGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
-constexpr UINTN kItemControlSize = 29;
 constexpr EFI_GUID kSecureVarPresentGuid = EfiGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
 
 UINTN gPostPolls = 0;
@@ -126,12 +124,25 @@ void SeedSecureVarPresent() {
                    EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(present), present);
 }
 
+// Made once with the board's defaults; setup's board page edits it afterwards. A shorter variable keeps its bytes
+// and gets the defaults behind them; a longer one is another layout and is left alone, as is a store that cannot be
+// read now.
 void SeedItemControl() {
-  if (!Absent(u"SIBoardItemControl", kItemControlGuid)) return;
-  UINT8 control[kItemControlSize] = {};
-  control[7] = kItemControlShowHint;
-  gRT->SetVariable(const_cast<CHAR16 *>(u"SIBoardItemControl"), const_cast<EFI_GUID *>(&kItemControlGuid),
-                   kEfiVariableNvBsRt, sizeof(control), control);
+  BOARD_ITEM_CONTROL control = BoardItemControlDefaults();
+  BOARD_ITEM_CONTROL stored{};
+  UINTN size = sizeof(stored);
+  const EFI_STATUS status = gRT->GetVariable(const_cast<CHAR16 *>(kBoardItemControlName),
+                                             const_cast<EFI_GUID *>(&gBoardItemControlGuid), nullptr, &size, &stored);
+  if (status == EFI_SUCCESS) {
+    if (size >= sizeof(stored)) return;
+    std::memcpy(&control, &stored, size);
+  } else if (status != EFI_NOT_FOUND) {
+    return;
+  }
+  const EFI_STATUS written =
+      gRT->SetVariable(const_cast<CHAR16 *>(kBoardItemControlName), const_cast<EFI_GUID *>(&gBoardItemControlGuid),
+                       kEfiVariableNvBsRt, sizeof(control), &control);
+  if (EFI_ERROR(written)) TraceStatus("the item-control bytes could not be made", written);
 }
 
 }  // namespace

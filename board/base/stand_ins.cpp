@@ -19,6 +19,7 @@
 #include "board/base/hwsim/registers.h"
 #include "board/base/image_set.h"
 #include "board/base/keycode_input.h"
+#include "board/base/memory_profiles.h"
 #include "board/base/platform_languages.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
@@ -53,6 +54,8 @@ const StandIn kStandIns[] = {
     {"fan calibration", fans::StartFanCalibration},
     {"memory controllers", fans::StartDramRegisters},
     {"SATA ports", fans::StartStoragePorts},
+    // The memory profiles of the QV Mode page's K.R.T.P. selector.
+    {"memory profiles", StartMemoryProfiles},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},

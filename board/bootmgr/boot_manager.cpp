@@ -5,6 +5,8 @@
 
 #include "board/bootmgr/post_manager.h"
 #include "uefi/bds.h"
+#include "uefi/driver_health.h"
+#include "uefi/runtime_services.h"
 #include "uefi/pci_root_bridge_io.h"
 
 namespace bootmgr {
@@ -48,6 +50,21 @@ void ConnectEvery(const EFI_GUID *protocol, BOOLEAN recursive) {
 
 void ConnectAllDevices() {
   ConnectEvery(nullptr, TRUE);
+}
+
+// Setup's driver-health page lists one row per driver that reports its health; the count leads this variable, and
+// the drivers are all there once our volume's drivers have bound to their devices.
+constexpr EFI_GUID kHealthDriverCountGuid = EfiGuid("6A0F8D2B-43C1-4E5A-9B7D-2C81E4F05A93");
+
+void PublishHealthDriverCount() {
+  HandleList drivers(&gEfiDriverHealthProtocolGuid);
+  constexpr UINTN kMaxCount = 0xFFFF;
+  const auto found = static_cast<UINTN>(drivers.end() - drivers.begin());
+  UINT16 count = static_cast<UINT16>(found < kMaxCount ? found : kMaxCount);
+  const EFI_STATUS status =
+      gRT->SetVariable(const_cast<CHAR16 *>(u"DrvHealthDrvCnt"), const_cast<EFI_GUID *>(&kHealthDriverCountGuid),
+                       EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(count), &count);
+  if (EFI_ERROR(status)) DebugStatus("the health-driver count could not be written", status);
 }
 
 [[noreturn]] void Halt() {
@@ -98,6 +115,7 @@ void EFIAPI BdsEntry(EFI_BDS_ARCH_PROTOCOL * /*self*/) {
   }
   // The drivers just dispatched bind to the devices they drive.
   ConnectAllDevices();
+  PublishHealthDriverCount();
   HandOver();
 }
 

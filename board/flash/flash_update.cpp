@@ -61,7 +61,69 @@ bool ReportBlock(void *context, UINTN blocksLeft) {
   return true;
 }
 
+// --- The running firmware's identity, read from our volume in the chip -------------------------------------------
+
+constexpr UINTN kVolumeLengthOffset = 32;
+constexpr UINTN kVolumeHeaderLengthOffset = 48;
+constexpr UINTN kVolumeExtHeaderOffset = 52;
+constexpr UINTN kExtHeaderSizeOffset = 16;
+constexpr UINTN kFileHeaderSize = 24;
+constexpr UINTN kFileSizeOffset = 20;
+constexpr UINTN kSectionHeaderSize = 4;
+constexpr UINT8 kSectionRaw = 0x19;
+constexpr UINTN kFileAlignment = 8;
+constexpr UINT32 kIdentityMagic = EfiSignature32("VFID");
+
+UINT64 ReadBusLe(const FlashBus &bus, UINTN offset, UINTN bytes) {
+  UINT64 value = 0;
+  for (UINTN i = 0; i < bytes; ++i) value |= static_cast<UINT64>(bus.Read(bus.Context, offset + i)) << (8 * i);
+  return value;
+}
+
+bool FileNamed(const FlashBus &bus, UINTN offset, const EFI_GUID &name) {
+  UINT8 bytes[sizeof(EFI_GUID)];
+  for (UINTN i = 0; i < sizeof(bytes); ++i) bytes[i] = bus.Read(bus.Context, offset + i);
+  return std::memcmp(bytes, &name, sizeof(bytes)) == 0;
+}
+
+// The identity file of our volume: its record's offset in the region, 0 when the volume has none. The chip is
+// outside data for this walk too (a failed write leaves anything): every size is bounded by the volume.
+UINTN FindIdentityRecord(const FlashBus &bus, UINTN regionSize) {
+  if (ReadBusLe(bus, kVolumeSignatureOffset, 4) != EfiSignature32("_FVH")) return 0;
+  const UINT64 length = ReadBusLe(bus, kVolumeLengthOffset, 8);
+  if (length > regionSize) return 0;
+  UINTN at = static_cast<UINTN>(ReadBusLe(bus, kVolumeHeaderLengthOffset, 2));
+  if (const UINTN ext = static_cast<UINTN>(ReadBusLe(bus, kVolumeExtHeaderOffset, 2)); ext != 0) {
+    at = ext + static_cast<UINTN>(ReadBusLe(bus, ext + kExtHeaderSizeOffset, 4));
+  }
+  while (true) {
+    at = (at + kFileAlignment - 1) & ~(kFileAlignment - 1);
+    if (at + kFileHeaderSize + kSectionHeaderSize + sizeof(FIRMWARE_IDENTITY) > length) return 0;
+    const UINTN size = static_cast<UINTN>(ReadBusLe(bus, at + kFileSizeOffset, 3));
+    // Free space, or a size no file can have, ends the walk.
+    if (size == 0xFFFFFF || size < kFileHeaderSize || at + size > length) return 0;
+    if (FileNamed(bus, at, flash_layout::kIdentityFile)) {
+      const UINTN section = at + kFileHeaderSize;
+      const UINTN sectionSize = static_cast<UINTN>(ReadBusLe(bus, section, 3));
+      if (bus.Read(bus.Context, section + 3) != kSectionRaw ||
+          sectionSize != kSectionHeaderSize + sizeof(FIRMWARE_IDENTITY) || section + sectionSize > at + size) {
+        return 0;
+      }
+      return section + kSectionHeaderSize;
+    }
+    at += size;
+  }
+}
+
 }  // namespace
+
+bool ReadFirmwareIdentity(const FlashBus &bus, UINTN regionSize, FIRMWARE_IDENTITY *identity) {
+  const UINTN record = FindIdentityRecord(bus, regionSize);
+  if (record == 0) return false;
+  auto *bytes = reinterpret_cast<UINT8 *>(identity);
+  for (UINTN i = 0; i < sizeof(*identity); ++i) bytes[i] = bus.Read(bus.Context, record + i);
+  return identity->Magic == kIdentityMagic;
+}
 
 EFI_STATUS VerifySignedCapsule(const UINT8 *capsule, const br_rsa_public_key &key) {
   if (capsule == nullptr) return EFI_INVALID_PARAMETER;
@@ -96,10 +158,20 @@ EFI_STATUS VerifySignedCapsule(const UINT8 *capsule, const br_rsa_public_key &ke
 void InitFlashDriver(FlashDriver *driver, const FlashBus &bus, const br_rsa_public_key &key, const CHAR8 *build) {
   driver->Bus = bus;
   driver->Key = key;
-  SetText(driver->Model, settings::kFirmwareModel);
-  SetText(driver->VersionMajor, settings::kFirmwareVersionMajor);
-  SetText(driver->VersionMinor, settings::kFirmwareVersionMinor);
-  SetText(driver->Date, settings::kFirmwareDate);
+  // The running firmware is what the chip holds: after an update its record names the new version. A volume
+  // without one (or a chip that cannot be read) reports this build's identity.
+  FIRMWARE_IDENTITY identity;
+  if (ReadFirmwareIdentity(bus, flash_layout::kOurVolumeSize, &identity)) {
+    CopyField(driver->Model, identity.Model, sizeof(identity.Model));
+    CopyField(driver->VersionMajor, identity.VersionMajor, sizeof(identity.VersionMajor));
+    CopyField(driver->VersionMinor, identity.VersionMinor, sizeof(identity.VersionMinor));
+    CopyField(driver->Date, identity.Date, sizeof(identity.Date));
+  } else {
+    SetText(driver->Model, settings::kFirmwareModel);
+    SetText(driver->VersionMajor, settings::kFirmwareVersionMajor);
+    SetText(driver->VersionMinor, settings::kFirmwareVersionMinor);
+    SetText(driver->Date, settings::kFirmwareDate);
+  }
   StorePointer(driver->Info, kFlashInfoVersionMajor, driver->VersionMajor);
   StorePointer(driver->Info, kFlashInfoVersionMinor, driver->VersionMinor);
   StorePointer(driver->Info, kFlashInfoDate, driver->Date);
@@ -178,7 +250,8 @@ EFI_STATUS StartFlashDriver(EFI_HANDLE, const CHAR8 *build) {
   EFI_HANDLE handle = nullptr;
   const EFI_STATUS status =
       gBS->InstallProtocolInterface(&handle, &gFlashUpdateProtocolGuid, EFI_NATIVE_INTERFACE, &driver.Protocol);
-  DebugPrint(0, "flash: %a driver %r\n", build, status);
+  DebugPrint(0, "flash: %a driver %r, running firmware %a %a%a\n", build, status, driver.Model, driver.VersionMajor,
+             driver.VersionMinor);
   return status;
 }
 

@@ -16,6 +16,21 @@ namespace board::flash {
 // when it is a signed capsule of this board's model whose signature verifies under Key; else why not.
 EFI_STATUS VerifySignedCapsule(const UINT8 *capsule, const br_rsa_public_key &key);
 
+// The identity record of our volume (tools/mkcap.py writes it): what the driver reports as the running firmware.
+#pragma pack(push, 1)
+struct FIRMWARE_IDENTITY {
+  UINT32 Magic;  // "VFID"
+  CHAR8 Model[32];
+  CHAR8 VersionMajor[8];
+  CHAR8 VersionMinor[8];
+  CHAR8 Date[16];
+};
+#pragma pack(pop)
+static_assert(sizeof(FIRMWARE_IDENTITY) == 68);
+
+// Finds the identity file in the volume at the start of the region behind the bus; false without one.
+bool ReadFirmwareIdentity(const FlashBus &bus, UINTN regionSize, FIRMWARE_IDENTITY *identity);
+
 // The driver's record and protocol, over a bus to our volume's region of the chip.
 struct FlashDriver {
   FLASH_UPDATE_PROTOCOL Protocol{};

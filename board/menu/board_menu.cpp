@@ -1,8 +1,12 @@
 // The board menu's driver part: variable seeding, the package list and the configuration access.
 #include "board/menu/board_menu.h"
 
+#include "board_menu_ids.h"
+
 #include <cstring>
 
+#include "board/menu/profile_serializer.h"
+#include "board_menu_ids.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
 #include "uefi/boot_services.h"
@@ -68,11 +72,22 @@ EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL * /*This*/, c
 
 // The browser undoes an edit unless CHANGING succeeds, and takes a question's own defaults only when the
 // driver declines to give one; the other actions need nothing of the board.
+// The Exit page's "Start Screens" action leaves the page without saving, which takes the user to the
+// Start page.
 EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL * /*This*/, EFI_BROWSER_ACTION Action,
-                           EFI_QUESTION_ID /*QuestionId*/, UINT8 /*Type*/, EFI_IFR_TYPE_VALUE * /*Value*/,
+                           EFI_QUESTION_ID QuestionId, UINT8 /*Type*/, EFI_IFR_TYPE_VALUE * /*Value*/,
                            EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
   if (ActionRequest != nullptr) *ActionRequest = EFI_BROWSER_ACTION_REQUEST_NONE;
   if (Action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD) return EFI_UNSUPPORTED;  // every default class
+  // The profile item opens the profile page with the board's serializer.
+  if (Action == EFI_BROWSER_ACTION_CHANGING && QuestionId == board_menu::kQUserProfile) {
+    LaunchUserProfilePage();
+    return EFI_SUCCESS;
+  }
+  if (Action == EFI_BROWSER_ACTION_CHANGING && QuestionId == board_menu::kQStartScreens && ActionRequest != nullptr) {
+    *ActionRequest = EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT;
+    return EFI_SUCCESS;
+  }
   switch (Action) {
     case EFI_BROWSER_ACTION_CHANGING:
     case EFI_BROWSER_ACTION_CHANGED:

@@ -45,6 +45,14 @@ inline constexpr UINT16 kPump = 2585;
 // The edit widgets: the drag list's row grip (16 x 16), and the same lit for the focused row.
 inline constexpr UINT16 kDragHandle = 2650;
 inline constexpr UINT16 kDragHandleLit = 2651;
+// The tree map's buttons, each light for its box and dark for the focused accent. Expand and
+// collapse all come as normal, hovered and focused, at the ids the My Favorite page fixes.
+inline constexpr UINT16 kTreePageUp = 3250;
+inline constexpr UINT16 kTreePageUpFocused = 3251;
+inline constexpr UINT16 kTreePageDown = 3252;
+inline constexpr UINT16 kTreePageDownFocused = 3253;
+inline constexpr UINT16 kTreeExpandAll = 522;    // 523 hovered, 524 focused
+inline constexpr UINT16 kTreeCollapseAll = 525;  // 526 hovered, 527 focused
 
 // The Advanced-mode frame: the pictures whose ids the frame fixes, then ours.
 inline constexpr UINT16 kFrameBackground = 16384;  // 1024 x 768
@@ -66,5 +74,39 @@ inline constexpr UINT16 kRowSeparator = 2808;
 
 // The DFan page: the grid of the fan chart's plot, 515 x 266 with the plot 10 pixels in.
 inline constexpr UINT16 kDFanGrid = 3050;
+// The Boot page's device icons (24 x 24), each with a dark twin for the focused row's accent fill.
+inline constexpr UINT16 kBootDisk = 3100;
+inline constexpr UINT16 kBootDiskFocused = 3101;
+inline constexpr UINT16 kBootCd = 3102;
+inline constexpr UINT16 kBootCdFocused = 3103;
+inline constexpr UINT16 kBootUsb = 3104;
+inline constexpr UINT16 kBootUsbFocused = 3105;
+inline constexpr UINT16 kBootFloppy = 3106;
+inline constexpr UINT16 kBootFloppyFocused = 3107;
+// The Start page's tiles (96 x 96 around a 48-pixel mark), each with a dark twin for the focused tile.
+inline constexpr UINT16 kStartSetup = 3108;
+inline constexpr UINT16 kStartSetupFocused = 3109;
+inline constexpr UINT16 kStartLeave = 3110;
+inline constexpr UINT16 kStartLeaveFocused = 3111;
+inline constexpr UINT16 kStartShell = 3112;
+inline constexpr UINT16 kStartShellFocused = 3113;
+inline constexpr UINT16 kStartOrder = 3114;
+inline constexpr UINT16 kStartOrderFocused = 3115;
+inline constexpr UINT16 kStartMenu = 3116;
+inline constexpr UINT16 kStartMenuFocused = 3117;
+// The QV Mode page: the tuning profiles' icons, whose ids the page fixes, then ours.
+inline constexpr UINT16 kTuningPowerSavingSmall = 1796;  // 24 x 24
+inline constexpr UINT16 kTuningNormalSmall = 1797;
+inline constexpr UINT16 kTuningOptimalSmall = 1798;
+inline constexpr UINT16 kTuningCustomizedSmall = 1799;
+inline constexpr UINT16 kTuningPowerSavingBig = 1800;  // 64 x 64
+inline constexpr UINT16 kTuningNormalBig = 1801;
+inline constexpr UINT16 kTuningOptimalBig = 1802;
+inline constexpr UINT16 kTuningCustomizedBig = 1803;
+inline constexpr UINT16 kQvChartGrid = 3000;  // 236 x 143, behind the fan preview
+inline constexpr UINT16 kQvBootIcon = 3001;   // 24 x 24
+inline constexpr UINT16 kQvLines = 3002;      // 1024 x 768, transparent but for the hairlines
+inline constexpr UINT16 kQvPrevious = 3003;   // 32 x 40
+inline constexpr UINT16 kQvNext = 3004;       // 32 x 40
 
 }  // namespace gui_images

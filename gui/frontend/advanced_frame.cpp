@@ -488,6 +488,16 @@ void ShowFrameWithFocusOn(ITEM_DESCRIPTOR *item) {
   ShowItemTree(gAdvancedFrameRoot, item);
 }
 
+// A readout that gives no text leaves its value string as it was.
+void StoreReading(const RefreshEntry &entry) {
+  CHAR16 *text = nullptr;
+  GetReadoutText(entry.Readout, &text, nullptr);
+  if (text != nullptr) {
+    FormatStringInAllLanguages(kEngineHiiHandleValue, entry.ValueId, u"%s", text);
+    FreePoolAndNull(&text);
+  }
+}
+
 }  // namespace
 
 ITEM_NODE *gAdvancedFrameRoot = nullptr;
@@ -546,6 +556,9 @@ void BuildHardwareMonitorPanel() {
     previous = true;
   }
   BindNodeAttributes(body, kFrameAttributes.data());
+  // The panel shows readings from its first picture on: the one-a-second refresh would leave the
+  // values "N/A" for the first eleven seconds.
+  for (const RefreshEntry &entry : kRefreshList) StoreReading(entry);
 }
 
 void BuildAdvancedFaqPopup() {
@@ -657,13 +670,7 @@ void RefreshHardwareMonitor() {
     }
     gFrame.MonitorPosition = 0;
   }
-  const RefreshEntry &entry = kRefreshList[gFrame.MonitorPosition];
-  CHAR16 *text = nullptr;
-  GetReadoutText(entry.Readout, &text, nullptr);
-  if (text != nullptr) {
-    FormatStringInAllLanguages(kEngineHiiHandleValue, entry.ValueId, u"%s", text);
-    FreePoolAndNull(&text);
-  }
+  StoreReading(kRefreshList[gFrame.MonitorPosition]);
   ++gFrame.MonitorPosition;
 }
 

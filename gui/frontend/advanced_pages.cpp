@@ -87,6 +87,7 @@ constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(2);  // room for 
 constexpr INT32 kRowH = 28;
 constexpr INT32 kPromptW = 372;
 constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
+constexpr INT32 kValueTextX = theme::Space(2);
 
 constexpr Attr GuiSet() {
   return PictureSet(gGuiImageSetGuid);
@@ -100,13 +101,14 @@ constexpr UINT32 ATTR_ROW_MODE = 407;
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
        DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
-// A value field: a raised box whose text turns to the accent while the field has the focus.
-#define VORN_VALUE(key)                                                                                        \
+// A value field: a raised box whose text turns to the accent while the field has the focus, its text
+// a grid step in from the box's edge (the drop-down's label, which covers its box, stays at the edge).
+#define VORN_VALUE(key, labelX)                                                                                \
   Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),             \
        FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled), \
        Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),                    \
        FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),             \
-       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), Focusable(true))
+       FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX), Focusable(true))
 
 constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPageNode, X(0), Y(0), Width(kPageW), Height(kPageH), Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
@@ -137,9 +139,9 @@ constexpr auto kPageAttributes = AttributeTable(
          DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),
          HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
          Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
-    Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox),
-    VORN_VALUE(kKeyValueOneOf), VORN_VALUE(kKeyValuePassword), VORN_VALUE(kKeyValueDate), VORN_VALUE(kKeyValueTime),
-    VORN_VALUE(kKeyValueEdit),
+    Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
+    VORN_VALUE(kKeyValueOneOf, 0), VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
+    VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
     Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
@@ -409,15 +411,18 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
       prompt->ItemKey = subtitle ? kKeyFixedHeading : kKeyFixedPrompt;
     }
   }
-  if (type == kControlTypeText && prompt != nullptr && PromptIs(question, kSeparatorPrompt)) {
+  const bool separator = type == kControlTypeText && prompt != nullptr && PromptIs(question, kSeparatorPrompt);
+  if (separator) {
     prompt->ControlType = kWidgetSeparator;
     prompt->ItemKey = kKeySeparator;
     prompt->DisplayStyle = 0;
-    if (value != nullptr) {
-      RemoveChildNode(row, value);
-      FreePageSubtree(value);
-      value = nullptr;
-    }
+  }
+  // A password row is its prompt button alone: the value is never shown, and a value box beside
+  // the row-wide button wrapped under it, into the next row.
+  if ((separator || type == kControlTypePassword) && value != nullptr) {
+    RemoveChildNode(row, value);
+    FreePageSubtree(value);
+    value = nullptr;
   }
   if (type == kControlTypeRef) {
     ITEM_NODE *arrow = NewEngineNode(nullptr, ITEM_KIND_PROMPT, question, kWidgetImage, kKeySubmenuArrow);

@@ -12,6 +12,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/base/system_table.h"
 #include "engine/core/engine_globals.h"
+#include "gui/frontend/update/firmware_image.h"
 #include "protocols/setup_bridge.h"
 #include "setup_data.h"
 #include "protocols/board_sensors.h"
@@ -206,12 +207,19 @@ UINT64 FanLowLimit(const UINT8 *dfan, UINTN dfanSize, UINTN block) {
   return step == 0 ? 0 : (static_cast<UINT64>(step) + 1) * kFanLimitStepRpm;
 }
 
+const CHAR8 *RunningOr(const CHAR8 *running, const CHAR8 *built) {
+  return running != nullptr && running[0] != 0 ? running : built;
+}
+
 // Fills `text` for an item; false for items without a text.
 bool FormatReadout(UINT32 item, CHAR16 *text, UINT64 *raw, const UINT8 *dfan, UINTN dfanSize) {
   switch (item) {
     case kReadoutBoardLine:
-      Format(text, u"%a    BIOS Ver. %a%a", settings::kFirmwareModel, settings::kFirmwareVersionMajor,
-             settings::kFirmwareVersionMinor);
+      // The version of the firmware that runs, as its flash driver reads it from the chip; this build's own
+      // only without a flash driver.
+      Format(text, u"%a    BIOS Ver. %a%a", RunningOr(RunningFirmwareModel(), settings::kFirmwareModel),
+             RunningOr(RunningFirmwareVersionMajor(), settings::kFirmwareVersionMajor),
+             RunningOr(RunningFirmwareVersionMinor(), settings::kFirmwareVersionMinor));
       return true;
     case kReadoutCpuName:
       FormatCpuName(text);

@@ -62,8 +62,13 @@ CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
       return Make<CMultiLineEditBox>(parentElement);
     case kWidgetClock:
       return Make<CClock>(parentElement);
-    case kWidgetLineChart:
-      return Make<CLineChart>(parentElement);
+    case kWidgetLineChart: {
+      // The chart's ticks (event 23) advance the histories of the QV page; a chart that finds no
+      // free timer still draws what it is given.
+      auto *chart = static_cast<CLineChart *>(Make<CLineChart>(parentElement));
+      chart->StartTimer();
+      return chart;
+    }
 #ifdef VORN_HAVE_LABELED_IMAGE
     case kWidgetLabeledImage:
       return Make<CLabeledImage>(parentElement);

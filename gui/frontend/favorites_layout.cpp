@@ -1,6 +1,7 @@
 // The My Favorite page: its rows, its look and its buttons.
 #include "gui/frontend/favorites_layout.h"
 
+#include "data/art/gui_images.h"
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
 #include "engine/forms/setup_data_lists.h"
@@ -33,8 +34,8 @@ constexpr UINT32 kStrDeleteAll = 548;
 constexpr UINT32 kStrCollapseAll = 950;
 
 // Pictures of the expand-all button (normal, hover, focus) in each state.
-constexpr UINT16 kExpandPictures[] = {522, 523, 524};
-constexpr UINT16 kCollapsePictures[] = {525, 526, 527};
+constexpr UINT16 kExpandPictures[] = {gui_images::kTreeExpandAll, 523, 524};
+constexpr UINT16 kCollapsePictures[] = {gui_images::kTreeCollapseAll, 526, 527};
 
 // Row ids.
 enum : UINT32 {
@@ -194,6 +195,16 @@ constexpr auto Button(K key, INT32 x, INT32 y, INT32 w, INT32 h) {
               Attribute(ATTR_CLASS_VALUE, 1), Attribute(kAttrLabelVerticalAlignment, 1));
 }
 
+// A small button that shows a picture instead of a text: light on its box, dark on the focus fill.
+template <typename K>
+constexpr auto PictureButton(K key, INT32 x, UINT16 normal, UINT16 hovered, UINT16 focused) {
+  return Item(key, X(x), Y(0), Width(kSmallButton), Height(kSmallButton), BoxFill(theme::SurfaceRaised),
+              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
+              Focusable(true), Picture(normal), Attribute(ATTR_IMAGE_ID_HOVERED, hovered),
+              Attribute(ATTR_IMAGE_ID_FOCUSED, focused));
+}
+
 constexpr auto MakeTable() {
   return AttributeTable(
       Box(kKeyRoot, 0, 0, 1024, 768, theme::Background), Box(kKeyHeader, 0, 0, 1024, kHeaderHeight, theme::Surface),
@@ -207,9 +218,11 @@ constexpr auto MakeTable() {
       Item(kFavKeyTreeGroup, X(0), Y(0), Width(kTreeWidth), Height(kBodyHeight), Layout(5, 0)),
       ListRow(kFavKeyTreeBranch, kTreeWidth), ListRow(kFavKeyTreeLeaf, kTreeWidth),
       Holder(kKeyTreeButtons, kTreeX, kStripY, kTreeWidth, kStripHeight),
-      Button(kKeyPageUp, 0, 0, kSmallButton, kSmallButton),
-      Button(kKeyPageDown, kSmallButton + theme::kGap, 0, kSmallButton, kSmallButton),
-      Button(kKeyExpandAll, 2 * (kSmallButton + theme::kGap), 0, kSmallButton, kSmallButton),
+      PictureButton(kKeyPageUp, 0, gui_images::kTreePageUp, gui_images::kTreePageUp, gui_images::kTreePageUpFocused),
+      PictureButton(kKeyPageDown, kSmallButton + theme::kGap, gui_images::kTreePageDown, gui_images::kTreePageDown,
+                    gui_images::kTreePageDownFocused),
+      PictureButton(kKeyExpandAll, 2 * (kSmallButton + theme::kGap), kExpandPictures[0], kExpandPictures[1],
+                    kExpandPictures[2]),
       Item(kKeyExpandLabel, X(3 * (kSmallButton + theme::kGap)), Y(theme::Space(1)), Width(theme::Space(40)),
            Height(theme::kRowHeight), FontSize(theme::kFontSmall), TextColor(theme::TextMuted)),
       Holder(kKeyListHolder, kListX, kBodyTop, kListWidth, kListHeight),

@@ -68,6 +68,8 @@ VORN_FRONTEND_CALL void ApplyDefaultFavorites(UINTN recover);
 VORN_FRONTEND_CALL void LoadMyFavorites();
 // Firmware update from a file; the status of clearing "EnterQvUpdate".
 VORN_FRONTEND_CALL EFI_STATUS EnterQvFlash();
+// The setup item of the update tool (special action 0x27).
+VORN_FRONTEND_CALL void OpenQvFlashFromSetup();
 // Start, Boot and BBS menu pages and their roots.
 VORN_FRONTEND_CALL void BuildStartPage();
 VORN_FRONTEND_CALL void BuildBootPage();
@@ -75,6 +77,8 @@ VORN_FRONTEND_CALL void BuildBbsMenuPage();
 extern ITEM_NODE *gStartPageRoot VORN_FRONTEND_CALL;
 extern ITEM_NODE *gBootPageRoot VORN_FRONTEND_CALL;
 extern ITEM_NODE *gBbsPageRoot VORN_FRONTEND_CALL;
+// What the three pages and the boot menu pop-up hold for one run.
+VORN_FRONTEND_CALL void ReleaseBootPages();
 // The pointer integration's input overlay: TRUE when the position lies on it.
 VORN_FRONTEND_CALL BOOLEAN PointerOverOverlay(UINT32 x, UINT32 y);
 // Hides and stops the pointer integration's overlay driver when it was located.

@@ -131,6 +131,11 @@ void SetItemTextBuffer(UINT32 kind, CHAR16 *text, UINT16 charLimit);
 extern UINT16 *gStartOrderList;
 extern UINT16 gStartOrderCount;
 extern const CHAR16 *gMessageBoxText;
+// The record of the message box's progress bar (kind 0x10121): the percent it shows. The bar's value
+// is this percent; a node of the kind without the record shows the message text.
+struct PERCENT_ITEM_DATA {
+  UINT32 Percent;
+};
 // The List pop-up's current option list: string ids in its HII package.
 extern const UINT16 *gListPopupStringIds;
 extern UINT16 gListPopupCount;

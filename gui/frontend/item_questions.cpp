@@ -687,11 +687,16 @@ void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
       if (!PointAtDriverPage(copy, position, &owned)) return;
       text = owned.get();
       break;
+    // Both texts are made for the caller, who frees them.
     case kSpecialKindHealthDrivers:
-      if (&GetDriverHealthItemText != nullptr) text = GetDriverHealthItemText(position);
+      if (&GetDriverHealthItemText != nullptr) owned.reset(const_cast<CHAR16 *>(GetDriverHealthItemText(position)));
+      text = owned.get();
       break;
     case kSpecialKindHealthControllers:
-      if (&GetDriverHealthControllerText != nullptr) text = GetDriverHealthControllerText(position);
+      if (&GetDriverHealthControllerText != nullptr) {
+        owned.reset(const_cast<CHAR16 *>(GetDriverHealthControllerText(position)));
+      }
+      text = owned.get();
       break;
     default:
       return;

@@ -380,7 +380,12 @@ PoolBuffer FrontEndItemValue(ITEM_DESCRIPTOR *descriptor) {
     case ITEM_KIND_FIXED_BBS_PRIORITIES:
       return TextValue(u"BBS Priorities");
     case ITEM_KIND_MESSAGE_TEXT:
-      // The widget gets its own copy of the message box's text.
+      // The message box's progress bar reads a number: it gets its percent, not the message, which
+      // it would show as 0. Without the bar's record the widget gets a copy of the message text.
+      if (data != nullptr) {
+        const UINT32 percent = static_cast<const PERCENT_ITEM_DATA *>(data)->Percent;
+        return NumberValue(&percent, sizeof(percent));
+      }
       return TextValue(gMessageBoxText);
     case ITEM_KIND_QUESTION_ITEM:
       return QuestionItemValue(static_cast<const QUESTION_ITEM_DATA *>(data));

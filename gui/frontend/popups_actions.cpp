@@ -11,6 +11,7 @@
 #include "engine/forms/save/save.h"
 #include "frontend.h"
 #include "frontend_confirm.h"
+#include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/frontend/popup_tree.h"
@@ -383,11 +384,17 @@ template <EFI_STATUS (*Handler)()>
 void Run() {
   Handler();
 }
+// The update tool is a module of its own, reached weakly.
+void RunQvFlash() {
+  auto open = &OpenQvFlashFromSetup;
+  if (open != nullptr) open();
+}
+constexpr UINT16 kSpecialActionQvFlash = 0x27;
 }  // namespace
 
 const SPECIAL_ACTION_ENTRY gSpecialActionTable[] = {
     {1, Run<ConfirmSaveAndExit>},           {2, Run<ConfirmExitWithoutSaving>}, {9, Run<OpenSaveReviewPopup>},
     {0x0A, Run<ConfirmResetWithoutSaving>}, {3, Run<ConfirmSaveChanges>},       {4, Run<ConfirmPreviousValues>},
     {5, Run<ConfirmOptimizedDefaults>},     {6, Run<ConfirmSaveUserDefaults>},  {7, Run<ConfirmRestoreUserDefaults>},
-    {kSpecialActionTableEnd, nullptr},
+    {kSpecialActionQvFlash, RunQvFlash},    {kSpecialActionTableEnd, nullptr},
 };

@@ -124,7 +124,7 @@ constexpr auto kListTable = AttributeTable(
          Height(kPanelHeight - theme::Space(8)), Layout(5, theme::Space(2))),
     Item(kKeyTitle, Width(kBodyWidth), Height(28), FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeyLegend, Width(kBodyWidth), AutoHeight(true), FontSize(theme::kFontSmall), TextColor(theme::TextMuted)),
-    Item(kKeySeparator, Width(kBodyWidth), Height(1), Fill(theme::Border), ShowFill(true)),
+    Item(kKeySeparator, Width(kBodyWidth), Height(1), TextColor(theme::Border), Fill(theme::Border), ShowFill(true)),
     Item(kKeyListHolder, Width(kBodyWidth), Height(kButtonsY + kButtonHeight)),
     Item(kKeyList, X(0), Y(0), Width(kBodyWidth), Height(kListHeight), FontSize(theme::kFontBody),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), DisabledTextColor(theme::TextDisabled),

@@ -208,11 +208,6 @@ constexpr LAYOUT_ROW kMessageBoxLayout[] = {
     {nullptr, 0, DISPLAY_STYLE_INT64, kWidgetProgressBar, kBoxRowRoot, kBoxRowPercentage, kBoxKeyPercentage},
 };
 
-// The percentage record of the progress bar: a 32-bit percent.
-struct PERCENT_ITEM_DATA {
-  UINT32 Percent;
-};
-
 UINT32 MessageBoxKind(const LAYOUT_ROW &row) {
   if (row.Id == kBoxRowRoot) return kKindMessageBoxRoot;
   return row.Id == kBoxRowPercentage ? kKindPercentage : kKindPopupText;

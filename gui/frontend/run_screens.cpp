@@ -93,6 +93,7 @@ void ReleaseBuiltScreens() {
   if (auto dfan = &ReleaseDFanPage) dfan();
   if (auto languageLed = &ReleaseLanguageLedPopups) languageLed();
   if (auto dateTime = &ReleaseDateTimePopup) dateTime();
+  if (auto bootPages = &ReleaseBootPages) bootPages();
   // The frame's pages first: they hang under its page container.
   if (auto pages = &ReleaseAdvancedPages) pages();
   if (auto frame = &ReleaseAdvancedMode) frame();

@@ -163,7 +163,7 @@ constexpr auto Frame(K root, K panel, K accent, K body, K title, K message, K se
            Height(kButtonY - kPanelY - theme::Space(8)), Layout(5, theme::Space(2))),
       Item(title, Width(kBodyWidth), Height(28), FontSize(theme::kFontTitle), TextColor(theme::Text)),
       Item(message, Width(kBodyWidth), AutoHeight(true), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
-      Item(separator, Width(kBodyWidth), Height(1), Fill(theme::Border), ShowFill(true)),
+      Item(separator, Width(kBodyWidth), Height(1), TextColor(theme::Border), Fill(theme::Border), ShowFill(true)),
       Item(list, Width(kBodyWidth), Height(kListHeight), FontSize(theme::kFontSmall), TextColor(theme::Text),
            FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), BoxFill(theme::Background),
            Border(theme::Border), ShowBorder(true))};

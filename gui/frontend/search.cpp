@@ -241,13 +241,15 @@ constexpr auto Prompt(K key) {
               DisabledTextColor(theme::TextDisabled), HorizontalInset(theme::Space(2)));
 }
 
+// A value box; its text stands a grid step in from the edge, except the drop-down's, whose label
+// covers its box.
 template <typename K>
-constexpr auto Value(K key) {
+constexpr auto Value(K key, INT32 labelX = theme::Space(2)) {
   return Item(key, Width(kValueWidth), Height(kRowHeight - 2), FontSize(theme::kFontBody), TextColor(theme::Text),
               FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled),
               Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),
               FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), Focusable(true));
+              FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX), Focusable(true));
 }
 
 constexpr auto MakeTable() {
@@ -266,7 +268,8 @@ constexpr auto MakeTable() {
       Button(kKeyExit, kInset + kEditWidth + kButtonWidth + 2 * theme::kGap),
       Item(kKeyNote, X(kInset), Y(kNoteY), Width(kInner), Height(kNoteHeight), FontSize(theme::kFontSmall),
            TextColor(theme::TextMuted)),
-      Item(kKeyLine, X(kInset), Y(kLineY), Width(kInner), Height(1), Fill(theme::Border), ShowFill(true)),
+      Item(kKeyLine, X(kInset), Y(kLineY), Width(kInner), Height(1), TextColor(theme::Border), Fill(theme::Border),
+           ShowFill(true)),
       Item(kKeyResults, X(kPanelX), Y(kResultsY), Width(kPanelWidth), Height(kResultsHeight), Fill(theme::Surface),
            ShowFill(true)),
       Item(kKeyResultList, X(theme::Space(2)), Y(theme::Space(2)), Width(kPanelWidth - theme::Space(4)),
@@ -274,7 +277,7 @@ constexpr auto MakeTable() {
       Item(kKeyQuestionRow, Width(kRowWidth), Height(kRowHeight), FocusedFill(theme::AccentDim),
            HoveredFill(theme::SurfaceRaised), Layout(4, theme::Space(2))),
       Prompt(kKeyPromptPlain), Prompt(kKeyPromptCheckBox), Prompt(kKeyPromptOneOf), Prompt(kKeyPromptText),
-      Value(kKeyValueCheckBox), Value(kKeyValueOneOf), Value(kKeyValuePassword), Value(kKeyValueDate),
+      Value(kKeyValueCheckBox, 0), Value(kKeyValueOneOf, 0), Value(kKeyValuePassword), Value(kKeyValueDate),
       Value(kKeyValueTime), Value(kKeyValueEdit),
       Item(kKeyValueText, Width(kValueWidth), Height(kRowHeight), FontSize(theme::kFontBody),
            TextColor(theme::TextMuted)));

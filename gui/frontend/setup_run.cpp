@@ -521,6 +521,8 @@ EFI_STATUS RunGuiSession() {
 
   if (gPostStatus == POST_STATUS_SETUP_BY_HOT_KEY) {
     gSetupRequested = FALSE;
+    // The boot device list says when it has settled, as the setup pages do.
+    StartIdleReports();
     RunGraphicalBootMenu();
     gSetupRequested = TRUE;
   }

@@ -6,6 +6,7 @@
 // PrepareGraphicalSetup are declared in frontend.h.
 #pragma once
 
+#include "board_item_control.h"
 #include "gfx/typeface.h"
 #include "gui/toolkit/gui_manager.h"
 #include "protocols/pointer_input.h"
@@ -31,9 +32,8 @@ extern EFI_GRAPHICS_OUTPUT_PROTOCOL *gSetupGraphicsOutput;
 extern POINTER_INPUT_PROTOCOL *gSetupPointer;
 
 // Variables the start reads.
-inline constexpr EFI_GUID kBoardItemControlGuid = EfiGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
-inline constexpr UINTN kBoardItemControlSize = 29;
-inline constexpr UINTN kBoardItemFlagOffset = 9;
+inline constexpr EFI_GUID kBoardItemControlGuid = gBoardItemControlGuid;
+inline constexpr UINTN kBoardItemFlagOffset = kItemControlHideLogoOffset;
 inline constexpr EFI_GUID kEnterQvUpdateGuid = EfiGuid("96569704-FCF8-4D11-9972-95C0E1FF65B7");
 inline constexpr EFI_GUID kFrontEndVariableGuid = EfiGuid("4034591C-48EA-4CDC-864F-E7CB61CFD0F2");
 inline constexpr EFI_GUID kSetupVariableGuid = EfiGuid("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9");

@@ -467,7 +467,12 @@ void CControl::Step(UINT32 cookie, double value) {
   animatedElement->SetY(static_cast<INT32>(slideStartY + (slideEndY - slideStartY) * value));
 }
 
+// A picture by id without a set GUID stays in the slot's set (the GUI image set unless named).
 void CControl::SetLookImage(int look, UINTN length, const void *source, UINT16 id) {
+  if (id != 0 && source == nullptr) {
+    imageSlots[look].id = id;
+    return;
+  }
   if (source == nullptr || length < sizeof(EFI_GUID)) return;
   EFI_GUID guid;
   std::memcpy(&guid, source, sizeof(guid));

@@ -223,6 +223,11 @@ void CGuiManager::RunModalPass() {
   ProcessUpdateQueue();
 }
 
+void CGuiManager::RunPaintPass() {
+  ProcessUpdateQueue();
+  RunPhases();
+}
+
 // --- Keyboard ---------------------------------------------------------------------------------
 
 // A read that only reports a change of the shift or toggle keys is no key.

@@ -117,6 +117,9 @@ class CGuiManager {
   // One pass of each loop; the loops repeat them.
   void RunPass();
   void RunModalPass();
+  // Paints what changed and takes no input: the pass of a long operation (a flash, a download) that
+  // must show progress without letting a key or a timer act meanwhile.
+  void RunPaintPass();
 
   // Index of the entry, or kNoListenerIndex when all are taken.
   UINT32 AddPhaseListener(CPhaseListener *listener, UINT32 phase, UINT32 cookie);

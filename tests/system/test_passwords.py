@@ -2,12 +2,15 @@
 
 The passwords are written into the flash's variable store between two boots, encoded as setup stores them. POST
 asks before it boots; three wrong entries lock the machine, so the disk's loader never starts, and the right one
-lets the boot go on.
+lets the boot go on. An administrator password alone is asked for on each road into setup: the setup key, the boot
+menu key and a failed boot. A locked drive is unlocked at POST, and setup's drive-security and driver-health pages
+list the board's drive and health driver.
 """
 
 import hashlib
 import struct
 import subprocess
+import time
 import shutil
 import uuid
 from pathlib import Path
@@ -15,6 +18,7 @@ from pathlib import Path
 import emulated_pc
 import pytest
 import varstore
+from harness.screen import ink_fraction
 
 ROOT = Path(__file__).resolve().parents[2]
 SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
@@ -35,6 +39,8 @@ pytestmark = pytest.mark.skipif(not (_has("PromptForPassword") and _has("InitPos
 
 
 def encoded_record(text: str) -> bytes:
+    if not text:
+        return bytes(2 * RECORD_CHARS)  # a password that is not set
     chars = [ord(c.upper()) for c in text] + [0] * (RECORD_CHARS - len(text))
     return struct.pack(f"<{RECORD_CHARS}H", *((c ^ (j * SCRAMBLE_MULTIPLIER)) & 0xFFFF
                                               for j, c in enumerate(chars, start=1)))
@@ -135,3 +141,139 @@ def test_a_locked_drive_is_unlocked_at_post(make_pc, screens):
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
     stored = pc.variable(*DRIVE_PASSWORDS)
     assert stored is not None and b"DISK1" not in stored.data, "the drive keeps digests, not passwords"
+
+
+SETUP_ENTERED = r"graphical setup: 1024 x 768"
+SETUP_ENDED = r"graphical setup: ended"
+OS_INDICATIONS_BOOT_TO_FW_UI = 1
+NV_BS_RT = NV_BS | varstore.ATTR_RUNTIME_ACCESS
+
+
+def _wrong_then(pc, tries: list[str]) -> None:
+    """Types each text at the setup's password prompt; "Invalid Password" waits for Enter while tries are left."""
+    pc.wait_for_line(SETUP_ENTERED)
+    pc.wait_for_line(r"Password prompt: asking")
+    for attempt, text in enumerate(tries):
+        pc.wait_idle()
+        pc.type_text(text)
+        pc.send_key("ret")
+        if attempt < len(tries) - 1:
+            pc.wait_idle()
+            pc.send_key("ret")
+
+
+def test_an_administrator_password_guards_setup_from_the_hot_key(make_pc):
+    pc = _with_passwords(make_pc, "", "root").start()
+    # No user password: POST asks nothing and waits for keys as usual; setup asks before its first page.
+    pc.wait_idle()
+    pc.send_key("del")
+    _wrong_then(pc, ["nobody", "root"])
+    pc.wait_for_line(r"Password prompt: login level 2")
+    pc.wait_idle()
+    assert ink_fraction(pc.screenshot()) > 0.05, "setup shows its page after the password"
+    log = "\n".join(pc.debug.lines).lower()
+    assert "nobody" not in log, "a typed password on the debug console"
+
+
+def test_a_failed_boot_meets_the_setup_password_too(make_pc):
+    pc = _with_passwords(make_pc, "", "root")
+    with open(pc.drives.disk, "r+b") as disk:  # no loader anywhere: the boot fails and setup opens
+        size = disk.seek(0, 2)
+        disk.truncate(0)
+        disk.truncate(size)
+    pc.start()
+    _wrong_then(pc, ["root"])
+    pc.wait_for_line(r"Password prompt: login level 2")
+
+
+def test_the_boot_menu_key_meets_the_setup_password_before_the_menu(make_pc):
+    pc = _with_passwords(make_pc, "", "root").start()
+    pc.wait_idle()
+    pc.send_key("f8")
+    _wrong_then(pc, ["root"])
+    pc.wait_for_line(r"Password prompt: login level 2")
+
+
+@pytest.mark.xfail(strict=True, reason="the build's setup data carries no static pages yet, so the OS's request "
+                                       "finds no start page and POST boots on")
+def test_the_os_request_for_setup_meets_the_same_password(make_pc):
+    pc = _with_passwords(make_pc, "", "root")
+    put_variable(pc.drives.flash, "OsIndications", varstore.EFI_GLOBAL_VARIABLE_GUID, NV_BS_RT,
+                 struct.pack("<Q", OS_INDICATIONS_BOOT_TO_FW_UI))
+    pc.start()
+    _wrong_then(pc, ["root"])
+    pc.wait_for_line(r"Password prompt: login level 2")
+
+
+def test_three_wrong_setup_passwords_keep_setup_shut(make_pc):
+    pc = _with_passwords(make_pc, "", "root").start()
+    pc.wait_idle()
+    pc.send_key("del")
+    _wrong_then(pc, ["guess", "guess", "guess"])
+    pc.wait_for_line(r"Password prompt: every try failed")
+    with pytest.raises(Exception):
+        pc.wait_for_line(SETUP_ENDED + "|" + emulated_pc.LOADER_STARTED, timeout=20)
+
+
+DEVICES_TAB_KEYS = ("right", "right")  # from Main, where setup opens
+DRIVE_SECURITY_LINK = (82, 331)
+DRIVER_HEALTH_LINK = (82, 359)
+FIRST_ROW = (80, 167)
+ROW_PITCH = 28
+ROW_AREA_LEFT, ROW_AREA_RIGHT = 20, 700
+
+
+def _row_has_text(screen, index: int) -> bool:
+    y = FIRST_ROW[1] + index * ROW_PITCH
+    strip = screen.convert("RGB").crop((ROW_AREA_LEFT, y - 6, ROW_AREA_RIGHT, y + 6))
+    return ink_fraction(strip) > 0.02
+
+
+def _open(pc, *steps) -> None:
+    for step in steps:
+        if isinstance(step, tuple):
+            pc.click(*step)
+        else:
+            pc.send_key(step)
+        pc.wait_idle()
+
+
+def _rows(screen) -> list[bool]:
+    return [_row_has_text(screen, index) for index in range(8)]
+
+
+def _until_rows(pc, count: int, timeout: float = 15.0):
+    """The screen once it shows `count` rows: a page may still slide in when setup says it is idle."""
+    deadline = time.monotonic() + timeout
+    while True:
+        screen = pc.screenshot()
+        rows = _rows(screen)
+        if rows == [True] * count + [False] * (8 - count) or time.monotonic() > deadline:
+            return screen, rows
+        time.sleep(0.3)
+
+
+@pytest.mark.screens
+def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers(pc, screens):
+    pc.wait_idle()
+    pc.send_key("del")
+    pc.wait_for_line(SETUP_ENTERED)
+    pc.wait_idle()
+    _open(pc, *DEVICES_TAB_KEYS, DRIVE_SECURITY_LINK)
+    _, rows = _until_rows(pc, 1)
+    screens.save(pc, "setup-drive-security")
+    assert rows == [True] + [False] * 7, f"one row for the board's one drive: {rows}"
+    # The drive's page: five state lines and the two passwords.
+    _open(pc, FIRST_ROW)
+    _, rows = _until_rows(pc, 7)
+    screens.save(pc, "setup-drive")
+    assert rows == [True] * 7 + [False], f"drive page rows: {rows}"
+
+    _open(pc, "esc", "esc", DRIVER_HEALTH_LINK)
+    _, rows = _until_rows(pc, 1)
+    assert rows == [True] + [False] * 7, f"one row for the board's one health driver: {rows}"
+    # The board's driver reports one controller and six children, one in each health state.
+    _open(pc, FIRST_ROW)
+    _, rows = _until_rows(pc, 7)
+    screens.save(pc, "setup-driver-health")
+    assert rows == [True] * 7 + [False], f"controller rows: {rows}"

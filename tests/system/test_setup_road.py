@@ -17,10 +17,12 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
 ENGINE_SETUP_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
+CHANGE_FLAG_GUID = uuid.UUID("2827F36B-ED7A-4013-A21A-A20988110B1C")
 DISPLAY_MODE_BYTE = 80  # "Setup Display Mode" on the first page
 DISPLAY_MODE_NATIVE = 2
 SAVE_REVIEW_OK = (677, 622)
 PASSED_LINK_ROW = (600, 390)  # in the "Administrator Password" row, right of its text
+USER_PASSWORD_ROW = (600, 418)  # in the "User Password" row, right of its text
 ACCENT = (0x1C, 0xEC, 0xFE)
 ENTERED = r"graphical setup: 1024 x 768"
 ENDED = r"graphical setup: ended: (\S+)"
@@ -109,3 +111,42 @@ def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screen
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     after = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
     assert after is not None and after.data[DISPLAY_MODE_BYTE] != DISPLAY_MODE_NATIVE, "the change was not stored"
+    # The display mode needs no reset, so the save leaves the change flag clear.
+    flag = pc.variable("SetupChangeFlag", CHANGE_FLAG_GUID)
+    assert flag is not None and flag.data == b"\0\0", f"change flag: {flag}"
+
+
+def _luminance(pixel) -> float:
+    def channel(c: int) -> float:
+        v = c / 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = pixel[:3]
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def _text_contrast(screen, box) -> float:
+    """The contrast of a row's text on its ground: the ground is the colour most of the box shows, the text the
+    colour that stands out most from it."""
+    area = screen.convert("RGB").crop(box)
+    counts = area.getcolors(area.width * area.height)
+    ground = max(counts)[1]
+    lg = _luminance(ground) + 0.05
+    return max(max(lg, _luminance(c) + 0.05) / min(lg, _luminance(c) + 0.05) for _, c in counts)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_a_focus_that_arrives_under_the_resting_pointer_keeps_its_text_readable(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    # The pointer rests on "User Password"; Down brings the focus from the row above.
+    pc.move_pointer(*USER_PASSWORD_ROW)
+    pc.wait_idle()
+    pc.send_key("down")
+    pc.wait_idle()
+    screen = pc.screenshot()
+    screens.save(pc, "setup-focus-under-pointer")
+    x, y = USER_PASSWORD_ROW
+    assert screen.convert("RGB").getpixel((x, y)) == ACCENT, "the focused row has no focus fill"
+    assert _text_contrast(screen, (20, y - 10, 200, y + 10)) >= 4.5, "the focused row's text is hard to read"

@@ -118,8 +118,6 @@ SENSOR_VALUE_PROTOCOL gSensorValues = {GetTemperature, GetVoltage, GetFanSpeed};
 HW_MONITOR_EXTRA_PROTOCOL gExtra = {GetMemoryVoltage};
 BOARD_INFO_PROTOCOL gBoardInfo = {GetBoardRecord};
 DIMM_INFO_PROTOCOL gDimmInfo = {GetDimm};
-// The memory details of the tuning overview are not modelled: the protocol is there, empty.
-UINT64 gMemoryInfo = 0;
 
 }  // namespace
 
@@ -146,7 +144,7 @@ EFI_STATUS StartBoardMonitor() {
   return gBS->InstallMultipleProtocolInterfaces(&handle, &gHwMonitorProtocolGuid, &gClocks, &gSensorValueProtocolGuid,
                                                 &gSensorValues, &gHwMonitorExtraProtocolGuid, &gExtra,
                                                 &gBoardInfoProtocolGuid, &gBoardInfo, &gDimmInfoProtocolGuid,
-                                                &gDimmInfo, &gMemoryInfoProtocolGuid, &gMemoryInfo, nullptr);
+                                                &gDimmInfo, nullptr);
 }
 
 }  // namespace board::sensors

@@ -5,6 +5,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/board_hooks/board_hooks.h"
+#include "engine/core/board_hooks/item_control.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/post/post_flow.h"
@@ -68,14 +69,8 @@ UINT16 ReadUnaligned16(const UINT8 *p) {
 
 // Byte 7 of "SIBoardItemControl" is 0: the board draws the logo extras itself. FALSE when it cannot be read.
 bool BoardHandlesLogo() {
-  UINT8 control[kBoardItemControlSize] = {};
-  UINTN size = sizeof(control);
-  if (EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"SIBoardItemControl"),
-                                 const_cast<EFI_GUID *>(&gBoardItemControlGuid), nullptr, &size, control)) ||
-      size <= kItemControlLogoOffset) {
-    return false;
-  }
-  return control[kItemControlLogoOffset] == 0;
+  UINT8 value = 0;
+  return ReadBoardItemControlByte(kItemControlLogoOffset, &value) && value == 0;
 }
 
 bool Is4kScreen() {

@@ -5,6 +5,7 @@
 // touches hardware only through hw::, which the reference board simulates.
 #pragma once
 
+#include "board_item_control.h"
 #include "uefi/base.h"
 #include "uefi/device_path.h"
 
@@ -21,10 +22,6 @@ inline constexpr UINTN kSecureVarPresentSize = 6;
 inline constexpr EFI_GUID gNetworkStackVarGuid = EfiGuid("D1405D16-7AFC-4695-BB12-41459D3695A2");
 inline constexpr EFI_GUID gSetUpdateCountGuid = EfiGuid("81C76078-BFDE-4368-9790-570914C01A65");
 inline constexpr EFI_GUID gPcrBitmapGuid = EfiGuid("70FFF0FF-A543-45B9-8BE3-1BDB90412080");
-inline constexpr EFI_GUID gBoardItemControlGuid = EfiGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
-inline constexpr UINTN kBoardItemControlSize = 29;
-inline constexpr UINTN kItemControlLogoOffset = 7;  // 0: the board handles the logo hint and 4K logo
-inline constexpr UINTN kItemControlDriveSecurityOffset = 21;
 inline constexpr EFI_GUID gSaveSettingsSignalGuid = EfiGuid("F7AE935C-E0CF-42C6-A634-E92D73AEB107");
 inline constexpr EFI_GUID gConsoleInReadyGroupGuid = EfiGuid("1BB13967-8B24-411B-9828-18D285A9CC4D");
 

@@ -224,8 +224,21 @@ EFI_STATUS RefreshDriverHealthList(UINT16 DriverIndex) {
     }
   }
   UINT64 nodes = count;
-  return gRT->SetVariable(const_cast<CHAR16 *>(u"DrvHealthCtrlCnt"), const_cast<EFI_GUID *>(&gDriverHealthCountGuid),
-                          EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(nodes), &nodes);
+  const EFI_STATUS status =
+      gRT->SetVariable(const_cast<CHAR16 *>(u"DrvHealthCtrlCnt"), const_cast<EFI_GUID *>(&gDriverHealthCountGuid),
+                       EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(nodes), &nodes);
+  // The page's controller rows are counted from the working cache: it must see the new count before they are built.
+  UINT32 index = 0;
+  auto refresh = &RefreshCacheEntry;
+  if (!EFI_ERROR(status) && refresh != nullptr &&
+      FindEngineVariableIndex(gDriverHealthCountGuid, u"DrvHealthCtrlCnt", &index)) {
+    refresh(index);
+  }
+  return status;
+}
+
+CHAR16 *GetDriverHealthControllerText(UINT16 NodeIndex) {
+  return GetDriverHealthControllerText(GetDriverHealthNode(NodeIndex));
 }
 
 DRIVER_HEALTH_NODE *GetDriverHealthNode(UINTN Index) {

@@ -31,6 +31,8 @@ CHAR16 *GetDriverHealthItemText(UINT16 DriverIndex);
 EFI_STATUS RefreshDriverHealthList(UINT16 DriverIndex);
 // The node's line ("name     status"), or NULL when its health cannot be read.
 CHAR16 *GetDriverHealthControllerText(DRIVER_HEALTH_NODE *Node);
+// The same for the n-th node, as the setup page's controller rows ask by position; NULL past the list's end.
+CHAR16 *GetDriverHealthControllerText(UINT16 NodeIndex);
 // The n-th node of the list, NULL past its end.
 DRIVER_HEALTH_NODE *GetDriverHealthNode(UINTN Index);
 // Acts on the node's health; Control is the page item that was selected (its target page may change). An index

@@ -91,7 +91,9 @@ CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
   if (Password == nullptr || Password[0] == 0) return Password;
   auto *copy = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(Size));
   if (copy == nullptr) return nullptr;
-  std::memcpy(copy, Password, Size);
+  // The typed text may be shorter than the record: only it is read, and the record's rest stays zero.
+  const UINTN chars = Size / sizeof(CHAR16);
+  for (UINTN i = 0; i < chars && Password[i] != 0; ++i) copy[i] = Password[i];
   HookEncodePassword(reinterpret_cast<UINTN>(copy), Size);
   return copy;
 }

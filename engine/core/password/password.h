@@ -48,8 +48,8 @@ inline constexpr UINT16 kStrInvalidPassword = 20;
 // j times the build's multiplier. The padding is scrambled too, so records compare over all their bytes.
 EFI_STATUS EncodePasswordDefault(CHAR16 *Password, UINTN Size);
 // An empty password (first character 0) comes back as the argument itself; any other as a new pool copy of Size
-// bytes passed through HOOK_ENCODE_PASSWORD, which the caller wipes and frees; NULL without memory. The caller's
-// buffer must hold Size bytes, zero after the text.
+// bytes passed through HOOK_ENCODE_PASSWORD, which the caller wipes and frees; NULL without memory. The copy holds
+// the text up to its terminator (at most Size / 2 characters), zero-padded to Size bytes.
 CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size);
 
 // --- State and login level ----------------------------------------------------------------------------------

@@ -52,6 +52,7 @@ constexpr UINT16 kKeyboardStatusPort = 0x64;
 constexpr UINT8 kKeyboardOutputFull = 0x01;
 constexpr UINT16 kPostCodePort = 0x80;
 constexpr UINTN kOneSecondUs = 1000000;
+constexpr UINTN kIdleStallUs = 100000;  // between looks at a console that gives no key
 
 constexpr UINTN kSetupVariableSize = 451;
 constexpr UINTN kSetupFlagOffset = 4;
@@ -247,6 +248,17 @@ void WaitForAnyKey() {
   if (gST->ConIn == nullptr) return;
   UINTN index = 0;
   gBS->WaitForEvent(1, &gST->ConIn->WaitForKey, &index);
+}
+
+// A held boot flow at login level 1 neither boots nor enters setup. Handing the boot back to the caller would let
+// it start a loader after all, so the flow waits here, idle, until the PC is reset.
+[[noreturn]] void StayAtPost() {
+  DebugPrint(0, "POST flow: the boot flow holds and setup is refused; waiting for a reset\n");
+  for (;;) {
+    WaitForAnyKey();
+    EFI_INPUT_KEY key = {};
+    if (gST->ConIn == nullptr || EFI_ERROR(gST->ConIn->ReadKeyStroke(gST->ConIn, &key))) gBS->Stall(kIdleStallUs);
+  }
 }
 
 void PrintNoBootOption() {
@@ -460,8 +472,8 @@ EFI_STATUS RunPostFlow() {
     }
     if (gBootFlowHolds) {
       gSetupRequested = TRUE;
-      // With login level 1 setup stays refused and the held flow has nothing left to do.
-      if (gLoginLevel == kLoginUser) break;
+      // With login level 1 setup stays refused, and the held flow lets nothing boot: the PC stays here.
+      if (gLoginLevel == kLoginUser) StayAtPost();
       continue;
     }
 

@@ -10,7 +10,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
-#include "engine/core/board_hooks/board_hooks.h"
+#include "engine/core/board_hooks/item_control.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/pages/application_calls.h"
@@ -580,11 +580,8 @@ void RefreshHddSecurityRecord(UINT8 *Record, UINT32 DeviceIndex) {
   UINT16 locked = 0;
   std::memcpy(&locked, Record + kIdeSecDevLocked, sizeof(locked));
   put(kIdeSecDevShowUser, locked != 0 || record->UnlockedWithMaster || userSet == 0 ? 1 : 0);
-  UINT8 control[kBoardItemControlSize] = {};
-  UINTN size = sizeof(control);
-  if (!EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"SIBoardItemControl"),
-                                  const_cast<EFI_GUID *>(&gBoardItemControlGuid), nullptr, &size, control)) &&
-      size > kItemControlDriveSecurityOffset && control[kItemControlDriveSecurityOffset] == 1) {
+  UINT8 showMaster = 0;
+  if (ReadBoardItemControlByte(kItemControlDriveSecurityOffset, &showMaster) && showMaster == 1) {
     put(kIdeSecDevBoardMaster, master);
   }
 }

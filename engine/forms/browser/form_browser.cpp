@@ -14,13 +14,13 @@
 #include "engine/core/post/post_state_calls.h"
 #include "engine/core/screen/post_screen.h"
 #include "engine/forms/cache/cache_calls.h"
-#include "engine/forms/callbacks/callback_calls.h"
+#include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/ifr/hii_access.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/ifr/setup_data_builder.h"
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
-#include "engine/forms/storage/storage_calls.h"
+#include "engine/forms/storage/storage.h"
 #include "frontend.h"
 #include "protocols/post_manager.h"
 #include "runtime/memory.h"
@@ -41,8 +41,7 @@ VARIABLE_CACHE_ENTRY *WorkingCache() {
 
 // Form-level apply and discard read the working cache and storage.
 bool CanCopyQuestions() {
-  return GetVariableFromStorage != nullptr && GetCachedValue != nullptr && CopyCacheBytes != nullptr &&
-         RouteVariableConfig != nullptr;
+  return GetCachedValue != nullptr && CopyCacheBytes != nullptr;
 }
 
 // Variables whose cached form is not their stored form: the language (a position in the language
@@ -93,7 +92,7 @@ void EndSendFormRequest() {
 EFI_STATUS SelectCallbackVariable(const EFI_GUID *guid, const CHAR16 *name, UINT32 *varIndex) {
   EFI_HII_HANDLE callbackHandle = nullptr;
   UINT32 callbackVariable = 0;
-  const BOOLEAN haveContext = GetCallbackContext != nullptr && GetCallbackContext(&callbackHandle, &callbackVariable);
+  const BOOLEAN haveContext = GetCallbackContext(&callbackHandle, &callbackVariable);
   if (guid == nullptr) {
     if (!haveContext) return EFI_NOT_FOUND;
     *varIndex = callbackVariable;
@@ -372,8 +371,8 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
                                   EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID *VariableGuid,
                                   const CHAR16 *VariableName) {
   (void)This;
-  if (IsDriverCallbackInProgress == nullptr || !IsDriverCallbackInProgress()) return EFI_UNSUPPORTED;
-  if (CopyCachedVariable == nullptr || SetCachedValue == nullptr || GetConfigHeader == nullptr) return EFI_UNSUPPORTED;
+  if (!IsDriverCallbackInProgress()) return EFI_UNSUPPORTED;
+  if (CopyCachedVariable == nullptr || SetCachedValue == nullptr) return EFI_UNSUPPORTED;
   if (ResultsDataSize == nullptr || (*ResultsDataSize != 0 && ResultsData == nullptr)) return EFI_INVALID_PARAMETER;
   UINT32 varIndex = 0;
   EFI_STATUS status = SelectCallbackVariable(VariableGuid, VariableName, &varIndex);

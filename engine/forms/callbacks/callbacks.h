@@ -3,7 +3,6 @@
 // question type asks for, writes back what the driver leaves, and carries out the action the driver requests.
 #pragma once
 
-#include "engine/forms/callbacks/callback_calls.h"
 #include "setup_data.h"
 #include "uefi/base.h"
 #include "uefi/ifr.h"
@@ -37,6 +36,8 @@ void PushCallbackContext(EFI_HII_HANDLE HiiHandle, UINT32 VarIndex);
 void PopCallbackContext();
 // FALSE when no callback is in progress.
 BOOLEAN GetCallbackContext(EFI_HII_HANDLE *HiiHandle, UINT32 *VarIndex);
+// TRUE while the in-callback flag or the nesting flag is set.
+BOOLEAN IsDriverCallbackInProgress();
 
 // Set while the engine runs a driver callback (and for a whole InvokeAllControlCallbacks or LoadDefaults).
 extern BOOLEAN gInDriverCallback;

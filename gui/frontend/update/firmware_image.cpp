@@ -320,14 +320,17 @@ struct ResidentDriver {
   FLASH_UPDATE_PROTOCOL *Interface = nullptr;
   EFI_HANDLE Handle = nullptr;
   CHAR8 Model[kModelCopyLength + 1] = {};
+  CHAR8 VersionMajor[kModelCopyLength + 1] = {};
+  CHAR8 VersionMinor[kModelCopyLength + 1] = {};
+  CHAR8 Date[kModelCopyLength + 1] = {};
 };
 ResidentDriver gResident;
 
 VOID EFIAPI IgnoreProgress() {}
 
-void CopyModel(const FLASH_UPDATE_PROTOCOL *flash, CHAR8 *out, UINTN capacity) {
+void CopyInfoText(const FLASH_UPDATE_PROTOCOL *flash, FLASH_INFO_FIELD field, CHAR8 *out, UINTN capacity) {
   out[0] = 0;
-  const CHAR8 *model = FlashInfoPointer<const CHAR8>(flash, kFlashInfoModel);
+  const CHAR8 *model = FlashInfoPointer<const CHAR8>(flash, field);
   if (model == nullptr) return;
   UINTN length = 0;
   while (length < capacity && model[length] != 0) ++length;
@@ -348,7 +351,11 @@ void LookForResident() {
   if (EFI_ERROR(gBS->HandleProtocol(handles[0], &gFlashUpdateProtocolGuid, &interface)) || interface == nullptr) return;
   gResident.Interface = static_cast<FLASH_UPDATE_PROTOCOL *>(interface);
   gResident.Handle = handles[0];
-  CopyModel(gResident.Interface, gResident.Model, kModelCopyLength);
+  // The record describes the running firmware only until the first Check fills it with a candidate's.
+  CopyInfoText(gResident.Interface, kFlashInfoModel, gResident.Model, kModelCopyLength);
+  CopyInfoText(gResident.Interface, kFlashInfoVersionMajor, gResident.VersionMajor, kModelCopyLength);
+  CopyInfoText(gResident.Interface, kFlashInfoVersionMinor, gResident.VersionMinor, kModelCopyLength);
+  CopyInfoText(gResident.Interface, kFlashInfoDate, gResident.Date, kModelCopyLength);
 }
 
 // Uninstalls the flash-update interface from every handle that carries it.
@@ -411,6 +418,21 @@ FLASH_UPDATE_PROTOCOL *ResidentFlashDriver() {
 const CHAR8 *RunningFirmwareModel() {
   LookForResident();
   return gResident.Model;
+}
+
+const CHAR8 *RunningFirmwareVersionMajor() {
+  LookForResident();
+  return gResident.VersionMajor;
+}
+
+const CHAR8 *RunningFirmwareVersionMinor() {
+  LookForResident();
+  return gResident.VersionMinor;
+}
+
+const CHAR8 *RunningFirmwareDate() {
+  LookForResident();
+  return gResident.Date;
 }
 
 EFI_STATUS CheckFirmwareImage(VOID *Image, EFI_STATUS Status, FLASH_UPDATE_PROTOCOL *Protocol) {

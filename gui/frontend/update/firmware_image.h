@@ -56,6 +56,11 @@ FLASH_UPDATE_PROTOCOL *ResidentFlashDriver();
 // The model of the running firmware, copied from the resident driver's record before any Check (empty
 // without a resident driver).
 const CHAR8 *RunningFirmwareModel();
+// The running firmware's version parts and date, copied with the model: what the resident driver reads
+// from the flash, so an update shows its new version after the reset.
+const CHAR8 *RunningFirmwareVersionMajor();
+const CHAR8 *RunningFirmwareVersionMinor();
+const CHAR8 *RunningFirmwareDate();
 
 // Starts the flash driver of a candidate image. Before anything of the image is parsed or run, the buffer is
 // refused when it is too short or its capsule header does not fit (EFI_INVALID_PARAMETER), and the resident

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data/art/gui_images.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/widgets/value_support.h"
 
@@ -172,11 +173,37 @@ void CCheckBox::ApplyOwn(const ATTRIBUTE_NODE &node) {
   if (present(kDisabled, 0) && present(kDisabled, 1)) hasDisabledPictures_ = true;
 }
 
+void CCheckBox::UseThemePicturesIfNone() {
+  for (const auto &look : pictures_) {
+    for (const Picture &picture : look) {
+      if (picture.image.has_value() || picture.id != 0) return;
+    }
+  }
+  struct ThemePair {
+    Look look;
+    UINT16 checked, unchecked;
+  };
+  constexpr ThemePair kTheme[] = {
+      {kNormal, gui_images::kCheckOnNormal, gui_images::kCheckOffNormal},
+      {kFocused, gui_images::kCheckOnFocused, gui_images::kCheckOffFocused},
+      {kHovered, gui_images::kCheckOnHovered, gui_images::kCheckOffHovered},
+      {kHoveredFocused, gui_images::kCheckOnHoveredFocused, gui_images::kCheckOffHoveredFocused},
+      {kDisabled, gui_images::kCheckOnDisabled, gui_images::kCheckOffDisabled},
+  };
+  for (const ThemePair &pair : kTheme) {
+    pictures_[pair.look][0] = {std::nullopt, gGuiImageSetGuid, pair.checked};
+    pictures_[pair.look][1] = {std::nullopt, gGuiImageSetGuid, pair.unchecked};
+  }
+  hasHoverPictures_ = true;
+  hasDisabledPictures_ = true;
+}
+
 void CCheckBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
   // The base pass shows slot pictures on the main element; the knob shows the switch instead.
   GetElement()->SetShowImage(false);
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) ApplyOwn(*node);
+  UseThemePicturesIfNone();
   if (checkStyle_ == kCheckStyleNone) {
     left_->GetElement()->SetVisible(false);
     right_->GetElement()->SetVisible(false);

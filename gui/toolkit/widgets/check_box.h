@@ -68,6 +68,9 @@ class CCheckBox final : public CControl {
   };
   static void ReportToggle(CControl *owner, UINT32 newValue);
   void ApplyOwn(const ATTRIBUTE_NODE &node);
+  // A box whose attributes name no picture at all shows the theme's check pictures: without any, its
+  // value could not be seen.
+  void UseThemePicturesIfNone();
   void MakeTexts(bool upperCase);
   // Shows the look's picture for the checked state: by own GUIDs when both are set, else by set
   // and id when both ids are set; false when neither pair is there.

@@ -82,10 +82,13 @@ void CMultiLineEditBox::SetValue(void *value, UINTN size) {
   text_.reset();
   undo_.reset();
   length_ = 0;
-  if (Data() != nullptr && Value() != nullptr) {
+  valueText_.reset();
+  // The text is shown whenever there is a value: the item binding gives a box made for display
+  // alone no edit record, and such a box would stay blank. Editing still needs the record's limits.
+  if (Value() != nullptr) {
     valueText_ = ValueTextFormatter(std::span<const UINT8>(static_cast<const UINT8 *>(Value()), ValueSize()),
                                     displayStyle, format_);
-    if (maxLength_ != 0) {
+    if (Data() != nullptr && maxLength_ != 0) {
       const size_t bytes = (static_cast<size_t>(maxLength_) + 1) * sizeof(CHAR16);
       text_ = AllocateZeroed<CHAR16>(bytes);
       undo_ = AllocateZeroed<CHAR16>(bytes);

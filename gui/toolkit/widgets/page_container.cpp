@@ -6,9 +6,6 @@
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 
-// Weak, so that whichever module of the front-end also defines it wins without a clash.
-__attribute__((weak)) BOOLEAN gScreenSettled = TRUE;
-
 namespace {
 
 // Longest chain of focus links followed; links between live elements never loop, but a bound

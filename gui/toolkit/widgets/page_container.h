@@ -8,12 +8,9 @@
 #include "gui/toolkit/animation.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/timer_service.h"
+#include "gui/toolkit/widgets/screen_state.h"
 #include "gui/toolkit/widgets/widget_support.h"
 #include "uefi/base.h"
-
-// Set while nothing moves on the screen: a page slides or a drop-down list is open. The periodic
-// item refresh waits while it is clear.
-extern BOOLEAN gScreenSettled;
 
 inline constexpr UINT32 ATTR_NAVIGATION_MODE = 353;
 inline constexpr UINT32 ATTR_PAGE_TIMER = 354;

@@ -23,6 +23,7 @@ constexpr EFI_GUID kStore = EfiGuid("2E3D4C5B-6A79-4887-9ABC-1D2E3F4A5B6C");
 constexpr EFI_GUID kList = EfiGuid("3D4C5B6A-7988-4976-ABCD-2E3F4A5B6C7D");
 constexpr UINT16 kQuestionsPerForm = 50;
 constexpr int kRuns = 11;  // the fastest run counts: other work on the machine only slows runs down
+constexpr int kRounds = 3;
 
 // A board-like formset: a main form with a REF to every other form; each form holds checkboxes,
 // one-ofs with options and numerics with defaults, some under conditions.
@@ -107,8 +108,16 @@ Figures Measure(UINT32 questions) {
 }  // namespace
 
 int main() {
-  const Figures small = Measure(1000);
-  const Figures large = Measure(10000);
+  // The two sizes take turns, so that a burst of other work on the machine slows both alike; the fastest
+  // figure of each size counts.
+  Figures small = Measure(1000);
+  Figures large = Measure(10000);
+  for (int round = 1; round < kRounds; ++round) {
+    const Figures moreSmall = Measure(1000);
+    const Figures moreLarge = Measure(10000);
+    small = {std::min(small.Parse, moreSmall.Parse), std::min(small.Static, moreSmall.Static)};
+    large = {std::min(large.Parse, moreLarge.Parse), std::min(large.Static, moreLarge.Static)};
+  }
   std::printf("forms_parse_merge_1000 %.2f ms\n", small.Parse);
   std::printf("forms_parse_merge_10000 %.2f ms\n", large.Parse);
   std::printf("forms_parse_merge_ratio %.2f x\n", large.Parse / small.Parse);

@@ -269,6 +269,16 @@ class PC:
         for down in (True, False):
             self._input([{"type": "btn", "data": {"down": down, "button": button}}])
 
+    def drag(self, start: tuple[int, int], end: tuple[int, int], steps: int = 8) -> None:
+        """Presses the left button at start, moves to end in even steps, each its own report, and releases."""
+        self.move_pointer(*start)
+        self._input([{"type": "btn", "data": {"down": True, "button": "left"}}])
+        for step in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * step // steps
+            y = start[1] + (end[1] - start[1]) * step // steps
+            self.move_pointer(x, y)
+        self._input([{"type": "btn", "data": {"down": False, "button": "left"}}])
+
     # --- inner workings --------------------------------------------------------------------------------
 
     def _press(self, codes: list[str], hold_ms: int) -> None:

@@ -112,6 +112,28 @@ TEST_F(FlashDriverTest, ReportsTheRunningFirmwareUntilAnImageIsChecked) {
             flash_layout::kOurVolumeSize / kEraseBlockSize);
 }
 
+// The running version is the chip's: a capsule's identity record, once written, is what the next start reports.
+TEST_F(FlashDriverTest, TheRunningVersionIsTheOneTheChipHolds) {
+  const Bytes named = ReadFixture("identity_volume.bin");
+  ASSERT_EQ(named.size(), chip_.memory.size());
+  chip_.memory = named;
+  InitFlashDriver(&driver_, chip_.Bus(), {gModulus, sizeof(gModulus), gExponent, sizeof(gExponent)}, "resident");
+  EXPECT_EQ(Field(kFlashInfoVersionMajor) + Field(kFlashInfoVersionMinor), "4307");
+  EXPECT_EQ(Field(kFlashInfoDate), "03/01/2027");
+
+  Bytes capsule = ReadFixture("identity.cap");
+  ASSERT_EQ(driver_.Protocol.Check(capsule.data(), nullptr, kFlashCallMode), EFI_SUCCESS);
+  ASSERT_EQ(driver_.Protocol.Flash(capsule.data(), CountProgress, kFlashCallMode), EFI_SUCCESS);
+  InitFlashDriver(&driver_, chip_.Bus(), {gModulus, sizeof(gModulus), gExponent, sizeof(gExponent)}, "resident");
+  EXPECT_EQ(Field(kFlashInfoVersionMajor) + Field(kFlashInfoVersionMinor), "4402");
+  EXPECT_EQ(Field(kFlashInfoDate), "04/05/2027");
+
+  // A damaged record (a failed write) reports this build's identity rather than bytes of the chip.
+  chip_.memory.assign(chip_.memory.size(), 0x00);
+  InitFlashDriver(&driver_, chip_.Bus(), {gModulus, sizeof(gModulus), gExponent, sizeof(gExponent)}, "resident");
+  EXPECT_EQ(Field(kFlashInfoVersionMajor) + Field(kFlashInfoVersionMinor), "4204");
+}
+
 TEST_F(FlashDriverTest, RefusesWhatTheBoardDidNotSign) {
   struct Case {
     const char *what;

@@ -7,6 +7,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import fv  # noqa: E402
 import layout  # noqa: E402
 import mkcap  # noqa: E402
 
@@ -30,6 +31,14 @@ def main(key, out):
         f.write(mkcap.build_capsule(volume, key, version=("43", "01"), date="12/24/2026"))
     with open(os.path.join(out, "other_model.cap"), "wb") as f:
         f.write(mkcap.build_capsule(volume, key, model="VORN B550 LITE"))
+    # A volume of our layout with its identity record, and a capsule of it for another version.
+    identity = fv.ffs_file(layout.file_by_key("identity").guid, fv.FILE_FREEFORM,
+                           fv.raw_section(mkcap.identity_record(version=("43", "07"), date="03/01/2027")))
+    named = fv.build_volume([identity], layout.OUR_VOLUME_SIZE)
+    with open(os.path.join(out, "identity_volume.bin"), "wb") as f:
+        f.write(named)
+    with open(os.path.join(out, "identity.cap"), "wb") as f:
+        f.write(mkcap.build_capsule(named, key, version=("44", "02"), date="04/05/2027"))
 
 
 if __name__ == "__main__":

@@ -158,5 +158,17 @@ TEST_F(BoardMenuTest, ConditionsAndClockQuestionsKeepTheirShape) {
   }
 }
 
+TEST_F(BoardMenuTest, TheChangeFlagIsAPlainTwoByteVariableFoundByItsStoreId) {
+  const VARIABLE_INFO *flag = nullptr;
+  for (UINT32 index = 0; index < GetVariableCount() && flag == nullptr; ++index) {
+    const VARIABLE_INFO *record = GetVariableInfo(index);
+    if (record != nullptr && record->VarStoreId == kChangeFlagVarStoreId) flag = record;
+  }
+  ASSERT_NE(flag, nullptr) << "no store of id 0xF017: a save could never mark a change that needs a reset";
+  EXPECT_EQ(std::u16string(flag->Name), u"SetupChangeFlag");
+  EXPECT_EQ(flag->Size, 2);
+  EXPECT_EQ(flag->Attributes & 3u, 3u) << "kept across a reset";
+}
+
 }  // namespace
 }  // namespace forms_test

@@ -455,8 +455,7 @@ struct LegacyBios {
 };
 BBS_TABLE LegacyBios::table[6] = {};
 
-// Waits to be built on the boot module's option records (the legacy group fields) instead of its own.
-TEST_F(SaveTest, DISABLED_TheLegacyOrderStoresDisabledDevicesAndTheirPaths) {
+TEST_F(SaveTest, TheLegacyOrderStoresDisabledDevicesAndTheirPaths) {
   EFI_LEGACY_BIOS_PROTOCOL legacyBios{};
   legacyBios.GetBbsInfo = LegacyBios::GetBbsInfo;
   const EFI_HANDLE biosHandle = uefi_.Install(gEfiLegacyBiosProtocolGuid, &legacyBios);
@@ -471,6 +470,7 @@ TEST_F(SaveTest, DISABLED_TheLegacyOrderStoresDisabledDevicesAndTheirPaths) {
   LEGACY_DEVICE_ENTRY devices[2] = {{3, {}}, {5, {}}};
   BOOT_OPTION_INFO option = Option(1, kLoadOptionActive);
   option.FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(bbsPath.data());
+  option.FilePathSize = bbsPath.size();
   option.LegacyDeviceCount = 2;
   option.LegacyDevices = devices;
   gNeighbours.BootOptions = {option};

@@ -217,7 +217,8 @@ TEST_F(AdvancedFrame, MonitorShowsTheReadingsAfterAFullPass) {
   uefi_.Install(gHwMonitorProtocolGuid, &monitor);
   uefi_.Install(gSensorValueProtocolGuid, &sensors);
   InitAdvancedMode();
-  EXPECT_EQ(EngineString(209), u"N/A");
+  EXPECT_EQ(EngineString(209), u"3600 MHz") << "the panel shows its readings at once, not N/A for a full pass";
+  EXPECT_EQ(HardwareMonitorPosition(), 0u);
   for (int tick = 0; tick < 11; ++tick) RefreshHardwareMonitor();
   EXPECT_EQ(HardwareMonitorPosition(), 11u);
   RefreshHardwareMonitor();  // the twelfth repaints and starts over

@@ -8,6 +8,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/timer_service.h"
 #include "gui/toolkit/value_text.h"
+#include "gui/toolkit/widgets/line_chart.h"
 #include "tests/unit/frontend_model/model_support.h"
 
 namespace {
@@ -189,6 +190,25 @@ TEST_F(BindingTest, AnUnknownControlTypeGivesNoWidgetAndThePassesSkipIt) {
   EXPECT_EQ(odd->Widget, nullptr);
   EXPECT_EQ(below->Widget, nullptr);  // no place to put it
   EXPECT_NE(Child(root, 0x7003)->Widget, nullptr);
+}
+
+// The mini line chart ticks from the moment the factory makes it (its item's event 23 advances the
+// QV page's histories), and its timer stops with it.
+TEST_F(BindingTest, TheLineChartIsMadeWithItsTimerRunningAndStopsItWhenItGoes) {
+  ITEM_NODE *root = Track(Build());
+  ITEM_NODE *chart = FrontEndNode(ITEM_KIND_TEXT, kWidgetLineChart, DISPLAY_STYLE_TEXT);
+  AppendChildNode(root, chart);
+  ShowItemTree(root, nullptr);
+  ASSERT_NE(chart->Widget, nullptr);
+  auto *widget = static_cast<CLineChart *>(chart->Widget);
+  const UINT32 id = widget->TimerId();
+  ASSERT_NE(id & kCallbackTimerIdBit, 0u) << "a callback timer";
+  ASSERT_NE(id, kNoTimer);
+  const CTimerService::CallbackTimer &timer = CTimerService::Instance().callbackTimers[id & ~kCallbackTimerIdBit];
+  EXPECT_TRUE(timer.active);
+  EXPECT_EQ(timer.period, CLineChart::kTickPeriod);
+  DetachItemWidgets(root);
+  EXPECT_FALSE(timer.active);
 }
 
 }  // namespace

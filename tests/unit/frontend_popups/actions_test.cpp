@@ -97,7 +97,7 @@ TEST_F(ActionsTest, SpecialActionTableServesTheExitPage) {
     ASSERT_NE(entry->Handler, nullptr);
     ++rows;
   }
-  EXPECT_EQ(rows, 9u);
+  EXPECT_EQ(rows, 10u);              // the exit page's nine and the update tool
   gSpecialActionTable[0].Handler();  // id 1
   EXPECT_EQ(ConfirmPopupAction(), kActionSaveAndExit);
 }

@@ -1,6 +1,7 @@
 // The Confirmation pop-up as modal message box, nesting, and the progress box.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/popups/message_boxes.h"
@@ -149,6 +150,27 @@ TEST_F(MessageBoxTest, ProgressBoxKeepsTheModalFlagForRefusedCallsAndClearsItOnC
   EXPECT_FALSE(CGuiManager::Instance().modalEnd);
   EXPECT_EQ(GuiShowProgressBox(PROGRESS_BOX_CLOSE, nullptr, nullptr, nullptr, 0, &handle, nullptr), EFI_SUCCESS);
   EXPECT_FALSE(gModalPopupActive);
+}
+
+// The bar of the progress box reads a number: its value is the percent, capped at 100, never the
+// message text (which it would read as 0).
+TEST_F(MessageBoxTest, ProgressBarValueIsThePercent) {
+  constexpr UINT32 kPercentageKey = 4102;
+  VOID *handle = nullptr;
+  ASSERT_EQ(GuiShowProgressBox(PROGRESS_BOX_OPEN, const_cast<CHAR16 *>(u"Flash"), const_cast<CHAR16 *>(u"Writing"),
+                               nullptr, 0, &handle, nullptr),
+            EFI_SUCCESS);
+  for (UINTN percent : {50u, 250u}) {
+    GuiShowProgressBox(PROGRESS_BOX_UPDATE, nullptr, nullptr, nullptr, percent, &handle, nullptr);
+    ITEM_NODE *bar = FindNodeByKey(gMessageBoxRoot, kPercentageKey);
+    ASSERT_NE(bar, nullptr);
+    PoolBuffer value = GetItemValue(NodeDescriptor(bar));
+    ASSERT_EQ(value.Size(), sizeof(UINT32));
+    UINT32 shown = 0;
+    std::memcpy(&shown, value.Data(), sizeof(shown));
+    EXPECT_EQ(shown, percent > 100 ? 100u : percent);
+  }
+  GuiShowProgressBox(PROGRESS_BOX_CLOSE, nullptr, nullptr, nullptr, 0, &handle, nullptr);
 }
 
 // The cursor states the pointer protocol is given while a progress box is up.

@@ -349,6 +349,12 @@ TEST(Attributes, PictureSlotsShowOnceGuidAndIdAreThere) {
   other.Number(ATTR_Y, 3);
   c.ApplyAttributes(other.List());
   EXPECT_EQ(c.imageSlots[1].id, 42);
+  // A look's picture set by id alone keeps the slot's set; without an id nothing changes.
+  c.SetHoverImage(0, nullptr, 526);
+  EXPECT_EQ(c.imageSlots[3].id, 526);
+  EXPECT_EQ(std::memcmp(&c.imageSlots[3].set, &gGuiImageSetGuid, 16), 0);
+  c.SetNormalImage(0, nullptr, 0);
+  EXPECT_FALSE(c.lookImages[0].has_value());
   FreeBitmapCache();
 }
 

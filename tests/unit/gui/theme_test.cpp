@@ -47,18 +47,51 @@ TEST(AttributeTable, RunsAndTablesAreTheStoredRows) {
   constexpr auto kTab = Item(ItemKey::Tab, Height(theme::kTabHeight), TextColor(theme::Accent), Focusable(true));
   constexpr auto kSave = Item(ItemKey::Save, PictureSet(kSet), Picture(2560));
   constexpr auto kTable = AttributeTable(kTab, kSave);
-  static_assert(kTable.size() == 4 + 3 + 1);
-  EXPECT_EQ(kTable[0].ItemCode, 0x20001u);
-  EXPECT_EQ(kTable[0].AttributeId, ATTR_HEIGHT);
-  EXPECT_EQ(kTable[0].Value[0], 32);
+  constexpr size_t kOwn = kLookDefaultRows;  // each run opens with its hovered-and-focused look
+  static_assert(kTable.size() == (kOwn + 4) + (kOwn + 3) + 1);
+  EXPECT_EQ(kTable[kOwn].ItemCode, 0x20001u);
+  EXPECT_EQ(kTable[kOwn].AttributeId, ATTR_HEIGHT);
+  EXPECT_EQ(kTable[kOwn].Value[0], 32);
   // Colours are stored little-endian: FE EC 1C FF is the accent.
-  EXPECT_EQ(kTable[1].Value[0], 0xFE);
-  EXPECT_EQ(kTable[1].Value[3], 0xFF);
-  EXPECT_EQ(kTable[3].AttributeId, kAttributeEnd);
-  EXPECT_EQ(std::memcmp(kTable[4].Value, &kSet, sizeof(kSet)), 0);
-  EXPECT_EQ(kTable[5].Value[0], 0x00);
-  EXPECT_EQ(kTable[5].Value[1], 0x0A);
-  EXPECT_EQ(kTable[7].ItemCode, 0u);
+  EXPECT_EQ(kTable[kOwn + 1].Value[0], 0xFE);
+  EXPECT_EQ(kTable[kOwn + 1].Value[3], 0xFF);
+  EXPECT_EQ(kTable[kOwn + 3].AttributeId, kAttributeEnd);
+  const size_t save = kOwn + 4;
+  EXPECT_EQ(kTable[save].ItemCode, 0x20002u);
+  EXPECT_EQ(std::memcmp(kTable[save + kOwn].Value, &kSet, sizeof(kSet)), 0);
+  EXPECT_EQ(kTable[save + kOwn + 1].Value[0], 0x00);
+  EXPECT_EQ(kTable[save + kOwn + 1].Value[1], 0x0A);
+  EXPECT_EQ(kTable[kTable.size() - 1].ItemCode, 0u);
+}
+
+UINT32 Word(const ATTRIBUTE_ROW &row) {
+  UINT32 word = 0;
+  std::memcpy(&word, row.Value, sizeof(word));
+  return word;
+}
+
+// The focused look also holds under a resting pointer: a focus that arrives while the pointer is over
+// the item shows the focused colours, not the pointer's text on the focused fill. A run that names
+// its own hovered-and-focused look keeps it (its row comes later), and a run without a focus look
+// opens with colours of 0, which widgets read as none.
+TEST(AttributeTable, HoveredAndFocusedLookDefaultsToTheFocusedLook) {
+  using namespace attribute_table;
+  constexpr auto kLink = Item(ItemKey::Tab, FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent),
+                              HoveredTextColor(theme::Accent));
+  EXPECT_EQ(kLink.rows[0].AttributeId, ATTR_TEXT_COLOR_HOVERED_FOCUSED);
+  EXPECT_EQ(Word(kLink.rows[0]), theme::TextOnAccent);
+  EXPECT_EQ(kLink.rows[1].AttributeId, ATTR_FILL_COLOR_HOVERED_FOCUSED);
+  EXPECT_EQ(Word(kLink.rows[1]), theme::Accent);
+  EXPECT_GE(Contrast(Word(kLink.rows[0]), Word(kLink.rows[1])), 4.5);
+
+  constexpr auto kOwnLook = Item(ItemKey::Tab, FocusedFill(theme::Accent), HoveredFocusedFill(theme::AccentDim));
+  EXPECT_EQ(Word(kOwnLook.rows[1]), theme::Accent);
+  EXPECT_EQ(kOwnLook.rows[3].AttributeId, ATTR_FILL_COLOR_HOVERED_FOCUSED);
+  EXPECT_EQ(Word(kOwnLook.rows[3]), theme::AccentDim);
+
+  constexpr auto kPlain = Item(ItemKey::Save, TextColor(theme::Text));
+  EXPECT_EQ(Word(kPlain.rows[0]), 0u);
+  EXPECT_EQ(Word(kPlain.rows[1]), 0u);
 }
 
 }  // namespace

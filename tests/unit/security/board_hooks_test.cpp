@@ -11,6 +11,7 @@
 #include "data/build_settings.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/board_hooks/board_hooks.h"
+#include "engine/core/board_hooks/item_control.h"
 #include "engine/core/security/signature_lists.h"
 #include "protocols/board_services.h"
 #include "protocols/post_manager.h"
@@ -424,6 +425,48 @@ TEST_F(BoardHooks, TheBoardsServicesAnswerTheHooks) {
   EXPECT_EQ(Stored(u"SIBoardItemControl", gBoardItemControlGuid).at(kItemControlLogoOffset), 1);
   ServicePendingReset();  // no request: no reset
   EXPECT_TRUE(uefi_.Resets().empty());
+}
+
+// The board makes the item-control bytes once with its defaults and keeps an edited copy; readers take a byte only
+// from a variable of the board's size.
+TEST_F(BoardHooks, ItemControlBytesAreSeededOnceAndReadOnlyAtTheirSize) {
+  UINT8 value = 0xEE;
+  EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value));
+  EXPECT_EQ(BoardItemControlByteOr(kItemControlBootMenuKeyOffset, 7), 7);
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  const std::vector<UINT8> seeded = Stored(kBoardItemControlName, gBoardItemControlGuid);
+  ASSERT_EQ(seeded.size(), kBoardItemControlSize);
+  for (UINTN i = 0; i < kBoardItemControlSize; ++i) {
+    const bool on = i == kItemControlLogoOffset || i == kItemControlBootMenuKeyOffset ||
+                    i == kItemControlDriveSecurityOffset || i == kItemControlInternetUpdateOffset;
+    EXPECT_EQ(seeded[i], on ? 1 : 0) << "byte " << i;
+  }
+  EXPECT_TRUE(ReadBoardItemControlByte(kItemControlBootMenuKeyOffset, &value));
+  EXPECT_EQ(value, 1);
+  EXPECT_FALSE(ReadBoardItemControlByte(kBoardItemControlSize, &value));
+
+  std::vector<UINT8> edited(kBoardItemControlSize, 0);
+  edited[kItemControlHideLogoOffset] = 1;
+  uefi_.SetVariable(kBoardItemControlName, gBoardItemControlGuid, edited, kEfiVariableNvBsRt);
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), edited);
+  EXPECT_EQ(BoardItemControlByteOr(kItemControlHideLogoOffset, 0), 1);
+
+  // A shorter variable keeps its bytes and gets the defaults behind them; a longer one is left as it is.
+  const std::vector<UINT8> shorter(kItemControlBootMenuKeyOffset, 0);
+  uefi_.SetVariable(kBoardItemControlName, gBoardItemControlGuid, shorter, kEfiVariableNvBsRt);
+  EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value));
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  std::vector<UINT8> extended = shorter;
+  extended.insert(extended.end(), seeded.begin() + kItemControlBootMenuKeyOffset, seeded.end());
+  EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), extended);
+  EXPECT_EQ(BoardItemControlByteOr(kItemControlLogoOffset, 9), 0);
+
+  const std::vector<UINT8> longer(kBoardItemControlSize + 1, 5);
+  uefi_.SetVariable(kBoardItemControlName, gBoardItemControlGuid, longer, kEfiVariableNvBsRt);
+  EXPECT_FALSE(ReadBoardItemControlByte(kItemControlLogoOffset, &value));
+  ASSERT_EQ(board::StartBoardServices(), EFI_SUCCESS);
+  EXPECT_EQ(Stored(kBoardItemControlName, gBoardItemControlGuid), longer);
 }
 
 TEST_F(BoardHooks, TheBoardsDriveKeepsDigestsAndAnswersTheEngine) {

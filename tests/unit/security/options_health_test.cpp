@@ -372,6 +372,12 @@ TEST_F(Options, DriverHealthRepairsAControllerAndShowsItHealthy) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(std::u16string(line), u"Demo Disk     Healthy");
   gBS->FreePool(line);
+  // The setup page asks for its controller rows by position.
+  line = GetDriverHealthControllerText(UINT16{0});
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(std::u16string(line), u"Demo Disk     Healthy");
+  gBS->FreePool(line);
+  EXPECT_EQ(GetDriverHealthControllerText(UINT16{2}), nullptr);
   ProcessDriverHealthNode(nullptr, 7);  // past the list: nothing
   EXPECT_EQ(FakeHealthDriver::Repairs, 1);
 

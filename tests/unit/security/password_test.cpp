@@ -96,6 +96,13 @@ TEST(PasswordScramble, EncodePasswordCopiesAndLeavesAnEmptyTextAsItIs) {
   EXPECT_EQ(std::memcmp(encoded, expected.data(), kPasswordRecordBytes), 0);
   WipeSecret(encoded, kPasswordRecordBytes);
   gBS->FreePool(encoded);
+  // A text in a buffer shorter than the record is read only up to its end and padded with zeros.
+  std::vector<CHAR16> shortText = {u'a', u'b', u'c', 0};
+  encoded = EncodePassword(shortText.data(), kPasswordRecordBytes);
+  ASSERT_NE(encoded, nullptr);
+  EXPECT_EQ(std::memcmp(encoded, expected.data(), kPasswordRecordBytes), 0);
+  WipeSecret(encoded, kPasswordRecordBytes);
+  gBS->FreePool(encoded);
   uefi.FailAllocation(1);
   EXPECT_EQ(EncodePassword(text, kPasswordRecordBytes), nullptr);
 }

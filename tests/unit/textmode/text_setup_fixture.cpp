@@ -65,6 +65,9 @@ void TextSetupTest::PublishForms() {
   std::vector<VARIABLE_INFO> variables = values_test::StaticVariables();
   variables[values_test::kSetupIndex] =
       values_test::Variable(u"Setup", values_test::kSetupGuid, 451, kVariableFlagEfiStore);
+  // The change flag as the flash image's list has it, which the board's menu declares too.
+  variables[values_test::kChangeFlagIndex] = values_test::Variable(u"SetupChangeFlag", kBoardChangeFlagGuid, 2,
+                                                                   kVariableFlagEfiStore, 0, kChangeFlagVarStoreId);
   Attach(variables);
   ASSERT_EQ(board::menu::StartBoardMenu(), EFI_SUCCESS);
   forms_ = board::menu::MenuHiiHandle();

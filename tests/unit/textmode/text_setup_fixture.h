@@ -18,6 +18,10 @@ struct Key {
   UINT16 Scan;
   CHAR16 Char;
 };
+
+// The vendor GUID of the board's change-flag variable.
+inline constexpr EFI_GUID kBoardChangeFlagGuid = EfiGuid("2827F36B-ED7A-4013-A21A-A20988110B1C");
+
 inline constexpr Key kEnter{0, u'\r'};
 inline constexpr Key kEsc{0x17, 0};
 inline constexpr Key kUp{0x01, 0};

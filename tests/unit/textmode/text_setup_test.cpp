@@ -173,5 +173,18 @@ TEST_F(TextSetupTest, SavedChangesReachTheStoredVariables) {
   EXPECT_EQ(passwords[80], 2);  // the byte behind the records is kept
 }
 
+TEST_F(TextSetupTest, OnlyASaveOfASettingThatNeedsAResetSetsTheChangeFlag) {
+  FocusPrompt(u"Start in Quick View");
+  Run({kPlus});
+  ASSERT_TRUE(SaveChangesNoConfirm());
+  EXPECT_EQ(Store(u"SetupChangeFlag", kBoardChangeFlagGuid), (std::vector<UINT8>{0, 0}));
+
+  Run({kRight});
+  FocusPrompt(u"Tuning Profile");
+  Run({kPlus});
+  ASSERT_TRUE(SaveChangesNoConfirm());
+  EXPECT_EQ(Store(u"SetupChangeFlag", kBoardChangeFlagGuid), (std::vector<UINT8>{1, 0}));
+}
+
 }  // namespace
 }  // namespace textmode_test

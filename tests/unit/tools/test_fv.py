@@ -135,6 +135,38 @@ def test_flash_image_holds_our_volume_the_variables_and_the_code(tmp_path):
     assert all(0 < off < len(blob) for off in struct.unpack_from("<7I", blob, 40))
 
 
+def test_static_variable_list_holds_every_fixed_index_through_54():
+    blob = mkfd.empty_setup_data()
+    (variables,) = struct.unpack_from("<I", blob, 52)
+    (count,) = struct.unpack_from("<I", blob, variables)
+    assert count == 55, "a shorter list lets other drivers' stores take the plain indices 47-54"
+
+    def record(index):
+        (offset,) = struct.unpack_from("<I", blob, variables + 4 + 4 * index)
+        at = variables + offset
+        name = blob[at + 16 : at + 96].decode("utf-16-le").split("\0")[0]
+        attributes, varstore_id, flags = struct.unpack_from("<III", blob, at + 96)
+        (size,) = struct.unpack_from("<H", blob, at + 120)
+        return name, attributes, varstore_id, flags, size
+
+    expected = {
+        0: ("Setup", 0, 0, 0x1000, 451),
+        5: ("ZYMQRXSetup", 0, 0, 0, 81),
+        11: ("BootManager", 2, 0, 0, 2),
+        12: ("BootNowCount", 2, 0, 0, 2),
+        17: ("SetupChangeFlag", 0, 0xF017, 0x1000, 2),
+        18: ("DynamicPageCount", 2, 0, 0x1000, 8),
+        22: ("DriverManager", 2, 0, 0, 2),
+        47: ("SecureVarPresent", 0, 0, 0x2, 6),
+        52: ("DeployedMode", 0, 0, 0x2, 1),
+        54: ("Unused54", 0, 0, 0x6, 0),
+    }
+    for index, want in expected.items():
+        assert record(index) == want, index
+    names = [record(i)[0] for i in range(count)]
+    assert len(set(names)) == count, "every filler has a name of its own"
+
+
 def test_files_that_do_not_fit_are_refused(tmp_path):
     (tmp_path / "huge.efi").write_bytes(bytes(layout.OUR_VOLUME_SIZE))
     with pytest.raises(mkfd.ImageError, match="our volume"):

@@ -67,6 +67,17 @@ Attributes &Attributes::Guid(UINT32 id, const EFI_GUID &guid) {
   return *this;
 }
 
+Attributes &Attributes::Address(UINT32 id, const void *address) {
+  ATTRIBUTE_NODE node = {};
+  node.Id = id;
+  node.Length = sizeof(UINT64);
+  const auto bits = static_cast<UINT64>(reinterpret_cast<UINTN>(address));
+  std::memcpy(node.Value, &bits, sizeof(bits));
+  nodes_.push_back(node);
+  Link();
+  return *this;
+}
+
 void Reports::Handler(void *, void *eventRecord, void *value) {
   Report report = {};
   std::memcpy(&report.code, eventRecord, sizeof(report.code));

@@ -48,6 +48,8 @@ class Attributes {
  public:
   Attributes &Number(UINT32 id, UINT32 value, UINT16 length = 4);
   Attributes &Guid(UINT32 id, const EFI_GUID &guid);
+  // An attribute that carries the address of a record the widget copies.
+  Attributes &Address(UINT32 id, const void *address);
   const ATTRIBUTE_NODE *List() const { return nodes_.empty() ? nullptr : &nodes_.front(); }
 
  private:

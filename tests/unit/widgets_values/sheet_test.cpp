@@ -3,7 +3,11 @@
 // reference kept beside this file and written where the screenshots are collected.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <span>
 #include <string>
 
 #include "board/base/image_set.h"
@@ -48,6 +52,7 @@ constexpr INT32 kNameWidth = 184;
 constexpr INT32 kCellWidth = 208;
 constexpr INT32 kGap = theme::Space(2);
 constexpr UINT32 kFirstContainerType = 2001;
+constexpr UINT32 kFanChartType = 2009;  // its children are its points
 enum Look { kNormal, kHovered, kFocused, kDisabled, kLookCount };
 constexpr const CHAR16 *kLookNames[kLookCount] = {u"normal", u"hovered", u"focused", u"disabled"};
 
@@ -59,7 +64,7 @@ void ThemeColours(Attributes &a) {
       .Number(ATTR_TEXT_COLOR_HOVERED, theme::Text)
       .Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, theme::Accent)
       .Number(ATTR_FILL_COLOR_FOCUSED, theme::AccentDim)
-      .Number(ATTR_FILL_COLOR_HOVERED, theme::SurfaceRaised)
+      .Number(ATTR_FILL_COLOR_HOVERED, theme::BorderStrong)
       .Number(ATTR_FILL_COLOR_HOVERED_FOCUSED, theme::AccentDim)
       .Number(ATTR_BORDER_NORMAL, theme::Border)
       .Number(ATTR_BORDER_FOCUSED, theme::Accent)
@@ -102,6 +107,46 @@ void Options(CControl *c, UINT16 selected) {
   c->SetData(MakeOptionList({u"Enabled", u"Disabled", u"Auto"}));
   c->SetDisplayStyle(DISPLAY_STYLE_OPTION);
   c->SetValue(OptionIndex(selected), sizeof(UINT64));
+}
+
+// A history that rises and falls, so that the line chart's curve and its fill both show.
+const LINE_CHART_SETUP kHistorySetup = {0, {}, 100, {}};
+void FeedHistory(CControl *c) {
+  auto *chart = static_cast<CLineChart *>(c);
+  const std::span<UINT16> values = chart->Values();
+  for (size_t i = 0; i < values.size(); ++i) {
+    const INT32 phase = static_cast<INT32>(i % 64);
+    const INT32 triangle = phase < 32 ? phase : 64 - phase;
+    values[i] = static_cast<UINT16>(25 + triangle * 2 + static_cast<INT32>(i / 48));
+  }
+  chart->GetElement()->MarkDirty();
+}
+
+// The fan curve chart's five points, each a 21 x 21 picture whose centre is a corner of the curve.
+constexpr INT32 kFanPoint = 21;
+constexpr INT32 kFanPlotOffset = kFanPoint / 2;
+void FeedFanPoints(CControl *c) {
+  auto *chart = static_cast<CFanCurveChart *>(c);
+  constexpr INT32 kPoints[5][2] = {{0, 60}, {40, 48}, {90, 30}, {140, 8}, {172, 0}};
+  for (const auto &at : kPoints) {
+    auto *point = new CImage(chart->GetInnerElement());
+    point->Release();
+    Attributes a;
+    a.Number(ATTR_WIDTH, kFanPoint).Number(ATTR_HEIGHT, kFanPoint);
+    a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kFanPoint, 2);
+    point->ApplyAttributes(a.List());
+    point->GetElement()->SetX(at[0]);
+    point->GetElement()->SetY(at[1]);
+    point->SetState(kControlNormal);
+  }
+  chart->SetMode(kFanModeManual);
+  chart->SaveSnapshot();
+}
+
+// A sliding panel shows its items only once the pointer touched its top-right corner.
+void OpenSlidingPanel(CControl *c) {
+  CElement *main = c->GetElement();
+  c->OnPointerHover(main->GetWidth() - 4, 4, 0, main);
 }
 
 EFI_TIME SheetTime() {
@@ -199,9 +244,9 @@ std::vector<Kind> Kinds() {
        [](CControl *c) { WidgetTest::GiveValue(*c, static_cast<UINT32>(50)); }},
       {CONTROL_TYPE_LIST_ITEM, u"1013 list item", 40, Make<CListItem>(),
        [](CControl *, Attributes &a) { Size(a, 192, 24); }, [](CControl *c) { Text(c, u"Boot Option #1"); }},
-      {1014, u"1014 multi-line edit", 72, Make<CMultiLineEditBox>(),
+      {1014, u"1014 multi-line edit", 104, Make<CMultiLineEditBox>(),
        [](CControl *, Attributes &a) {
-         Size(a, 192, 56);
+         Size(a, 192, 88);
          a.Number(ATTR_FILL_COLOR, theme::SurfaceRaised);
        },
        [](CControl *c) { Text(c, u"Two lines of\nnotes"); }},
@@ -211,14 +256,24 @@ std::vector<Kind> Kinds() {
          a.Number(ATTR_ICON_ID_FIRST, gui_images::kClockButton, 2);
        },
        nullptr},
-      {1016, u"1016 line chart", 64, Make<CLineChart>(), [](CControl *, Attributes &a) { Size(a, 192, 48); }, nullptr},
+      {1016, u"1016 line chart", 64, Make<CLineChart>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 48);
+         a.Address(ATTR_CHART_SETUP, &kHistorySetup);
+       },
+       FeedHistory},
       {1017, u"1017 labeled image", 64, Make<CLabeledImage>(),
        [](CControl *, Attributes &a) {
          Size(a, 96, 48);
          a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kTuningIcon, 2);
        },
        [](CControl *c) { Text(c, u"CPU"); }},
-      {1018, u"1018 separator", 24, Make<CSeparator>(), [](CControl *, Attributes &a) { Size(a, 192, 2); }, nullptr},
+      {1018, u"1018 separator", 24, Make<CSeparator>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 2);
+         a.Number(ATTR_TEXT_COLOR, theme::BorderStrong);
+       },
+       nullptr},
       {CONTROL_TYPE_ANIMATED_IMAGE, u"1019 animated image", 64, Make<CAnimatedImage>(),
        [](CControl *, Attributes &a) { Size(a, 48, 48); }, nullptr},
       {CONTROL_TYPE_ICON_BUTTON, u"1020 icon button", 64, Make<CIconButton>(),
@@ -245,15 +300,31 @@ std::vector<Kind> Kinds() {
        [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
       {2004, u"2004 flow", 56, Make<CFlowContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
       {2005, u"2005 sliding panel", 56, Make<CSlidingPanelContainer>(),
-       [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
+       [](CControl *, Attributes &a) { Size(a, 192, 40); }, OpenSlidingPanel},
       {2006, u"2006 ordered", 56, Make<COrderedContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); },
        nullptr},
-      {2007, u"2007 drag list", 56, Make<CDragListContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); },
+      {2007, u"2007 drag list", 56, Make<CDragListContainer>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 40);
+         a.Number(ATTR_LAYOUT_FIRST, 0);  // a vertical list
+       },
        nullptr},
-      {2008, u"2008 tree node", 40, Make<CTreeNodeContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 24); },
-       nullptr},
-      {2009, u"2009 fan curve chart", 96, Make<CFanCurveChart>(), [](CControl *, Attributes &a) { Size(a, 192, 80); },
-       nullptr},
+      {2008, u"2008 tree node", 40, Make<CTreeNodeContainer>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 24);
+         a.Number(ATTR_EXPANDABLE, 1, 1)
+             .Number(ATTR_TREE_EXPANDED_ICON, gui_images::kTreeExpanded, 2)
+             .Number(ATTR_TREE_COLLAPSED_ICON, gui_images::kTreeCollapsed, 2)
+             .Number(ATTR_LABEL_X, theme::Space(5))
+             .Number(ATTR_FONT_SIZE, theme::kFontBody);
+       },
+       [](CControl *c) { Text(c, u"Storage Configuration"); }},
+      {2009, u"2009 fan curve chart", 96, Make<CFanCurveChart>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 80);
+         a.Number(ATTR_PLOT_OFFSET_X, kFanPlotOffset).Number(ATTR_PLOT_OFFSET_Y, kFanPlotOffset);
+       },
+       FeedFanPoints},
       {2010, u"2010 pop-up", 56, Make<CPopupContainer>(), [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
       {2011, u"2011 setup page", 56, Make<CVornSetupPageContainer>(),
        [](CControl *, Attributes &a) { Size(a, 192, 40); }, nullptr},
@@ -317,6 +388,36 @@ Difference Compare(const std::vector<UINT32> &a, const std::vector<UINT32> &b) {
   return {sum / (3.0 * static_cast<double>(a.size())), static_cast<double>(far) / static_cast<double>(a.size())};
 }
 
+// Text contrast as the look asks for it (relative luminance, 4.5:1 for body text).
+double Channel(UINT32 c) {
+  const double v = c / 255.0;
+  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double Luminance(UINT32 rgb) {
+  return 0.2126 * Channel((rgb >> 16) & 0xFF) + 0.7152 * Channel((rgb >> 8) & 0xFF) + 0.0722 * Channel(rgb & 0xFF);
+}
+double Contrast(UINT32 a, UINT32 b) {
+  const double la = Luminance(a) + 0.05, lb = Luminance(b) + 0.05;
+  return la > lb ? la / lb : lb / la;
+}
+
+// The contrast of a widget's text on its ground, read from the picture: the ground is the colour
+// most of the widget shows, the text the colour that stands out most from it (a glyph's core).
+double TextContrastIn(const gfx::Bitmap &picture, const CElement &element) {
+  std::map<UINT32, size_t> counts;
+  const INT32 x0 = element.GetAbsoluteX(), y0 = element.GetAbsoluteY();
+  for (INT32 y = y0; y < y0 + element.GetHeight(); ++y)
+    for (INT32 x = x0; x < x0 + element.GetWidth(); ++x) ++counts[picture.PixelAt(x, y) & 0x00FFFFFF];
+  UINT32 ground = 0;
+  size_t most = 0;
+  for (const auto &[colour, n] : counts) {
+    if (n > most) most = n, ground = colour;
+  }
+  double best = 1.0;
+  for (const auto &[colour, n] : counts) best = std::max(best, Contrast(colour, ground));
+  return best;
+}
+
 // The typeface reads the font's bytes in place: they live for the whole test program.
 gfx::Ref<gfx::Typeface> SheetTypeface() {
   static std::string *bytes = [] {
@@ -357,6 +458,18 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
   for (int look = 0; look < kLookCount; ++look)
     Caption(sheet, kNameWidth + look * kCellWidth + kGap, 16, kCellWidth, kLookNames[look], theme::TextMuted,
             theme::kFontSmall);
+  // The focused look of every widget that shows a text, to check its contrast once drawn.
+  const std::vector<UINT32> kTextKinds = {CONTROL_TYPE_STATIC_TEXT,
+                                          1002,
+                                          1006,
+                                          CONTROL_TYPE_DROP_DOWN,
+                                          CONTROL_TYPE_DATE_EDITOR,
+                                          CONTROL_TYPE_TIME_EDITOR,
+                                          CONTROL_TYPE_LIST_ITEM,
+                                          1014,
+                                          1022,
+                                          2008};
+  std::vector<std::pair<UINT32, CElement *>> focusedTexts;
   INT32 y = 56;
   for (const Kind &kind : kinds) {
     Caption(sheet, kGap * 2, y + 4, kNameWidth - kGap * 2, kind.name, theme::TextMuted, theme::kFontSmall);
@@ -377,7 +490,7 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
       control->ApplyAttributes(attributes.List());
       if (kind.feed) kind.feed(control);
       // A container shows one child, so that its frame and layout can be seen.
-      if (kind.type >= kFirstContainerType) {
+      if (kind.type >= kFirstContainerType && kind.type != kFanChartType) {
         if (CElement *inner = control->GetInnerElement()) {
           auto *child = new CStaticText(inner);
           child->Release();
@@ -392,13 +505,18 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
       control->SetFocusable(true);
       control->SetState(kControlNormal);
       PutLook(control, static_cast<Look>(look));
+      if (look == kFocused && std::find(kTextKinds.begin(), kTextKinds.end(), kind.type) != kTextKinds.end())
+        focusedTexts.emplace_back(kind.type, control->GetElement());
     }
     y += kind.height + kGap;
   }
 
-  // One timer tick: the clock shows the real-time clock instead of its first layout's template.
-  session.clockMs += 100;
-  session.manager.RunModalPass();
+  // Timer ticks: the clock shows the real-time clock instead of its first layout's template, and the
+  // sliding panels finish sliding in.
+  for (UINT32 ms = 0; ms < CSlidingPanelContainer::kSlideMs + 200; ms += 100) {
+    session.clockMs += 100;
+    session.manager.RunModalPass();
+  }
 
   // Composed into the compositor's back buffer, which takes the sheet's size; nothing goes to a screen.
   EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = CGopScreen::Instance().gop;
@@ -409,6 +527,11 @@ TEST_F(WidgetSheet, EveryWidgetInEveryLookMatchesTheReference) {
   sheet->AddDirtySubtree();
   for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
   const gfx::Bitmap &picture = session.compositor.BackBuffer();
+
+  // The focus is plain to see and still readable: every focused text keeps 4.5:1 on its ground.
+  for (const auto &[type, element] : focusedTexts) {
+    EXPECT_GE(TextContrastIn(picture, *element), 4.5) << "control type " << type;
+  }
 
   const char *shots = std::getenv("VORN_SCREENSHOT_DIR");
   const std::string out = std::string(shots != nullptr ? shots : VORN_SHEET_OUTPUT_DIR) + "/widget_sheet.png";

@@ -2,6 +2,7 @@
 // the pictures of each look, and the reveal animation.
 #include "gui/toolkit/widgets/check_box.h"
 
+#include "data/art/gui_images.h"
 #include "gui/toolkit/animation.h"
 #include "tests/unit/widgets_values/fixture.h"
 
@@ -106,6 +107,32 @@ TEST_F(Switches, ADisabledOrGreyedBoxShowsItsDisabledPicturesWhenItHasBoth) {
   GiveValue(*box, static_cast<UINT8>(0));
   box->UpdateStateVisuals();
   EXPECT_EQ(ShownId(box->Knob()), 2717);
+}
+
+// A box whose table names no picture shows the theme's check pictures, so its value can be seen in
+// every look; a table that names its own keeps them (above).
+TEST_F(Switches, ABoxWithoutPicturesShowsTheThemesAndItsValue) {
+  auto *box = new CCheckBox(page);
+  box->Release();
+  box->GetElement()->SetWidth(100);
+  box->GetElement()->SetHeight(30);
+  Attributes attributes;
+  attributes.Number(ATTR_CHECK_STYLE, kCheckStyleOnOff, 1);
+  box->ApplyAttributes(attributes.List());
+  GiveValue(*box, static_cast<UINT8>(1));
+  box->UpdateStateVisuals();
+  EXPECT_EQ(ShownId(box->Knob()), gui_images::kCheckOnNormal);
+  GiveValue(*box, static_cast<UINT8>(0));
+  box->UpdateStateVisuals();
+  EXPECT_EQ(ShownId(box->Knob()), gui_images::kCheckOffNormal);
+  box->OnFocus();
+  EXPECT_EQ(ShownId(box->Knob()), gui_images::kCheckOffFocused);
+  box->OnPointerHover(5, 5, 0, box->GetElement());
+  EXPECT_EQ(ShownId(box->Knob()), gui_images::kCheckOffHoveredFocused);
+  box->OnPointerLeave(5, 5, 0, box->GetElement());
+  box->OnBlur();
+  box->SetState(kControlDisabled);
+  EXPECT_EQ(ShownId(box->Knob()), gui_images::kCheckOffDisabled);
 }
 
 // The texts are made once: "On"/"Off" when the attributes come first, "ON"/"OFF" when the value does.

@@ -1,25 +1,29 @@
 // The boot menu: the options list, the text menu's keys, and the boot of the choice.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "engine/core/boot/boot_menu.h"
+#include "engine/core/boot/language_list.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/screen/screen_buffer.h"
 #include "protocols/post_manager.h"
 #include "tests/unit/engine/boot/boot_fixture.h"
 #include "uefi/console.h"
 
 namespace {
-// The engine's package as the text screen module fills it: a token per added text.
-std::map<UINT16, std::u16string> gAddedStrings;
+// The engine's language list, which the order lists build; in this binary only the boot-menu tests
+// have one (English), so the other tests' message boxes still find no language to add texts in.
+CHAR8 gEnglishAscii[] = "en-US";
+CHAR16 gEnglish[] = u"en-US";
+LANGUAGE_INFO gEnglishOnly[] = {{gEnglishAscii, gEnglish, gEnglish, 0}};
+bool gEnglishListed = false;
 }  // namespace
 
-UINT16 AddStringAllLanguages(EFI_HII_HANDLE, const CHAR16 *text) {
-  const auto token = static_cast<UINT16>(1000 + gAddedStrings.size());
-  gAddedStrings[token] = text;
-  return token;
+const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+  *Count = gEnglishListed ? 1 : 0;
+  return gEnglishListed ? gEnglishOnly : nullptr;
 }
 
 namespace {
@@ -37,6 +41,7 @@ struct ListCall {
 ListCall gListCall;
 EFI_STATUS gListStatus = EFI_SUCCESS;
 UINT16 gListSelection = 0;
+fake_uefi::FakeUefi *gUefi = nullptr;
 
 EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE, UINT16 title, UINT16, POPUP_MENU_ITEM *items, UINT16 count,
                                   UINT16 *selection) {
@@ -44,7 +49,7 @@ EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE, UINT16 title, UINT16, POPUP_ME
   gListCall.Title = title;
   for (UINT16 i = 0; i < count; ++i) {
     gListCall.Tokens.push_back(items[i].ItemToken);
-    gListCall.Items.push_back(gAddedStrings.count(items[i].ItemToken) ? gAddedStrings[items[i].ItemToken] : u"");
+    gListCall.Items.push_back(gUefi->Hii().String(gEngineHiiHandle, "en-US", items[i].ItemToken).value_or(u""));
   }
   *selection = gListSelection;
   return gListStatus;
@@ -53,10 +58,22 @@ EFI_STATUS EFIAPI ShowOptionsList(EFI_HII_HANDLE, UINT16 title, UINT16, POPUP_ME
 class BootMenu : public BootTest {
  protected:
   BootMenu() : volume_(uefi_.AddVolume()) {
-    gAddedStrings.clear();
+    gUefi = &uefi_;
+    gEnglishListed = true;
     gListStatus = EFI_SUCCESS;
     postManager_.ShowOptionsList = ShowOptionsList;
     uefi_.Install(gPostManagerProtocolGuid, &postManager_);
+  }
+  // The text menu keeps the screen buffers, the glyph widths and the HII protocols it found for the
+  // engine's life; the next test brings a firmware of its own.
+  ~BootMenu() override {
+    gEnglishListed = false;
+    FreeScreenBuffers();
+    FreeGlyphWidthTable();
+    gHiiFont = nullptr;
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiConfigRouting = nullptr;
   }
   // Options 1..count, each with an image named "a", "b", ... that returns.
   void AddOptions(UINT16 count, std::u16string_view longName = u"") {
@@ -86,7 +103,7 @@ TEST_F(BootMenu, TheChosenItemBootsFirstThenEveryOtherInOrder) {
   gListSelection = 2;
   OptionsListBootMenuPopup();
   EXPECT_EQ(gListCall.Title, 78);
-  EXPECT_EQ(gListCall.Items, (std::vector<std::u16string>{u"Option A", u"Option B", u"Option C", u""}));
+  EXPECT_EQ(gListCall.Items, (std::vector<std::u16string>{u"Option A", u"Option B", u"Option C", u"Enter Setup"}));
   EXPECT_EQ(gListCall.Tokens.back(), 83) << "Enter Setup";
   EXPECT_EQ(gBootMenuChoice, 2);
   EXPECT_EQ(U16Variable(u"BootNowCount", gBootNowCountVariableGuid), 3);

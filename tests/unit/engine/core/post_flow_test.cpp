@@ -212,6 +212,28 @@ TEST_F(PostFlow, LoginLevelOneNeverEntersSetup) {
   EXPECT_EQ(boots, 3);
 }
 
+TEST_F(PostFlow, AHeldFlowAtLoginLevelOneNeitherBootsNorEntersSetupNorReturns) {
+  auto &world = neighbours::State();
+  world.Options = {{1, kLoadOptionActive}};
+  SetBootOrder({1});
+  SetBootFlow(1);  // a flow that refuses the normal boot
+  gLoginLevel = kLoginUser;
+  uefi_.PressKey(SCAN_DELETE, 0);  // ends the endless wait of a held flow
+  int boots = 0;
+  world.OnBoot = [&](UINT16) { ++boots; };
+  uefi_.After(60000, [] { gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr); });
+  bool returned = false;
+  ASSERT_TRUE(uefi_
+                  .RunUntilReset([&] {
+                    RunPostFlow();
+                    returned = true;
+                  })
+                  .has_value());
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(world.SetupEntries, 0);
+  EXPECT_EQ(boots, 0);
+}
+
 TEST_F(PostFlow, WithoutSetupOrAnythingToBootTheFlowReturns) {
   auto &world = neighbours::State();
   SetTimeout(0);

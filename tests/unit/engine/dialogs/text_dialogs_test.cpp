@@ -2,12 +2,15 @@
 // 17 and 13.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/popups/popup.h"
 #include "engine/core/popups/text_dialogs.h"
+#include "engine/core/screen/screen_buffer.h"
+#include "engine/core/screen/screen_draw.h"
 #include "protocols/post_manager.h"
 #include "tests/unit/engine/dialogs/dialog_fixture.h"
 
@@ -167,6 +170,79 @@ TEST_F(OptionsList, StartsOnTheFirstNormalItemOrRefuses) {
   EXPECT_EQ(Run(none, &selection, {}), EFI_UNSUPPORTED);
   EXPECT_EQ(gPostManagerProtocol.ShowOptionsList(gEngineHiiHandle, 0, 0, none.data(), 2, nullptr),
             EFI_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace dialogs_test
+
+namespace dialogs_test {
+namespace {
+
+// Another driver opens each dialog through the post manager while setup owns the screen: when the dialog ends, the
+// screen is as it was, whatever the dialog drew.
+class DialogsOverSetup : public DialogFixture {
+ protected:
+  DialogsOverSetup() {
+    gPostStatus = POST_STATUS_GUI_SETUP;
+    // What setup shows: a line of text on every row, where the boxes land.
+    for (UINT64 row = 0; row < 31; ++row) DrawString(0, row, u"Setup row under the dialogs ====================", 0x17);
+    MarkScreenRowsDirty(0, 30);
+    FlushScreenBuffer();
+  }
+};
+
+TEST_F(DialogsOverSetup, EachDialogLeavesTheScreenAsItFoundIt) {
+  const std::string before = Text();
+  ASSERT_NE(before.find("Setup row"), std::string::npos);
+  struct Case {
+    const char *Name;
+    std::vector<Key> Keys;
+    std::function<EFI_STATUS()> Open;
+  };
+  CHAR16 number[5] = u"";
+  CHAR16 secret[9] = u"";
+  TEXT_INPUT_ITEM fields[2] = {{kStrPromptNumber, 4, TEXT_FILTER_DIGITS, 0, number},
+                               {kStrPromptSecret, 8, 0, 1, secret}};
+  POPUP_MENU_ITEM items[2] = {};
+  items[0].ItemToken = kStrItemA;
+  items[1].ItemToken = kStrItemB;
+  UINT16 selection = 0;
+  UINT8 answer = 0;
+  const Case cases[] = {
+      {"message box",
+       {kEnter},
+       [&] {
+         return gPostManagerProtocol.ShowMessageBox(const_cast<CHAR16 *>(u"Note"),
+                                                    const_cast<CHAR16 *>(u"Over the setup screen"), MSGBOX_TYPE_YES_NO,
+                                                    &answer);
+       }},
+      {"options list",
+       {kDown, kEnter},
+       [&] {
+         return gPostManagerProtocol.ShowOptionsList(gEngineHiiHandle, kStrListTitle, 0xFFFF, items, 2, &selection);
+       }},
+      {"text entry",
+       {kEsc},
+       [&] {
+         return gPostManagerProtocol.ShowFilteredTextEntryBox(gEngineHiiHandle, kStrEntryTitle, fields, 2, nullptr);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Script(c.Keys);
+    c.Open();
+    EXPECT_EQ(Text(), before);
+  }
+
+  VOID *handle = nullptr;
+  POPUP_KEY key = {};
+  ASSERT_EQ(gPostManagerProtocol.ShowProgressBox(PROGRESS_BOX_OPEN, const_cast<CHAR16 *>(u"Updating"),
+                                                 const_cast<CHAR16 *>(u"Working"), nullptr, 0, &handle, &key),
+            EFI_SUCCESS);
+  EXPECT_NE(Text(), before);
+  ASSERT_EQ(gPostManagerProtocol.ShowProgressBox(PROGRESS_BOX_CLOSE, nullptr, nullptr, nullptr, 0, &handle, &key),
+            EFI_SUCCESS);
+  EXPECT_EQ(Text(), before);
 }
 
 }  // namespace

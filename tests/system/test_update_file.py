@@ -1,0 +1,97 @@
+"""The firmware update from a file on the emulated PC: an altered capsule on the USB stick is refused and leaves our
+volume in the flash as it was; the signed newer capsule is read, checked, flashed with a moving bar, the PC resets
+and runs the new firmware, whose update page shows the new version.
+
+The update page is entered the way the OS asks for it: "EnterQvUpdate" holds 1 when setup starts.
+"""
+
+import subprocess
+import uuid
+
+import emulated_pc
+import pytest
+from test_passwords import put_variable
+from test_setup_road import _enter_setup, needs_driver
+
+ROOT = emulated_pc.ROOT
+CAPSULE = ROOT / "build" / "update.cap"
+ENTER_QV_UPDATE = ("EnterQvUpdate", uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7"))
+NV_BS = 0x3
+OUR_VOLUME = slice(0, 4 << 20)  # the first 4 MiB of the chip
+# Reading a 4 MiB file from the emulated USB stick and checking its signature take minutes without KVM.
+SLOW = 900
+
+
+def _put_file(drive, name, data, scratch):
+    source = scratch / name
+    source.write_bytes(data)
+    subprocess.run(["mcopy", "-o", "-i", emulated_pc.fat_target(drive), str(source), "::/" + name], check=True,
+                   capture_output=True, env=emulated_pc._mtools_env())
+
+
+def _press(pc, key):
+    """A key that changes the screen, then the driver's word that it settled (keys during a repaint are lost)."""
+    pc.send_key(key)
+    pc.wait_idle()
+
+
+@needs_driver
+@pytest.mark.skipif(not CAPSULE.exists(), reason="the build made no signed capsule")
+@pytest.mark.screens
+def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(make_pc, screens, tmp_path):
+    pc = make_pc()
+    good = CAPSULE.read_bytes()
+    altered = bytearray(good)
+    altered[len(altered) // 2] ^= 0x01
+    _put_file(pc.drives.usb, "bad.cap", bytes(altered), tmp_path)
+    _put_file(pc.drives.usb, "new.cap", good, tmp_path)
+    # A first start fills the variable store, so the flag can be added behind its records.
+    pc.start()
+    pc.wait_idle()
+    pc.power_off()
+    put_variable(pc.drives.flash, *ENTER_QV_UPDATE, NV_BS, b"\x01")
+    volume_before = pc.drives.flash.read_bytes()[OUR_VOLUME]
+    pc.start()
+
+    _enter_setup(pc)
+    assert pc.wait_for_line(r"update: running firmware .* (\d+)$").group(1) == "4204"
+    pc.wait_for_line(r"update: page shown")
+    pc.wait_idle()
+    screens.save(pc, "update-page")
+
+    # The altered image: the resident driver refuses it, nothing of it runs, nothing is written.
+    # The stick's root lists its folder, then the two capsules in the order they were copied.
+    _press(pc, "right")  # from the drive list to the folder list
+    _press(pc, "down")
+    _press(pc, "ret")
+    _press(pc, "ret")  # the encryption notice (the stored "Update Notice" is on): Yes
+    pc.send_key("ret")  # read the file: Yes
+    pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
+    pc.wait_for_line(r"flash: image refused", timeout=SLOW)
+    pc.wait_for_line(r"update: the image's flash driver did not start", timeout=SLOW)
+    pc.wait_idle()
+    screens.save(pc, "update-refused")
+    pc.send_key("ret")
+    pc.wait_idle()
+    assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
+
+    # The signed one: read, the image's own driver starts and checks, the question names the new version.
+    _press(pc, "right")
+    _press(pc, "end")
+    _press(pc, "ret")
+    _press(pc, "ret")  # the notice
+    pc.send_key("ret")  # read the file
+    pc.wait_for_line(r"update: read \d+ bytes", timeout=SLOW)
+    pc.wait_for_line(r"flash: carried driver EFI_SUCCESS", timeout=SLOW)
+    pc.wait_idle()
+    screens.save(pc, "update-question")
+    pc.send_key("ret")  # update: Yes
+    pc.wait_for_line(r"update: flashing \d+ blocks")
+    pc.wait_for_line(r"update: progress [3-6]\d%")
+    screens.save(pc, "update-progress")
+    pc.wait_for_line(r"update: flash done", timeout=SLOW)
+    pc.wait_for_line(r"VornBootManager: ", timeout=300)  # the reset came, by the timer or the message
+
+    # The new firmware runs: its resident driver reads the new identity from the chip.
+    assert pc.wait_for_line(r"flash: resident driver .*4301").group(0)
+    assert pc.drives.flash.read_bytes()[OUR_VOLUME] == good[512:]

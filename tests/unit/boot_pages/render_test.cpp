@@ -1,0 +1,140 @@
+// The boot screens on the real screen: the real binding and widgets over the fake UEFI's 1024 x 768
+// display, with the driver's strings. Writes one PNG per screen and language (English and the two
+// whose texts run longest) into the directory named by VORN_POPUP_PICTURES, or the working
+// directory, so a person can look at them; the test checks that each screen draws.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/string_data.h"
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
+#include "gfx/glyph_cache.h"
+#include "gui/frontend/boot/boot_menu_popup.h"
+#include "gui/frontend/boot/boot_pages.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/setup_run.h"
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/timer_service.h"
+#include "tests/unit/frontend_popups/render_support.h"
+#include "tests/unit/gui_toolkit/support.h"
+#include "tests/unit/widgets_values/png_io.h"
+#include "uefi/global_variable.h"
+
+namespace {
+
+std::vector<UINT8> DiskPath() {
+  std::vector<UINT8> path = {0x04, 0x01, 42, 0};
+  path.resize(42, 0);
+  path.insert(path.end(), {0x7F, 0xFF, 4, 0});
+  return path;
+}
+
+class BootRenderTest : public ::testing::Test {
+ protected:
+  BootRenderTest() {
+    ResetEngineGlobals();
+    gScreenWidth = 1024;
+    gScreenHeight = 768;
+    gfx::SetDefaultTypeface(WideTypeface());
+    const std::span<const uint8_t> strings = DriverStringPackageList();
+    auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
+                             &gEngineHiiHandle);
+    ResetItemBinding();
+    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+    CDesktop &desktop = CDesktop::Instance();
+    desktop.AddRef();
+    desktop.screenWidth = CGopScreen::Instance().width;
+    desktop.screenHeight = CGopScreen::Instance().height;
+    pageLayer_ = session_.Add(session_.root, 0, 0, static_cast<INT32>(desktop.screenWidth),
+                              static_cast<INT32>(desktop.screenHeight));
+    pageLayer_->SetOwnerView(&desktop);
+    desktop.AddRef();
+    for (size_t i = 0; i < 3; ++i) {
+      records_[i] = {};
+      records_[i].OptionNumber = static_cast<UINT16>(i + 1);
+      records_[i].Attributes = kLoadOptionActive;
+      records_[i].Description = names_[i].data();
+      records_[i].FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path_.data());
+      records_[i].FilePathSize = path_.size();
+    }
+    gBootOptions = records_;
+    gBootOptionCount = 3;
+    session_.uefi.SetVariable(u"BootOrder", gEfiGlobalVariableGuid, {2, 0, 1, 0, 3, 0});
+  }
+  ~BootRenderTest() override {
+    ReleaseBootPages();
+    gBootOptions = nullptr;
+    gBootOptionCount = 0;
+    ResetItemBinding();
+    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+    CDesktop::Instance().BindElement(nullptr);
+    pageLayer_->SetOwnerView(nullptr);
+    ForgetPlatformLanguage();
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiFont = nullptr;
+    gHiiConfigRouting = nullptr;
+    gEngineHiiHandle = nullptr;
+    gfx::SetDefaultTypeface(nullptr);
+    gfx::PurgeGlyphCaches();
+  }
+
+  void Language(const char *code) {
+    session_.uefi.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                              std::span<const UINT8>(reinterpret_cast<const UINT8 *>(code), std::strlen(code) + 1));
+    ForgetPlatformLanguage();
+  }
+
+  // Draws the screen and writes it; the share of sampled pixels that differ from the empty screen.
+  double Picture(const std::string &name) {
+    session_.Settle();
+    for (int i = 0; i < 6; ++i) session_.manager.RunModalPass();
+    const char *directory = std::getenv("VORN_POPUP_PICTURES");
+    const std::string path = std::string(directory != nullptr ? directory : ".") + "/boot_" + name + ".png";
+    EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
+    auto &display = session_.uefi.Display();
+    UINTN differing = 0;
+    for (UINT32 y = 0; y < display.Height(); y += 4) {
+      for (UINT32 x = 0; x < display.Width(); x += 4) {
+        differing += display.Pixel(x, y) != (gui_test::kBackground & 0xFFFFFF) ? 1 : 0;
+      }
+    }
+    return static_cast<double>(differing) / ((display.Width() / 4) * (display.Height() / 4));
+  }
+
+  gui_test::Session session_;
+  CElement *pageLayer_ = nullptr;
+  std::vector<UINT8> path_ = DiskPath();
+  std::u16string names_[3] = {u"UEFI: Vorn Test Disk, Partition 1", u"UEFI: USB Drive", u"UEFI: Network"};
+  BOOT_OPTION_INFO records_[3] = {};
+};
+
+TEST_F(BootRenderTest, EveryBootScreenDrawsOnTheScreen) {
+  for (const char *language : {"en-US", "de-DE", "ru-RU"}) {
+    Language(language);
+    const std::string suffix = std::string("_") + language;
+    ReleaseBootPages();
+    BuildStartPage();
+    BuildBootPage();
+    BuildBbsMenuPage();
+    gPageRootNode = gStartPageRoot;
+    ShowItemTree(gStartPageRoot, nullptr);
+    EXPECT_GT(Picture("start" + suffix), 0.5);
+    ShowBootPage(nullptr, nullptr);
+    EXPECT_GT(Picture("boot_order" + suffix), 0.5);
+    ShowBbsMenuPage(nullptr, nullptr);
+    EXPECT_GT(Picture("bbs_menu" + suffix), 0.5);
+    OpenBootMenuPopup();
+    ASSERT_NE(gBootMenuPopupRoot, nullptr);
+    EXPECT_GT(Picture("boot_menu_popup" + suffix), 0.5);
+  }
+}
+
+}  // namespace

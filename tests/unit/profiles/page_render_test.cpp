@@ -1,0 +1,155 @@
+// The profile page and the update tool's page on the real screen: the real binding and widgets over the fake
+// UEFI's 1024 x 768 display, with the driver's strings, in three languages. Writes one PNG per page and language
+// into the directory named by VORN_SCREENSHOT_DIR (`make screenshots`), VORN_POPUP_PICTURES, or the working
+// directory, so a person can look at them; the test itself checks that the pages draw.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/string_data.h"
+#include "engine/core/boot/language_list.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
+#include "engine/core/popups/message_boxes.h"
+#include "gui/frontend/files/volume_files.h"
+#include "gui/frontend/profiles/user_profile.h"
+#include "gui/frontend/update/firmware_image.h"
+#include "gui/frontend/update/qv_flash.h"
+#include "frontend.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/popups_actions.h"
+#include "gui/frontend/popups_date_time.h"
+#include "gui/frontend/popups_edit.h"
+#include "gui/frontend/popups_list.h"
+#include "gui/frontend/popups_message.h"
+#include "gui/frontend/popups_password.h"
+#include "gfx/glyph_cache.h"
+#include "gui/frontend/save_review.h"
+#include "gfx/stream.h"
+#include "gfx/typeface.h"
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/control.h"
+#include "gui/toolkit/element.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/timer_service.h"
+#include "tests/unit/frontend_popups/render_support.h"
+#include "tests/unit/gui_toolkit/support.h"
+#include "tests/unit/widgets_values/png_io.h"
+#include "uefi/global_variable.h"
+
+namespace {
+
+class PageRenderTest : public ::testing::Test {
+ protected:
+  PageRenderTest() {
+    ResetEngineGlobals();
+    gfx::SetDefaultTypeface(WideTypeface());
+    const std::span<const uint8_t> strings = DriverStringPackageList();
+    auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
+                             &gEngineHiiHandle);
+    ResetItemBinding();
+    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+    CDesktop &desktop = CDesktop::Instance();
+    desktop.AddRef();
+    desktop.screenWidth = CGopScreen::Instance().width;
+    desktop.screenHeight = CGopScreen::Instance().height;
+    pageLayer_ = session_.Add(session_.root, 0, 0, static_cast<INT32>(desktop.screenWidth),
+                              static_cast<INT32>(desktop.screenHeight));
+    pageLayer_->SetOwnerView(&desktop);
+    desktop.AddRef();
+    BuildConfirmationPopup();
+    BuildMessageBox();
+  }
+  ~PageRenderTest() override {
+    ReleaseUserProfilePage();
+    ReleaseQvFlash();
+    FreeFileSystemList();
+    ResetFlashDriverState();
+    ReleaseMessagePopups();
+    ResetItemBinding();
+    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+    CDesktop::Instance().BindElement(nullptr);
+    pageLayer_->SetOwnerView(nullptr);
+    ForgetPlatformLanguage();
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiFont = nullptr;
+    gHiiConfigRouting = nullptr;
+    gEngineHiiHandle = nullptr;
+    gfx::SetDefaultTypeface(nullptr);
+    gfx::PurgeGlyphCaches();
+  }
+
+  void Language(const char *code) {
+    session_.uefi.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                              std::span<const UINT8>(reinterpret_cast<const UINT8 *>(code), std::strlen(code) + 1));
+    ForgetPlatformLanguage();
+  }
+
+  // Draws the screen and writes it; the share of sampled pixels that differ from the empty screen.
+  double Picture(const std::string &name) {
+    session_.Settle();
+    for (int i = 0; i < 6; ++i) session_.manager.RunModalPass();
+    const char *directory = std::getenv("VORN_SCREENSHOT_DIR");
+    if (directory == nullptr) directory = std::getenv("VORN_POPUP_PICTURES");
+    const std::string path = std::string(directory != nullptr ? directory : ".") + "/" + name + ".png";
+    EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
+    auto &display = session_.uefi.Display();
+    UINTN differing = 0;
+    for (UINT32 y = 0; y < display.Height(); y += 4) {
+      for (UINT32 x = 0; x < display.Width(); x += 4) {
+        differing += display.Pixel(x, y) != (gui_test::kBackground & 0xFFFFFF) ? 1 : 0;
+      }
+    }
+    return static_cast<double>(differing) / ((display.Width() / 4) * (display.Height() / 4));
+  }
+
+  gui_test::Session session_;
+  CElement *pageLayer_ = nullptr;
+};
+
+// The running firmware's record, as the board's flash driver keeps it.
+struct RunningFlash {
+  FLASH_UPDATE_PROTOCOL Protocol{};
+  UINT8 Info[kFlashInfoMinimumSize]{};
+  const char *Model = "VORN X570 PRO";
+  const char *Major = "42";
+  const char *Minor = "04";
+  const char *Date = "11/30/2018";
+  RunningFlash() {
+    Protocol.FlashInfo = Info;
+    std::memcpy(Info + kFlashInfoModel, &Model, sizeof(Model));
+    std::memcpy(Info + kFlashInfoVersionMajor, &Major, sizeof(Major));
+    std::memcpy(Info + kFlashInfoVersionMinor, &Minor, sizeof(Minor));
+    std::memcpy(Info + kFlashInfoDate, &Date, sizeof(Date));
+  }
+};
+
+TEST_F(PageRenderTest, TheProfileAndUpdatePagesDrawInEveryLength) {
+  RunningFlash flash;
+  session_.uefi.Install(gFlashUpdateProtocolGuid, &flash.Protocol);
+  auto &stick = session_.uefi.AddVolume({.Label = u"STICK", .Capacity = 7600ull << 20, .UsbPort = 1});
+  stick.MakeDirectory(u"\\PROFILES");
+  stick.WriteFile(u"\\gaming.CMO", std::vector<UINT8>(475));
+  stick.WriteFile(u"\\quiet.CMO", std::vector<UINT8>(475));
+  stick.WriteFile(u"\\X570PRO-4301.CAP", std::vector<UINT8>(4194816));
+  for (const char *language : {"en-US", "de-DE", "ru-RU"}) {
+    Language(language);
+    ASSERT_EQ(ScanFileSystems(), EFI_SUCCESS);
+    OpenUserProfilePage();
+    ASSERT_NE(UserProfilePageRoot(), nullptr);
+    ShowItemTree(UserProfilePageRoot(), nullptr);
+    EXPECT_GT(Picture(std::string("user-profile-") + language), 0.5) << "the page covers the screen";
+    ReleaseUserProfilePage();
+
+    ASSERT_EQ(EnterQvFlash(), EFI_SUCCESS);
+    EXPECT_GT(Picture(std::string("update-page-") + language), 0.5);
+    ReleaseQvFlash();
+  }
+}
+
+}  // namespace
