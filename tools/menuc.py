@@ -34,13 +34,16 @@ Questions take ids in order from 0x1000 unless given `qid`. A question's bytes m
 two questions may share bytes only with the same offset and width (alternatives under conditions).
 
 Outputs: --package (the forms package: header and IFR), --strings DIR (ids.list and en-US.txt for the
-string compiler; translations keep their own files), --header (form ids, store ids, question ids and
+string compiler; translations keep their own files, keyed by string name: a text used in one place with a
+symbol is named for it, STR_<SYMBOL>_PROMPT / _HELP / _OPTIONn or STR_FORM_<ID>, every other text for itself,
+STR_T_<FIRST_WORDS>_<HASH>, so that no name depends on the place of its text), --header (form ids, store ids, question ids and
 offsets), --defaults (the plain stores with their standard and manufacturing defaults, as JSON for the NVAR
 writer), --source (the package and the stores with their standard defaults as linked data).
 `menuc.py embed FILE SYMBOL OUT` writes any build file as linked data.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -649,26 +652,45 @@ class Compiler:
         length = 4 + len(body)
         if length >= 1 << 24:
             raise MenuError("the forms package exceeds the 24-bit package length")
-        self.names = {}
+        self.names = self.string_names(ids)
+        return struct.pack("<I", length | (FORMS_PACKAGE_TYPE << 24)) + bytes(body)
+
+    def string_names(self, ids):
+        """The name of each string id, which the translations are keyed by.
+
+        A name never depends on where its text stands, so adding a statement leaves every other name alone: a
+        text used in one place with a symbol is named for that place (STR_<SYMBOL>_PROMPT, STR_FORM_<ID>); any
+        other text, and a text shared by several places, is named for itself (text_name)."""
+        uses = {}  # string id -> the names its places give it (None for a place without a symbol)
         for item in self.out:
             if isinstance(item, tuple) and item[0] != "cond":
                 for part in item[1]:
                     if isinstance(part, Text):
                         sid = part.fixed if part.fixed is not None else ids[id(part)]
-                        self.names.setdefault(sid, self.text_names.get(id(part), f"STR_MENU_{sid}"))
-        return struct.pack("<I", length | (FORMS_PACKAGE_TYPE << 24)) + bytes(body)
+                        uses.setdefault(sid, []).append(self.text_names.get(id(part)))
+        wanted = {sid: given[0] if len(given) == 1 and given[0] else None for sid, given in uses.items()}
+        claims = {}
+        for name in wanted.values():
+            claims[name] = claims.get(name, 0) + 1
+        names = {LANGUAGE_NAME_ID: LANGUAGE_NAME}
+        taken = {LANGUAGE_NAME: LANGUAGE_NAME_ID}
+        for sid in sorted(self.strings.by_id):
+            if sid == LANGUAGE_NAME_ID:
+                continue
+            name = wanted.get(sid)
+            # Two places naming one symbol with different texts (two gotos to one form): both are named for themselves.
+            if name is None or claims[name] > 1:
+                name = text_name(self.strings.by_id[sid])
+            if name in taken:
+                raise MenuError(f"string {sid} and string {taken[name]} both take the name {name}; change a text")
+            taken[name] = sid
+            names[sid] = name
+        return names
 
     # --- outputs ----------------------------------------------------------------------------------
     def string_files(self):
         """ids.list and en-US.txt for the string compiler."""
-        taken = {}
-        names = {LANGUAGE_NAME_ID: LANGUAGE_NAME}
-        for sid in sorted(self.strings.by_id):
-            name = self.names.get(sid, LANGUAGE_NAME if sid == LANGUAGE_NAME_ID else f"STR_MENU_{sid}")
-            if name in taken:
-                name = f"{name}_{sid}"
-            taken[name] = sid
-            names[sid] = name
+        names = self.names
         ids = "".join(f"{names[sid]} {sid}\n" for sid in sorted(names))
         english = "".join(f"{names[sid]} = \"{escape(self.strings.by_id[sid])}\"\n" for sid in sorted(names))
         return ("# Generated from the board's menu description.\n" + ids,
@@ -690,6 +712,25 @@ class Compiler:
                 lines.append(f"inline constexpr uint16_t k{symbol}Offset = {offset};  // {store.name}, {width} bytes")
         lines += ["", f"}}  // namespace {namespace}", ""]
         return "\n".join(lines)
+
+
+# A text's own name: STR_T_, the upper-case start of its words, and a hash of the whole English text, so that
+# texts that start alike stay apart and a changed text takes a new name (its old translations then no longer apply).
+NAME_SLUG_WORDS = 4
+NAME_SLUG_LENGTH = 24
+NAME_HASH_DIGITS = 6
+
+
+def text_name(text):
+    words = re.findall(r"[A-Za-z0-9]+", text.upper())
+    slug = ""
+    for word in words[:NAME_SLUG_WORDS]:
+        candidate = f"{slug}_{word}" if slug else word
+        if len(candidate) > NAME_SLUG_LENGTH:
+            break
+        slug = candidate
+    digest = hashlib.sha256(text.encode("utf-8")).hexdigest()[:NAME_HASH_DIGITS].upper()
+    return f"STR_T_{slug}_{digest}" if slug else f"STR_T_{digest}"
 
 
 def escape(text):

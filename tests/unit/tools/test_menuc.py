@@ -144,3 +144,33 @@ def test_fixed_ids_stay_equal_texts_share_and_the_string_compiler_takes_the_file
     by_id = {value[0]: name for name, value in parsed.items()}
     assert by_id[1971] and "STR_X_PROMPT" in parsed
     assert 'STR_X_PROMPT = "Ask \\"me\\""' in english
+
+
+def names_of(body):
+    """{English text: string name} of a compiled menu."""
+    compiler = menuc.Compiler()
+    compiler.compile(menu(body))
+    return {compiler.strings.by_id[sid]: name for sid, name in compiler.names.items()}
+
+
+def test_string_names_come_from_the_text_or_its_one_symbol_never_from_the_place():
+    body = ('subtitle "Power"\ntext "Model" "Detected at boot"\ncheckbox S:0 X "Fan Stop" help "Stops it."\n'
+            'oneof S:1 Y "Mode" default 0\noption "Disabled" 0\noption "Slow" 1\nend\n'
+            'oneof S:2 Z "Other"\noption "Disabled" 0\nend')
+    before = names_of(body)
+    assert before["Fan Stop"] == "STR_X_PROMPT" and before["Stops it."] == "STR_X_HELP"
+    assert before["Slow"] == "STR_Y_OPTION2" and before["F"] == "STR_FORM_1"
+    # A text several places share is one string, named for itself rather than for the first of them.
+    assert before["Disabled"].startswith("STR_T_DISABLED_")
+    assert before["Detected at boot"].startswith("STR_T_DETECTED_AT_BOOT_")
+    # Statements added in front, one of them a further user of a shared text, rename nothing else.
+    after = names_of('subtitle "New"\ncheckbox S:3 W "Early"\noneof S:4 V "V"\noption "Disabled" 0\nend\n' + body)
+    assert {text: after[text] for text in before} == before
+    # Texts that start alike stay apart, and a changed text takes a new name, so its old translations no longer apply.
+    assert menuc.text_name("Slot A1") != menuc.text_name("Slot A2")
+    assert menuc.text_name("Read at boot") != menuc.text_name("Read at boot.")
+
+
+def test_two_gotos_to_one_form_with_different_prompts_are_each_named_for_their_text():
+    names = names_of('goto 1 "Here"\ngoto 1 "There"')
+    assert names["Here"].startswith("STR_T_HERE_") and names["There"].startswith("STR_T_THERE_")
