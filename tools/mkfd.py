@@ -2,10 +2,14 @@
 """Builds the flash image: one 8 MiB chip with our volume, the variable store and the platform's code.
 
     mkfd.py --platform-code CODE.fd [--vars VARS.fd] [--setup-data BLOB] --file KEY=PATH ... OUT
+    mkfd.py seed OUT
 
 KEY names a file of the table in tools/layout.py whose volume is ours. "setup" gets the setup-data section behind
-its image: the given blob, or an empty setup data while no build step makes a real one. CODE.fd is the platform's
-code image as tools/ovmf.py repacked it.
+its image: the given blob (the build makes it from the board's formset when VORN_STATIC_SETUP_DATA is on), or the
+empty setup data below. CODE.fd is the platform's code image as tools/ovmf.py repacked it.
+
+The second form writes the engine's static setup data that the setup-data builder starts from: the empty setup
+data with the root formset's GUID-info record, so that the board's formset becomes record 1.
 """
 
 import argparse
@@ -137,7 +141,13 @@ def static_variable_list():
     return bytes(blob)
 
 
-def empty_setup_data():
+# The root formset the engine makes for its main menu of formsets: GUID-info record 0 names it, so that the first
+# formset parsed over this setup data becomes record 1.
+ROOT_FORMSET_GUID = "C2A6E5B1-7D38-4E0F-9B64-1A53D8F27C90"
+GUID_INFO_SIZE = 20
+
+
+def empty_setup_data(root_record=False):
     screen = SETUP_DATA_HEADER_SIZE
     pages = screen + SCREEN_STRING_RECORD_SIZE
     controls = pages + 4  # no control data
@@ -147,7 +157,13 @@ def empty_setup_data():
     special = formset_lengths  # the formset length table is empty: it ends where it starts
     special_list = special_control_list()
     guid_info = (special + len(special_list) + 3) & ~3
-    blob = bytearray(guid_info + 8)  # a count of 0 and a first offset of 0
+    if root_record:
+        blob = bytearray(guid_info + 8 + GUID_INFO_SIZE)  # a count of 1, its offset, the root's record
+        struct.pack_into("<II", blob, guid_info, 1, 8)
+        blob[guid_info + 8:guid_info + 24] = uuid.UUID(ROOT_FORMSET_GUID).bytes_le
+        blob[20:36] = uuid.UUID(ROOT_FORMSET_GUID).bytes_le
+    else:
+        blob = bytearray(guid_info + 8)  # a count of 0 and a first offset of 0
     blob[variables:variables + len(variable_list)] = variable_list
     blob[special:special + len(special_list)] = special_list
     struct.pack_into("<7I", blob, 40, screen, pages, controls, variables, formset_lengths, special, guid_info)
@@ -210,7 +226,17 @@ def parse_file_argument(text):
     return key, path
 
 
+def write_seed(path):
+    temporary = path + ".part"
+    with open(temporary, "wb") as stream:
+        stream.write(empty_setup_data(root_record=True))
+    os.replace(temporary, path)
+    return 0
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "seed":
+        return write_seed(argv[2])
     parser = argparse.ArgumentParser(description="Build the 8 MiB flash image.")
     parser.add_argument("--platform-code", required=True, help="the repacked platform code image")
     parser.add_argument("--vars", default=layout.PLATFORM_VARS_IMAGE, help="the initial variable store")
