@@ -104,24 +104,8 @@ CSetupPointerSource *gPointerSource = nullptr;
 // Says on the debug console when the screen has settled: after the first frame, and after each key
 // or pointer report once its repaint is done (keys that come during a repaint are dropped). System
 // tests wait for the line before they type. The loop's keyboard is read through a relay that notes
-// each key, so that only input, not the clock's repaints, brings a line. A click is a move, a press
-// and a release, each its own report taken in its own pass: the line waits until the pointer has been
-// polled empty in two passes after the last input (so the last one's repaint is done) and a whole
-// period has gone by, so one click brings one line however its reports fall on the ticks.
-inline constexpr UINT32 kQuietPollsBeforeIdle = 2;
+// each key, so that only input, not the clock's repaints, brings a line.
 bool gInputSeen = false;
-UINT32 gQuietPolls = 0;
-UINT64 gLastInputMs = 0;
-
-void NoteInput() {
-  gInputSeen = true;
-  gQuietPolls = 0;
-  gLastInputMs = CGuiManager::Instance().NowMs();
-}
-
-void NoteQuietPoll() {
-  if (gQuietPolls < kQuietPollsBeforeIdle) ++gQuietPolls;
-}
 
 struct KEY_RELAY {
   KEYCODE_INPUT_PROTOCOL Protocol;  // first: the loop passes it back as This
@@ -136,12 +120,12 @@ TEXT_KEY_RELAY gTextKeyRelay = {};
 
 EFI_STATUS EFIAPI RelayReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
   const EFI_STATUS status = gKeyRelay.Real->ReadKey(gKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) NoteInput();
+  if (!EFI_ERROR(status)) gInputSeen = true;
   return status;
 }
 EFI_STATUS EFIAPI RelayReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *, EFI_KEY_DATA *data) {
   const EFI_STATUS status = gTextKeyRelay.Real->ReadKeyStrokeEx(gTextKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) NoteInput();
+  if (!EFI_ERROR(status)) gInputSeen = true;
   return status;
 }
 
@@ -174,18 +158,11 @@ class CIdleReporter final : public CTickClient {
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
       firstFrameReported = true;
-    } else if (!gInputSeen || !Settled(manager)) {
+    } else if (!gInputSeen) {
       return;
     }
     gInputSeen = false;
     DebugPrint(0, "vorn: idle\n");
-  }
-
-  // Only our own pointer source counts its empty polls; with another one the period alone decides.
-  static bool Settled(const CGuiManager &manager) {
-    const bool polled = manager.pointerSource == nullptr || manager.pointerSource != gPointerSource ||
-                        gQuietPolls >= kQuietPollsBeforeIdle;
-    return polled && manager.NowMs() - gLastInputMs >= static_cast<UINT64>(kPeriodMs);
   }
 
   bool active = false;
@@ -202,7 +179,6 @@ void StartIdleReports() {
   }
   RelayKeyboard();
   gInputSeen = false;
-  gQuietPolls = 0;
   gIdleReporter.firstFrameReported = false;
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
   gIdleReporter.active = true;
@@ -418,7 +394,6 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   if (overOverlay != nullptr && overOverlay(x, y)) {
     // The overlay driver takes the buttons there; the GUI only follows the position.
     *state = {x, y, 0, 0, 0, 0, 0};
-    NoteQuietPoll();
     source->lastX = x;
     source->lastY = y;
     source->lastZ = z;
@@ -426,14 +401,11 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   }
   UINT32 button = kPointerButtonNone;
   pointer->GetButtonState(&button);
-  if (x == source->lastX && y == source->lastY && button == source->lastButton) {
-    NoteQuietPoll();
-    return EFI_NOT_READY;
-  }
+  if (x == source->lastX && y == source->lastY && button == source->lastButton) return EFI_NOT_READY;
   source->lastX = x;
   source->lastY = y;
   source->lastButton = button;
-  NoteInput();
+  gInputSeen = true;
   *state = {};
   state->X = x;
   state->Y = y;
