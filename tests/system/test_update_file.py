@@ -2,7 +2,8 @@
 volume in the flash as it was; the signed newer capsule is read, checked, flashed with a moving bar, the PC resets
 and runs the new firmware, whose update page shows the new version.
 
-The update page is entered the way the OS asks for it: "EnterQvUpdate" holds 1 when setup starts.
+The update page is entered the way the OS asks for it: "EnterQvUpdate" holds 1 when setup starts; its method pop-up
+is answered with the storage devices.
 """
 
 import subprocess
@@ -58,6 +59,10 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     pc.wait_for_line(r"update: page shown")
     pc.wait_idle()
     screens.save(pc, "update-page")
+    # The board offers the Internet too, so the method pop-up comes first: "via Storage Devices(s)" is focused,
+    # the first Enter marks it and the second takes it.
+    _press(pc, "ret")
+    _press(pc, "ret")
 
     # The altered image: the resident driver refuses it, nothing of it runs, nothing is written.
     # The stick's root lists its folder, then the two capsules in the order they were copied.

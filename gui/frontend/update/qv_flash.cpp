@@ -86,8 +86,11 @@ void ShowTitleText(UINT16 title, const CHAR16 *text) {
   GuiMessageBoxTextMessage(title, const_cast<CHAR16 *>(text), kMessageOk, nullptr);
 }
 
+// The page starts on its drive list: the Internet button, which some boards add before the lists, must
+// not take the focus from them when the page comes back after a file was read.
 void ShowPage() {
-  ShowItemTree(gQv.PageRoot, nullptr);
+  ITEM_NODE *drives = FindNodeByRowId(gQv.PageRoot, kQvRowDriveList);
+  ShowItemTree(gQv.PageRoot, drives != nullptr ? NodeDescriptor(drives) : nullptr);
 }
 
 // One pass that only paints: during the flash no key, pointer or timer acts.
@@ -507,20 +510,13 @@ void OnQvFlashExit(ITEM_DESCRIPTOR *, void *) {
   LeaveQvFlash();
 }
 
-namespace {
-void ShowPageWithDrives() {
-  ITEM_NODE *drives = NodeOfRow(kQvRowDriveList);
-  ShowItemTree(gQv.PageRoot, drives != nullptr ? NodeDescriptor(drives) : nullptr);
-}
-}  // namespace
-
 void OnMethodStorage(ITEM_DESCRIPTOR *, void *) {
   if (gQv.MethodChoice != kQvMethodStorage) {
     gQv.MethodChoice = kQvMethodStorage;
     return;
   }
   gQv.MethodChoice = kQvMethodNone;
-  ShowPageWithDrives();
+  ShowPage();
 }
 
 void OnMethodInternet(ITEM_DESCRIPTOR *item, void *event) {
