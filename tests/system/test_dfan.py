@@ -59,6 +59,9 @@ def test_f6_drag_apply_and_the_curve_is_stored_after_the_reset(pc, screens):
     screens.save(pc, "dfan-dragged")
     pc.click(*APPLY_BUTTON)
     pc.wait_idle()
+    # The save keys act on the frame, not on the DFan page: ESC goes back to it first.
+    pc.send_key("esc")
+    pc.wait_idle()
 
     pc.send_key("f10")
     pc.wait_idle()
