@@ -94,19 +94,9 @@ class BootRenderTest : public ::testing::Test {
 
   // Draws the screen and writes it; the share of sampled pixels that differ from the empty screen.
   double Picture(const std::string &name) {
-    session_.Settle();
-    for (int i = 0; i < 6; ++i) session_.manager.RunModalPass();
     const char *directory = std::getenv("VORN_POPUP_PICTURES");
     const std::string path = std::string(directory != nullptr ? directory : ".") + "/boot_" + name + ".png";
-    EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
-    auto &display = session_.uefi.Display();
-    UINTN differing = 0;
-    for (UINT32 y = 0; y < display.Height(); y += 4) {
-      for (UINT32 x = 0; x < display.Width(); x += 4) {
-        differing += display.Pixel(x, y) != (gui_test::kBackground & 0xFFFFFF) ? 1 : 0;
-      }
-    }
-    return static_cast<double>(differing) / ((display.Width() / 4) * (display.Height() / 4));
+    return WriteRenderedScreen(session_, path);
   }
 
   gui_test::Session session_;

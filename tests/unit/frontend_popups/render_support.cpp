@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/boot/language_list.h"
 #include "gfx/stream.h"
+#include "gui/toolkit/compositor.h"
+#include "tests/unit/gui_toolkit/support.h"
+#include "tests/unit/widgets_values/png_io.h"
 #include "uefi/base.h"
 
 // The typeface that covers all nine languages; its bytes live for the whole program, as the
@@ -23,6 +28,21 @@ gfx::Ref<gfx::Typeface> WideTypeface() {
   static gfx::Ref<gfx::Typeface> typeface =
       gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
   return typeface;
+}
+
+double WriteRenderedScreen(gui_test::Session &session, const std::string &path) {
+  session.Settle();
+  for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
+  EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
+  auto &display = session.uefi.Display();
+  UINTN differing = 0;
+  for (UINT32 y = 0; y < display.Height(); y += 4) {
+    for (UINT32 x = 0; x < display.Width(); x += 4) {
+      differing += display.Pixel(x, y) != (gui_test::kBackground & 0xFFFFFF) ? 1 : 0;
+    }
+  }
+  const UINTN samples = static_cast<UINTN>(display.Width() / 4) * (display.Height() / 4);
+  return static_cast<double>(differing) / static_cast<double>(samples);
 }
 
 // Widgets report here; the pictures need no reaction. Nothing is encoded either.
