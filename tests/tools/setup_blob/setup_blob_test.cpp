@@ -179,6 +179,62 @@ TEST_F(SetupBlobTest, TheStaticVariablesAndSpecialControlsAreTheImageToolsOwn) {
   EXPECT_EQ(GetGuidInfo(1)->SubClass, 0);
 }
 
+// The form ids the tab bar offers: the pages under the main form (or under none) that are offered at the top level.
+std::vector<UINT16> TopLevelForms() {
+  constexpr UINT16 kFormMain = 10001;
+  UINT32 mainPage = 0;
+  std::vector<UINT16> forms;
+  for (UINT32 index = 1; index < GetPageCount(); ++index) {
+    PAGE_INFO *page = nullptr;
+    EXPECT_EQ(GetPageInfo(index, &page), EFI_SUCCESS);
+    if (page->HiiHandle == nullptr) continue;
+    if (page->FormId == kFormMain) {
+      mainPage = index;
+      continue;
+    }
+    const bool underMain = page->ParentPage == mainPage || page->ParentPage == 0;
+    if (underMain && (page->Flags & kPageFlagNotTopLevel) == 0) forms.push_back(page->FormId);
+  }
+  return forms;
+}
+
+// The board's package with one SUBTITLE more in its last form, as a menu changed after the image was built.
+std::vector<UINT8> WithOneMoreOpcode(std::vector<UINT8> package) {
+  constexpr UINT8 kFormOpcode = 0x01;
+  constexpr UINT8 kFormLength = 6;
+  constexpr UINT8 kSubtitle[] = {0x02, 0x07, 0x02, 0x00, 0x00, 0x00, 0x00};
+  size_t lastForm = 0;
+  for (size_t at = 4; at + 2 <= package.size() && package[at + 1] >= 2; at += package[at + 1] & 0x7F) {
+    if (package[at] == kFormOpcode && (package[at + 1] & 0x7F) == kFormLength) lastForm = at;
+  }
+  EXPECT_NE(lastForm, 0u);
+  package.insert(package.begin() + static_cast<std::ptrdiff_t>(lastForm + kFormLength), std::begin(kSubtitle),
+                 std::end(kSubtitle));
+  const auto length = static_cast<UINT32>(package.size());
+  package[0] = static_cast<UINT8>(length);
+  package[1] = static_cast<UINT8>(length >> 8);
+  package[2] = static_cast<UINT8>(length >> 16);
+  return package;
+}
+
+TEST_F(SetupBlobTest, ABoardPackageChangedSinceTheBuildIsParsedWithTheSameTabs) {
+  const EFI_HII_HANDLE board =
+      uefi_.Hii().Add(fake_uefi::PackageListBytes(board_blob::kBuildPackageListGuid, {package_}));
+  Attach(blob_);
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  const std::vector<UINT16> tabs = TopLevelForms();
+  ASSERT_EQ(tabs.size(), 8u);
+
+  const std::vector<UINT8> changed =
+      fake_uefi::PackageListBytes(board_blob::kBuildPackageListGuid, {WithOneMoreOpcode(package_)});
+  ASSERT_EQ(uefi_.Hii().UpdatePackageList(board, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(changed.data())),
+            EFI_SUCCESS);
+  Attach(blob_);
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 1u);  // the static pages were dropped and the live package parsed
+  EXPECT_EQ(TopLevelForms(), tabs);
+}
+
 TEST_F(SetupBlobTest, AMalformedPackageMakesNoBlob) {
   std::vector<UINT8> lengthMismatch = package_;
   lengthMismatch.push_back(0);
