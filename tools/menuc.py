@@ -27,7 +27,9 @@ double quotes with the string compiler's escapes; `1971"DRAM Voltage"` gives the
         date SYMBOL "Prompt" / time SYMBOL "Prompt"   the clock: no store, no default
         action SYMBOL "Prompt" [help "Help"] [qid N]
         suppressif COND ... end / grayoutif COND ... end / disableif COND ... end
-      FLAG: reset (reset required), callback (interactive), readonly, qid N, refresh N (seconds)
+      FLAG: reset (reset required), callback (interactive), readonly, qid N, refresh N (seconds),
+            user gray|hidden (grayed out or hidden under a user login; not inside a condition, which decides
+            there)
       COND: `true`, `false`, `SYMBOL == N`, `SYMBOL != N`, joined left to right by `and` / `or`
 
 Questions take ids in order from 0x1000 unless given `qid`. A question's bytes must lie inside its store;
@@ -38,7 +40,8 @@ string compiler; translations keep their own files, keyed by string name: a text
 symbol is named for it, STR_<SYMBOL>_PROMPT / _HELP / _OPTIONn or STR_FORM_<ID>, every other text for itself,
 STR_T_<FIRST_WORDS>_<HASH>, so that no name depends on the place of its text), --header (form ids, store ids, question ids and
 offsets), --defaults (the plain stores with their standard and manufacturing defaults, as JSON for the NVAR
-writer), --source (the package and the stores with their standard defaults as linked data).
+writer), --source (the package and the stores with their standard defaults as linked data), --access (the access
+levels, one "QUESTION-ID LEVEL" line each, for the setup-data builder).
 `menuc.py embed FILE SYMBOL OUT` writes any build file as linked data.
 """
 
@@ -110,6 +113,8 @@ BOOLEAN_TYPE = 4
 # IFR value types by width: NUM_SIZE_8/16/32/64.
 VALUE_TYPE = {1: 0, 2: 1, 4: 2, 8: 3}
 NUMERIC_SIZE_FLAG = {1: 0, 2: 1, 4: 2, 8: 3}
+# Access levels under a user login, as the setup data's control flags hold them.
+ACCESS_LEVELS = {"gray": 2, "hidden": 3}
 
 FIRST_QUESTION_ID = 0x1000
 LANGUAGE_NAME = "STR_LANGUAGE_NAME"
@@ -258,6 +263,8 @@ class Compiler:
         self.formset = None
         self.conditions = []  # pending condition tokens, resolved after all symbols are known
         self.text_names = {}
+        self.access = {}  # question id -> access level under a user login
+        self.condition_depth = 0
 
     # --- strings: placeholders patched once every id is known -------------------------------------
     def sid(self, text, where, name=None):
@@ -347,6 +354,21 @@ class Compiler:
             flags |= FLAG_READ_ONLY
         return flags
 
+    def access_level(self, opts, qid, where):
+        if "user" not in opts:
+            return
+        level = ACCESS_LEVELS.get(opts["user"])
+        if level is None:
+            raise MenuError(f"{where}: user takes gray or hidden, not {opts['user']!r}")
+        if self.condition_depth:
+            raise MenuError(f"{where}: a question inside a condition takes no access level")
+        self.access[qid] = level
+
+    def access_text(self):
+        lines = ["# question id, access level under a user login (2 grayed out, 3 hidden)"]
+        lines += [f"{qid} {level}" for qid, level in sorted(self.access.items())]
+        return "\n".join(lines) + "\n"
+
     def refresh(self, opts, where):
         if "refresh" in opts:
             seconds = number(opts["refresh"], where)
@@ -374,16 +396,18 @@ class Compiler:
             self.question(kind, args, where, lines, qflags)
         elif kind in ("date", "time"):
             symbol, prompt = args[0], args[1]
-            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid"))
+            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid", "user"))
             qid = self.question_id(opts, where)
+            self.access_level(opts, qid, where)
             self.define(symbol, qid, None, 0, 0, where)
             op = DATE_OP if kind == "date" else TIME_OP
             body = self.header(prompt, opts.get("help"), qid, None, 0, self.question_flags(opts), where, symbol)
             self.emit(op, body + [bytes([DATE_TIME_STORAGE_TIME])])
         elif kind == "action":
             symbol, prompt = args[0], args[1]
-            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid"))
+            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid", "user"))
             qid = self.question_id(opts, where)
+            self.access_level(opts, qid, where)
             self.define(symbol, qid, None, 0, 0, where)
             flags = self.question_flags(opts) | FLAG_CALLBACK
             self.emit(ACTION_OP, self.header(prompt, opts.get("help"), qid, None, 0, flags, where, symbol)
@@ -392,7 +416,9 @@ class Compiler:
             op = {"suppressif": SUPPRESS_IF_OP, "grayoutif": GRAY_OUT_IF_OP, "disableif": DISABLE_IF_OP}[kind]
             self.emit(op, [], scope=True)
             self.out.append(("cond", args, where))
+            self.condition_depth += 1
             self.block(lines, where, self.statement)
+            self.condition_depth -= 1
             self.out.append(end())
         else:
             raise MenuError(f"{where}: unknown statement {kind!r}")
@@ -402,7 +428,7 @@ class Compiler:
             raise MenuError(f"{where}: {kind} needs STORE:OFFSET SYMBOL \"Prompt\"")
         place, symbol, prompt = args[0], args[1], args[2]
         rest = args[3:]
-        valued = ("help", "qid", "default", "mfg", "refresh")
+        valued = ("help", "qid", "default", "mfg", "refresh", "user")
         if kind in ("numeric", "oneof", "orderedlist"):
             valued += ("size", "min", "max", "step", "containers")
         if kind in ("string", "password"):
@@ -425,6 +451,7 @@ class Compiler:
             raise MenuError(f"{where}: an ordered list needs 1..255 containers")
         store, offset = self.storage(place, width * (containers or 1), symbol, where)
         qid = self.question_id(opts, where)
+        self.access_level(opts, qid, where)
         self.define(symbol, qid, store, offset, width * (containers or 1), where)
         head = self.header(prompt, opts.get("help"), qid, store, offset, flags, where, symbol)
         default = number(opts["default"], where) if "default" in opts else None
@@ -814,6 +841,7 @@ def main(argv=None):
     parser.add_argument("--namespace", default="board_menu")
     parser.add_argument("--source")
     parser.add_argument("--defaults", help="the plain stores with both defaults, as JSON for the NVAR writer")
+    parser.add_argument("--access", help="the questions' access levels, for the setup-data builder")
     args = parser.parse_args(argv)
     compiler = Compiler()
     try:
@@ -837,6 +865,8 @@ def main(argv=None):
         write_if_changed(args.defaults, json.dumps(stores, indent=1) + "\n")
     if args.source:
         write_if_changed(args.source, source_text(package, list(compiler.stores.values())))
+    if args.access:
+        write_if_changed(args.access, compiler.access_text())
     return 0
 
 

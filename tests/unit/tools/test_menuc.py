@@ -118,6 +118,8 @@ ERROR_CASES = [
     ("fixed id holding two texts", 'subtitle 7"A"\nsubtitle 7"B"', "already holds 'A'"),
     ("question id taken", 'checkbox S:0 X "A" qid 5\ncheckbox S:1 Y "B" qid 5', "taken"),
     ("unknown statement", 'slider S:0 X "A"', "unknown statement"),
+    ("access level inside a condition", 'suppressif false\ncheckbox S:0 X "A" user gray\nend', "inside a condition"),
+    ("unknown access level", 'checkbox S:0 X "A" user admin', "gray or hidden"),
 ]
 
 
@@ -174,3 +176,11 @@ def test_string_names_come_from_the_text_or_its_one_symbol_never_from_the_place(
 def test_two_gotos_to_one_form_with_different_prompts_are_each_named_for_their_text():
     names = names_of('goto 1 "Here"\ngoto 1 "There"')
     assert names["Here"].startswith("STR_T_HERE_") and names["There"].startswith("STR_T_THERE_")
+
+
+def test_access_levels_are_listed_by_question_id_for_the_setup_data_builder():
+    compiler = menuc.Compiler()
+    compiler.compile(menu('checkbox S:0 X "A" user hidden qid 0x2001\ncheckbox S:1 Y "B"\n'
+                          'numeric S:2 Z "C" min 0 max 9 user gray qid 0x2000\ndate D "E" user gray qid 0x1FFF'))
+    lines = [line for line in compiler.access_text().splitlines() if not line.startswith("#")]
+    assert lines == ["8191 2", "8192 2", "8193 3"]
