@@ -262,6 +262,15 @@ bool LanguageDiffers(const PoolBuffer &before) {
   return std::memcmp(before.Data(), entry->Buffer, entry->Size) != 0;
 }
 
+// The rows a deletion rebuilt hold no focus, and the one chosen from is gone: the page's first row takes it,
+// so that the focus stays in sight.
+void FocusFirstRow(ITEM_NODE *page) {
+  CElement *element = page != nullptr ? NodeElement(page) : nullptr;
+  if (element == nullptr) return;
+  CElement *first = element->FindFocusableForward(element->GetFirstChild());
+  if (first != nullptr) CGuiManager::Instance().SetFocus(first);
+}
+
 bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
   const UINT32 index = FirstWord(value);
   const OPTION_VECTOR *options = d->Options;
@@ -284,7 +293,8 @@ bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
     }
   }
   const bool deletion = q->VarIndex == kVarDeleteBootOption || q->VarIndex == kVarDeleteDriverOption;
-  if (deletion && index != 0) {
+  const bool deleted = deletion && index != 0;
+  if (deleted) {
     // Entry 0 of a deletion question is "none".
     auto deleteBoot = &DeleteBootOption;
     auto deleteDriver = &DeleteDriverOption;
@@ -299,6 +309,7 @@ bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
   } else {
     Refresh(CurrentPage());
   }
+  if (deleted) FocusFirstRow(CurrentPage());
   return true;
 }
 
