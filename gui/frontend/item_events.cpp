@@ -785,7 +785,11 @@ UINTN RunSpecialLaunch(const SPECIAL_CONTROL_INFO *special) {
   LeaveForLaunch();
   bool started = false;
   auto launchFv = &LaunchFvApplication;
-  if (fvApplication && launchFv != nullptr) started = !EFI_ERROR(launchFv(&special->Guid));
+  if (fvApplication && launchFv != nullptr) {
+    const EFI_STATUS status = launchFv(&special->Guid);
+    DebugPrint(0, "setup: the firmware application returned %r\n", status);
+    started = !EFI_ERROR(status);
+  }
   if (!started && pathList) started = LaunchFromPathList(special);
   ReturnFromLaunch(!started);
   return started || pathList ? 1 : 0;
