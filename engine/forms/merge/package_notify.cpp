@@ -5,6 +5,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/merge/merge_state.h"
 #include "engine/forms/setup_data_lists.h"
+#include "frontend.h"
 #include "runtime/services.h"
 
 PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue;
@@ -80,6 +81,17 @@ void FoldNewPackageLists() {
     entry->NotifyType = EFI_HII_DATABASE_NOTIFY_NEW_PACK;
     entry = entry->Older;
   }
+}
+
+// A page whose formset went stays on the screen only until the queue is worked off: the list of
+// the drivers' pages replaces it (an update, which comes as a removal and an addition, has shown
+// the page again by then). That list has one row per formset, so it is shown again whenever one
+// came or went while it was on the screen.
+void ShowPageAfterFormSetChanges() {
+  if (gDefaultParentPage == 0) return;
+  PAGE_INFO *shown = nullptr;
+  const bool gone = !EFI_ERROR(GetPageInfo(gCurrentPageIndex, &shown)) && IsRemovedPageHandle(shown->HiiHandle);
+  if (gone || gCurrentPageIndex == gDefaultParentPage) GoToAdvancedPage(gDefaultParentPage);
 }
 
 }  // namespace
@@ -186,12 +198,14 @@ EFI_STATUS ProcessPackageNotifications() {
   gPackageNotifyPending = FALSE;
   if (gPackageNotifyQueue.Count != 0) CoalescePackageNotifications();
   gBS->RestoreTPL(old);
+  bool formSetsChanged = false;
   for (;;) {
     old = gBS->RaiseTPL(TPL_NOTIFY);
     PACKAGE_NOTIFY_ENTRY *entry = DetachOldest();
     gBS->RestoreTPL(old);
     if (entry == nullptr) break;
     const EFI_HII_HANDLE handle = entry->HiiHandle;
+    formSetsChanged = true;
     if (IsNew(entry)) {
       if (gReuseState.Active) FlushDynamicPageChanges();
       UINT8 *package = entry->Package;
@@ -230,6 +244,7 @@ EFI_STATUS ProcessPackageNotifications() {
     FreePoolAndNull(&entry->Package);
     FreePoolAndNull(&entry);
   }
+  if (formSetsChanged) ShowPageAfterFormSetChanges();
   return EFI_SUCCESS;
 }
 
