@@ -1,5 +1,6 @@
 // The package-notification queue: notifications arrive at the HII database's task priority and are
 // only queued; the main loops coalesce the queue and work it off, oldest first.
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/forms/ifr/setup_data_builder.h"
 #include "engine/forms/merge/formset_merge.h"
@@ -91,6 +92,8 @@ void ShowPageAfterFormSetChanges() {
   if (gDefaultParentPage == 0) return;
   PAGE_INFO *shown = nullptr;
   const bool gone = !EFI_ERROR(GetPageInfo(gCurrentPageIndex, &shown)) && IsRemovedPageHandle(shown->HiiHandle);
+  DebugPrint(0, "forms: page %d shown%a, drivers' list %d\n", gCurrentPageIndex, gone ? " (its formset went)" : "",
+             gDefaultParentPage);
   if (gone || gCurrentPageIndex == gDefaultParentPage) GoToAdvancedPage(gDefaultParentPage);
 }
 
