@@ -95,6 +95,9 @@ void ShowPageAfterFormSetChanges() {
   DebugPrint(0, "forms: page %d shown%a, drivers' list %d\n", gCurrentPageIndex, gone ? " (its formset went)" : "",
              gDefaultParentPage);
   if (gone || gCurrentPageIndex == gDefaultParentPage) GoToAdvancedPage(gDefaultParentPage);
+  // An update brings its formset back within the same queue; a formset that stays gone must not
+  // pull the user back to the list when some other formset comes later.
+  if (gone) gMerge.Reselect = FALSE;
 }
 
 }  // namespace

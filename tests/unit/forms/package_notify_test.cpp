@@ -229,6 +229,13 @@ TEST_F(NotifyTest, TheDriversListShowsTheFormsetsAsTheyAreAndReplacesAPageThatWe
   // The removed formset's page does not stay on the screen until some later notification.
   EXPECT_EQ(gWorld.ShownPages, std::vector<UINT32>{gDefaultParentPage});
 
+  // The user goes on elsewhere: a formset that comes later shows nothing in place of the page.
+  gWorld.ShownPages.clear();
+  gCurrentPageIndex = 0;
+  Publish(DriverFormSet(kOtherFormSet));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  EXPECT_TRUE(gWorld.ShownPages.empty());
+
   // Without a list of drivers' pages nothing is shown in its place.
   gDefaultParentPage = 0;
   const EFI_HII_HANDLE again = Publish(DriverFormSet(kOtherFormSet));
