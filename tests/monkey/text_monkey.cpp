@@ -1,23 +1,18 @@
-// A seeded monkey over the setup on the fake UEFI: the board's menu published by its own driver and
+// A seeded monkey over the text-mode setup on the fake UEFI: the board's menu published by its own driver and
 // merged by the real forms layer, the text-mode application and its dialogs, the real caches,
 // storage and save. Each action is a random key, a pointer move, click or wheel turn, a formset of
 // another driver published or removed, a variable write or pool allocation armed to fail, idle
 // time, or a discard whose stored settings must come out byte for byte as they went in.
 //
-//   setup_monkey [--seed=N] [--actions=N]
+//   setup_monkey [--seed=N] [--actions=N]   (beside it, setup_gui_monkey rides the graphical setup)
 //
 // The run is deterministic: a failing run prints the command that repeats it. Hangs are caught by
 // two watchdogs, one on virtual time inside an action and one on real time per action; leaks by
 // the fake's pool report at the end and by the leak checker of the sanitizer build.
 #include <gtest/gtest.h>
-#include <sanitizer/common_interface_defs.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -28,6 +23,7 @@
 #include "engine/forms/save/save.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/fault.h"
+#include "tests/monkey/monkey.h"
 #include "tests/unit/textmode/text_setup_fixture.h"
 #include "uefi/console.h"
 #include "uefi/hii.h"
@@ -35,31 +31,6 @@
 namespace monkey {
 namespace {
 
-struct Options {
-  uint64_t Seed = 1;
-  uint64_t Actions = 3000;
-};
-Options gOptions;
-
-// How to repeat the run up to the action in hand; kept ready for the crash and alarm handlers,
-// which must not format.
-char gRepeat[160] = "monkey: failed before its first action\n";
-uint64_t gAction = 0;
-
-void UpdateRepeatLine() {
-  std::snprintf(gRepeat, sizeof(gRepeat),
-                "monkey: failed at action %" PRIu64 "; repeat with: setup_monkey --seed=%" PRIu64 " --actions=%" PRIu64
-                "\n",
-                gAction, gOptions.Seed, gAction + 1);
-}
-
-void PrintRepeatLine() {
-  const ssize_t ignored = write(STDERR_FILENO, gRepeat, std::strlen(gRepeat));
-  (void)ignored;
-}
-
-// Real time one action may take before the run counts as hung (a dialog whose loop never ends).
-constexpr unsigned kRealSecondsPerAction = 60;
 // Virtual time the page loop may stay away inside one action: the dialog feeder below has long
 // closed every dialog by then.
 constexpr uint64_t kVirtualMsPerAction = 120000;
@@ -70,36 +41,11 @@ constexpr int kDialogKeysBeforeEscape = 24;
 // A discard check comes every this many actions on average.
 constexpr uint32_t kDiscardEvery = 150;
 
-void OnAlarm(int) {
-  const char line[] = "monkey: an action took longer than the real-time watchdog allows\n";
-  const ssize_t ignored = write(STDERR_FILENO, line, sizeof(line) - 1);
-  (void)ignored;
-  PrintRepeatLine();
-  _exit(3);
-}
-
 constexpr EFI_GUID kLateFormSetGuid = EfiGuid("1D5E8C2A-7B3F-4A61-9E04-C2B7F5A8D913");
 constexpr EFI_GUID kLateStoreGuid = EfiGuid("6B1D3F70-2E8A-4C59-8D16-4A9E2C7B5F03");
 constexpr EFI_GUID kLateListGuid = EfiGuid("4E2A9C61-0D7B-4F38-A5E1-96C3B8D2F07A");
 constexpr UINT16 kLateStore = 5;
 constexpr UINT16 kLateStoreSize = 4;
-
-// The keys a user can reach, weighted towards moving about and changing values.
-struct KeyChoice {
-  UINT16 Scan;
-  CHAR16 Char;
-  UINT32 Weight;
-};
-const KeyChoice kKeys[] = {
-    {SCAN_UP, 0, 12},       {SCAN_DOWN, 0, 14},  {SCAN_LEFT, 0, 5},   {SCAN_RIGHT, 0, 5},  {0, u'\r', 10},
-    {SCAN_ESC, 0, 6},       {0, u'+', 6},        {0, u'-', 6},        {0, u'\t', 3},       {SCAN_PAGE_UP, 0, 2},
-    {SCAN_PAGE_DOWN, 0, 2}, {SCAN_HOME, 0, 2},   {SCAN_END, 0, 2},    {SCAN_DELETE, 0, 1}, {0, u'\b', 2},
-    {0, u' ', 1},           {SCAN_F1, 0, 1},     {SCAN_F1 + 1, 0, 1}, {SCAN_F1 + 2, 0, 1}, {SCAN_F1 + 3, 0, 1},
-    {SCAN_F1 + 4, 0, 1},    {SCAN_F1 + 5, 0, 1}, {SCAN_F1 + 6, 0, 1}, {SCAN_F1 + 7, 0, 1}, {SCAN_F1 + 8, 0, 1},
-    {SCAN_F1 + 9, 0, 1},    {SCAN_F11, 0, 1},    {SCAN_F12, 0, 1},    {0, u'0', 2},        {0, u'1', 2},
-    {0, u'5', 2},           {0, u'9', 2},        {0, u'a', 1},        {0, u'Z', 1},        {0, u'y', 1},
-    {0, u'n', 1},           {0, u'\u00e9', 1},   {0, u'\u65e5', 1},   {0, 0x7F, 1},        {0x55, 0, 1},
-};
 
 enum class Kind { Key, Pointer, Publish, Remove, FailWrite, FailAllocation, Idle, Discard };
 struct KindChoice {
@@ -111,19 +57,7 @@ const KindChoice kKinds[] = {
     {Kind::FailWrite, 25}, {Kind::FailAllocation, 25}, {Kind::Idle, 20},   {Kind::Discard, 1000 / kDiscardEvery},
 };
 
-template <typename T, size_t N>
-const T &Pick(std::mt19937_64 &random, const T (&choices)[N]) {
-  UINT32 total = 0;
-  for (const T &c : choices) total += c.Weight;
-  UINT32 at = static_cast<UINT32>(random() % total);
-  for (const T &c : choices) {
-    if (at < c.Weight) return c;
-    at -= c.Weight;
-  }
-  return choices[0];
-}
-
-class Monkey : public textmode_test::TextSetupTest {
+class TextMonkey : public textmode_test::TextSetupTest {
  protected:
   void SetUp() override {
     TextSetupTest::SetUp();
@@ -150,7 +84,7 @@ class Monkey : public textmode_test::TextSetupTest {
         ++dialogKeys_;
         ++feederKeys_;
         if (dialogKeys_ < kDialogKeysBeforeEscape) {
-          const KeyChoice &key = Pick(feederRandom_, kKeys);
+          const KeyChoice &key = PickKey(feederRandom_);
           uefi_.PressKey(key.Scan, key.Char);
         } else if (dialogKeys_ % 3 != 0) {
           uefi_.PressKey(SCAN_ESC, 0);
@@ -192,7 +126,7 @@ class Monkey : public textmode_test::TextSetupTest {
   }
 
   void PressRandomKey() {
-    const KeyChoice &key = Pick(random_, kKeys);
+    const KeyChoice &key = PickKey(random_);
     const UINT32 shift = random_() % 8 == 0 ? EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED : 0;
     uefi_.PressKey(key.Scan, key.Char, shift);
     StepOnce();
@@ -315,13 +249,12 @@ class Monkey : public textmode_test::TextSetupTest {
   std::set<UINT32> pagesSeen_;
 };
 
-TEST_F(Monkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
+TEST_F(TextMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
   for (gAction = 0; gAction < gOptions.Actions && !HasFailure(); ++gAction) {
-    UpdateRepeatLine();
-    alarm(kRealSecondsPerAction);
+    BeginAction();
     RunOne();
   }
-  alarm(0);
+  EndActions();
   CheckDiscard();
   std::printf("monkey: seed %" PRIu64 ", %" PRIu64 " actions, %" PRIu64 " discards (%" PRIu64
               " undid changes), %" PRIu64 " variable writes, %" PRIu64 " setup exits, %" PRIu64
@@ -333,21 +266,3 @@ TEST_F(Monkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
 
 }  // namespace
 }  // namespace monkey
-
-int main(int argc, char **argv) {
-  testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.rfind("--seed=", 0) == 0) {
-      monkey::gOptions.Seed = std::strtoull(argument.c_str() + 7, nullptr, 0);
-    } else if (argument.rfind("--actions=", 0) == 0) {
-      monkey::gOptions.Actions = std::strtoull(argument.c_str() + 10, nullptr, 0);
-    } else {
-      std::fprintf(stderr, "usage: setup_monkey [--seed=N] [--actions=N] [gtest options]\n");
-      return 2;
-    }
-  }
-  signal(SIGALRM, monkey::OnAlarm);
-  __sanitizer_set_death_callback(monkey::PrintRepeatLine);
-  return RUN_ALL_TESTS();
-}
