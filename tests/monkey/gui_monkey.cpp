@@ -310,10 +310,15 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
     }
     gResetRequired = FALSE;
     gPostStatus = POST_STATUS_SETUP;
-    if (reset) {
-      ++resets_;
-      Reboot();
+    if (!reset) return;
+    ++resets_;
+    // A reset from inside the run (an update, a device hook) abandons the driver half way, its
+    // globals pointing at memory the next boot would not have: this boot is where the run stops.
+    if (gSetupPointer != nullptr) {
+      abandoned_ = true;
+      return;
     }
+    Reboot();
   }
 
   POST_MANAGER_PROTOCOL postManager_{};
@@ -321,6 +326,7 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
   INT32 tickSlot_ = -1;
   bool ending_ = false;
   bool leftDown_ = false;
+  bool abandoned_ = false;
   UINT32 endingPasses_ = 0;
   UINT64 allocationFaultActions_ = 0;
   EFI_HII_HANDLE late_ = nullptr;
@@ -330,7 +336,7 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
 
 TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
   const uint64_t entriesAllowed = gOptions.Actions + 2;
-  while (gAction < gOptions.Actions && !HasFailure()) {
+  while (gAction < gOptions.Actions && !HasFailure() && !abandoned_) {
     const uint64_t before = gAction;
     EnterOnce();
     // A run that ends without taking an action would repeat for ever.
@@ -338,6 +344,7 @@ TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
     ASSERT_LT(entries_, entriesAllowed);
   }
   EndActions();
+  if (abandoned_) std::printf("gui monkey: a reset from inside the run ended it at action %" PRIu64 "\n", gAction);
   std::printf("gui monkey: seed %" PRIu64 ", %" PRIu64 " actions, %" PRIu64 " entries, %" PRIu64 " resets, %" PRIu64
               " discards (%" PRIu64 " undid changes), %" PRIu64 " variable writes, %" PRIu64
               " formsets published, %" PRIu64 " faults armed, %" PRIu64 " screen transfers\n",
