@@ -610,7 +610,7 @@ void ReleaseAdvancedMode() {
     if (root != nullptr) ClearNodeWidgetPointers(root);
   }
   ReleaseAdvancedPages();
-  if (gFrame.LastModifiedRoot != nullptr) FreeItemTree(gFrame.LastModifiedRoot);
+  // The "last modified" tree is the save review's, which frees it at the run's end.
   if (gFrame.FaqRoot != nullptr) FreeBuiltLayoutTree(gFrame.FaqRoot);
   if (gAdvancedFrameRoot != nullptr) {
     ITEM_NODE *bar = FindNodeByKey(gAdvancedFrameRoot, kKeyTabBar);
@@ -757,12 +757,10 @@ void FaqButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
   if (CElement *element = NodeElement(popup)) element->Raise();
 }
 
+// The save review owns the "last modified" tree: building it again frees the old one whole, its
+// list lines included (freeing the tree's records here first would leave those lines behind).
 void LastModifiedButtonHandler(ITEM_DESCRIPTOR *, void *) {
-  if (gFrame.LastModifiedRoot != nullptr) {
-    DetachItemWidgets(gFrame.LastModifiedRoot);
-    FreeItemTree(gFrame.LastModifiedRoot);
-    gFrame.LastModifiedRoot = nullptr;
-  }
+  gFrame.LastModifiedRoot = nullptr;
   if (&BuildLastModifiedPopup == nullptr) return;
   gFrame.LastModifiedRoot = BuildLastModifiedPopup();
   if (gFrame.LastModifiedRoot != nullptr) ShowItemTree(gFrame.LastModifiedRoot, nullptr);

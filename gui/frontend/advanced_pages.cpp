@@ -220,12 +220,16 @@ ITEM_NODE *PageContainerNode() {
   return frame != nullptr ? FindNodeByKey(frame, kKeyPageContainer) : nullptr;
 }
 
+}  // namespace
+
 bool IsWithdrawn(const ITEM_NODE *node) {
   for (UINTN i = 0; gHiddenPageNodes != nullptr && i < gHiddenPageNodeCount; ++i) {
     if (gHiddenPageNodes[i] == node) return true;
   }
   return false;
 }
+
+namespace {
 
 PAGE_INFO *PageAt(UINT32 index) {
   PAGE_INFO *page = nullptr;

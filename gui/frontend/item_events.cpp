@@ -824,7 +824,8 @@ void HandleItemEvent(void *userData, void *eventRecord, void *value) {
       return;
     case kItemEventActivate:
       if (d == nullptr) return;
-      if (IsFrontEnd(d)) ActivateFrontEndItem(d, value);
+      // A front-end item's handler may close the pop-up it sits on and free it, descriptor and all.
+      if (IsFrontEnd(d)) return ActivateFrontEndItem(d, value);
       if (IsEngine(d)) ActivateEngineQuestion(d, value);
       return;
     case kItemEventEscape:

@@ -641,6 +641,7 @@ EFI_STATUS FreeDynamicSetupData() {
   }
   FreePoolAndNull(&gFormSetItems);
   gFormSetItemCount = 0;
+  FreeRetiredFormSetPackages();
   FreePoolAndNull(&gMerge.RootPackage);
   FreePoolAndNull(&gMerge.SpecialRefs);
   FreePoolAndNull(&gMerge.StaticGuids);
