@@ -162,8 +162,9 @@ constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyRowHeading, Width(kRowW), Height(kRowH), Layout(4, theme::Space(2))),
     Item(kKeyRowDateTime, Width(kRowW), Height(kRowH), FocusedFill(theme::AccentDim), HoveredFill(theme::SurfaceRaised),
          Layout(4, theme::Space(2))),
-    Item(kKeyRowSubmenu, Width(kRowW), Height(kRowH), FocusedFill(theme::AccentDim), HoveredFill(theme::SurfaceRaised),
-         Layout(4, theme::Space(1))),
+    // A link row: its button is the row's focus and hover mark, so the row itself stays plain (a row
+    // fill would show as a strip beside the button).
+    Item(kKeyRowSubmenu, Width(kRowW), Height(kRowH), Layout(4, theme::Space(1))),
     Item(kKeySubmenuArrow, Width(12), Height(kRowH), GuiSet(), Picture(kPicSubmenuArrow)),
     VORN_PROMPT(kKeyPromptPlain, theme::Text), VORN_PROMPT(kKeyPromptCheckBox, theme::Text),
     VORN_PROMPT(kKeyPromptOneOf, theme::Text), VORN_PROMPT(kKeyPromptTypeSubtitle, theme::Accent),
@@ -444,8 +445,8 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
     row->ItemKey = kKeyRowHeading;
   } else if (type == kControlTypeDate || type == kControlTypeTime) {
     row->ItemKey = kKeyRowDateTime;
-  } else if (type == kControlTypeRef) {
-    row->ItemKey = kKeyRowSubmenu;
+  } else if (type == kControlTypeRef || type == kControlTypePassword || type == kControlTypeAction) {
+    row->ItemKey = kKeyRowSubmenu;  // a link: the prompt button is the row
   } else {
     row->ItemKey = kKeyRowPlain;
   }

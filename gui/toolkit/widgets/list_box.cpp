@@ -183,7 +183,10 @@ void CListBox::ApplyColourAttribute(UINT32 id, UINT32 colour) {
       textColour = colour;
       return;
     case 1011:
+      // The rows stand a little in from the box's edges, so a box that kept its first black takes
+      // the list's fill too: it would otherwise frame the rows with a dark strip.
       mainFill = colour;
+      if (colour != 0 && stateFills[0] == kBoxFill) fillColour = stateFills[0] = colour;
       return;
     case 1012:
       textColours[0] = colour;

@@ -316,6 +316,33 @@ TEST_F(Lists, AColourTagColoursTheBoxText) {
   EXPECT_EQ(drop->Label()->Text(), drop->ShownText());
 }
 
+// The box's border (and the focus colour it carries) lies under the label, so a filled label would
+// hide it: the label takes the fill colour only while no box is drawn. The open list's box shows the
+// list's own fill instead of the black it is made with, which framed the rows with a dark strip.
+TEST_F(Lists, TheBoxBorderAndTheListFillStayInSight) {
+  auto *drop = new CDropDown(page);
+  drop->Release();
+  Attributes attributes;
+  attributes.Number(ATTR_WIDTH, 260).Number(ATTR_HEIGHT, 26).Number(ATTR_FILL_COLOR, 0xFF1B2430);
+  attributes.Number(ATTR_LIST_COLOUR_FIRST + 1, 0xFF1B2430);
+  drop->ApplyAttributes(attributes.List());
+  drop->SetEditStyle(EDIT_STYLE_OPTION_LIST);
+  drop->SetData(MakeOptionList({u"A", u"B", u"[:S_04_R____]Failure"}));
+  drop->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+  drop->SetValue(OptionIndex(0), sizeof(UINT64));
+  CElement *label = drop->Label()->GetElement();
+  ASSERT_TRUE(drop->InStatusMode());
+  EXPECT_EQ(label->GetFillColour(), 0xFF1B2430u);
+  drop->SetData(MakeOptionList({u"A", u"B", u"C"}));
+  drop->SetValue(OptionIndex(0), sizeof(UINT64));
+  ASSERT_TRUE(drop->GetElement()->GetBorder());
+  EXPECT_EQ(label->GetFillColour(), 0u);
+  EXPECT_EQ(drop->List()->fillColour, 0xFF1B2430u);
+  // A list without a fill of its own keeps its black box.
+  CListBox *plain = MakeList(page, Numbered(3));
+  EXPECT_EQ(plain->fillColour, CListBox::kBoxFill);
+}
+
 TEST_F(Lists, HidingADropDownHidesItsListToo) {
   CDropDown *drop = MakeDropDown(page, Numbered(4), 0);
   drop->OnKey(ACTION_SELECT);
