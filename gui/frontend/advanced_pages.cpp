@@ -87,7 +87,7 @@ constexpr UINT32 kKeyFixedValue = 0x1001F;
 constexpr INT32 kPageW = 732;
 constexpr INT32 kPageH = 380;
 constexpr INT32 kBodyInset = theme::Space(3);
-constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(2);  // room for the scroll bar
+constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(4);  // clear of the scroll bar's lane
 constexpr INT32 kRowH = 28;
 constexpr INT32 kPromptW = 372;
 constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
@@ -126,7 +126,7 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
   VORN_READOUT_PROMPT(key, 0), VORN_READOUT_PROMPT(key, 1), VORN_READOUT_PROMPT(key, 2), VORN_READOUT_PROMPT(key, 3), \
       VORN_READOUT_PROMPT(key, 4)
 // A value field: a raised box whose text turns to the accent while the field has the focus, its text
-// a grid step in from the box's edge (the drop-down's label, which covers its box, stays at the edge).
+// a grid step in from the box's edge.
 #define VORN_VALUE(key, labelX, ...)                                                                           \
   Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),             \
        FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled), \
@@ -178,7 +178,7 @@ constexpr auto kPageAttributes = AttributeTable(
          HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
          Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
-    VORN_VALUE(kKeyValueOneOf, 0, VORN_CHOICE_ROWS), VORN_VALUE(kKeyValuePassword, kValueTextX),
+    VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS), VORN_VALUE(kKeyValuePassword, kValueTextX),
     VORN_VALUE(kKeyValueDate, kValueTextX), VORN_VALUE(kKeyValueTime, kValueTextX),
     VORN_VALUE(kKeyValueEdit, kValueTextX),
     Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),

@@ -277,7 +277,7 @@ constexpr auto MakeTable() {
       Item(kKeyQuestionRow, Width(kRowWidth), Height(kRowHeight), FocusedFill(theme::AccentDim),
            HoveredFill(theme::SurfaceRaised), Layout(4, theme::Space(2))),
       Prompt(kKeyPromptPlain), Prompt(kKeyPromptCheckBox), Prompt(kKeyPromptOneOf), Prompt(kKeyPromptText),
-      Value(kKeyValueCheckBox, 0), Value(kKeyValueOneOf, 0), Value(kKeyValuePassword), Value(kKeyValueDate),
+      Value(kKeyValueCheckBox, 0), Value(kKeyValueOneOf), Value(kKeyValuePassword), Value(kKeyValueDate),
       Value(kKeyValueTime), Value(kKeyValueEdit),
       Item(kKeyValueText, Width(kValueWidth), Height(kRowHeight), FontSize(theme::kFontBody),
            TextColor(theme::TextMuted)));
