@@ -147,6 +147,11 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
       Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFocusedText, theme::TextOnAccent), \
       Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFocusedFill, theme::Accent)
 
+// A one-of's box shows the drop-down's chevron, drawn for the value box's size; the box fill is left
+// to the element's own fill, which lies under the picture (the box's fill would cover it).
+static_assert(kValueW == 312 && kRowH - 2 == 26, "the one-of box picture is drawn for the value box's size");
+#define VORN_CHOICE_BOX GuiSet(), Picture(gui_images::kOneOfBoxPage), ShowFill(false)
+
 constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPageNode, X(0), Y(0), Width(kPageW), Height(kPageH), Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
     Item(kKeyPageHeader, X(0), Y(0), Width(kPageW), Height(2), GuiSet(), Picture(kPicPageHeader)),
@@ -178,9 +183,9 @@ constexpr auto kPageAttributes = AttributeTable(
          HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
          Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
-    VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS), VORN_VALUE(kKeyValuePassword, kValueTextX),
-    VORN_VALUE(kKeyValueDate, kValueTextX), VORN_VALUE(kKeyValueTime, kValueTextX),
-    VORN_VALUE(kKeyValueEdit, kValueTextX),
+    VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS, VORN_CHOICE_BOX),
+    VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
+    VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
     Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
