@@ -5,6 +5,7 @@
 #include "gui/toolkit/widgets/drop_down.h"
 #include "gui/toolkit/widgets/list_box.h"
 #include "gui/toolkit/widgets/screen_state.h"
+#include "gui/toolkit/widgets/scroll_view.h"
 #include "tests/unit/widgets_values/fixture.h"
 
 namespace widget_test {
@@ -62,6 +63,14 @@ TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
   // A second SetData keeps the height: the padding is added once.
   list->SetData(MakeOptionList(Numbered(15)));
   EXPECT_EQ(list->GetElement()->GetHeight(), rows + CListBox::kBoxPadding);
+  // The list scrolls, so its rows end before the scroll bar's lane, where the thumb is drawn beneath them;
+  // a list that shows all its rows keeps them full width.
+  CElement *viewport = list->ScrollView()->Viewport();
+  CElement *row = list->Row(0)->GetElement();
+  EXPECT_LE(row->GetAbsoluteX() + row->GetWidth(),
+            viewport->GetAbsoluteX() + viewport->GetWidth() - CScrollView::kThumbInset);
+  CListBox *shortList = MakeList(page, Numbered(3));
+  EXPECT_EQ(shortList->Row(0)->GetElement()->GetWidth(), shortList->RowsElement()->GetWidth() - CListBox::kRowInset);
 }
 
 TEST_F(Lists, PlusAndMinusStepWithWrapAroundAndReport) {
