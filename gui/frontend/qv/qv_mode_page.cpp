@@ -273,7 +273,8 @@ constexpr Attr TopAligned() {
 #define VORN_QV_PANEL_BUTTON(key, x, y, width, height)                                                     \
   Item(key, X(x), Y(y), Width(width), Height(height), FontSize(theme::kFontSmall), TextColor(theme::Text), \
        FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Accent), Fill(theme::SurfaceRaised), \
-       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), ShowFill(true), Align(1), Focusable(true))
+       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), ShowFill(true), Align(1),             \
+       Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1), Focusable(true))
 // A column: a panel of the surface colour.
 #define VORN_QV_COLUMN(key, x, width) \
   Item(key, X(x), Y(kColumnTop), Width(width), Height(kColumnH), Fill(theme::Surface), ShowFill(true))
@@ -332,9 +333,11 @@ constexpr auto kQvAttributes = AttributeTable(
     Item(kQvKeyPortList, Width(kStatusW - 2 * kInset), Height(8 * kLineH), Layout(7, 0)),
     VORN_QV_LINE(kQvKeyPortLine, kStatusW - 2 * kInset - kListLane, kLineH, theme::Text),
     VORN_QV_GROUP(kQvKeyKrtpGroup, 440, kStatusW, 190), VORN_QV_TITLE(kQvKeyKrtpTitle, kStatusW - 2 * kInset),
+    // The drop-down keeps its box's fill in every look: the focus shows in its text and border.
     Item(kQvKeyKrtpDropDown, Width(kStatusW - 2 * kInset), Height(32), FontSize(theme::kFontSmall),
-         TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), Fill(theme::SurfaceRaised),
-         FocusedFill(theme::Accent), Border(theme::Border), FocusedBorder(theme::Accent), Focusable(true)),
+         TextColor(theme::Text), FocusedTextColor(theme::Accent), Fill(theme::SurfaceRaised),
+         BoxFill(theme::SurfaceRaised), Border(theme::Border), FocusedBorder(theme::Accent), LabelX(theme::Space(2)),
+         Focusable(true)),
     VORN_QV_LINE(kQvKeyKrtpStatus, kStatusW - 2 * kInset, 40, theme::TextMuted),
     // Fan column.
     VORN_QV_COLUMN(kQvKeyFanColumn, kFanX, kFanW),
