@@ -177,10 +177,27 @@ void PPPOETerminate(PPPOE_SERVICE *service) {
   ForgetBytes(&config->ACCookie, &config->ACCookieLength);
 }
 
-// Keeps a copy of `value` in `*kept`, or checks it against the copy kept from an earlier offer.
-bool KeepOrMatch(UINT8 **kept, UINT32 *keptLength, const UINT8 *value, UINT16 length, const CHAR8 *what) {
+// A tag value from the wire as text for a trace: it has no terminator, so it is copied by its length, cut to
+// what a trace line holds, and anything unprintable shows as '.'.
+void TraceTagText(const CHAR8 *format, const UINT8 *value, UINTN length) {
+  constexpr UINTN kMaxTraceText = 64;
+  CHAR8 text[kMaxTraceText + 1];
+  const UINTN count = value == nullptr ? 0 : (length < kMaxTraceText ? length : kMaxTraceText);
+  for (UINTN i = 0; i < count; ++i) text[i] = value[i] >= 0x20 && value[i] < 0x7F ? static_cast<CHAR8>(value[i]) : '.';
+  text[count] = '\0';
+  DebugPrint(kNetTraceLevel, format, text);
+}
+
+// Keeps a copy of `value` in `*kept`, or checks it against the copy kept from an earlier offer. The AC name is
+// also traced, both as kept and as received, when they differ.
+bool KeepOrMatch(UINT8 **kept, UINT32 *keptLength, const UINT8 *value, UINT16 length, const CHAR8 *what,
+                 bool traceNames = false) {
   if (*kept != nullptr) {
     if (*keptLength == length && std::memcmp(*kept, value, length) == 0) return true;
+    if (traceNames) {
+      TraceTagText("ConfigData->ACName is %a\n", *kept, *keptLength);
+      TraceTagText("Received ACName is %a\n", value, length);
+    }
     DebugPrint(kNetTraceLevel, "%a different with earlier record\n", what);
     return false;
   }
@@ -220,7 +237,7 @@ void HandlePado(PPPOE_SERVICE *service, const UINT8 *frame) {
     DebugPrint(kNetTraceLevel, "CheckPassFlag = %x\n", 0);
     return;
   }
-  if (!KeepOrMatch(&config->ACName, &config->ACNameLength, tags.AcName, tags.AcNameLength, "AC Name")) return;
+  if (!KeepOrMatch(&config->ACName, &config->ACNameLength, tags.AcName, tags.AcNameLength, "AC Name", true)) return;
   if (tags.HaveAcCookie &&
       !KeepOrMatch(&config->ACCookie, &config->ACCookieLength, tags.AcCookie, tags.AcCookieLength, "AC Cookie"))
     return;
@@ -236,6 +253,7 @@ void HandlePads(PPPOE_SERVICE *service, const UINT8 *frame) {
   PPPOE_CONFIG *config = service->Config;
   PPPOE_DISCOVERY_TAGS tags;
   ParseDiscoveryTags(frame, config->ServiceName, config->ServiceNameLength, &tags);
+  if (tags.ServiceNameCount != 0) TraceTagText("ServiceName = %a\n", tags.ServiceName, tags.ServiceNameLength);
   if (tags.ServiceNameCount > 1) DebugPrint(kNetTraceLevel, "more than one service name received\n");
   if (tags.HostUniqWrongLength) {
     DebugPrint(kNetTraceLevel, "Host-Uniq tag has wrong length: %d\n", tags.HostUniqLength);
@@ -388,23 +406,27 @@ UINT8 *RebuildFrame(const EFI_MANAGED_NETWORK_RECEIVE_DATA &rx, UINTN *frameLeng
   return frame;
 }
 
+bool IsPppoeFrame(const EFI_MANAGED_NETWORK_RECEIVE_DATA *rx) {
+  return rx != nullptr && (rx->ProtocolType == kEtherTypeDiscovery || rx->ProtocolType == kEtherTypeSession);
+}
+
 void Receive_PPPOE_Frame(EFI_STATUS status, PPPOE_SERVICE *service) {
-  DebugPrint(kNetTraceLevel, "PPPOE Input Frame\n");
   PPPOE_RECEIVE_CONTEXT *context = service->ReceiveContext;
+  EFI_MANAGED_NETWORK_RECEIVE_DATA *rx = context->Token.Packet.RxData;
+  // The session stage's open filter also lets the session's IPv4 through: those frames are not ours and leave
+  // no trace, or a download would fill the log.
+  const bool pppoe = IsPppoeFrame(rx);
+  if (pppoe || EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "PPPOE Input Frame\n");
   if (status == EFI_ABORTED) {
     DebugPrint(kNetTraceLevel, "Frame Status Fail\n");
     return;
   }
-  EFI_MANAGED_NETWORK_RECEIVE_DATA *rx = context->Token.Packet.RxData;
   if (!EFI_ERROR(status) && rx != nullptr) {
     UINTN frameLength = 0;
-    UINT8 *frame = RebuildFrame(*rx, &frameLength);
+    UINT8 *frame = pppoe ? RebuildFrame(*rx, &frameLength) : nullptr;
     if (frame != nullptr) {
-      const bool pppoe = rx->ProtocolType == kEtherTypeDiscovery || rx->ProtocolType == kEtherTypeSession;
-      if (pppoe) TraceFrame("Receive_PPPOE_Frame", frame);
-      if (!pppoe) {
-        FreePoolAndNull(&frame);  // another protocol's, seen through the session stage's open filter
-      } else if (rx->ProtocolType == kEtherTypeDiscovery) {
+      TraceFrame("Receive_PPPOE_Frame", frame);
+      if (rx->ProtocolType == kEtherTypeDiscovery) {
         FreePoolAndNull(&service->LastDiscoveryFrame);
         service->LastDiscoveryFrame = frame;
         HandleDiscoveryFrame(service, frame, frameLength);
@@ -426,7 +448,8 @@ void Receive_PPPOE_Frame(EFI_STATUS status, PPPOE_SERVICE *service) {
 
 VOID EFIAPI ReceiveNotify(EFI_EVENT, VOID *contextPointer) {
   auto *context = static_cast<PPPOE_RECEIVE_CONTEXT *>(contextPointer);
-  DebugPrint(kNetTraceLevel, "~~PPPOE Frame Received~~\n");
+  if (EFI_ERROR(context->Token.Status) || IsPppoeFrame(context->Token.Packet.RxData))
+    DebugPrint(kNetTraceLevel, "~~PPPOE Frame Received~~\n");
   PPPOE_SERVICE *service = context->Service;
   service->LastReceiveToken = &context->Token;
   const EFI_STATUS status = context->Token.Status;
