@@ -136,6 +136,9 @@ class AccessConcentrator:
             self.mac = bytes.fromhex(address.read().strip().replace(":", ""))
         self.raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
         self.raw.bind((interface, 0))
+        # The PC may send faster than this loop turns; a deep queue and draining it on each turn keep frames.
+        self.raw.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+        self.raw.setblocking(False)
         self.tun = self._open_tun(tun, local, peer)
         self.cookie_key = os.urandom(16)
         self.sessions: dict[int, Session] = {}
@@ -146,7 +149,7 @@ class AccessConcentrator:
 
     @staticmethod
     def _open_tun(name: str, local: str, peer: str) -> int:
-        descriptor = os.open("/dev/net/tun", os.O_RDWR)
+        descriptor = os.open("/dev/net/tun", os.O_RDWR | os.O_NONBLOCK)
         fcntl.ioctl(descriptor, TUNSETIFF, struct.pack("16sH", name.encode(), IFF_TUN | IFF_NO_PI))
         for argv in (["ip", "addr", "add", local, "peer", peer, "dev", name],
                      ["ip", "link", "set", name, "mtu", str(MRU), "up"]):
@@ -157,7 +160,14 @@ class AccessConcentrator:
         print(f"{time.monotonic():.3f} {text}", file=self.log, flush=True)
 
     def send(self, destination: bytes, ether_type: int, payload: bytes) -> None:
-        self.raw.send(destination + self.mac + struct.pack("!H", ether_type) + payload)
+        frame = destination + self.mac + struct.pack("!H", ether_type) + payload
+        for _ in range(50):
+            try:
+                self.raw.send(frame)
+                return
+            except BlockingIOError:  # the socket is non-blocking for the reads: wait for room
+                select.select([], [self.raw], [], 0.1)
+        self.say("a frame to the client was dropped: the wire stayed busy")
 
     def send_discovery(self, destination: bytes, code: int, session_id: int, tags: bytes) -> None:
         self.send(destination, ETH_P_DISCOVERY, struct.pack("!BBHH", 0x11, code, session_id, len(tags)) + tags)
@@ -362,7 +372,10 @@ class AccessConcentrator:
         protocol = struct.unpack_from("!H", ppp)[0] if len(ppp) >= 2 else 0
         if protocol == PPP_IPV4:
             if session.ipcp.opened:
-                os.write(self.tun, ppp[2:])
+                try:
+                    os.write(self.tun, ppp[2:])
+                except OSError as error:  # a packet the kernel refuses is lost, as on any link
+                    self.say(f"IPv4 from the client not taken: {error}")
             return
         if len(ppp) < 6:
             return
@@ -419,12 +432,27 @@ class AccessConcentrator:
         while True:
             readable, _, _ = select.select([self.raw, self.tun], [], [], RESEND_SECONDS / 2)
             if self.raw in readable:
-                frame, address = self.raw.recvfrom(65536)
-                if address[2] != PACKET_OUTGOING:
-                    self.on_frame(frame)
+                self.drain_wire()
             if self.tun in readable:
-                self.on_tun(os.read(self.tun, 65536))
+                self.drain_tun()
             self.resend()
+
+    def drain_wire(self) -> None:
+        while True:
+            try:
+                frame, address = self.raw.recvfrom(65536)
+            except BlockingIOError:
+                return
+            if address[2] != PACKET_OUTGOING:
+                self.on_frame(frame)
+
+    def drain_tun(self) -> None:
+        while True:
+            try:
+                packet = os.read(self.tun, 65536)
+            except BlockingIOError:
+                return
+            self.on_tun(packet)
 
 
 def main() -> int:

@@ -123,8 +123,10 @@ class UpdateServer:
     model: str = "X570-VORN"
     releases: list[Release] = field(default_factory=list)
     pppoe: PppoeAccount | None = None
+    capture: bool = False  # record the tap's frames for a dissector to read back (`malformed_frames`)
     netns: str = field(default_factory=lambda: f"vorn-update-{os.getpid()}-{time.monotonic_ns() % 100000}")
     _processes: list[subprocess.Popen] = field(default_factory=list)
+    _capture: subprocess.Popen | None = None
     _created: bool = False
 
     # --- set-up ----------------------------------------------------------------------------------------------------
@@ -137,6 +139,8 @@ class UpdateServer:
             self._make_namespace()
             self._start_dnsmasq()
             self._start_nginx()
+            if self.capture:
+                self._start_capture()
             if self.pppoe is not None:
                 self._start_concentrator()
         except BaseException:
@@ -236,6 +240,29 @@ class UpdateServer:
                             .encode())
         process.stdin.close()
         self._wait_for(lambda: "ready on" in self.pppoe_log(), "the access concentrator")
+
+    def _start_capture(self) -> None:
+        if shutil.which("dumpcap") is None or shutil.which("tshark") is None:
+            raise ServerError("tshark is missing (tools/deps.sh installs it)")
+        self._capture = self._spawn(["dumpcap", "-q", "-i", TAP, "-w", str(self.work / "tap.pcapng")],
+                                    self.work / "dumpcap.out")
+        self._wait_for(lambda: (self.work / "tap.pcapng").exists(), "dumpcap")
+
+    def malformed_frames(self, source_mac: str = PC_MAC) -> list[str]:
+        """Ends the capture and gives the frames from `source_mac` that the dissector finds malformed or in error,
+        one summary line each."""
+        if self._capture is not None and self._capture.poll() is None:
+            self._capture.send_signal(signal.SIGINT)
+            self._capture.wait(10)
+        result = subprocess.run(["tshark", "-n", "-r", str(self.work / "tap.pcapng"), "-Y",
+                                 f"eth.src == {source_mac} && (_ws.malformed || _ws.expert.severity == error)"],
+                                check=True, capture_output=True, text=True)  # fmt: skip
+        return result.stdout.splitlines()
+
+    def frame_count(self, display_filter: str) -> int:
+        result = subprocess.run(["tshark", "-n", "-r", str(self.work / "tap.pcapng"), "-Y", display_filter],
+                                check=True, capture_output=True, text=True)
+        return len(result.stdout.splitlines())
 
     def _wait_for(self, ready, name: str) -> None:
         deadline = time.monotonic() + START_TIMEOUT

@@ -79,15 +79,21 @@ const UINT8 *OwnMac(const PPPOE_SERVICE *service) {
   return service->SnpMode.CurrentAddress.Addr;
 }
 
-// The session stage takes every EtherType (filter 0) and the receive path keeps only PPPoE's two: a filter of
-// 0x8864 alone would never see the concentrator's PADT, and would lose a request sent right behind the PADS while
-// the filter changes.
+// While the session is negotiated the child takes every EtherType (filter 0) and the receive path keeps only
+// PPPoE's two: a filter of 0x8864 alone would never see the concentrator's PADT, and would lose a request sent
+// right behind the PADS while the filter changes. Once IPv4 runs over the session nothing waits on a PADT any
+// more, and the child narrows to 0x8864: it would otherwise be handed a copy of every IPv4 frame, which the
+// managed network keeps queued for it until it is taken.
 constexpr UINT16 kAnyEtherType = 0;
 
-EFI_STATUS SetMnpStage(PPPOE_SERVICE *service, UINT16 etherType) {
+enum class MnpStage { Discovery, Negotiation, Data };
+
+EFI_STATUS SetMnpStage(PPPOE_SERVICE *service, MnpStage stage) {
   EFI_MANAGED_NETWORK_CONFIG_DATA &config = service->MnpConfig;
   config = {};
-  config.ProtocolTypeFilter = etherType == kEtherTypeSession ? kAnyEtherType : etherType;
+  config.ProtocolTypeFilter = stage == MnpStage::Discovery     ? kEtherTypeDiscovery
+                              : stage == MnpStage::Negotiation ? kAnyEtherType
+                                                               : kEtherTypeSession;
   config.EnableUnicastReceive = TRUE;
   config.EnableBroadcastReceive = TRUE;
   config.FlushQueuesOnReset = TRUE;
@@ -282,7 +288,7 @@ void HandlePads(PPPOE_SERVICE *service, const UINT8 *frame) {
   service->State = PppoeStateSession;
   service->Ppp->Phase = PppPhaseLcp;
   service->Ppp->Started = 1;
-  const EFI_STATUS status = SetMnpStage(service, kEtherTypeSession);
+  const EFI_STATUS status = SetMnpStage(service, MnpStage::Negotiation);
   if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Mnp Configuration Data Fail = %r\n", status);
   service->Ppp->Lcp.State = PppStateReqSent;
 }
@@ -580,7 +586,7 @@ EFI_STATUS EnvironmentInit(PPPOE_CLIENT_PROTOCOL *This, EFI_HANDLE controller, P
   EFI_STATUS status = OpenChildren(service, controller);
   if (EFI_ERROR(status)) return status;
   DebugPrint(kNetTraceLevel, "Include Mnp Configuration Table\n");
-  status = SetMnpStage(service, kEtherTypeDiscovery);
+  status = SetMnpStage(service, MnpStage::Discovery);
   if (EFI_ERROR(status)) {
     DebugPrint(kNetTraceLevel, "Include Mnp Configuration Table Fail = %r\n", status);
     return status;
@@ -879,8 +885,13 @@ EFI_STATUS EFIAPI PppoeSession(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service, 
   if (primaryDns != nullptr) *primaryDns = ppp->Ipcp.PrimaryDns;
   DebugPrint(kNetTraceLevel, "!!PPP Connect IpConfig!!\n");
   status = PublishPppoeData(service);
-  if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Init_MnpConfig = %r\n", status);
-  return status;
+  if (EFI_ERROR(status)) {
+    DebugPrint(kNetTraceLevel, "Init_MnpConfig = %r\n", status);
+    return status;
+  }
+  const EFI_STATUS narrowed = SetMnpStage(service, MnpStage::Data);
+  if (EFI_ERROR(narrowed)) DebugPrint(kNetTraceLevel, "Mnp Configuration Data Fail = %r\n", narrowed);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI PppoeStop(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service) {
@@ -892,7 +903,7 @@ EFI_STATUS EFIAPI PppoeStop(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service) {
     record->Active = 0;
   EFI_STATUS status = EFI_SUCCESS;
   if (service->ManagedNetwork != nullptr) {
-    status = SetMnpStage(service, kEtherTypeDiscovery);
+    status = SetMnpStage(service, MnpStage::Discovery);
     if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Change Discovery Mode = %r\n", status);
   }
   DebugPrint(kNetTraceLevel, "PPPOE Stop\n");

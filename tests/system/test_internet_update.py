@@ -22,7 +22,8 @@ import emulated_pc
 from harness import PC
 from test_passwords import put_variable
 from test_setup_road import _enter_setup, needs_driver
-from update_server import FIXED_ADDRESS, NETMASK, SERVER_ADDRESS, SESSION_CLIENT, PppoeAccount, Release, UpdateServer
+from update_server import (FIXED_ADDRESS, NETMASK, PC_MAC, SERVER_ADDRESS, SESSION_CLIENT, PppoeAccount, Release,
+                           UpdateServer)
 
 pytestmark = [
     pytest.mark.skipif(os.geteuid() != 0, reason="the update server's network namespace needs root"),
@@ -319,7 +320,7 @@ def test_pppoe_refuses_a_wrong_password_then_updates_over_the_session(online_pc,
     releases = [Release(4301, "12/06/2021", new_image)]
     password = "s3cr3tPass"
     account = PppoeAccount("vornuser", password, auth="chap")
-    with UpdateServer(tmp_path / "server", MODEL, releases, pppoe=account) as server:
+    with UpdateServer(tmp_path / "server", MODEL, releases, pppoe=account, capture=True) as server:
         pc = online_pc(server, _stack_on)
         volume_before = pc.drives.flash.read_bytes()[OUR_VOLUME]
         _choose_internet(pc)
@@ -356,6 +357,30 @@ def test_pppoe_refuses_a_wrong_password_then_updates_over_the_session(online_pc,
         pc.wait_for_line(r"update: flash done", timeout=600)
         pc.wait_for_line(r"VornBootManager: ", timeout=300)
         assert pc.drives.flash.read_bytes()[OUR_VOLUME] == new_image[512:]
+        # A real dissector reads every frame the PC sent, discovery, PPP and the IPv4 inside, without complaint.
+        assert server.malformed_frames() == []
+        assert server.frame_count(f"eth.src == {PC_MAC} && pppoe.code == 0x09") >= 2, "no PADI was seen"
+        assert server.frame_count(f"eth.src == {PC_MAC} && chap.code == 2") >= 2
+        assert server.frame_count(f"eth.src == {PC_MAC} && pppoes && tcp") > 0
         for secret in (password, "wrongpass"):
             assert not _holds_secret(pc.debug.lines, secret.lower()), "a password reached the debug log"
             assert not _holds_secret(server.pppoe_log().splitlines(), secret.lower()), "the concentrator logged it"
+
+
+@pytest.mark.screens
+def test_pppoe_with_pap_reaches_the_server_and_an_up_to_date_board_keeps_the_session(online_pc, screens, tmp_path):
+    releases = [Release(4204, "11/30/2018", b"\0" * 4096)]
+    account = PppoeAccount("vornuser", "papPass77", auth="pap")
+    with UpdateServer(tmp_path / "server", MODEL, releases, pppoe=account) as server:
+        pc = online_pc(server, _stack_on)
+        _choose_internet(pc)
+        _connect_by_pppoe(pc, "vornuser", "papPass77")
+        pc.wait_for_line(r"internet: link up, type 2", timeout=NET_TIMEOUT)
+        assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "4"
+        pc.wait_idle()
+        screens.save(pc, "internet-pppoe-up-to-date")
+        log = server.pppoe_log()
+        assert "PAP: accepted" in log and "IPCP opened" in log
+        assert "ends" not in log and "PADT" not in log, "the session was ended though the board is up to date"
+        assert [line.split()[0] for line in server.access_log()] == [SESSION_CLIENT]
+        assert not _holds_secret(pc.debug.lines, "pappass77"), "the password reached the debug log"

@@ -210,6 +210,8 @@ TEST_F(Pppoe, PapSessionFromDiscoveryToPublishedRecord) {
   ASSERT_EQ(Discover(), EFI_SUCCESS);
   ASSERT_EQ(Session(), EFI_SUCCESS);
   EXPECT_TRUE(log_.Contains("ServiceName = BIOS\n")) << log_.Text();
+  // With IPv4 running over the session the child takes session frames only, not a copy of every IPv4 frame.
+  EXPECT_EQ(service_->MnpConfig.ProtocolTypeFilter, 0x8864);
   EXPECT_TRUE(SameIp(address_, Ip(10, 0, 0, 5)));
   EXPECT_TRUE(SameIp(dns_, Ip(10, 0, 0, 1)));
 
