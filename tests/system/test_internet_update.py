@@ -381,6 +381,15 @@ def test_pppoe_with_pap_reaches_the_server_and_an_up_to_date_board_keeps_the_ses
         screens.save(pc, "internet-pppoe-up-to-date")
         log = server.pppoe_log()
         assert "PAP: accepted" in log and "IPCP opened" in log
+
+        # The link stays up: the Internet button fetches the index again at once, over the same session.
+        pc.send_key("ret")  # OK: back to the utility page
+        pc.wait_idle()
+        pc.click(*UTILITY_INTERNET)
+        assert pc.wait_for_line(r"internet: (newest|link up)", timeout=NET_TIMEOUT).group(1) == "newest"
+        assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "4"
+        log = server.pppoe_log()
+        assert log.count("IPCP opened") == 1
         assert "ends" not in log and "PADT" not in log, "the session was ended though the board is up to date"
-        assert [line.split()[0] for line in server.access_log()] == [SESSION_CLIENT]
+        assert [line.split()[0] for line in server.access_log()] == [SESSION_CLIENT] * 2
         assert not _holds_secret(pc.debug.lines, "pappass77"), "the password reached the debug log"
