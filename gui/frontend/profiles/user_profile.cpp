@@ -365,43 +365,81 @@ bool ControlHeld() {
   return (shift & EFI_SHIFT_STATE_VALID) != 0 && (shift & (EFI_LEFT_CONTROL_PRESSED | EFI_RIGHT_CONTROL_PRESSED)) != 0;
 }
 
+// Gives an open file another name in its folder.
+EFI_STATUS RenameOpenFile(EFI_FILE_PROTOCOL *file, const CHAR16 *name) {
+  const UINTN nameBytes = (StrLen(name) + 1) * sizeof(CHAR16);
+  UINTN infoSize = 0;
+  const EFI_STATUS probe = file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, nullptr);
+  if (probe != EFI_BUFFER_TOO_SMALL) return EFI_DEVICE_ERROR;
+  PoolBuffer info = PoolBuffer::Allocate(infoSize + nameBytes);
+  UINT8 *raw = info.Data();
+  if (raw == nullptr) return EFI_OUT_OF_RESOURCES;
+  if (EFI_ERROR(file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, raw))) return EFI_DEVICE_ERROR;
+  std::memcpy(raw + offsetof(EFI_FILE_INFO, FileName), name, nameBytes);
+  const UINT64 recordSize = sizeof(EFI_FILE_INFO) + nameBytes;
+  std::memcpy(raw + offsetof(EFI_FILE_INFO, Size), &recordSize, sizeof(recordSize));
+  return file->SetInfo(file, &gEfiFileInfoGuid, static_cast<UINTN>(recordSize), raw);
+}
+
+// Renames the file at path; the handle is closed either way.
+EFI_STATUS RenameFileAt(const CHAR16 *path, const CHAR16 *name) {
+  EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE);
+  if (file == nullptr) return EFI_NOT_FOUND;
+  const EFI_STATUS status = RenameOpenFile(file, name);
+  file->Close(file);
+  return status;
+}
+
+// Deletes the file at path when it is there.
+void DeleteFileAt(const CHAR16 *path) {
+  if (EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE)) {
+    file->Delete(file);
+  }
+}
+
 // Writes the bytes as the file at path, replacing an older one only once the new one is whole: a full, read-only
-// or removed drive leaves the old file. EFI_ACCESS_DENIED when the file cannot be made at all.
+// or removed drive leaves the old file. A FAT folder cannot rename over a file, so the old file steps aside under
+// a backup name first and comes back when the new one cannot take its name; it goes only once the new file holds
+// the name. EFI_ACCESS_DENIED when the file cannot be made at all.
 EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes, UINTN size) {
+  constexpr UINTN kSuffixChars = 4;  // ".TMP", ".OLD"
+  if (StrLen(path) + kSuffixChars >= kPathChars || StrLen(name) + kSuffixChars >= kPathChars) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
   CHAR16 staging[kPathChars] = {};
-  if (StrLen(path) + 5 >= kPathChars) return EFI_BAD_BUFFER_SIZE;
+  CHAR16 backup[kPathChars] = {};
+  CHAR16 backupName[kPathChars] = {};
   SPrintBounded(staging, kPathChars, u"%s.TMP", path);
+  SPrintBounded(backup, kPathChars, u"%s.OLD", path);
+  SPrintBounded(backupName, kPathChars, u"%s.OLD", name);
   constexpr UINT64 kCreate = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
-  if (EFI_FILE_PROTOCOL *stale = OpenVolumeFile(&gFileSystemList, staging, kCreate)) stale->Delete(stale);
+  DeleteFileAt(staging);
   EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, staging, kCreate);
   if (file == nullptr) return EFI_ACCESS_DENIED;
   if (WriteWholeFile(file, bytes, size) != size || EFI_ERROR(file->Flush(file))) {
     file->Delete(file);
     return EFI_DEVICE_ERROR;
   }
-  // The old file goes, and the new one takes its name.
-  if (EFI_FILE_PROTOCOL *old = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE)) {
-    if (EFI_ERROR(old->Delete(old))) {
+  // The old file steps aside; a backup left by an earlier interrupted save is only a copy of it.
+  bool oldMoved = false;
+  if (EFI_FILE_PROTOCOL *old = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ)) {
+    old->Close(old);
+    DeleteFileAt(backup);
+    if (EFI_ERROR(RenameFileAt(path, backupName))) {
       file->Delete(file);
       return EFI_DEVICE_ERROR;
     }
+    oldMoved = true;
   }
-  const UINTN nameBytes = (StrLen(name) + 1) * sizeof(CHAR16);
-  UINTN infoSize = 0;
-  EFI_STATUS status = file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, nullptr);
-  PoolBuffer info = PoolBuffer::Allocate(infoSize + nameBytes);
-  UINT8 *raw = info.Data();
-  if (status != EFI_BUFFER_TOO_SMALL || raw == nullptr ||
-      EFI_ERROR(file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, raw))) {
-    file->Close(file);
+  const EFI_STATUS renamed = RenameOpenFile(file, name);
+  if (EFI_ERROR(renamed)) {
+    file->Delete(file);
+    if (oldMoved) RenameFileAt(backup, name);
     return EFI_DEVICE_ERROR;
   }
-  auto *record = reinterpret_cast<EFI_FILE_INFO *>(raw);
-  std::memcpy(raw + offsetof(EFI_FILE_INFO, FileName), name, nameBytes);
-  record->Size = sizeof(EFI_FILE_INFO) + nameBytes;
-  status = file->SetInfo(file, &gEfiFileInfoGuid, record->Size, record);
   file->Close(file);
-  return EFI_ERROR(status) ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+  if (oldMoved) DeleteFileAt(backup);
+  return EFI_SUCCESS;
 }
 
 void ShowSaved(const CHAR16 *path) {
@@ -433,6 +471,7 @@ void OpenUserProfilePage() {
   if (BuildUserProfilePage() == nullptr) return;
   SetIdentityLines();
   FillProfileFolderList();
+  DebugPrint(0, "profile: page shown on %s\n", gProfile.Path);
 }
 
 ITEM_NODE *BuildUserProfilePage() {
@@ -479,8 +518,11 @@ void FillProfileFolderList() {
   ReleaseFolderLines();
   gProfile.FolderLines = lines;
   gProfile.FolderLineCount = made;
+  DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(made));
   if (!shown) return;
   CreateNodeWidgets(folder);
+  // A new widget has no rows until the binding asks the list for its options.
+  RaiseNodeState(folder, kNodeStateEditData);
   SetPathLine();
   if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
     RefreshNodeStrings(path);
@@ -645,6 +687,7 @@ void LeaveUserProfile(ITEM_DESCRIPTOR *, void *) {
   FreePoolAndNull(&text);
   if (answer == kAnswerYes) {
     // The page's loop ends; the launcher shows the page that was there before.
+    DebugPrint(0, "profile: page left\n");
     CGuiManager::Instance().modalEnd = true;
     return;
   }

@@ -207,7 +207,7 @@ void LockInput() {
 // After a successful flash the system always resets: a timer in 5 s, the message's close, or the last resort.
 [[noreturn]] void ResetAfterFlash() {
   EFI_EVENT timer = nullptr;
-  if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ColdResetNotify, nullptr, &timer))) {
+  if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, ColdResetNotify, nullptr, &timer))) {
     gBS->SetTimer(timer, TimerRelative, kResetDelay100ns);
   }
   LockInput();

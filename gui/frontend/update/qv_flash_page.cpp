@@ -491,6 +491,8 @@ void FillQvFlashLists() {
   gQv.FolderLineCount = made;
   if (!shown) return;
   CreateNodeWidgets(folder);
+  // A new widget has no rows until the binding asks the list for its options.
+  RaiseNodeState(folder, kNodeStateEditData);
   SetPathLine();
   RefreshRow(kQvRowPath);
   ShowItemTree(gQv.PageRoot, NodeDescriptor(folder));

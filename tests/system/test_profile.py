@@ -1,0 +1,116 @@
+"""User profiles on the emulated PC: the Tools tab's "Profiles" page opens the user profile page; F2 saves the
+settings to the USB stick as a profile file, a changed setting is saved and stored, and loading the profile brings
+the settings back: after F10 the stored "Setup" is the profile's again. A damaged profile on the stick is refused
+with its message and changes nothing.
+"""
+
+import subprocess
+import uuid
+
+import emulated_pc
+import pytest
+from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
+
+SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
+SETUP_SIZE = 451
+PROFILE_HEADER_SIZE = 24
+PROFILE_MAGIC = b"VPRF"
+TOOLS_TAB = (640, 84)
+RESET = r"POST flow: waiting (\d+) x 100 ms"
+# The stick's root as the folder list shows it: its folder, then the profiles in the order they were made.
+ROOT_ENTRY_DAMAGED = 1
+ROOT_ENTRY_SAVED = 2
+
+
+def _put_file(drive, name, data, scratch):
+    source = scratch / name
+    source.write_bytes(data)
+    subprocess.run(["mcopy", "-o", "-i", emulated_pc.fat_target(drive), str(source), "::/" + name], check=True,
+                   capture_output=True, env=emulated_pc._mtools_env())
+
+
+def _press(pc, *keys):
+    """Keys one at a time, each followed by the driver's word that it settled (keys during a repaint are lost)."""
+    for key in keys:
+        pc.send_key(key)
+        pc.wait_idle()
+
+
+def _press_for_line(pc, key, pattern):
+    """A key whose handling writes a line before the driver settles: the line, then the settling."""
+    pc.send_key(key)
+    found = pc.wait_for_line(pattern)
+    pc.wait_idle()
+    return found
+
+
+def _open_profile_page(pc):
+    """From the first page: the Tools tab, its "Profiles" row, and the page's "VORN User Profile" action."""
+    pc.click(*TOOLS_TAB)
+    pc.wait_idle()
+    _press(pc, "ret", "down", "down")  # "Profiles", the tab's first row; past "Profile Slot" and "Profile Name"
+    _press_for_line(pc, "ret", r"profile: page shown on fs\d+:\\")
+
+
+def _load(pc, entry):
+    """Enter on the folder list's entry, Yes to the question; the serializer's answer and its message's Ok."""
+    _press(pc, "right")  # from the drive list to the folder list
+    _press(pc, *["down"] * entry, "ret")
+    return int(_press_for_line(pc, "ret", r"profile: load of \d+ bytes: (-?\d+)").group(1))
+
+
+def _leave_and_save(pc):
+    _press(pc, "esc")
+    _press_for_line(pc, "ret", r"profile: page left")  # the exit question: Yes
+    _press(pc, "esc")  # from the Profiles page back to the tab
+    _press(pc, "f10")
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(RESET)
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_nothing(make_pc, screens, tmp_path):
+    pc = make_pc()
+    damaged = PROFILE_MAGIC + bytes(PROFILE_HEADER_SIZE + SETUP_SIZE - len(PROFILE_MAGIC))
+    _put_file(pc.drives.usb, "bad.CMO", damaged, tmp_path)
+    pc.start()
+
+    # The first run: the profile of the settings as they are, then one setting changed and saved.
+    _enter_setup(pc)
+    pc.wait_idle()
+    _open_profile_page(pc)
+    screens.save(pc, "user-profile-page")
+    _press(pc, "f2", "a")
+    assert _press_for_line(pc, "ret", r"profile: save of (\d+) bytes: (\S+)").groups() == (
+        str(PROFILE_HEADER_SIZE + SETUP_SIZE), "Success")
+    screens.save(pc, "user-profile-saved")
+    _press(pc, "ret")  # the message's Ok
+    profile = pc.read_file("usb", "a.CMO")
+    assert profile[:4] == PROFILE_MAGIC and len(profile) == PROFILE_HEADER_SIZE + SETUP_SIZE
+    saved_settings = profile[PROFILE_HEADER_SIZE:]
+
+    _press(pc, "esc")
+    _press_for_line(pc, "ret", r"profile: page left")
+    # "Profile Slot", the Profiles page's first row: its choices open on the current one; the next one is taken.
+    _press(pc, "ret", "down", "ret")
+    _press(pc, "esc", "f10")
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(RESET)
+    changed = pc.variable(*SETUP)
+    assert changed is not None and changed.data != saved_settings, "the setting was not changed"
+
+    # The second run: the damaged profile is refused and loads nothing; the saved one brings the settings back.
+    _enter_setup(pc)
+    pc.wait_idle()
+    _open_profile_page(pc)
+    assert _load(pc, ROOT_ENTRY_DAMAGED) == -1
+    screens.save(pc, "user-profile-damaged")
+    _press(pc, "ret")
+    assert pc.read_file("usb", "bad.CMO") == damaged and pc.read_file("usb", "a.CMO") == profile
+    assert _load(pc, ROOT_ENTRY_SAVED) == 0
+    _press(pc, "ret")
+    _leave_and_save(pc)
+    restored = pc.variable(*SETUP)
+    assert restored is not None and restored.data == saved_settings, "the profile did not bring the settings back"
