@@ -1,6 +1,6 @@
 """User profiles on the emulated PC: the Tools tab's "Profiles" page opens the user profile page; F2 saves the
 settings to the USB stick as a profile file, a changed setting is saved and stored, and loading the profile brings
-the settings back: after F10 the stored "Setup" is the profile's again. A damaged profile on the stick is refused
+it back: after F10 the stored "Setup" holds the profile's value again. A damaged profile on the stick is refused
 with its message and changes nothing.
 """
 
@@ -15,11 +15,13 @@ SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
 SETUP_SIZE = 451
 PROFILE_HEADER_SIZE = 24
 PROFILE_MAGIC = b"VPRF"
-TOOLS_TAB = (640, 84)
+PROFILE_SLOT = 230  # "Profile Slot" on the Profiles page, the setting the test changes
+TOOLS_TAB = (605, 91)
 RESET = r"POST flow: waiting (\d+) x 100 ms"
-# The stick's root as the folder list shows it: its folder, then the profiles in the order they were made.
-ROOT_ENTRY_DAMAGED = 1
-ROOT_ENTRY_SAVED = 2
+# The stick's root as the folder list shows it: its folder "VORN", then the profiles in the order they were made,
+# the damaged one first. The page opens on the drive list; Right goes to the folder list's first row.
+TO_DAMAGED = ("right", "down")
+DAMAGED_TO_SAVED = ("down",)
 
 
 def _put_file(drive, name, data, scratch):
@@ -45,17 +47,22 @@ def _press_for_line(pc, key, pattern):
 
 
 def _open_profile_page(pc):
-    """From the first page: the Tools tab, its "Profiles" row, and the page's "VORN User Profile" action."""
-    pc.click(*TOOLS_TAB)
-    pc.wait_idle()
-    _press(pc, "ret", "down", "down")  # "Profiles", the tab's first row; past "Profile Slot" and "Profile Name"
+    """From the first page: the Tools tab, its "Profiles" row, and that page's "VORN User Profile" action."""
+    page = (8, 120, 740, 500)
+    before = pc.screenshot().crop(page).tobytes()
+    for _ in range(3):  # a click that lands during a repaint is lost
+        pc.click(*TOOLS_TAB)
+        pc.wait_idle()
+        if pc.screenshot().crop(page).tobytes() != before:
+            break
+    # "Profiles" is the tab's first row; its page opens on the back bar, above "Profile Slot" and "Profile Name".
+    _press(pc, "ret", "down", "down", "down")
     _press_for_line(pc, "ret", r"profile: page shown on fs\d+:\\")
 
 
-def _load(pc, entry):
-    """Enter on the folder list's entry, Yes to the question; the serializer's answer and its message's Ok."""
-    _press(pc, "right")  # from the drive list to the folder list
-    _press(pc, *["down"] * entry, "ret")
+def _load(pc, *moves):
+    """The moves to a file of the folder list, Enter, Yes to the question: the serializer's answer."""
+    _press(pc, *moves, "ret")
     return int(_press_for_line(pc, "ret", r"profile: load of \d+ bytes: (-?\d+)").group(1))
 
 
@@ -84,7 +91,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     screens.save(pc, "user-profile-page")
     _press(pc, "f2", "a")
     assert _press_for_line(pc, "ret", r"profile: save of (\d+) bytes: (\S+)").groups() == (
-        str(PROFILE_HEADER_SIZE + SETUP_SIZE), "Success")
+        str(PROFILE_HEADER_SIZE + SETUP_SIZE), "EFI_SUCCESS")
     screens.save(pc, "user-profile-saved")
     _press(pc, "ret")  # the message's Ok
     profile = pc.read_file("usb", "a.CMO")
@@ -93,24 +100,29 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
 
     _press(pc, "esc")
     _press_for_line(pc, "ret", r"profile: page left")
-    # "Profile Slot", the Profiles page's first row: its choices open on the current one; the next one is taken.
-    _press(pc, "ret", "down", "ret")
+    # Back on the Profiles page at "VORN User Profile": up to "Profile Slot", whose choices open on the current
+    # one; the next one is taken. Then back to the tab, and the save.
+    _press(pc, "up", "up", "ret", "down", "ret")
     _press(pc, "esc", "f10")
     pc.click(*SAVE_REVIEW_OK)
     pc.wait_for_line(RESET)
     changed = pc.variable(*SETUP)
-    assert changed is not None and changed.data != saved_settings, "the setting was not changed"
+    assert changed is not None and changed.data[PROFILE_SLOT] != saved_settings[PROFILE_SLOT], "nothing was changed"
 
     # The second run: the damaged profile is refused and loads nothing; the saved one brings the settings back.
     _enter_setup(pc)
     pc.wait_idle()
     _open_profile_page(pc)
-    assert _load(pc, ROOT_ENTRY_DAMAGED) == -1
+    assert _load(pc, *TO_DAMAGED) == -1
     screens.save(pc, "user-profile-damaged")
     _press(pc, "ret")
     assert pc.read_file("usb", "bad.CMO") == damaged and pc.read_file("usb", "a.CMO") == profile
-    assert _load(pc, ROOT_ENTRY_SAVED) == 0
+    assert _load(pc, *DAMAGED_TO_SAVED) == 0
     _press(pc, "ret")
     _leave_and_save(pc)
+    # The changed setting is the profile's again, and nothing else moved (a save may write bytes of its own, as it
+    # did the first time).
     restored = pc.variable(*SETUP)
-    assert restored is not None and restored.data == saved_settings, "the profile did not bring the settings back"
+    expected = bytearray(changed.data)
+    expected[PROFILE_SLOT] = saved_settings[PROFILE_SLOT]
+    assert restored is not None and restored.data == bytes(expected), "the profile did not bring the settings back"

@@ -13,6 +13,7 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
+#include "gui/frontend/files/folder_lines.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
@@ -87,8 +88,7 @@ constexpr UINT32 kKindPageRoot = 0x41007;
 struct PROFILE_PAGE_STATE {
   ITEM_NODE *Root;
   CHAR16 *Path;  // kPathChars characters, ending in '\' while it names a folder
-  CHAR16 **FolderLines;
-  UINTN FolderLineCount;
+  FOLDER_LINES Folder;
 };
 PROFILE_PAGE_STATE gProfile = {};
 
@@ -305,12 +305,6 @@ void SetIdentityLines() {
   FreePoolAndNull(&date);
 }
 
-void ReleaseFolderLines() {
-  for (UINTN i = 0; i < gProfile.FolderLineCount; ++i) FreePoolAndNull(&gProfile.FolderLines[i]);
-  FreePoolAndNull(&gProfile.FolderLines);
-  gProfile.FolderLineCount = 0;
-}
-
 void ForgetListRows(ITEM_NODE *node) {
   auto *list = NodeData<LIST_ITEM_DATA>(node);
   if (list == nullptr) return;
@@ -318,31 +312,9 @@ void ForgetListRows(ITEM_NODE *node) {
   list->Count = 0;
 }
 
-void FormatEntryLine(CHAR16 *line, const DIRECTORY_LISTING &listing, UINTN i) {
-  const EFI_TIME &t = listing.Times[i];
-  CHAR16 when[kLineChars] = {};
-  SPrintBounded(when, kLineChars, u"%02d/%02d/%d %02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute);
-  if (listing.DirectoryFlags[i] != 0) {
-    SPrintBounded(line, kLineChars, u"%s          %s        %s", when, u"<DIR>", listing.Names[i]);
-  } else {
-    SPrintBounded(line, kLineChars, u"%s     %10d        %s", when, static_cast<UINT32>(listing.FileSizes[i]),
-                  listing.Names[i]);
-  }
-}
-
 // The path of a name under the current folder, when it fits.
 bool JoinPath(CHAR16 *out, const CHAR16 *name, const CHAR16 *suffix) {
-  const UINTN wanted = StrLen(gProfile.Path) + StrLen(name) + StrLen(suffix);
-  if (wanted >= kPathChars) return false;
-  SPrintBounded(out, kPathChars, u"%s%s%s", gProfile.Path, name, suffix);
-  return true;
-}
-
-void GoUp() {
-  UINTN length = StrLen(gProfile.Path);
-  if (length > 0 && gProfile.Path[length - 1] == u'\\') --length;
-  while (length > 0 && gProfile.Path[length - 1] != u'\\') --length;
-  if (length > 0) gProfile.Path[length] = 0;
+  return JoinFolderPath(out, kPathChars, gProfile.Path, name, suffix);
 }
 
 // A typed name is a file name: no folder separators, nothing that walks out of the folder.
@@ -498,36 +470,26 @@ ITEM_NODE *BuildUserProfilePage() {
 void FillProfileFolderList() {
   DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gProfile.Path, u".CMO", u".cmo");
   if (listing == nullptr) return;
-  const UINTN count = listing->Count < kMaxListRows ? listing->Count : kMaxListRows;
-  auto **lines = static_cast<CHAR16 **>(EfiLibAllocateZeroPool(sizeof(CHAR16 *) * (count + 1)));
-  if (lines == nullptr) {
-    FreeDirectoryListing(listing);
-    return;
-  }
-  UINTN made = 0;
-  for (; made < count; ++made) {
-    lines[made] = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kLineChars * sizeof(CHAR16)));
-    if (lines[made] == nullptr) break;
-    FormatEntryLine(lines[made], *listing, made);
-  }
+  FOLDER_LINES lines = MakeFolderLines(*listing, kMaxListRows, kLineChars);
   FreeDirectoryListing(listing);
+  if (lines.Lines == nullptr) return;
+  DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(lines.Count));
+  // The list keeps its widget, with its place in the focus chain: the binding hands it the new rows (a copy), and
+  // only then do the old ones go.
+  FOLDER_LINES old = gProfile.Folder;
+  gProfile.Folder = lines;
   ITEM_NODE *folder = FindNodeByRowId(gProfile.Root, kProfileRowFolderList);
-  const bool shown = folder != nullptr && NodeHasWidget(folder);
-  if (shown) DetachItemWidgets(folder);
-  ForgetListRows(folder);
-  ReleaseFolderLines();
-  gProfile.FolderLines = lines;
-  gProfile.FolderLineCount = made;
-  DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(made));
-  if (!shown) return;
-  CreateNodeWidgets(folder);
-  // A new widget has no rows until the binding asks the list for its options.
-  RaiseNodeState(folder, kNodeStateEditData);
-  SetPathLine();
-  if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
-    RefreshNodeStrings(path);
+  if (folder != nullptr && NodeHasWidget(folder)) {
+    RaiseNodeState(folder, kNodeStateEditData);
+    SetPathLine();
+    if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
+      RefreshNodeStrings(path);
+    }
+    ShowItemTree(gProfile.Root, NodeDescriptor(folder));
+  } else {
+    ForgetListRows(folder);  // the list asks for the new rows when its widget is made
   }
-  ShowItemTree(gProfile.Root, NodeDescriptor(folder));
+  ReleaseFolderLines(&old);
 }
 
 void OnProfileDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
@@ -554,8 +516,8 @@ void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {
   if (value == kListAsksOptions) {
     auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
     if (list == nullptr) return;
-    list->Count = static_cast<UINT16>(gProfile.FolderLineCount);
-    list->Strings = gProfile.FolderLines;
+    list->Count = static_cast<UINT16>(gProfile.Folder.Count);
+    list->Strings = gProfile.Folder.Lines;
     return;
   }
   if (value == kListEscape) {
@@ -563,6 +525,10 @@ void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {
     return;
   }
   LoadProfileEntry(value);
+  // The question and its message leave the focus on the row that was chosen, not on the drive list.
+  if (ITEM_NODE *folder = FindNodeByRowId(gProfile.Root, kProfileRowFolderList); folder != nullptr) {
+    ShowItemTree(gProfile.Root, NodeDescriptor(folder));
+  }
 }
 
 EFI_STATUS LoadProfileEntry(UINT64 entry) {
@@ -577,7 +543,7 @@ EFI_STATUS LoadProfileEntry(UINT64 entry) {
   FreeDirectoryListing(listing);
   if (!fits) return EFI_SUCCESS;
   if (up) {
-    GoUp();
+    GoUpOneFolder(gProfile.Path);
     FillProfileFolderList();
     return EFI_SUCCESS;
   }
@@ -715,7 +681,7 @@ void ReleaseUserProfilePage() {
     ForgetListRows(FindNodeByRowId(gProfile.Root, kProfileRowDriveList));
     ReleasePopupTree(&gProfile.Root);
   }
-  ReleaseFolderLines();
+  ReleaseFolderLines(&gProfile.Folder);
   FreePoolAndNull(&gProfile.Path);
   gProfile = PROFILE_PAGE_STATE{};
 }
