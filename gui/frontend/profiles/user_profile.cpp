@@ -84,6 +84,8 @@ constexpr UINTN kNameChars = 20;
 constexpr UINTN kMaxListRows = 0xFFFF;
 constexpr UINTN kMessageChars = kPathChars + 40;
 constexpr UINT32 kKindPageRoot = 0x41007;
+// A button's text sits in the middle of its height, not at its top.
+constexpr UINT32 kAttrLabelVerticalAlignment = 328;
 
 struct PROFILE_PAGE_STATE {
   ITEM_NODE *Root;
@@ -240,7 +242,8 @@ constexpr auto kTable = AttributeTable(
          FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
          HoveredTextColor(theme::Text), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
          HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-         HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)));
+         HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1),
+         Attribute(kAttrLabelVerticalAlignment, 1)));
 #undef VORN_PROFILE_LIST_LOOK
 
 UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {

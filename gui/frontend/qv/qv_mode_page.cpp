@@ -272,10 +272,11 @@ constexpr Attr TopAligned() {
        FocusedFill(theme::Accent), HoveredFill(theme::SurfaceRaised), Attribute(ATTR_REPORT_POINTER, 1), Align(1), \
        Focusable(true))
 // A panel button: a raised field with the accent when focused.
-#define VORN_QV_PANEL_BUTTON(key, x, y, width, height)                                                     \
-  Item(key, X(x), Y(y), Width(width), Height(height), FontSize(theme::kFontSmall), TextColor(theme::Text), \
-       FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Accent), Fill(theme::SurfaceRaised), \
-       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), ShowFill(true), Align(1), Focusable(true))
+#define VORN_QV_PANEL_BUTTON(key, x, y, width, height)                                                          \
+  Item(key, X(x), Y(y), Width(width), Height(height), FontSize(theme::kFontSmall), TextColor(theme::Text),      \
+       FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Accent), Fill(theme::SurfaceRaised),      \
+       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), ShowFill(true), Align(1), Focusable(true), \
+       Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
 // A column: a panel of the surface colour.
 #define VORN_QV_COLUMN(key, x, width) \
   Item(key, X(x), Y(kColumnTop), Width(width), Height(kColumnH), Fill(theme::Surface), ShowFill(true))
@@ -360,7 +361,7 @@ constexpr auto kQvAttributes = AttributeTable(
          Height(32), FontSize(theme::kFontSmall), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
          HoveredTextColor(theme::Accent), Fill(theme::SurfaceRaised), FocusedFill(theme::Accent),
          HoveredFill(theme::BorderStrong), ShowFill(true), Align(1), Focusable(true),
-         Attribute(ATTR_REPORT_POINTER, 1)),
+         Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1), Attribute(ATTR_REPORT_POINTER, 1)),
     // Lower column: tuning profiles over the boot priority.
     VORN_QV_COLUMN(kQvKeyLowerArea, kLowerX, kLowerW),
     Item(kQvKeyTuningArea, X(0), Y(0), Width(kLowerW), Height(kTuningH)),
@@ -383,7 +384,7 @@ constexpr auto kQvAttributes = AttributeTable(
          Width(kLowerW - 2 * kInset - kProfileIconSmall - theme::Space(2)), Height(30), FontSize(theme::kFontBody),
          TextColor(theme::TextOnAccent), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::TextOnAccent),
          Fill(theme::Text), ShowFill(true), Border(theme::Surface), FocusedBorder(theme::Accent), ShowBorder(true),
-         Align(1), Focusable(true)),
+         Align(1), Focusable(true), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1)),
     Item(kQvKeyQuietLabel, X(theme::Space(2)), Y(200), Width(64), Height(18), FontSize(12), TextColor(theme::TextMuted),
          Align(0)),
     Item(kQvKeyPerformanceLabel, X(72), Y(200), Width(96), Height(18), FontSize(12), TextColor(theme::TextMuted),

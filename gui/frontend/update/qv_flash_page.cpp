@@ -25,6 +25,12 @@ QV_FLASH_STATE gQv = {};
 
 namespace {
 
+// A button's text sits in the middle of its height, not at its top.
+constexpr UINT32 kAttrLabelVerticalAlignment = 328;
+constexpr attribute_table::Attr CentredLabel() {
+  return attribute_table::Attribute(kAttrLabelVerticalAlignment, 1);
+}
+
 constexpr UINT32 kKindPageRoot = ITEM_KIND_ESC_HANDLER;  // 0x41006
 constexpr UINT32 kKindMethodRoot = ITEM_KIND_POPUP_ROOT_3;
 constexpr UINT32 kEditStyleProgress = 212;
@@ -190,7 +196,7 @@ constexpr auto kPageTable = AttributeTable(
     Item(kQvKeyInternet, X(kInnerX + kTabWidth + theme::Space(2)), Y(kTabY), Width(kTabWidth), Height(kTabHeight),
          FontSize(theme::kFontBody), TextColor(theme::TextMuted), FocusedTextColor(theme::TextOnAccent),
          BoxFill(theme::Surface), FocusedBoxFill(theme::Accent), Border(theme::Border), FocusedBorder(theme::Accent),
-         ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)),
+         ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()),
     Item(kQvKeyInternetSeparator, X(kInnerX), Y(kTabY + kTabHeight), Width(kInnerWidth), Height(1), Fill(theme::Border),
          ShowFill(true)),
     Item(kQvKeyDriveCaption, X(kInnerX), Y(kCaptionY), Width(kDriveWidth), Height(kLine), FontSize(theme::kFontSmall),
@@ -228,7 +234,7 @@ constexpr auto kPageTable = AttributeTable(
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Text),
          BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong),
          Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true),
-         ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)));
+         ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()));
 
 // The method pop-up.
 enum MethodRow : UINT32 {
@@ -285,7 +291,7 @@ constexpr INT32 kNextWidth = theme::Space(30);
   FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),          \
       HoveredTextColor(theme::Text), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),    \
       HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent), \
-      HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)
+      HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()
 
 constexpr auto kMethodTable = AttributeTable(
     Item(kQvMethodKeyRoot, X(0), Y(0), Width(1024), Height(768)),
