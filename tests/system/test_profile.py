@@ -16,6 +16,7 @@ SETUP_SIZE = 451
 PROFILE_HEADER_SIZE = 24
 PROFILE_MAGIC = b"VPRF"
 PROFILE_SLOT = 230  # "Profile Slot" on the Profiles page, the setting the test changes
+SLOT_VALUE = (400, 158, 718, 182)  # its value on the screen
 TOOLS_TAB = (605, 91)
 RESET = r"POST flow: waiting (\d+) x 100 ms"
 # The stick's root as the folder list shows it: its folder "VORN", then the profiles in the order they were made,
@@ -66,9 +67,12 @@ def _load(pc, *moves):
     return int(_press_for_line(pc, "ret", r"profile: load of \d+ bytes: (-?\d+)").group(1))
 
 
-def _leave_and_save(pc):
+def _leave(pc):
     _press(pc, "esc")
     _press_for_line(pc, "ret", r"profile: page left")  # the exit question: Yes
+
+
+def _save(pc):
     _press(pc, "esc")  # from the Profiles page back to the tab
     _press(pc, "f10")
     pc.click(*SAVE_REVIEW_OK)
@@ -100,6 +104,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
 
     _press(pc, "esc")
     _press_for_line(pc, "ret", r"profile: page left")
+    slot_shown = pc.screenshot().crop(SLOT_VALUE).tobytes()
     # Back on the Profiles page at "VORN User Profile": up to "Profile Slot", whose choices open on the current
     # one; the next one is taken. Then back to the tab, and the save.
     _press(pc, "up", "up", "ret", "down", "ret")
@@ -119,7 +124,9 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     assert pc.read_file("usb", "bad.CMO") == damaged and pc.read_file("usb", "a.CMO") == profile
     assert _load(pc, *DAMAGED_TO_SAVED) == 0
     _press(pc, "ret")
-    _leave_and_save(pc)
+    _leave(pc)
+    assert pc.screenshot().crop(SLOT_VALUE).tobytes() == slot_shown, "the Profiles page shows the old value"
+    _save(pc)
     # The changed setting is the profile's again, and nothing else moved (a save may write bytes of its own, as it
     # did the first time).
     restored = pc.variable(*SETUP)
