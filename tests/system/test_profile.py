@@ -98,6 +98,12 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
         str(PROFILE_HEADER_SIZE + SETUP_SIZE), "EFI_SUCCESS")
     screens.save(pc, "user-profile-saved")
     _press(pc, "ret")  # the message's Ok
+    # Saved again under the same name, the profile replaces the file: one file of that name, nothing left beside it.
+    _press(pc, "f2", "a")
+    assert _press_for_line(pc, "ret", r"profile: save of \d+ bytes: (\S+)").group(1) == "EFI_SUCCESS"
+    _press(pc, "ret")
+    root = [name for name in pc.list_files("usb") if "/" not in name]
+    assert sorted(root) == ["README.TXT", "a.CMO", "bad.CMO"], root
     profile = pc.read_file("usb", "a.CMO")
     assert profile[:4] == PROFILE_MAGIC and len(profile) == PROFILE_HEADER_SIZE + SETUP_SIZE
     saved_settings = profile[PROFILE_HEADER_SIZE:]
