@@ -241,3 +241,4 @@ def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_afte
     assert pc.variable(f"Boot{SECOND_NUMBER:04X}") is None, "the saved deletion left the option's variable"
     assert pc.variable("BootOrder").data == struct.pack("<H", first)
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
