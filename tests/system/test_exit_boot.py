@@ -33,8 +33,10 @@ DISCARD = (200, 359)
 LOAD_DEFAULTS = (200, 387)
 SAVE_USER_DEFAULTS = (200, 415)
 RESTORE_USER_DEFAULTS = (200, 443)
-EXIT_TAB_KEYS = ("left", "left")  # from the first page, where setup opens
-BOOT_TAB_KEYS = ("right", "right", "right", "right")
+# The tabs; a click opens the tab with the focus on its first row.
+BOOT_TAB = (514, 84)
+TOOLS_TAB = (605, 84)
+EXIT_TAB = (697, 84)
 # Keyboard rows below the first screen, counted from the first row: the boot override rows, then the shell.
 FIRST_BOOT_OVERRIDE_ROW = 10
 SHELL_ROW = 12  # with the two boot options
@@ -50,6 +52,25 @@ def _stored_display_mode(pc) -> int:
 def _change_display_mode(pc, to: int) -> None:
     """On the first page as it opens: the display mode row, its choices (Fixed first), the other one."""
     _press(pc, "down", "down", "ret", "up" if to == FIXED else "down", "ret")
+
+
+PAGE_AREA = (8, 125, 716, 495)
+TAB_TRIES = 3
+# The same tabs by keys from the first page, for a boot in which the pointer's reports do not arrive.
+TAB_KEYS = {BOOT_TAB: ("right",) * 4, TOOLS_TAB: ("left",) * 3, EXIT_TAB: ("left",) * 2}
+
+
+def _open_tab(pc, tab) -> None:
+    """Another tab, from the first page: input that comes during a repaint is dropped, so a click is given
+    again until the page changes, and the keys take over when the pointer does not answer."""
+    before = pc.screenshot().crop(PAGE_AREA).tobytes()
+    for _ in range(TAB_TRIES):
+        pc.click(*tab)
+        pc.wait_idle()
+        if pc.screenshot().crop(PAGE_AREA).tobytes() != before:
+            return
+    _press(pc, *TAB_KEYS[tab])
+    assert pc.screenshot().crop(PAGE_AREA).tobytes() != before, f"the tab at {tab} did not open"
 
 
 def _confirmed(pc, row, leaves: bool = False) -> None:
@@ -71,7 +92,7 @@ def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and
     pc.wait_idle()
     assert _stored_display_mode(pc) == NATIVE
     _change_display_mode(pc, FIXED)
-    _press(pc, *EXIT_TAB_KEYS)
+    _open_tab(pc, EXIT_TAB)
     # The user defaults keep Fixed; the standard defaults bring Native back, the user defaults Fixed again.
     _confirmed(pc, SAVE_USER_DEFAULTS)
     _confirmed(pc, LOAD_DEFAULTS)
@@ -100,7 +121,7 @@ def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     _enter_setup(pc)
     pc.wait_idle()
     _change_display_mode(pc, FIXED)
-    _press(pc, *EXIT_TAB_KEYS)
+    _open_tab(pc, EXIT_TAB)
     # The display mode needs no reset: the save leaves setup and the disk boots.
     _confirmed(pc, SAVE_AND_EXIT, leaves=True)
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -110,7 +131,7 @@ def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     _enter_setup(pc)
     pc.wait_idle()
     _change_display_mode(pc, NATIVE)
-    _press(pc, *EXIT_TAB_KEYS)
+    _open_tab(pc, EXIT_TAB)
     _confirmed(pc, DISCARD_AND_RESET, leaves=True)
     pc.wait_for_line(POST_AGAIN)
     assert _stored_display_mode(pc) == FIXED, "Discard Changes and Reset saved the change"
@@ -118,7 +139,7 @@ def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     _enter_setup(pc, wait_for_post=False)
     pc.wait_idle()
     _change_display_mode(pc, NATIVE)
-    _press(pc, *EXIT_TAB_KEYS)
+    _open_tab(pc, EXIT_TAB)
     pc.click(*REVIEW)
     pc.wait_idle()
     pc.mark()
@@ -144,7 +165,7 @@ def test_the_boot_override_rows_boot_their_device(make_pc, screens):
     pc.start()
     _enter_setup(pc)
     pc.wait_idle()
-    _press(pc, *EXIT_TAB_KEYS)
+    _open_tab(pc, EXIT_TAB)
     screens.save(pc, "exit-tab")
     _press(pc, *["down"] * (FIRST_BOOT_OVERRIDE_ROW + 1))
     screens.save(pc, "exit-tab-boot-override")
@@ -163,7 +184,7 @@ def test_the_shell_row_starts_the_shell_and_setup_comes_back(make_pc, screens):
     pc.start()
     _enter_setup(pc)
     pc.wait_idle()
-    _press(pc, *EXIT_TAB_KEYS)
+    _open_tab(pc, EXIT_TAB)
     _press(pc, *["down"] * SHELL_ROW)
     pc.send_key("ret")
     _wait_for_shell(pc)
@@ -183,7 +204,7 @@ def test_a_new_first_boot_priority_is_stored_and_boots(make_pc, screens):
     pc.start()
     _enter_setup(pc)
     pc.wait_idle()
-    _press(pc, *BOOT_TAB_KEYS)
+    _open_tab(pc, BOOT_TAB)
     screens.save(pc, "boot-tab")
     # "Boot Option #1" lists the disk's option, the second entry and "Disabled": the second entry.
     _press(pc, "ret")
@@ -204,7 +225,7 @@ def test_a_new_first_boot_priority_is_stored_and_boots(make_pc, screens):
 def _delete_second_option(pc, screens=None) -> None:
     """From the first page: the Boot tab, its "Delete Boot Option" row (behind the two priorities), the second
     entry of its list ("Select One" leads it), and Ok on the message that it went."""
-    _press(pc, *BOOT_TAB_KEYS)
+    _open_tab(pc, BOOT_TAB)
     _press(pc, "down", "down", "ret")
     if screens is not None:
         screens.save(pc, "boot-tab-delete-list")
@@ -241,3 +262,19 @@ def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_afte
     assert pc.variable(f"Boot{SECOND_NUMBER:04X}") is None, "the saved deletion left the option's variable"
     assert pc.variable("BootOrder").data == struct.pack("<H", first)
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+
+FIRMWARE_UPDATE_ROW = 2  # behind "Profiles" and "Memory Module Information"
+
+
+@pytest.mark.screens
+def test_the_tools_tab_opens_the_firmware_update(make_pc, screens):
+    pc = make_pc().start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _open_tab(pc, TOOLS_TAB)
+    _press(pc, *["down"] * FIRMWARE_UPDATE_ROW)
+    screens.save(pc, "tools-tab")
+    pc.send_key("ret")
+    pc.wait_for_line(r"update: page shown")
