@@ -380,17 +380,34 @@ void CElement::SetY(INT32 y) {
   AfterGeometryChange(changed);
 }
 
-// The size decides what of the children shows (none under an empty element, only the inside under
-// clip-children), so the whole subtree is repainted where it was and where it is now.
+// Compose passes over the children of an element that is empty or wholly off the screen.
+bool CElement::ComposesChildren() const {
+  gfx::Rect bounds = GetBounds();
+  return rotation_ != 0 || bounds.Intersect(CCompositor::Instance().ScreenRect());
+}
+
+// The size decides what of the children shows: nothing under an element that is empty or off the
+// screen, only the inside under clip-children. When the children appear or vanish the subtree is
+// repainted; a clip that grew shows what it uncovered. Otherwise the children are as they were, and
+// the element's own new area is added when it renders.
+void CElement::AddDirtyAfterResize(bool composedChildren) {
+  if (rotation_ != 0 || ComposesChildren() != composedChildren) {
+    AddDirtySubtree();
+  } else if (clipChildren_) {
+    AddDirtySelf();
+  }
+}
+
 void CElement::SetWidth(INT32 width) {
   const bool changed = width != width_;
-  if (changed) AddDirtySubtree();
+  const bool composedChildren = ComposesChildren();
+  if (changed) AddDirtySelf();
   width_ = width;
   LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
-  if (changed) AddDirtySubtree();
+  if (changed) AddDirtyAfterResize(composedChildren);
   CCompositor::Instance().Invalidate(this);
   NotifyListeners(kElementWidthChanged);
   if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->OnWidthChanged();
@@ -400,13 +417,14 @@ void CElement::SetWidth(INT32 width) {
 
 void CElement::SetHeight(INT32 height) {
   const bool changed = height != height_;
-  if (changed) AddDirtySubtree();
+  const bool composedChildren = ComposesChildren();
+  if (changed) AddDirtySelf();
   height_ = height;
   LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
-  if (changed) AddDirtySubtree();
+  if (changed) AddDirtyAfterResize(composedChildren);
   CCompositor::Instance().Invalidate(this);
   NotifyListeners(kElementHeightChanged);
   if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->OnHeightChanged();
@@ -550,10 +568,19 @@ void CElement::DropSurfaces() {
 }
 
 bool CElement::CullIfHidden() {
-  bool hidden = !visible_ || absoluteX_ + width_ < 0 || absoluteY_ + height_ < 0;
+  return CullIfHidden(true);
+}
+
+// A turned element, or one under a turned ancestor, is judged by where it paints: a needle whose
+// unturned rectangle lies past the edge may still reach into the screen. Edges equal to the
+// screen's width or height still count as on the screen.
+bool CElement::CullIfHidden(bool turned) {
+  bool hidden = !visible_;
   if (!hidden) {
-    if (CElement *root = CCompositor::Instance().Root()) {
-      hidden = absoluteX_ > root->width_ || absoluteY_ > root->height_;
+    const gfx::Rect area = turned || rotation_ != 0 ? GetPaintBounds() : GetBounds();
+    hidden = area.right < 0 || area.bottom < 0;
+    if (CElement *root = CCompositor::Instance().Root(); !hidden && root != nullptr) {
+      hidden = area.left > static_cast<float>(root->width_) || area.top > static_cast<float>(root->height_);
     }
   }
   if (hidden) DropSurfaces();
@@ -576,7 +603,13 @@ void *CElement::GetPixels() {
 }
 
 void CElement::Update() {
-  if (CullIfHidden()) return;
+  bool turned = false;
+  for (const CElement *e = parent_; e != nullptr; e = e->parent_) turned = turned || e->rotation_ != 0;
+  UpdateSubtree(turned);
+}
+
+void CElement::UpdateSubtree(bool turnedAbove) {
+  if (CullIfHidden(turnedAbove)) return;
   Ref<CElement> hold = Ref<CElement>::Share(this);
   if (dirty_ && hasContent_ && EnsureSurface()) {
     gfx::Canvas &canvas = surface_->canvas;
@@ -598,9 +631,10 @@ void CElement::Update() {
     dirty_ = false;
     StaleCachesUpward(this);
   }
+  const bool turned = turnedAbove || rotation_ != 0;
   for (CElement *child = firstChild_; child != nullptr;) {
     CElement *next = child->nextSibling_;
-    child->Update();
+    child->UpdateSubtree(turned);
     child = next;
   }
 }

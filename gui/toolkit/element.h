@@ -140,7 +140,7 @@ class CElement : public CRefCounted {
   bool IsDirty() const { return dirty_; }
   // Frees the surfaces of the whole subtree, which then render again when they show.
   void DropSurfaces();
-  // True, after DropSurfaces, when the element is hidden or wholly off the screen.
+  // True, after DropSurfaces, when the element is hidden or paints wholly off the screen.
   bool CullIfHidden();
   gfx::Rect GetBounds() const;
   // Bounds grown by glow, its own rotation and its ancestors': where the element can paint.
@@ -355,6 +355,10 @@ class CElement : public CRefCounted {
   void FreeSurface();
   bool EnsureSurface();
   void AfterGeometryChange(bool changed);
+  bool CullIfHidden(bool turned);
+  void UpdateSubtree(bool turnedAbove);
+  bool ComposesChildren() const;
+  void AddDirtyAfterResize(bool composedChildren);
   gfx::Rect Turned(gfx::Rect r) const;
   gfx::Rect TurnedByAncestors(gfx::Rect r) const;
   gfx::Rect LocalSubtreeArea() const;

@@ -158,7 +158,7 @@ void ExpectScreenIsFullRepaint(Session &s, int step) {
 // removals and additions over translucent and opaque elements, nested: after each batch the screen
 // equals a full repaint, and the sanitizers see nothing leak or dangle.
 TEST(Compositor, DirtyRepaintEqualsFullRepaintAfterRandomChanges) {
-  for (unsigned seed : {1u, 7u, 42u, 103u}) {
+  for (unsigned seed : {1u, 7u, 42u, 103u, 2022u}) {
     Session s;
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -257,6 +257,21 @@ TEST(Compositor, TurnedElementRepaintsPartlyAsAFullRepaintDoes) {
     s.Settle();
     ExpectScreenIsFullRepaint(s, step);
   }
+}
+
+// A needle turned from beyond the right edge into the screen is drawn, and keeps its picture when
+// the tree updates again.
+TEST(Compositor, TurnedElementReachingIntoTheScreenIsNotCulled) {
+  Session s;
+  CElement *needle = s.Add(nullptr, 1030, 300, 100, 10, 0xFFE04040);
+  needle->SetPivotY(5);
+  needle->SetRotation(180);  // about its left end: it now lies over x 930 to 1030
+  CElement *other = s.Add(nullptr, 10, 10, 10, 10, 0xFF40E040);
+  s.Settle();
+  other->SetFillColour(0xFF4040E0);
+  s.Settle();
+  EXPECT_EQ(s.uefi.Display().Pixel(1000, 304), 0xE04040u);
+  ExpectScreenIsFullRepaint(s, 0);
 }
 
 // An element whose size becomes 0 shows no children, wherever they lie; showing them again repaints them.
