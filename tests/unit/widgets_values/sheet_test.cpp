@@ -191,6 +191,20 @@ std::vector<Kind> Kinds() {
          a.Number(1015, theme::BorderStrong).Number(ATTR_FONT_SIZE, theme::kFontBody);
        },
        [](CControl *c) { Options(c, 1); }},
+      // More options than it shows: the scroll bar's thumb stays in sight beside the rows.
+      {CONTROL_TYPE_LIST_BOX, u"1004 list box, scrolling", 240, Make<CListBox>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 80);
+         a.Number(1010, theme::Text).Number(1011, theme::SurfaceRaised).Number(1012, theme::TextOnAccent);
+         a.Number(1013, theme::Accent).Number(ATTR_FONT_SIZE, theme::kFontSmall);
+       },
+       [](CControl *c) {
+         c->SetEditStyle(EDIT_STYLE_OPTION_LIST);
+         c->SetData(MakeOptionList({u"Port 1", u"Port 2", u"Port 3", u"Port 4", u"Port 5", u"Port 6", u"Port 7",
+                                    u"Port 8", u"Port 9", u"Port 10", u"Port 11", u"Port 12"}));
+         c->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+         c->SetValue(OptionIndex(0), sizeof(UINT64));
+       }},
       {CONTROL_TYPE_IMAGE, u"1005 image", 64, Make<CImage>(),
        [](CControl *, Attributes &a) {
          Size(a, 48, 48);
