@@ -152,7 +152,8 @@ class AccessConcentrator:
         descriptor = os.open("/dev/net/tun", os.O_RDWR | os.O_NONBLOCK)
         fcntl.ioctl(descriptor, TUNSETIFF, struct.pack("16sH", name.encode(), IFF_TUN | IFF_NO_PI))
         for argv in (["ip", "addr", "add", local, "peer", peer, "dev", name],
-                     ["ip", "link", "set", name, "mtu", str(MRU), "up"]):
+                     # A deep queue towards this process: a busy host may leave it unscheduled for a while.
+                     ["ip", "link", "set", name, "mtu", str(MRU), "txqueuelen", "10000", "up"]):
             subprocess.run(argv, check=True, capture_output=True)
         return descriptor
 
