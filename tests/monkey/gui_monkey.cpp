@@ -10,6 +10,7 @@
 //   setup_gui_monkey [--seed=N] [--actions=N]
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,9 @@
 #include "tests/unit/forms_values/values_fixture.h"
 #include "uefi/hii.h"
 
+// The sanitizer's count of the heap in use (its allocator interface; GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+
 namespace monkey {
 namespace {
 
@@ -58,6 +62,8 @@ constexpr UINT16 kLateStoreSize = 4;
 constexpr UINT32 kScreenWidth = 1024;
 constexpr UINT32 kScreenHeight = 768;
 constexpr UINT64 kTabletRange = 0x7FFF;
+// The pool in use is sampled every this many actions for the peak the run reports.
+constexpr uint64_t kPoolSampleEvery = 64;
 // Passes of the main loop a run may spend ending (closing its pop-ups) before it counts as hung.
 constexpr UINT32 kPassesToEnd = 20000;
 
@@ -183,6 +189,16 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
       return;
     }
     BeginAction();
+    if (gAction % kPoolSampleEvery == 0) {
+      peakPool_ = std::max<UINT64>(peakPool_, uefi_.LiveBytes());
+      const UINT64 heap = __sanitizer_get_current_allocated_bytes();
+      if (heap > heapAtEntry_) peakRunHeap_ = std::max<UINT64>(peakRunHeap_, heap - heapAtEntry_);
+      if (std::getenv("VORN_MONKEY_VERBOSE") != nullptr) {
+        std::fprintf(stderr, "gui monkey: action %" PRIu64 ": pool %.1f MiB, heap above the entry %.1f MiB\n", gAction,
+                     static_cast<double>(uefi_.LiveBytes()) / (1 << 20),
+                     static_cast<double>(heap - heapAtEntry_) / (1 << 20));
+      }
+    }
     if (allocationFaultActions_ != 0 && --allocationFaultActions_ == 0) uefi_.ClearAllocationFaults();
     RunOne();
     ++gAction;
@@ -302,6 +318,7 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
     allocationFaultActions_ = 0;
     ending_ = false;
     endingPasses_ = 0;
+    heapAtEntry_ = __sanitizer_get_current_allocated_bytes();
     const std::optional<fake_uefi::ResetRecord> reset = uefi_.RunUntilReset([] { EnterGraphicalSetup(); });
     ++entries_;
     if (std::getenv("VORN_MONKEY_VERBOSE") != nullptr) {
@@ -330,8 +347,8 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
   UINT32 endingPasses_ = 0;
   UINT64 allocationFaultActions_ = 0;
   EFI_HII_HANDLE late_ = nullptr;
-  uint64_t writes_ = 0, transfers_ = 0, entries_ = 0, resets_ = 0, published_ = 0, discards_ = 0, undone_ = 0,
-           faultsArmed_ = 0;
+  uint64_t peakPool_ = 0, peakRunHeap_ = 0, heapAtEntry_ = 0, writes_ = 0, transfers_ = 0, entries_ = 0, resets_ = 0,
+           published_ = 0, discards_ = 0, undone_ = 0, faultsArmed_ = 0;
 };
 
 TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
@@ -344,6 +361,10 @@ TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
     ASSERT_LT(entries_, entriesAllowed);
   }
   EndActions();
+  // On the host, C++ new (widgets, surfaces) takes the C library's heap, not the pool; the run's heap
+  // figure is what the heap held above its level at the run's entry, pool blocks included.
+  std::printf("gui monkey: peak pool in use %.1f MiB, peak heap a run added %.1f MiB\n",
+              static_cast<double>(peakPool_) / (1 << 20), static_cast<double>(peakRunHeap_) / (1 << 20));
   if (abandoned_) std::printf("gui monkey: a reset from inside the run ended it at action %" PRIu64 "\n", gAction);
   std::printf("gui monkey: seed %" PRIu64 ", %" PRIu64 " actions, %" PRIu64 " entries, %" PRIu64 " resets, %" PRIu64
               " discards (%" PRIu64 " undid changes), %" PRIu64 " variable writes, %" PRIu64
