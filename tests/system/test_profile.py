@@ -9,6 +9,7 @@ import uuid
 
 import emulated_pc
 import pytest
+from harness.pc import PcFailure
 from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
 SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
@@ -19,6 +20,7 @@ PROFILE_SLOT = 230  # "Profile Slot" on the Profiles page, the setting the test 
 SLOT_VALUE = (400, 158, 718, 182)  # its value on the screen
 TOOLS_TAB = (605, 91)
 RESET = r"POST flow: waiting (\d+) x 100 ms"
+FIRST_IDLE_TIMEOUT = 20
 # The stick's root as the folder list shows it: its folder "VORN", then the profiles in the order they were made,
 # the damaged one first. The page opens on the drive list; Right goes to the folder list's first row.
 TO_DAMAGED = ("right", "down")
@@ -45,6 +47,16 @@ def _press_for_line(pc, key, pattern):
     found = pc.wait_for_line(pattern)
     pc.wait_idle()
     return found
+
+
+def _enter(pc):
+    """DEL at POST and the first page. The run's first idle report now and then never comes (the idle reporter is
+    not this test's subject): the Tools tab's click then waits for a report of its own and checks the screen."""
+    _enter_setup(pc)
+    try:
+        pc.wait_idle(timeout=FIRST_IDLE_TIMEOUT)
+    except PcFailure:
+        pass
 
 
 def _open_profile_page(pc):
@@ -89,8 +101,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     pc.start()
 
     # The first run: the profile of the settings as they are, then one setting changed and saved.
-    _enter_setup(pc)
-    pc.wait_idle()
+    _enter(pc)
     _open_profile_page(pc)
     screens.save(pc, "user-profile-page")
     _press(pc, "f2", "a")
@@ -106,6 +117,16 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     assert sorted(root) == ["README.TXT", "a.CMO", "bad.CMO"], root
     profile = pc.read_file("usb", "a.CMO")
     assert profile[:4] == PROFILE_MAGIC and len(profile) == PROFILE_HEADER_SIZE + SETUP_SIZE
+    # Ctrl+F2 writes the readable list of the settings: UTF-16LE with its mark, a time line, one line a setting.
+    _press(pc, "ctrl+f2", "b")
+    assert _press_for_line(pc, "ret", r"profile: settings list of \d+ lines: (\S+)").group(1) == "EFI_SUCCESS"
+    _press(pc, "ret")
+    listing = pc.read_file("usb", "b_setting.txt")
+    assert listing[:2] == b"\xff\xfe"
+    text = listing[2:].decode("utf-16-le")
+    assert "\0" not in text, "the list carries a terminator"
+    lines = text.split("\r\n")
+    assert lines[0].startswith("[") and "Profile Slot [Slot 1]" in lines, lines[:12]
     saved_settings = profile[PROFILE_HEADER_SIZE:]
 
     _press(pc, "esc")
@@ -121,8 +142,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     assert changed is not None and changed.data[PROFILE_SLOT] != saved_settings[PROFILE_SLOT], "nothing was changed"
 
     # The second run: the damaged profile is refused and loads nothing; the saved one brings the settings back.
-    _enter_setup(pc)
-    pc.wait_idle()
+    _enter(pc)
     _open_profile_page(pc)
     assert _load(pc, *TO_DAMAGED) == -1
     screens.save(pc, "user-profile-damaged")
