@@ -9,7 +9,6 @@ import uuid
 
 import emulated_pc
 import pytest
-from harness.pc import PcFailure
 from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
 SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
@@ -20,7 +19,6 @@ PROFILE_SLOT = 230  # "Profile Slot" on the Profiles page, the setting the test 
 SLOT_VALUE = (400, 158, 718, 182)  # its value on the screen
 TOOLS_TAB = (605, 91)
 RESET = r"POST flow: waiting (\d+) x 100 ms"
-FIRST_IDLE_TIMEOUT = 20
 # The stick's root as the folder list shows it: its folder "VORN", then the profiles in the order they were made,
 # the damaged one first. The page opens on the drive list; Right goes to the folder list's first row.
 TO_DAMAGED = ("right", "down")
@@ -50,13 +48,9 @@ def _press_for_line(pc, key, pattern):
 
 
 def _enter(pc):
-    """DEL at POST and the first page. The run's first idle report now and then never comes (the idle reporter is
-    not this test's subject): the Tools tab's click then waits for a report of its own and checks the screen."""
+    """DEL at POST, and the first page settled."""
     _enter_setup(pc)
-    try:
-        pc.wait_idle(timeout=FIRST_IDLE_TIMEOUT)
-    except PcFailure:
-        pass
+    pc.wait_idle()
 
 
 def _open_profile_page(pc):
