@@ -47,6 +47,12 @@ def _press_for_line(pc, key, pattern):
     return found
 
 
+def _enter(pc):
+    """DEL at POST, and the first page settled."""
+    _enter_setup(pc)
+    pc.wait_idle()
+
+
 def _open_profile_page(pc):
     """From the first page: the Tools tab, its "Profiles" row, and that page's "VORN User Profile" action."""
     page = (8, 120, 740, 500)
@@ -89,8 +95,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     pc.start()
 
     # The first run: the profile of the settings as they are, then one setting changed and saved.
-    _enter_setup(pc)
-    pc.wait_idle()
+    _enter(pc)
     _open_profile_page(pc)
     screens.save(pc, "user-profile-page")
     _press(pc, "f2", "a")
@@ -106,6 +111,16 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     assert sorted(root) == ["README.TXT", "a.CMO", "bad.CMO"], root
     profile = pc.read_file("usb", "a.CMO")
     assert profile[:4] == PROFILE_MAGIC and len(profile) == PROFILE_HEADER_SIZE + SETUP_SIZE
+    # Ctrl+F2 writes the readable list of the settings: UTF-16LE with its mark, a time line, one line a setting.
+    _press(pc, "ctrl+f2", "b")
+    assert _press_for_line(pc, "ret", r"profile: settings list of \d+ lines: (\S+)").group(1) == "EFI_SUCCESS"
+    _press(pc, "ret")
+    listing = pc.read_file("usb", "b_setting.txt")
+    assert listing[:2] == b"\xff\xfe"
+    text = listing[2:].decode("utf-16-le")
+    assert "\0" not in text, "the list carries a terminator"
+    lines = text.split("\r\n")
+    assert lines[0].startswith("[") and "Profile Slot [Slot 1]" in lines, lines[:12]
     saved_settings = profile[PROFILE_HEADER_SIZE:]
 
     _press(pc, "esc")
@@ -121,8 +136,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     assert changed is not None and changed.data[PROFILE_SLOT] != saved_settings[PROFILE_SLOT], "nothing was changed"
 
     # The second run: the damaged profile is refused and loads nothing; the saved one brings the settings back.
-    _enter_setup(pc)
-    pc.wait_idle()
+    _enter(pc)
     _open_profile_page(pc)
     assert _load(pc, *TO_DAMAGED) == -1
     screens.save(pc, "user-profile-damaged")
