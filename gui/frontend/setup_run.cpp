@@ -47,8 +47,9 @@
 #include "uefi/status_code.h"
 #include "uefi/system_table.h"
 
-// Set by the forms layer when the HII database reports a package change (absent without it).
-extern BOOLEAN gPackageNotifyPending __attribute__((weak));
+// Counted by the forms layer each time the loop has worked off a change of the formsets (absent
+// without it).
+extern UINT32 gFormSetChanges __attribute__((weak));
 
 UINT32 gScreenWidth = 0;
 UINT32 gScreenHeight = 0;
@@ -161,8 +162,12 @@ class CIdleReporter final : public CTickClient {
     for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
       if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return;
     }
-    // A formset that came or went is not settled until the loop has worked its notification off.
-    if (&gPackageNotifyPending != nullptr && gPackageNotifyPending) return;
+    // A change of the formsets, worked off by the loop, repaints like input does.
+    if (&gFormSetChanges != nullptr && gFormSetChanges != formSetChangesSeen) {
+      formSetChangesSeen = gFormSetChanges;
+      gInputSeen = true;
+      return;
+    }
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
       firstFrameReported = true;
@@ -177,6 +182,7 @@ class CIdleReporter final : public CTickClient {
   bool registered = false;
   bool firstFrameReported = false;
   UINT64 transfersAtStart = 0;
+  UINT32 formSetChangesSeen = 0;
 };
 CIdleReporter gIdleReporter;
 
@@ -189,6 +195,7 @@ void StartIdleReports() {
   gInputSeen = false;
   gIdleReporter.firstFrameReported = false;
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
+  gIdleReporter.formSetChangesSeen = &gFormSetChanges != nullptr ? gFormSetChanges : 0;
   gIdleReporter.active = true;
 }
 

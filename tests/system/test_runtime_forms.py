@@ -66,6 +66,8 @@ def _open_other_drivers(pc: PC) -> None:
 def _change_forms(pc: PC, chord: str, report: str) -> None:
     pc.send_key(chord)
     assert pc.wait_for_line(rf"VornTestForms: {report}: (\S+)").group(1) == "EFI_SUCCESS"
+    # Setup works the change off in its loop, then repaints and says it is idle again.
+    pc.wait_for_line(r"forms: formsets changed")
     pc.wait_idle()
 
 
