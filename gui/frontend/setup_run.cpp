@@ -47,10 +47,6 @@
 #include "uefi/status_code.h"
 #include "uefi/system_table.h"
 
-// Counted by the forms layer each time the loop has worked off a change of the formsets (absent
-// without it).
-extern UINT32 gFormSetChanges __attribute__((weak));
-
 UINT32 gScreenWidth = 0;
 UINT32 gScreenHeight = 0;
 float gScaleX = 1.0f;
@@ -162,12 +158,6 @@ class CIdleReporter final : public CTickClient {
     for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
       if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return;
     }
-    // A change of the formsets, worked off by the loop, repaints like input does.
-    if (&gFormSetChanges != nullptr && gFormSetChanges != formSetChangesSeen) {
-      formSetChangesSeen = gFormSetChanges;
-      gInputSeen = true;
-      return;
-    }
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
       firstFrameReported = true;
@@ -182,7 +172,6 @@ class CIdleReporter final : public CTickClient {
   bool registered = false;
   bool firstFrameReported = false;
   UINT64 transfersAtStart = 0;
-  UINT32 formSetChangesSeen = 0;
 };
 CIdleReporter gIdleReporter;
 
@@ -195,7 +184,6 @@ void StartIdleReports() {
   gInputSeen = false;
   gIdleReporter.firstFrameReported = false;
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
-  gIdleReporter.formSetChangesSeen = &gFormSetChanges != nullptr ? gFormSetChanges : 0;
   gIdleReporter.active = true;
 }
 

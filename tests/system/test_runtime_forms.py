@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -30,6 +31,8 @@ PROMPTS = (20, 300)  # the prompt column
 VALUES = (400, 718)  # the value column
 LIST_ROWS_BEFORE = 6  # the platform's own drivers' formsets on the emulated PC
 INK = 0x90
+PAGE_AREA = (0, 120, 750, 720)  # the page and its help, without the clock and the monitor's readings
+STILL_INTERVAL = 0.3  # seconds between two looks at the page area
 
 
 def _row_box(row: int, columns: tuple[int, int] = PROMPTS) -> tuple[int, int, int, int]:
@@ -63,12 +66,27 @@ def _open_other_drivers(pc: PC) -> None:
     _press(pc, *["down"] * OTHER_DRIVERS_ROW, "ret")
 
 
+def _wait_for_still_page(pc: PC, timeout: float = 60) -> None:
+    before = None
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        now = pc.screenshot().crop(PAGE_AREA).tobytes()
+        if now == before:
+            return
+        before = now
+        time.sleep(STILL_INTERVAL)
+    raise AssertionError("the page never held still")
+
+
 def _change_forms(pc: PC, chord: str, report: str) -> None:
     pc.send_key(chord)
     assert pc.wait_for_line(rf"VornTestForms: {report}: (\S+)").group(1) == "EFI_SUCCESS"
-    # Setup works the change off in its loop, then repaints and says it is idle again.
+    # Setup works the change off in its loop, then repaints; no key asked for the repaint, so no idle line
+    # follows it: the page area is watched until it holds still.
     pc.wait_for_line(r"forms: formsets changed")
-    pc.wait_idle()
+    _wait_for_still_page(pc)
+    # The chord was a key: its idle line has come by now, before or after the repaint. Later waits start here.
+    pc.mark()
 
 
 @pytest.mark.screens

@@ -51,8 +51,6 @@ struct PACKAGE_NOTIFY_QUEUE {
 extern PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue;
 // Set with every queued entry; the loops test it.
 extern BOOLEAN gPackageNotifyPending;
-// Counts the passes that worked off a change of the formsets (the GUI repaints after each).
-extern UINT32 gFormSetChanges;
 
 // The notify function registered with the HII database: queues, never parses.
 EFI_STATUS EFIAPI PackageListNotify(UINT8 PackageType, const EFI_GUID *PackageGuid,

@@ -11,7 +11,6 @@
 
 PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue;
 BOOLEAN gPackageNotifyPending;
-UINT32 gFormSetChanges;
 
 namespace {
 
@@ -251,10 +250,7 @@ EFI_STATUS ProcessPackageNotifications() {
     FreePoolAndNull(&entry->Package);
     FreePoolAndNull(&entry);
   }
-  if (formSetsChanged) {
-    ++gFormSetChanges;
-    ShowPageAfterFormSetChanges();
-  }
+  if (formSetsChanged) ShowPageAfterFormSetChanges();
   return EFI_SUCCESS;
 }
 
