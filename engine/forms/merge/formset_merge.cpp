@@ -271,8 +271,21 @@ EFI_STATUS AppendStaticRecords() {
     const GUID_INFO *info = StaticGuidInfo(StaticPage(index)->GuidInfoIndex);
     if (info != nullptr) gMerge.StaticGuids[index] = info->FormSetGuid;
   }
+  gMerge.StaticGuidCount = pages;
   SetStaticFormSetGuids(gMerge.StaticGuids, pages);
   return EFI_SUCCESS;
+}
+
+// A formset whose static pages are dropped is parsed as one the build did not know, so that its pages take the
+// shape the build gave them (the build parses over static data without pages): its top forms other than the
+// one its REFs lead from stay off the tab bar, as they do on the static pages.
+void ForgetStaticFormSet(const EFI_GUID &guid) {
+  UINTN kept = 0;
+  for (UINTN at = 0; at < gMerge.StaticGuidCount; ++at) {
+    if (!GuidBytesEqual(&gMerge.StaticGuids[at], &guid)) gMerge.StaticGuids[kept++] = gMerge.StaticGuids[at];
+  }
+  gMerge.StaticGuidCount = kept;
+  SetStaticFormSetGuids(gMerge.StaticGuids, kept);
 }
 
 // Whether the live formset still is the one the build made the static pages from: every length
@@ -426,6 +439,8 @@ EFI_STATUS MergeStaticPage(UINT32 pageIndex, const GrowBuffer &patches, UINT32 *
     FORMSET_ITEM &item = gFormSetItems[itemIndex];
     if (!LivePackageMatchesBuild(item)) {
       if (item.State != kFormSetCovered) {
+        EFI_GUID guid = {};
+        if (ItemFormSetGuid(item, &guid)) ForgetStaticFormSet(guid);
         const EFI_STATUS status = ParseFormSet(&gFormSetItems[itemIndex]);
         if (status == EFI_OUT_OF_RESOURCES) return status;
         if (status == EFI_SUCCESS) {
@@ -626,9 +641,11 @@ EFI_STATUS FreeDynamicSetupData() {
   }
   FreePoolAndNull(&gFormSetItems);
   gFormSetItemCount = 0;
+  FreeRetiredFormSetPackages();
   FreePoolAndNull(&gMerge.RootPackage);
   FreePoolAndNull(&gMerge.SpecialRefs);
   FreePoolAndNull(&gMerge.StaticGuids);
+  gMerge.StaticGuidCount = 0;
   SetStaticFormSetGuids(nullptr, 0);
   FreeItemIndex();
   FreeSetupDataBuild();
