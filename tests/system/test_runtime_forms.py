@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -30,6 +31,8 @@ PROMPTS = (20, 300)  # the prompt column
 VALUES = (400, 718)  # the value column
 LIST_ROWS_BEFORE = 6  # the platform's own drivers' formsets on the emulated PC
 INK = 0x90
+PAGE_AREA = (0, 120, 750, 720)  # the page and its help, without the clock and the monitor's readings
+STILL_INTERVAL = 0.3  # seconds between two looks at the page area
 
 
 def _row_box(row: int, columns: tuple[int, int] = PROMPTS) -> tuple[int, int, int, int]:
@@ -63,10 +66,28 @@ def _open_other_drivers(pc: PC) -> None:
     _press(pc, *["down"] * OTHER_DRIVERS_ROW, "ret")
 
 
-def _change_forms(pc: PC, chord: str, report: str) -> None:
+def _wait_for_screen(pc: PC, shows, what: str, timeout: float = 60):
+    """The screen once it shows what a change brings and holds still: a change of the formsets comes
+    from no key of the test, so no idle line follows its repaint."""
+    before = None
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        screen = pc.screenshot()
+        area = screen.crop(PAGE_AREA).tobytes()
+        if shows(screen) and area == before:
+            return screen
+        before = area if shows(screen) else None
+        time.sleep(STILL_INTERVAL)
+    raise AssertionError(what)
+
+
+def _change_forms(pc: PC, chord: str, report: str, shows, what: str) -> None:
     pc.send_key(chord)
     assert pc.wait_for_line(rf"VornTestForms: {report}: (\S+)").group(1) == "EFI_SUCCESS"
-    pc.wait_idle()
+    pc.wait_for_line(r"forms: formsets changed")
+    _wait_for_screen(pc, shows, what)
+    # The chord was a key: its idle line has come by now, before or after the repaint. Later waits start here.
+    pc.mark()
 
 
 @pytest.mark.screens
@@ -79,16 +100,17 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
     assert not _has_ink(listed, _row_box(LIST_ROWS_BEFORE))
 
     # Published while its list is on the screen: the list gets its row, and the row opens its page.
-    _change_forms(pc, "ctrl+alt+f1", "published first")
+    _change_forms(pc, "ctrl+alt+f1", "published first", lambda screen: _has_ink(screen, _row_box(LIST_ROWS_BEFORE)),
+                  "the new formset got no row")
     screens.save(pc, "other-drivers")
-    assert _has_ink(pc.screenshot(), _row_box(LIST_ROWS_BEFORE)), "the new formset got no row"
     _press(pc, "end", "ret")
     first = pc.screenshot()
     assert _has_ink(first, _row_box(2, VALUES)), "its page shows no check box"
     assert not _has_ink(first, _row_box(3))
 
     # Updated while its page is shown: the page stays, with the new revision and the new form's row.
-    _change_forms(pc, "ctrl+alt+f2", "updated first")
+    _change_forms(pc, "ctrl+alt+f2", "updated first", lambda screen: _has_ink(screen, _row_box(3)),
+                  "the form the update added has no row")
     updated = pc.screenshot()
     screens.save(pc, "runtime-forms-updated")
     assert _has_ink(updated, _row_box(2, VALUES)), "the page went with the update"
@@ -103,19 +125,20 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
     assert _has_ink(pc.screenshot(), _row_box(2, VALUES)), "Esc did not come back to the formset's page"
 
     # Removed while its page is shown: the list of drivers replaces the page, without its row.
-    _change_forms(pc, "ctrl+alt+f3", "removed first")
+    _change_forms(pc, "ctrl+alt+f3", "removed first", lambda screen: not _has_ink(screen, _row_box(2, VALUES)),
+                  "the removed formset's page stayed")
     removed = pc.screenshot()
     assert _has_ink(removed, _row_box(LIST_ROWS_BEFORE - 1)), "the list of drivers did not come back"
     assert not _has_ink(removed, _row_box(LIST_ROWS_BEFORE)), "the removed formset kept its row"
+
+    # A formset published now appears in the list too.
+    _change_forms(pc, "ctrl+alt+f4", "published second", lambda screen: _has_ink(screen, _row_box(LIST_ROWS_BEFORE)),
+                  "the second formset got no row")
 
     # The defaults and the save review still work with the formset gone.
     _press(pc, "f5", "ret", "f10")
     screens.save(pc, "runtime-forms-save-review")
     _press(pc, "esc")
-
-    # A formset published now appears in the list too.
-    _change_forms(pc, "ctrl+alt+f4", "published second")
-    assert _has_ink(pc.screenshot(), _row_box(LIST_ROWS_BEFORE)), "the second formset got no row"
 
 
 @pytest.fixture

@@ -89,11 +89,11 @@ void FoldNewPackageLists() {
 // the page again by then). That list has one row per formset, so it is shown again whenever one
 // came or went while it was on the screen.
 void ShowPageAfterFormSetChanges() {
-  if (gDefaultParentPage == 0) return;
   PAGE_INFO *shown = nullptr;
   const bool gone = !EFI_ERROR(GetPageInfo(gCurrentPageIndex, &shown)) && IsRemovedPageHandle(shown->HiiHandle);
-  DebugPrint(0, "forms: page %d shown%a, drivers' list %d\n", gCurrentPageIndex, gone ? " (its formset went)" : "",
-             gDefaultParentPage);
+  DebugPrint(0, "forms: formsets changed, page %d shown%a, drivers' list %d\n", gCurrentPageIndex,
+             gone ? " (its formset went)" : "", gDefaultParentPage);
+  if (gDefaultParentPage == 0) return;
   if (gone || gCurrentPageIndex == gDefaultParentPage) GoToAdvancedPage(gDefaultParentPage);
   // An update brings its formset back within the same queue; a formset that stays gone must not
   // pull the user back to the list when some other formset comes later.
