@@ -785,7 +785,11 @@ UINTN RunSpecialLaunch(const SPECIAL_CONTROL_INFO *special) {
   LeaveForLaunch();
   bool started = false;
   auto launchFv = &LaunchFvApplication;
-  if (fvApplication && launchFv != nullptr) started = !EFI_ERROR(launchFv(&special->Guid));
+  if (fvApplication && launchFv != nullptr) {
+    const EFI_STATUS status = launchFv(&special->Guid);
+    DebugPrint(0, "setup: the firmware application returned %r\n", status);
+    started = !EFI_ERROR(status);
+  }
   if (!started && pathList) started = LaunchFromPathList(special);
   ReturnFromLaunch(!started);
   return started || pathList ? 1 : 0;
@@ -820,7 +824,8 @@ void HandleItemEvent(void *userData, void *eventRecord, void *value) {
       return;
     case kItemEventActivate:
       if (d == nullptr) return;
-      if (IsFrontEnd(d)) ActivateFrontEndItem(d, value);
+      // A front-end item's handler may close the pop-up it sits on and free it, descriptor and all.
+      if (IsFrontEnd(d)) return ActivateFrontEndItem(d, value);
       if (IsEngine(d)) ActivateEngineQuestion(d, value);
       return;
     case kItemEventEscape:

@@ -526,6 +526,10 @@ ITEM_NODE *BuildQuestionRow(ITEM_NODE *parent, CONTROL_INFO *question) {
   return row;
 }
 
+namespace {
+PAGE_INFO *DriverPage(UINT16 ordinal);
+}  // namespace
+
 void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_CONTROL_INFO *special, bool build) {
   if (cursor == nullptr || question == nullptr || special == nullptr) return;
   if ((special->SpecialFlags & kSpecialFlagNotifyBeforeExpand) != 0) {
@@ -555,6 +559,9 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
       ++hidden;
       continue;
     }
+    // "DynamicPageCount" counts every formset parsed at run time, also those that hang no page
+    // under the list (the board's own, a driver-health formset): such a position has no row.
+    if (special->SpecialKind == kSpecialKindDynamicPages && DriverPage(i) == nullptr) continue;
     CONTROL_INFO *copy = NewQuestionCopy(question);
     if (copy == nullptr) continue;  // this position goes without a row
     const bool countsHidden = oneOf && (varIndex == kVarBootOptionCount || varIndex == kVarDriverOptionCount);

@@ -510,6 +510,32 @@ EFI_STATUS CommitLists() {
   return status;
 }
 
+// The page that lists the drivers' pages becomes the default parent, wherever its formset came
+// from: a formset parsed here (the board's, when the build carries no static data) finds it only
+// after the formsets parsed before it, whose top pages are hung under it now.
+void HangDriverPagesUnderTheirList() {
+  const UINT32 count = BuildPageCount();
+  if (gDefaultParentPage == 0) {  // a static page may have named it already
+    for (UINT32 index = 1; index < count && gDefaultParentPage == 0; ++index) {
+      const PAGE_INFO *page = BuildPage(index);
+      if (page == nullptr || !PageHasFormSet(page)) continue;
+      for (UINT32 at = 0; at < page->ControlCount; ++at) {
+        if (IsDynamicPagesRef(BuildControl(page->ControlOffset[at]), page)) {
+          gDefaultParentPage = static_cast<UINT16>(index);
+          break;
+        }
+      }
+    }
+  }
+  if (gDefaultParentPage == 0) return;
+  for (UINT32 index = 1; index < count; ++index) {
+    PAGE_INFO *page = BuildPage(index);
+    if (page != nullptr && (page->Flags & kPageFlagDefaultParent) != 0 && page->ParentPage == 0) {
+      page->ParentPage = gDefaultParentPage;
+    }
+  }
+}
+
 EFI_STATUS BuildMergedLists(EFI_HII_DATABASE_PROTOCOL *database) {
   EFI_STATUS status = ListFormSetPackageLists(database);
   if (EFI_ERROR(status)) return status;
@@ -522,6 +548,8 @@ EFI_STATUS BuildMergedLists(EFI_HII_DATABASE_PROTOCOL *database) {
   status = AppendStaticRecords();
   if (EFI_ERROR(status)) return status;
 
+  // Each merge finds the page that lists the drivers' pages anew: the page list is another one now.
+  gDefaultParentPage = 0;
   UINT32 parsed = 0;
   for (UINT32 index = 0; index < gSetupLists.StaticPages->Count; ++index) {
     status = MergeStaticPage(index, patches, &parsed);
@@ -538,6 +566,7 @@ EFI_STATUS BuildMergedLists(EFI_HII_DATABASE_PROTOCOL *database) {
       ++parsed;
     }
   }
+  HangDriverPagesUnderTheirList();
   gDynamicPageCount = parsed;
   WriteDynamicPageCount();
   return CommitLists();
@@ -612,6 +641,7 @@ EFI_STATUS FreeDynamicSetupData() {
   }
   FreePoolAndNull(&gFormSetItems);
   gFormSetItemCount = 0;
+  FreeRetiredFormSetPackages();
   FreePoolAndNull(&gMerge.RootPackage);
   FreePoolAndNull(&gMerge.SpecialRefs);
   FreePoolAndNull(&gMerge.StaticGuids);
