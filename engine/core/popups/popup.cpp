@@ -229,9 +229,15 @@ static EFI_STATUS EditCreate(CONTROL_OBJECT **Object) {
 }
 
 // A hidden text is wiped wherever it was copied before the memory goes back.
+// A hidden text is wiped wherever it was: before its buffer is freed and before a shorter text is
+// written over it, which would leave the old tail behind the new terminator.
+static void WipeEditText(const EDIT_POPUP_OBJECT *edit, CHAR16 *text) {
+  if (text != nullptr && edit->Hidden) SetMemZero(text, StrLen(text) * sizeof(CHAR16));
+}
+
 static void FreeEditText(EDIT_POPUP_OBJECT *edit, CHAR16 **text) {
   if (*text == nullptr) return;
-  if (edit->Hidden) SetMemZero(*text, StrLen(*text) * sizeof(CHAR16));
+  WipeEditText(edit, *text);
   FreePoolAndNull(text);
 }
 
@@ -270,6 +276,7 @@ EFI_STATUS EditPopupSetText(CONTROL_OBJECT *Object, UINTN String) {
   }
   if (length > edit->MaxLength) length = edit->MaxLength;
   if (source != edit->Text) {
+    WipeEditText(edit, edit->Text);
     for (UINTN i = 0; i < length; ++i) edit->Text[i] = source[i];
   }
   edit->Text[length] = 0;
@@ -390,6 +397,7 @@ static EFI_STATUS EditDraw(CONTROL_OBJECT *Object) {
 
 static void TakeBackup(EDIT_POPUP_OBJECT *edit) {
   if (edit->Editing || edit->Backup == nullptr) return;
+  WipeEditText(edit, edit->Backup);
   StrCpy(edit->Backup, edit->Text);
   edit->Editing = 1;
 }
@@ -454,7 +462,10 @@ static EFI_STATUS EditHandleAction(CONTROL_OBJECT *Object, ACTION_OBJECT *Action
       return EditDraw(Object);
     }
     case ACTION_ABORT:
-      if (edit->Editing && edit->Backup != nullptr) StrCpy(edit->Text, edit->Backup);
+      if (edit->Editing && edit->Backup != nullptr) {
+        WipeEditText(edit, edit->Text);
+        StrCpy(edit->Text, edit->Backup);
+      }
       ReportEdit(edit, FALSE);
       edit->Editing = 0;
       return EditDraw(Object);
