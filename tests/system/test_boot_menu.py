@@ -6,6 +6,7 @@ A second boot option for the test disk, with a name of its own, is written into 
 an order to change."""
 
 import struct
+import time
 
 import emulated_pc
 import pytest
@@ -65,6 +66,19 @@ def _press(pc, *keys):
         pc.wait_idle()
 
 
+def _press_until_the_screen_changes(pc, key, settle=3.0):
+    """A key that must change the screen: sent again once when a repaint still under way (the end of a drag on a
+    busy machine) dropped it."""
+    before = pc.screenshot().tobytes()
+    for _ in range(2):
+        _press(pc, key)
+        deadline = time.monotonic() + settle
+        while time.monotonic() < deadline:
+            if pc.screenshot().tobytes() != before:
+                return
+            time.sleep(0.2)
+
+
 @needs_driver
 @pytest.mark.screens
 def test_f8_at_post_lists_the_disks_and_boots_the_chosen_one(make_pc, screens):
@@ -110,7 +124,7 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     pc.wait_idle()
     screens.save(pc, "boot-page-dragged")
     # ESC asks to save the order; Ok writes it and shows the Start page again.
-    _press(pc, "esc")
+    _press_until_the_screen_changes(pc, "esc")
     screens.save(pc, "boot-page-save")
     _press(pc, "ret")
     assert pc.variable("BootOrder").data == struct.pack("<HH", SECOND_NUMBER, first)

@@ -229,9 +229,21 @@ static EFI_STATUS EditCreate(CONTROL_OBJECT **Object) {
 }
 
 // A hidden text is wiped wherever it was copied before the memory goes back.
+// A hidden text is wiped wherever it was: before its buffer is freed, and behind the terminator of
+// a shorter text written over it (`oldLength` is the length before that write).
+static void WipeEditText(const EDIT_POPUP_OBJECT *edit, CHAR16 *text) {
+  if (text != nullptr && edit->Hidden) SetMemZero(text, StrLen(text) * sizeof(CHAR16));
+}
+
+static void WipeEditTail(const EDIT_POPUP_OBJECT *edit, CHAR16 *text, UINTN oldLength) {
+  if (text == nullptr || !edit->Hidden) return;
+  const UINTN length = StrLen(text);
+  if (oldLength > length) SetMemZero(text + length + 1, (oldLength - length) * sizeof(CHAR16));
+}
+
 static void FreeEditText(EDIT_POPUP_OBJECT *edit, CHAR16 **text) {
   if (*text == nullptr) return;
-  if (edit->Hidden) SetMemZero(*text, StrLen(*text) * sizeof(CHAR16));
+  WipeEditText(edit, *text);
   FreePoolAndNull(text);
 }
 
@@ -269,10 +281,12 @@ EFI_STATUS EditPopupSetText(CONTROL_OBJECT *Object, UINTN String) {
     if (edit->MaxLength == 0) edit->MaxLength = static_cast<UINT16>(room);
   }
   if (length > edit->MaxLength) length = edit->MaxLength;
+  const UINTN oldLength = StrLen(edit->Text);
   if (source != edit->Text) {
     for (UINTN i = 0; i < length; ++i) edit->Text[i] = source[i];
   }
   edit->Text[length] = 0;
+  WipeEditTail(edit, edit->Text, oldLength);
   return EFI_SUCCESS;
 }
 
@@ -390,7 +404,9 @@ static EFI_STATUS EditDraw(CONTROL_OBJECT *Object) {
 
 static void TakeBackup(EDIT_POPUP_OBJECT *edit) {
   if (edit->Editing || edit->Backup == nullptr) return;
+  const UINTN before = StrLen(edit->Backup);
   StrCpy(edit->Backup, edit->Text);
+  WipeEditTail(edit, edit->Backup, before);
   edit->Editing = 1;
 }
 
@@ -454,7 +470,11 @@ static EFI_STATUS EditHandleAction(CONTROL_OBJECT *Object, ACTION_OBJECT *Action
       return EditDraw(Object);
     }
     case ACTION_ABORT:
-      if (edit->Editing && edit->Backup != nullptr) StrCpy(edit->Text, edit->Backup);
+      if (edit->Editing && edit->Backup != nullptr) {
+        const UINTN typed = StrLen(edit->Text);
+        StrCpy(edit->Text, edit->Backup);
+        WipeEditTail(edit, edit->Text, typed);
+      }
       ReportEdit(edit, FALSE);
       edit->Editing = 0;
       return EditDraw(Object);

@@ -56,11 +56,16 @@ TEST_F(BootOptions, OneRecordPerNumberWhateverTheSpelling) {
   uefi_.SetVariable(u"BOOT000A", gEfiGlobalVariableGuid, Option(kLoadOptionActive, u"upper"));
   uefi_.SetVariable(u"Boot00G1", gEfiGlobalVariableGuid, Option(kLoadOptionActive));
   uefi_.SetVariable(u"Boot00001", gEfiGlobalVariableGuid, Option(kLoadOptionActive));
+  // Names under another vendor's GUID are not boot options, whatever they are called.
+  constexpr EFI_GUID kVendor = EfiGuid("5D2B4F61-93A7-4C1E-8E0B-2F6A9C3D7E14");
+  uefi_.SetVariable(u"Boot000A", kVendor, Option(kLoadOptionActive, u"vendor"));
+  uefi_.SetVariable(u"Boot0005", kVendor, Option(kLoadOptionActive));
   SetOption(0xFFFF, Option(kLoadOptionActive));
   SetOption(0, Option(kLoadOptionActive), u"Driver");
   ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
-  EXPECT_EQ(gBootOptionCount, 2u) << "000A once, FFFF; neither Boot00G1 nor a 9-character name";
+  EXPECT_EQ(gBootOptionCount, 2u) << "000A once, FFFF; neither Boot00G1, a 9-character name nor a vendor's variable";
   ASSERT_NE(FindBootOption(0xA), nullptr);
+  EXPECT_EQ(FindBootOption(5), nullptr);
   EXPECT_EQ(gBootDisabledMarker, 0xFFFE);
   EXPECT_EQ(gDriverOptionCount, 1u);
   EXPECT_EQ(gDriverDisabledMarker, 0xFFFF);

@@ -115,6 +115,25 @@ TEST_F(Launcher, ARefusedImageIsUnloadedAndNothingStarts) {
   EXPECT_TRUE(uefi_.StartedImages().empty());
 }
 
+EFI_STATUS EFIAPI RefuseReadyToBootEvent(UINT32, EFI_TPL, EFI_EVENT_NOTIFY, const VOID *, const EFI_GUID *,
+                                         EFI_EVENT *) {
+  return EFI_OUT_OF_RESOURCES;
+}
+
+TEST_F(Launcher, WithoutTheReadyToBootEventNothingStartsAndThePostStatusIsKept) {
+  volume_.WriteFile(u"\\EFI\\vorn\\loader.efi", Image("loader"));
+  SetOption(1, LoadOption(kLoadOptionActive, u"L", FilePathOn(volume_.DevicePath(), u"\\EFI\\vorn\\loader.efi")));
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  gPostStatus = POST_STATUS_READY;
+  const EFI_CREATE_EVENT_EX create = gBS->CreateEventEx;
+  gBS->CreateEventEx = RefuseReadyToBootEvent;
+  const EFI_STATUS status = BootLoadOption(1, nullptr, 0);
+  gBS->CreateEventEx = create;
+  EXPECT_TRUE(EFI_ERROR(status));
+  EXPECT_TRUE(uefi_.StartedImages().empty());
+  EXPECT_EQ(gPostStatus, POST_STATUS_READY) << "a status left at booting would tell the board a boot is under way";
+}
+
 TEST_F(Launcher, TheFastFlowHandsTheBootToTheFastBootDriver) {
   SetOption(1, LoadOption(kLoadOptionActive, u"F", FilePathOn(volume_.DevicePath(), u"\\EFI\\any.efi")));
   ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);

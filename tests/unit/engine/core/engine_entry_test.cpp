@@ -77,16 +77,27 @@ TEST_F(EngineEntry, InstallsItsProtocolsOnOneHandle) {
   UnloadEngine();
 }
 
+// The entry's notification events: the n-th creation from now fails.
+EFI_CREATE_EVENT gRealCreateEvent = nullptr;
+int gCreationsUntilFailure = 0;
+EFI_STATUS EFIAPI CreateEventFailingLater(UINT32 type, EFI_TPL tpl, EFI_EVENT_NOTIFY notify, VOID *context,
+                                          EFI_EVENT *event) {
+  if (--gCreationsUntilFailure == 0) return EFI_OUT_OF_RESOURCES;
+  return gRealCreateEvent(type, tpl, notify, context, event);
+}
+
 TEST(EngineEntryFailure, FailingEntriesLeaveNothingBehind) {
   struct Case {
     const char *Name;
     bool Section;
     bool FailBuffers;
+    int FailEventCreation;  // 0: none; 6: the graphics-output event after the five console events
     EFI_STATUS Expected;
   };
   const Case cases[] = {
-      {"no setup data", false, false, EFI_NOT_FOUND},
-      {"no screen buffers", true, true, EFI_OUT_OF_RESOURCES},
+      {"no setup data", false, false, 0, EFI_NOT_FOUND},
+      {"no screen buffers", true, true, 0, EFI_OUT_OF_RESOURCES},
+      {"no console notification", true, false, 6, EFI_OUT_OF_RESOURCES},
   };
   for (const Case &c : cases) {
     FakeUefi uefi;
@@ -100,7 +111,11 @@ TEST(EngineEntryFailure, FailingEntriesLeaveNothingBehind) {
           fake_uefi::Options{}.ImageFile, EFI_FV_FILETYPE_DRIVER,
           {Section::Pe32({0x4D, 0x5A}), Section::Freeform(gSetupDataSectionGuid, EmptySetupData())});
     }
+    gRealCreateEvent = uefi.SystemTable()->BootServices->CreateEvent;
+    gCreationsUntilFailure = c.FailEventCreation;
+    if (c.FailEventCreation != 0) uefi.SystemTable()->BootServices->CreateEvent = CreateEventFailingLater;
     EXPECT_EQ(EngineDriverEntry(uefi.ImageHandle(), uefi.SystemTable()), c.Expected) << c.Name;
+    uefi.SystemTable()->BootServices->CreateEvent = gRealCreateEvent;
     EXPECT_TRUE(uefi.HandlesWith(gPostManagerProtocolGuid).empty()) << c.Name;
     EXPECT_TRUE(uefi.HandlesWith(gScreenInfoProtocolGuid).empty()) << c.Name;
     EXPECT_EQ(uefi.OpenEvents(), 0u) << c.Name;

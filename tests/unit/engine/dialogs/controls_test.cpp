@@ -1,6 +1,10 @@
 // The control model and the input action object.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/core/base/pool.h"
+#include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/control.h"
 #include "engine/core/controls/memo.h"
@@ -53,6 +57,45 @@ TEST_F(Controls, EditTextIsCutToTheMaximum) {
   ASSERT_EQ(EditPopupSetText(edit, reinterpret_cast<UINTN>(u"abcdef")), EFI_SUCCESS);
   EXPECT_EQ(std::u16string(static_cast<EDIT_POPUP_OBJECT *>(edit)->Text), u"abc");
   DestroyControl(&edit);
+}
+
+// The characters of a hidden text that lie behind its terminator, up to `capacity`.
+std::u16string Residue(const CHAR16 *text, UINTN capacity) {
+  std::u16string left;
+  for (UINTN i = StrLen(text) + 1; i < capacity; ++i) {
+    if (text[i] != 0) left += text[i];
+  }
+  return left;
+}
+
+TEST_F(Controls, AHiddenTextLeavesNoCopyBehindAShorterOne) {
+  CONTROL_OBJECT *control = nullptr;
+  ASSERT_EQ(gEditPopupMethods.Create(&control), EFI_SUCCESS);
+  auto *edit = static_cast<EDIT_POPUP_OBJECT *>(control);
+  constexpr UINT16 kMax = 8;
+  edit->MaxLength = kMax;
+  EditPopupSetHidden(control, 1);
+  ASSERT_EQ(EditPopupSetText(control, reinterpret_cast<UINTN>(u"secret")), EFI_SUCCESS);
+  ASSERT_EQ(EditPopupSetText(control, reinterpret_cast<UINTN>(u"ab")), EFI_SUCCESS);
+  EXPECT_EQ(std::u16string(edit->Text), u"ab");
+  EXPECT_EQ(Residue(edit->Text, kMax + 1), u"") << "the old text's tail stays behind the new terminator";
+
+  // Typed characters that ESC takes back are wiped, not only cut off.
+  edit->Backup = static_cast<CHAR16 *>(EfiLibAllocateZeroPool((kMax + 1) * sizeof(CHAR16)));
+  ASSERT_NE(edit->Backup, nullptr);
+  ACTION_OBJECT key = {};
+  key.ActionType = kActionKey;
+  for (CHAR16 c : std::u16string(u"pw")) {
+    key.Data.Key.UnicodeChar = c;
+    CallHandleAction(control, &key);
+  }
+  ASSERT_EQ(std::u16string(edit->Text), u"abpw");
+  key.Data.Key.UnicodeChar = 0;
+  key.Data.Key.ScanCode = 0x17;
+  CallHandleAction(control, &key);
+  EXPECT_EQ(std::u16string(edit->Text), u"ab");
+  EXPECT_EQ(Residue(edit->Text, kMax + 1), u"");
+  DestroyControl(&control);
 }
 
 class Actions : public DialogFixture {
