@@ -120,8 +120,10 @@ bool NewTextsEqual(const PASSWORD_TEXTS &texts) {
 }
 
 UINT64 StoreOrNothing(CONTROL_INFO *question, const PASSWORD_TEXTS &texts) {
-  return EFI_ERROR(StorePassword(question, TextOf(texts.Field[kPasswordFieldConfirm]))) ? kPasswordNothingDone
-                                                                                        : kPasswordStored;
+  const EFI_STATUS status = StorePassword(question, TextOf(texts.Field[kPasswordFieldConfirm]));
+  // A drive that refuses the new password says so as "Invalid Password"; it never passes as a stored one.
+  if (status == EFI_DEVICE_ERROR && IsDriveSecurityQuestion(question)) return kPasswordInvalid;
+  return EFI_ERROR(status) ? kPasswordNothingDone : kPasswordStored;
 }
 
 UINT64 Decide(CONTROL_INFO *question, PASSWORD_TEXTS &texts) {

@@ -739,8 +739,16 @@ void FramePasswordChangedCallback(VOID *, VOID *Object, VOID *Cookie) {
   auto *control = static_cast<CONTROL_OBJECT *>(Object);
   if (record == nullptr || control == nullptr || !VariableInRange(record->VarIndex)) return;
   auto *text = static_cast<CHAR16 *>(record->Value);
+  // A drive password lives on the drive alone: a refusal is shown and nothing is stored, so the page never
+  // claims a password the drive does not have. Only a question that is no drive's (EFI_UNSUPPORTED) goes on.
   auto setHdd = &SetHddPassword;
-  if (setHdd != nullptr && !EFI_ERROR(setHdd(&control->ControlInfo, text))) return;
+  const EFI_STATUS drive = setHdd != nullptr ? setHdd(&control->ControlInfo, text) : EFI_UNSUPPORTED;
+  if (!EFI_ERROR(drive)) return;
+  if (drive != EFI_UNSUPPORTED) {
+    ShowInvalidPassword();
+    return;
+  }
+  if (record->VarIndex == kVarDriveSecurity) return;
   if (!IsEnginePasswordControl(&control->ControlInfo)) {
     SetCachedValue(record->VarIndex, record->Offset, record->Width, text);
     NoteResetRequired(control);

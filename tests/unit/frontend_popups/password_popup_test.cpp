@@ -192,6 +192,7 @@ TEST_F(PasswordPopupTest, FieldTakesWhatTheStorageHoldsAndBackspaceStopsAtEmpty)
 }
 
 // A drive that refuses the new password stores nothing, and the pop-up stays for another try.
+// A drive's refusal stores nothing and is answered with "Invalid Password", never taken for a stored password.
 TEST_F(PasswordPopupTest, RefusedDrivePasswordIsNoStore) {
   CONTROL_INFO drive = *static_cast<CONTROL_INFO *>(question_.Data);
   drive.VarIndex = kVarDriveSecurity;
@@ -200,7 +201,7 @@ TEST_F(PasswordPopupTest, RefusedDrivePasswordIsNoStore) {
     PasswordTextKey(&texts.Field[kPasswordFieldNew], 2 * kMaxChars, 0, c);
     PasswordTextKey(&texts.Field[kPasswordFieldConfirm], 2 * kMaxChars, 0, c);
   }
-  EXPECT_EQ(CheckPasswordTexts(&drive, &texts), kPasswordNothingDone);
+  EXPECT_EQ(CheckPasswordTexts(&drive, &texts), kPasswordInvalid);
   EXPECT_EQ(texts.Field[kPasswordFieldNew].Text, nullptr) << "typed texts are wiped whatever the result";
 
   question_.Data = &drive;
@@ -208,7 +209,8 @@ TEST_F(PasswordPopupTest, RefusedDrivePasswordIsNoStore) {
   Type(kNewKey, u"abcd");
   Type(kConfirmKey, u"abcd");
   Activate(gPasswordPopupRoot, kOkKey);
-  EXPECT_EQ(gActiveItemTree, gPasswordPopupRoot);
+  EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot);
+  EXPECT_EQ(ConfirmPopupAction(), kActionRetryPassword);
 }
 
 }  // namespace

@@ -2,11 +2,28 @@
 // and what happens to records that cannot become controls or pages.
 #include <string>
 
+#include "engine/core/controls/control.h"
 #include "engine/core/frames/frame.h"
 #include "engine/core/pages/page.h"
 #include "engine/forms/setup_data_lists.h"
 #include "protocols/post_manager.h"
 #include "tests/unit/textmode/text_setup_fixture.h"
+
+namespace textmode_test {
+namespace {
+
+// The drive's answer to a password given on the drive-security page; the drive module is played below.
+EFI_STATUS gDriveAnswer = EFI_UNSUPPORTED;
+UINTN gDriveCalls = 0;
+
+}  // namespace
+}  // namespace textmode_test
+
+EFI_STATUS SetHddPassword(CONTROL_INFO *Control, CHAR16 *) {
+  if (Control == nullptr || Control->VarIndex != kVarDriveSecurity) return EFI_UNSUPPORTED;
+  ++textmode_test::gDriveCalls;
+  return textmode_test::gDriveAnswer;
+}
 
 namespace textmode_test {
 namespace {
@@ -100,6 +117,41 @@ TEST_F(TextSetupTest, TheRootPageShowsTheSixBuiltInEntries) {
     EXPECT_EQ(content->Controls[i]->ControlInfo.QuestionOpcode[2], prompts[i]);
   }
   EXPECT_EQ(content->Focus, 0u);
+}
+
+// A drive password is the drive's alone: whatever the drive answers, the frame stores nothing in the page's
+// variable, and a refusal is shown as "Invalid Password" rather than passing as a set password.
+TEST_F(TextSetupTest, ADrivePasswordIsNeverStoredAndARefusalIsShown) {
+  ASSERT_GT(GetVariableCount(), kVarDriveSecurity);
+  const std::vector<UINT8> before = Cached(kVarDriveSecurity);
+  struct Case {
+    EFI_STATUS Answer;
+    bool Box;
+  };
+  for (const Case &c : {Case{EFI_DEVICE_ERROR, true}, Case{EFI_SUCCESS, false}}) {
+    gDriveAnswer = c.Answer;
+    gDriveCalls = 0;
+    CONTROL_OBJECT control = {};
+    control.ControlInfo.VarIndex = kVarDriveSecurity;
+    CHAR16 typed[32] = u"secret";
+    CALLBACK_VALUE_DATA record = {};
+    record.VarIndex = kVarDriveSecurity;
+    record.Offset = 18;
+    record.Width = sizeof(typed);
+    record.Value = typed;
+    // The box waits for its key; a drive that says yes shows nothing, so nothing is typed.
+    std::string box;
+    if (c.Box) {
+      uefi_.After(300, [&] { box = Screen(); });
+      uefi_.After(600, [&] { uefi_.PressKey(kEnter.Scan, kEnter.Char); });
+    }
+    FramePasswordChangedCallback(nullptr, &control, &record);
+    if (c.Box) Run({});
+    EXPECT_EQ(gDriveCalls, 1u);
+    EXPECT_EQ(box.find("Invalid Password") != std::string::npos, c.Box) << box;
+    EXPECT_EQ(Cached(kVarDriveSecurity), before);
+  }
+  gDriveAnswer = EFI_UNSUPPORTED;
 }
 
 }  // namespace
