@@ -1,5 +1,6 @@
 # Thin front for CMake and Ninja. Two build trees: the firmware (freestanding, linked for UEFI)
-# and the host (Linux, sanitizers, unit tests over the fake UEFI).
+# and the host (Linux, sanitizers, unit tests over the fake UEFI); the benchmarks build a third, the host's
+# without sanitizers.
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -7,6 +8,7 @@ PY := /usr/bin/python3
 
 FW_DIR := $(BUILD)/fw
 HOST_DIR := $(BUILD)/host
+BENCH_DIR := $(BUILD)/bench
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 .PHONY: all deps firmware host run run-online test unit system lint format screenshots bench fuzz clean
@@ -22,6 +24,9 @@ $(FW_DIR)/build.ninja: | deps
 
 $(HOST_DIR)/build.ninja: | deps
 	cmake -S . -B $(HOST_DIR) $(CMAKE_COMMON) -DVORN_TARGET=host -DCMAKE_BUILD_TYPE=Debug
+
+$(BENCH_DIR)/build.ninja: | deps
+	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DVORN_TARGET=host -DVORN_SANITIZE=OFF
 
 firmware: deps $(FW_DIR)/build.ninja
 	cmake --build $(FW_DIR) -j $(JOBS)
@@ -56,7 +61,8 @@ test: unit lint system
 screenshots: firmware host
 	$(PY) tools/screenshots.py
 
-bench: host firmware
+bench: firmware $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) --target benchmarks -j $(JOBS)
 	$(PY) tools/bench.py
 
 fuzz: deps

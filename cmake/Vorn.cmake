@@ -21,8 +21,15 @@ else()
   add_compile_definitions(VORN_HOST=1)
   # vptr checks need type information, which our -fno-rtti libraries do not carry.
   set(VORN_SANITIZERS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_compile_options(-g -O1 ${VORN_SANITIZERS})
-  add_link_options(${VORN_SANITIZERS})
+  # The benchmarks build a tree of their own without sanitizers: the sanitizers'
+  # allocator maps every large buffer afresh, which would weigh on the large cases alone.
+  option(VORN_SANITIZE "Build the host tree with the address and undefined-behaviour sanitizers" ON)
+  if(VORN_SANITIZE)
+    add_compile_options(-g -O1 ${VORN_SANITIZERS})
+    add_link_options(${VORN_SANITIZERS})
+  else()
+    add_compile_options(-g -O1)
+  endif()
 endif()
 
 include_directories(${VORN_ROOT}/include ${VORN_ROOT})

@@ -22,6 +22,32 @@ class ImageGuard {
   png_image &image_;
 };
 
+// A chunk is its 4-byte length and type, the data, then a 4-byte CRC.
+constexpr size_t kChunkLengthSize = 4;
+constexpr size_t kChunkTypeSize = 4;
+constexpr size_t kChunkCrcSize = 4;
+constexpr size_t kChunkOverhead = kChunkLengthSize + kChunkTypeSize + kChunkCrcSize;
+constexpr uint32_t kEndChunk = 0x49454E44;  // "IEND"
+
+uint32_t BigEndian32(const uint8_t *at) {
+  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 | static_cast<uint32_t>(at[2]) << 8 |
+         at[3];
+}
+
+// libpng takes memory for a chunk by the length the chunk declares, before it reads the data, so a
+// few bytes that declare large chunks would cost that much: every chunk must lie inside the file.
+bool ChunksFitInFile(std::span<const uint8_t> bytes) {
+  size_t at = PngDecoder::kSignatureSize;
+  while (bytes.size() - at >= kChunkLengthSize + kChunkTypeSize) {
+    const uint32_t length = BigEndian32(&bytes[at]);
+    const uint32_t type = BigEndian32(&bytes[at + kChunkLengthSize]);
+    if (length > bytes.size() - at || bytes.size() - at - length < kChunkOverhead) return false;
+    at += kChunkOverhead + length;
+    if (type == kEndChunk) return true;
+  }
+  return true;  // what is left is too short for a chunk; libpng judges it
+}
+
 }  // namespace
 
 bool PngDecoder::Recognizes(std::span<const uint8_t> header) {
@@ -35,6 +61,7 @@ bool PngDecoder::Recognizes(std::span<const uint8_t> header) {
 DecodeResult PngDecoder::Decode(std::span<const uint8_t> bytes, Bitmap *out) {
   out->Reset();
   if (!Recognizes(bytes)) return DecodeResult::kNotPng;
+  if (!ChunksFitInFile(bytes)) return DecodeResult::kCorrupt;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ImageGuard guard(image);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Runs every benchmark of the host build and passes on its `name value unit` lines.
+"""Runs every benchmark and passes on its `name value unit` lines.
 
-A benchmark is an executable named *_bench under build/host/tests/bench (one folder per subject, see
-tests/bench/CMakeLists.txt). A benchmark that fails makes the run fail, after the others have run.
+A benchmark is an executable named *_bench under build/bench/tests/bench (one folder per subject, see
+tests/bench/CMakeLists.txt), which `make bench` builds in a host tree without sanitizers. A benchmark that fails
+makes the run fail, after the others have run.
 """
 import os
 import pathlib
@@ -10,7 +11,7 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BENCH_DIR = ROOT / os.environ.get("BUILD", "build") / "host" / "tests" / "bench"
+BENCH_DIR = ROOT / os.environ.get("BUILD", "build") / "bench" / "tests" / "bench"
 
 
 def main() -> int:

@@ -67,6 +67,8 @@ FILES = (
     # Only in images that the board's system test makes: reads the board's input protocols and reports them.
     FlashFile("boardprobe", "571CE706-B092-4B37-966A-9935968D28F1", "VornBoardProbe", "ours"),
     FlashFile("testdriver", "6B2D8E91-45C3-4A7F-9E06-D3A1B7C5F248", "VornTestDriver", "ours"),
+    # The run-time forms test driver: formsets published, updated and removed by key while setup runs.
+    FlashFile("testforms", "E3A95D27-6C41-4B8F-9D06-2F7B18C4A5E9", "VornTestForms", "ours"),
     # Only in images that the update clients' system test makes: runs the clients once over the network stack.
     FlashFile("netcheck", "C5861BDC-32E4-47C8-A390-CA3856891746", "VornNetCheck", "ours"),
     # The platform's shell, taken from its code volume, under the name the setup driver launches it by.

@@ -8,10 +8,12 @@ double quotes with the string compiler's escapes; `1971"DRAM Voltage"` gives the
     formset GUID "Title" "Help"             opens the formset (one per file); closed by `end`
       classguid GUID                        a class GUID of the FORM_SET opcode (up to three)
       class N / subclass N                  the class and subclass GUID opcodes
-      store NAME GUID id N size N [attributes N] [buffer] [bytes HEX]
+      store NAME GUID id N size N [attributes N] [buffer] [engine] [bytes HEX]
                                             a variable store: a plain UEFI variable unless `buffer` (routed);
                                             `bytes` gives the defaults of its first bytes (questions' own
-                                            defaults are laid over them)
+                                            defaults are laid over them); `engine`: a variable the engine or
+                                            the platform keeps (a boot order, a count, a selector), which the
+                                            menu never creates and gives no defaults
       defaultstore N "Name"                 a default store (0 standard, 0x20 manufacturing)
       form ID "Title" ... end               a form
         subtitle "Text"
@@ -27,8 +29,28 @@ double quotes with the string compiler's escapes; `1971"DRAM Voltage"` gives the
         date SYMBOL "Prompt" / time SYMBOL "Prompt"   the clock: no store, no default
         action SYMBOL "Prompt" [help "Help"] [qid N]
         suppressif COND ... end / grayoutif COND ... end / disableif COND ... end
-      FLAG: reset (reset required), callback (interactive), readonly, qid N, refresh N (seconds)
+      FLAG: reset (reset required), callback (interactive), readonly, qid N, refresh N (seconds),
+            user gray|hidden (grayed out or hidden under a user login; not inside a condition, which decides
+            there)
       COND: `true`, `false`, `SYMBOL == N`, `SYMBOL != N`, joined left to right by `and` / `or`
+
+Special questions are commands and lists that the engine completes at run time. What such a question does comes
+from the GUID of the store its selector lives in: the engine's special-control list names each of these GUIDs.
+
+        selector STORE:OFFSET SYMBOL        a hidden 16-bit selector (no prompt, no default, always
+                                            suppressed); every selector goes on the root form
+        command SELECTOR VALUE "Prompt" [help "Help"] [qid N]
+                                            a command row: the selector's store tells the kind of command,
+                                            VALUE which one (an action id, say)
+        foreach SELECTOR ... end            one row per position, counted by the selector's store; at form
+                                            level only, never inside another condition
+          template STORE:OFFSET SYMBOL "Prompt" "Option" [help "Help"] [qid N]
+                                            a 16-bit one-of with the one option "Option" and no default; each
+                                            position gets its own options, and one number conversion in the
+                                            prompt (%d) counts the positions from 1
+          entry "Prompt" [help "Help"] [qid N]
+                                            a row that the engine names for its position (a boot device, say)
+          goto FORMID "Prompt" [help "Help"] a row per position that opens the form for that position
 
 Questions take ids in order from 0x1000 unless given `qid`. A question's bytes must lie inside its store;
 two questions may share bytes only with the same offset and width (alternatives under conditions).
@@ -38,7 +60,8 @@ string compiler; translations keep their own files, keyed by string name: a text
 symbol is named for it, STR_<SYMBOL>_PROMPT / _HELP / _OPTIONn or STR_FORM_<ID>, every other text for itself,
 STR_T_<FIRST_WORDS>_<HASH>, so that no name depends on the place of its text), --header (form ids, store ids, question ids and
 offsets), --defaults (the plain stores with their standard and manufacturing defaults, as JSON for the NVAR
-writer), --source (the package and the stores with their standard defaults as linked data).
+writer), --source (the package and the stores with their standard defaults as linked data), --access (the access
+levels, one "QUESTION-ID LEVEL" line each, for the setup-data builder).
 `menuc.py embed FILE SYMBOL OUT` writes any build file as linked data.
 """
 
@@ -110,8 +133,14 @@ BOOLEAN_TYPE = 4
 # IFR value types by width: NUM_SIZE_8/16/32/64.
 VALUE_TYPE = {1: 0, 2: 1, 4: 2, 8: 3}
 NUMERIC_SIZE_FLAG = {1: 0, 2: 1, 4: 2, 8: 3}
+# Access levels under a user login, as the setup data's control flags hold them.
+ACCESS_LEVELS = {"gray": 2, "hidden": 3}
 
 FIRST_QUESTION_ID = 0x1000
+# Special questions: a selector is a 16-bit number, and a condition comparing it with EACH_POSITION makes the
+# engine repeat the question once per position.
+SELECTOR_WIDTH = 2
+EACH_POSITION = 0xFFFF
 LANGUAGE_NAME = "STR_LANGUAGE_NAME"
 LANGUAGE_NAME_ID = 1
 MAX_OPCODE = 0x7F  # the length field of an opcode header has 7 bits
@@ -208,6 +237,7 @@ class Store:
     def __init__(self, name, guid, store_id, size, attributes, buffer):
         self.name, self.guid, self.id, self.size = name, guid, store_id, size
         self.attributes, self.buffer = attributes, buffer
+        self.engine = False  # kept by the engine or the platform: never seeded, no defaults
         self.spans = {}  # offset -> (width, symbol)
         self.defaults = bytearray(size)  # the standard defaults; zero where no question gives one
         self.manufacturing = bytearray(size)
@@ -258,6 +288,11 @@ class Compiler:
         self.formset = None
         self.conditions = []  # pending condition tokens, resolved after all symbols are known
         self.text_names = {}
+        self.selectors = set()
+        self.selector_uses = []  # (symbol, where) of every special question's condition
+        self.conditions_open = 0
+        self.current_form = 0
+        self.access = {}  # question id -> access level under a user login
 
     # --- strings: placeholders patched once every id is known -------------------------------------
     def sid(self, text, where, name=None):
@@ -347,6 +382,21 @@ class Compiler:
             flags |= FLAG_READ_ONLY
         return flags
 
+    def access_level(self, opts, qid, where):
+        if "user" not in opts:
+            return
+        level = ACCESS_LEVELS.get(opts["user"])
+        if level is None:
+            raise MenuError(f"{where}: user takes gray or hidden, not {opts['user']!r}")
+        if self.conditions_open:
+            raise MenuError(f"{where}: a question inside a condition takes no access level")
+        self.access[qid] = level
+
+    def access_text(self):
+        lines = ["# question id, access level under a user login (2 grayed out, 3 hidden)"]
+        lines += [f"{qid} {level}" for qid, level in sorted(self.access.items())]
+        return "\n".join(lines) + "\n"
+
     def refresh(self, opts, where):
         if "refresh" in opts:
             seconds = number(opts["refresh"], where)
@@ -374,16 +424,18 @@ class Compiler:
             self.question(kind, args, where, lines, qflags)
         elif kind in ("date", "time"):
             symbol, prompt = args[0], args[1]
-            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid"))
+            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid", "user"))
             qid = self.question_id(opts, where)
+            self.access_level(opts, qid, where)
             self.define(symbol, qid, None, 0, 0, where)
             op = DATE_OP if kind == "date" else TIME_OP
             body = self.header(prompt, opts.get("help"), qid, None, 0, self.question_flags(opts), where, symbol)
             self.emit(op, body + [bytes([DATE_TIME_STORAGE_TIME])])
         elif kind == "action":
             symbol, prompt = args[0], args[1]
-            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid"))
+            opts = self.options(args[2:], where, flags=qflags, valued=("help", "qid", "user"))
             qid = self.question_id(opts, where)
+            self.access_level(opts, qid, where)
             self.define(symbol, qid, None, 0, 0, where)
             flags = self.question_flags(opts) | FLAG_CALLBACK
             self.emit(ACTION_OP, self.header(prompt, opts.get("help"), qid, None, 0, flags, where, symbol)
@@ -392,17 +444,110 @@ class Compiler:
             op = {"suppressif": SUPPRESS_IF_OP, "grayoutif": GRAY_OUT_IF_OP, "disableif": DISABLE_IF_OP}[kind]
             self.emit(op, [], scope=True)
             self.out.append(("cond", args, where))
+            self.conditions_open += 1
             self.block(lines, where, self.statement)
+            self.conditions_open -= 1
             self.out.append(end())
+        elif kind == "selector":
+            self.selector(args, where)
+        elif kind == "command":
+            self.command(args, where)
+        elif kind == "foreach":
+            self.foreach(args, where, lines)
+        elif kind in ("template", "entry"):
+            raise MenuError(f"{where}: {kind} belongs directly inside a foreach")
         else:
             raise MenuError(f"{where}: unknown statement {kind!r}")
+
+    # --- special questions --------------------------------------------------------------------------
+    def use_selector(self, symbol, where):
+        """A condition on a selector; checked once every symbol is known."""
+        self.selector_uses.append((symbol, where))
+
+    def special_condition(self, selector, value, where):
+        """The special question's own condition: SUPPRESS_IF EQ_ID_VAL(selector, value), its outermost."""
+        if self.conditions_open:
+            raise MenuError(f"{where}: a special question's condition must be its outermost one")
+        self.use_selector(selector, where)
+        self.emit(SUPPRESS_IF_OP, [], scope=True)
+        self.out.append(("cond", [selector, "==", str(value)], where))
+
+    def selector(self, args, where):
+        if len(args) != 2:
+            raise MenuError(f"{where}: selector needs STORE:OFFSET SYMBOL")
+        place, symbol = args
+        store, offset = self.storage(place, SELECTOR_WIDTH, symbol, where)
+        qid = self.question_id({}, where)
+        self.define(symbol, qid, store, offset, SELECTOR_WIDTH, where)
+        self.selectors.add(symbol)
+        self.emit(SUPPRESS_IF_OP, [], scope=True)
+        self.out.append(opcode(TRUE_OP, b""))
+        self.emit(NUMERIC_OP, [0, 0, struct.pack("<HHHB", qid, store.id, offset, 0),
+                               bytes([NUMERIC_SIZE_FLAG[SELECTOR_WIDTH]]), struct.pack("<HHH", 0, 0xFFFF, 0)],
+                  scope=True)
+        self.out.append(end())
+        self.out.append(end())
+
+    def entry(self, args, where):
+        """A row without a page of its own: a reference to the form that holds it, which the engine's form
+        graph leaves alone."""
+        if not args:
+            raise MenuError(f"{where}: expected a prompt")
+        opts = self.options(args[1:], where, valued=("help", "qid"))
+        qid = self.question_id(opts, where)
+        self.emit(REF_OP, [self.sid(args[0], where), self.sid(opts.get("help"), where),
+                           struct.pack("<HHHB", qid, 0, 0, 0), struct.pack("<H", self.current_form)])
+
+    def command(self, args, where):
+        if len(args) < 3:
+            raise MenuError(f"{where}: command needs SELECTOR VALUE \"Prompt\"")
+        value = number(args[1], where)
+        if not 0 <= value < EACH_POSITION:
+            raise MenuError(f"{where}: a command's value is 0..0x{EACH_POSITION - 1:X}")
+        self.special_condition(args[0], value, where)
+        self.entry(args[2:], where)
+        self.out.append(end())
+
+    def foreach(self, args, where, lines):
+        if len(args) != 1:
+            raise MenuError(f"{where}: foreach needs SELECTOR")
+        self.special_condition(args[0], EACH_POSITION, where)
+        rows = 0
+        for tokens, at in self.lines_of(lines, where):
+            if tokens[0] == "template":
+                self.template(tokens[1:], at)
+            elif tokens[0] == "entry":
+                self.entry(tokens[1:], at)
+            elif tokens[0] == "goto":
+                self.statement("goto", tokens[1:], at, lines)
+            else:
+                raise MenuError(f"{at}: a foreach holds a template, an entry or a goto, not {tokens[0]!r}")
+            rows += 1
+        if rows != 1:
+            raise MenuError(f"{where}: a foreach holds one template, entry or goto")
+        self.out.append(end())
+
+    def template(self, args, where):
+        if len(args) < 4:
+            raise MenuError(f"{where}: template needs STORE:OFFSET SYMBOL \"Prompt\" \"Option\"")
+        place, symbol, prompt, option = args[:4]
+        opts = self.options(args[4:], where, valued=("help", "qid"))
+        store, offset = self.storage(place, SELECTOR_WIDTH, symbol, where)
+        qid = self.question_id(opts, where)
+        self.define(symbol, qid, store, offset, SELECTOR_WIDTH, where)
+        head = self.header(prompt, opts.get("help"), qid, store, offset, 0, where, symbol)
+        self.emit(ONE_OF_OP, head + [bytes([NUMERIC_SIZE_FLAG[SELECTOR_WIDTH]]), struct.pack("<HHH", 0, 0, 0)],
+                  scope=True)
+        self.emit(ONE_OF_OPTION_OP, [self.sid(option, where), bytes([0, VALUE_TYPE[SELECTOR_WIDTH]]) +
+                                     (0).to_bytes(SELECTOR_WIDTH, "little")])
+        self.out.append(end())
 
     def question(self, kind, args, where, lines, qflags):
         if len(args) < 3:
             raise MenuError(f"{where}: {kind} needs STORE:OFFSET SYMBOL \"Prompt\"")
         place, symbol, prompt = args[0], args[1], args[2]
         rest = args[3:]
-        valued = ("help", "qid", "default", "mfg", "refresh")
+        valued = ("help", "qid", "default", "mfg", "refresh", "user")
         if kind in ("numeric", "oneof", "orderedlist"):
             valued += ("size", "min", "max", "step", "containers")
         if kind in ("string", "password"):
@@ -425,6 +570,7 @@ class Compiler:
             raise MenuError(f"{where}: an ordered list needs 1..255 containers")
         store, offset = self.storage(place, width * (containers or 1), symbol, where)
         qid = self.question_id(opts, where)
+        self.access_level(opts, qid, where)
         self.define(symbol, qid, store, offset, width * (containers or 1), where)
         head = self.header(prompt, opts.get("help"), qid, store, offset, flags, where, symbol)
         default = number(opts["default"], where) if "default" in opts else None
@@ -522,7 +668,8 @@ class Compiler:
             code = CLASS_CODE if kind == "class" else SUBCLASS_CODE
             self.emit(GUID_OP, [EXTENSION_GUID.bytes_le + bytes([code]) + struct.pack("<H", number(args[0], where))])
         elif kind == "store":
-            opts = self.options(args[2:], where, flags=("buffer",), valued=("id", "size", "attributes", "bytes"))
+            opts = self.options(args[2:], where, flags=("buffer", "engine"),
+                                valued=("id", "size", "attributes", "bytes"))
             name = args[0]
             if not re.fullmatch(r"[A-Za-z0-9_]+", name) or name in self.stores:
                 raise MenuError(f"{where}: store name {name!r} is not valid or taken")
@@ -533,6 +680,9 @@ class Compiler:
                 raise MenuError(f"{where}: store id {store_id} is taken")
             attributes = number(opts.get("attributes", "7"), where)
             store = Store(name, guid_bytes(args[1], where), store_id, size, attributes, "buffer" in opts)
+            store.engine = "engine" in opts
+            if store.engine and ("buffer" in opts or "bytes" in opts):
+                raise MenuError(f"{where}: an engine store is a plain variable without defaults")
             if "bytes" in opts:
                 try:
                     preset = bytes.fromhex(opts["bytes"])
@@ -558,6 +708,7 @@ class Compiler:
             self.forms.append((form_id, args[1]))
             self.emit(FORM_OP, [struct.pack("<H", form_id), self.sid(args[1], where, f"STR_FORM_{form_id}")],
                       scope=True)
+            self.current_form = form_id
             self.block(lines, where, self.statement)
             self.out.append(end())
         else:
@@ -593,6 +744,9 @@ class Compiler:
         for form, at in self.refs:
             if form not in form_ids:
                 raise MenuError(f"{at}: goto {form}: no such form")
+        for symbol, at in self.selector_uses:
+            if symbol not in self.selectors:
+                raise MenuError(f"{at}: {symbol!r} is no selector")
         return self.link()
 
     def condition(self, tokens, where):
@@ -814,6 +968,7 @@ def main(argv=None):
     parser.add_argument("--namespace", default="board_menu")
     parser.add_argument("--source")
     parser.add_argument("--defaults", help="the plain stores with both defaults, as JSON for the NVAR writer")
+    parser.add_argument("--access", help="the questions' access levels, for the setup-data builder")
     args = parser.parse_args(argv)
     compiler = Compiler()
     try:
@@ -831,12 +986,15 @@ def main(argv=None):
         write_if_changed(os.path.join(args.strings, "en-US.txt"), english)
     if args.header:
         write_if_changed(args.header, compiler.header_text(args.namespace))
+    menu_stores = [s for s in compiler.stores.values() if not s.engine]
     if args.defaults:
         stores = [{"name": s.name, "guid": str(uuid.UUID(bytes_le=s.guid)).upper(), "standard": s.defaults.hex(),
-                   "manufacturing": s.manufacturing.hex()} for s in compiler.stores.values() if not s.buffer]
+                   "manufacturing": s.manufacturing.hex()} for s in menu_stores if not s.buffer]
         write_if_changed(args.defaults, json.dumps(stores, indent=1) + "\n")
     if args.source:
-        write_if_changed(args.source, source_text(package, list(compiler.stores.values())))
+        write_if_changed(args.source, source_text(package, menu_stores))
+    if args.access:
+        write_if_changed(args.access, compiler.access_text())
     return 0
 
 

@@ -42,6 +42,11 @@ MAIN_FORMSET_GUID = "7B59104A-C00D-4158-87FF-F04D6396A915"
 CHANGE_FLAG_GUID = "2827F36B-ED7A-4013-A21A-A20988110B1C"
 LEGACY_ORDER_GUID = "A56074DB-65FE-45F7-BD21-2D2BDD8E9652"
 BOOT_SERVICE_ACCESS = 0x2
+SETUP_ACTION_GUID = "3E9A7C51-86D2-4B0F-A1C4-5F72D908B6E3"
+DELETE_SELECTOR_GUID = "8C1F4B27-5D63-4E9A-B07E-21C9D4A6F358"
+BOOT_MANAGER_GUID = "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2"
+BOOT_NOW_COUNT_GUID = "052E6EB0-F240-42C5-8309-45874545C6B4"
+DRIVER_MANAGER_GUID = "C0B4FB05-15E5-4588-9FE9-B3D39C067715"
 VARIABLE_FLAG_NO_WRITE_BACK = 0x2
 VARIABLE_FLAG_CACHE_ONLY = 0x4
 VARIABLE_FLAG_EFI_STORE = 0x1000
@@ -64,15 +69,25 @@ STATIC_VARIABLES = {
     6: ("IDESecDev", "3DD0DE67-02D7-4129-914A-9F377CC34B0D", 146, VARIABLE_FLAG_NO_WRITE_BACK, 0),
     7: ("BootOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
     8: ("LegacyDevOrder", LEGACY_ORDER_GUID, 0, 0, 0),
+    # The selectors of the delete-option questions: the front-end acts on the choice at once, and a save never
+    # stores them.
+    9: ("DelBootOption", DELETE_SELECTOR_GUID, 2, VARIABLE_FLAG_NO_WRITE_BACK | VARIABLE_FLAG_CACHE_ONLY, 0),
+    25: ("DelDriverOption", DELETE_SELECTOR_GUID, 2, VARIABLE_FLAG_NO_WRITE_BACK | VARIABLE_FLAG_CACHE_ONLY, 0),
+    # The selector of the setup actions (save and exit, load defaults ...): a command, never a setting.
+    13: ("SetupAction", SETUP_ACTION_GUID, 2, VARIABLE_FLAG_NO_WRITE_BACK | VARIABLE_FLAG_CACHE_ONLY, 0),
+    # The count of legacy groups, which the legacy-order module writes by name.
+    14: ("LegacyDev", LEGACY_ORDER_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
+    # The platform's language list: the language question counts on it, and setup never writes it.
+    26: ("PlatformLangCodes", GLOBAL_VARIABLE_GUID, 0, VARIABLE_FLAG_EFI_STORE | VARIABLE_FLAG_NO_WRITE_BACK, 0),
     # The counts the boot-order pages read; the boot module writes them by name at every enumeration.
-    11: ("BootManager", "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2", 2, 0, 0, BOOT_SERVICE_ACCESS),
-    12: ("BootNowCount", "052E6EB0-F240-42C5-8309-45874545C6B4", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    11: ("BootManager", BOOT_MANAGER_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
+    12: ("BootNowCount", BOOT_NOW_COUNT_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
     15: ("LegacyGroup", LEGACY_ORDER_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
     # The change flag: set when a save stores a setting that needs a reset; the board's menu declares the same store.
     17: ("SetupChangeFlag", CHANGE_FLAG_GUID, 2, VARIABLE_FLAG_EFI_STORE, CHANGE_FLAG_VARSTORE_ID),
     # The count of the formsets parsed at run time, which the merge writes by name.
     18: ("DynamicPageCount", "B63BF800-F267-4F55-9217-E97FB3B69846", 8, VARIABLE_FLAG_EFI_STORE, 0, BOOT_SERVICE_ACCESS),
-    22: ("DriverManager", "C0B4FB05-15E5-4588-9FE9-B3D39C067715", 2, 0, 0, BOOT_SERVICE_ACCESS),
+    22: ("DriverManager", DRIVER_MANAGER_GUID, 2, 0, 0, BOOT_SERVICE_ACCESS),
     23: ("DriverOrder", GLOBAL_VARIABLE_GUID, 0, 0, 0),
     # The secure-boot state that setup shows: written into the browser's copy only, never stored from it.
     47: ("SecureVarPresent", MAIN_FORMSET_GUID, 6, VARIABLE_FLAG_NO_WRITE_BACK, 0),
@@ -84,17 +99,42 @@ STATIC_VARIABLES = {
 }
 
 
-# Special controls: a question whose condition tests a question of a store with one of these GUIDs stands for a
-# list, one row per position. The first 16 bits of that store count the positions.
+# Special controls: a question whose condition tests a question of a store with one of these GUIDs is a command
+# or a list. Compared with 0xFFFF the question stands for one row per position, counted by the first 16 bits of
+# that store; compared with another value it runs the command of that value. The engine takes the first record
+# whose GUID matches, so a GUID is listed once, and never the "Setup" GUID.
 SPECIAL_CONTROL_INFO_SIZE = 128
 SPECIAL_FLAG_RUNS_ACTION = 0x1
+SPECIAL_FLAG_FV_APPLICATION = 0x2
+SPECIAL_KIND_NONE = 0
+SPECIAL_KIND_BOOT = 1
+SPECIAL_KIND_ACTION = 2
+SPECIAL_KIND_LANGUAGE = 5
+SPECIAL_KIND_LEGACY_GROUP = 7
 SPECIAL_KIND_DRIVE_SECURITY = 8
 SPECIAL_KIND_HEALTH_DRIVERS = 16
 SPECIAL_KIND_HEALTH_CONTROLLERS = 17
+SPECIAL_KIND_DRIVER_ORDER = 18
+SPECIAL_KIND_DYNAMIC_PAGES = 14
 SPECIAL_CONTROLS = [
     ("3DD0DE67-02D7-4129-914A-9F377CC34B0D", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_DRIVE_SECURITY),  # "IDESecDev"
     ("6A0F8D2B-43C1-4E5A-9B7D-2C81E4F05A93", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_HEALTH_DRIVERS),  # "DrvHealthDrvCnt"
     ("58279C2D-FB19-466E-B42E-CD437016DC25", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_HEALTH_CONTROLLERS),  # "DrvHealthCtrlCnt"
+    # Boot priorities (over "BootManager") and the boot-now rows (over "BootNowCount"), which boot their device.
+    (BOOT_MANAGER_GUID, SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_BOOT),
+    (BOOT_NOW_COUNT_GUID, SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_BOOT),
+    # The setup actions: the compared value is the action id.
+    (SETUP_ACTION_GUID, SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_ACTION),
+    # Legacy groups (over "LegacyDev") and the devices of the chosen group (over "LegacyGroup").
+    (LEGACY_ORDER_GUID, SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_LEGACY_GROUP),
+    # Driver priorities (over "DriverManager").
+    (DRIVER_MANAGER_GUID, SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_DRIVER_ORDER),
+    # The language (over "PlatformLangCodes"): a list of the platform's languages, no action.
+    (GLOBAL_VARIABLE_GUID, 0, SPECIAL_KIND_LANGUAGE),
+    # The shell, started from its file in our volume: the record's GUID is the file's name, and the selector's
+    # store carries the same GUID.
+    (layout.file_by_key("shell").guid, SPECIAL_FLAG_FV_APPLICATION, SPECIAL_KIND_NONE),
+    ("B63BF800-F267-4F55-9217-E97FB3B69846", SPECIAL_FLAG_RUNS_ACTION, SPECIAL_KIND_DYNAMIC_PAGES),  # "DynamicPageCount"
 ]
 
 

@@ -6,6 +6,9 @@ DHCP server and the resolver (every name under vorn.example is the server), and 
 index per board model and the releases it lists, each a ZIP made by `zip` with the image in it. Nothing leaves the
 machine: the namespace has no other way out.
 
+With a PPPoE account the namespace also runs an access concentrator (tools/access_concentrator.py) on the tap: the
+PC then reaches the same servers over a PPPoE session, from the session's own addresses (10.56.0.0/24).
+
 Run by hand it starts the server and the PC attached to it (`make run-online`); the system tests use the same set-up
 through `UpdateServer`.
 """
@@ -13,6 +16,8 @@ through `UpdateServer`.
 from __future__ import annotations
 
 import argparse
+import getpass
+import json
 import os
 import shutil
 import signal
@@ -39,6 +44,11 @@ PC_MAC = "52:54:00:56:4f:52"
 INDEX_FOLDERS = ("/pub/VORN/mb/idx/Z2", "/pub/VORN/mb/idx/AM4/private")
 RELEASE_FOLDER = "/pub/VORN/mb/fw"
 START_TIMEOUT = 10.0
+# The PPPoE session's addresses: the concentrator's end, the one it gives the PC, and the resolver it names.
+SESSION_LOCAL = "10.56.0.1"
+SESSION_CLIENT = "10.56.0.2"
+SESSION_TUN = "vornppp0"
+CONCENTRATOR = Path(__file__).resolve().parent / "access_concentrator.py"
 
 
 class ServerError(RuntimeError):
@@ -94,14 +104,29 @@ http {{
 
 
 @dataclass
+class PppoeAccount:
+    """The account the access concentrator accepts, and how it asks for it ("pap" or "chap")."""
+
+    account: str
+    password: str
+    auth: str = "chap"
+
+    def __repr__(self) -> str:  # a failing test prints its fixtures: the password is not among what it shows
+        return f"PppoeAccount({self.account!r}, auth={self.auth!r})"
+
+
+@dataclass
 class UpdateServer:
     """The namespace, its tap, dnsmasq and nginx; a context manager that tears all of it down."""
 
     work: Path
     model: str = "X570-VORN"
     releases: list[Release] = field(default_factory=list)
+    pppoe: PppoeAccount | None = None
+    capture: bool = False  # record the tap's frames for a dissector to read back (`malformed_frames`)
     netns: str = field(default_factory=lambda: f"vorn-update-{os.getpid()}-{time.monotonic_ns() % 100000}")
     _processes: list[subprocess.Popen] = field(default_factory=list)
+    _capture: subprocess.Popen | None = None
     _created: bool = False
 
     # --- set-up ----------------------------------------------------------------------------------------------------
@@ -114,6 +139,10 @@ class UpdateServer:
             self._make_namespace()
             self._start_dnsmasq()
             self._start_nginx()
+            if self.capture:
+                self._start_capture()
+            if self.pppoe is not None:
+                self._start_concentrator()
         except BaseException:
             self.close()
             raise
@@ -195,6 +224,46 @@ class UpdateServer:
                     self.work / "nginx.out")
         self._wait_for(lambda: (self.work / "nginx.pid").exists(), "nginx")
 
+    def _start_concentrator(self) -> None:
+        # The session's packets come in on the TUN and are answered by servers bound to the tap's address.
+        subprocess.run(["ip", "netns", "exec", self.netns, "sysctl", "-qw", "net.ipv4.conf.all.rp_filter=0"],
+                       check=True, capture_output=True)
+        with open(self.work / "pppoe.log", "ab") as out:
+            process = subprocess.Popen(
+                ["ip", "netns", "exec", self.netns, "/usr/bin/python3", "-u", str(CONCENTRATOR), f"--interface={TAP}",
+                 f"--tun={SESSION_TUN}", f"--auth={self.pppoe.auth}", f"--local={SESSION_LOCAL}",
+                 f"--peer={SESSION_CLIENT}", f"--dns={SERVER_ADDRESS}"],
+                stdin=subprocess.PIPE, stdout=out, stderr=out)  # fmt: skip
+        self._processes.append(process)
+        # The account goes over a pipe, so that no process list shows the password.
+        process.stdin.write((json.dumps({"account": self.pppoe.account, "password": self.pppoe.password}) + "\n")
+                            .encode())
+        process.stdin.close()
+        self._wait_for(lambda: "ready on" in self.pppoe_log(), "the access concentrator")
+
+    def _start_capture(self) -> None:
+        if shutil.which("dumpcap") is None or shutil.which("tshark") is None:
+            raise ServerError("tshark is missing (tools/deps.sh installs it)")
+        self._capture = self._spawn(["dumpcap", "-q", "-i", TAP, "-w", str(self.work / "tap.pcapng")],
+                                    self.work / "dumpcap.out")
+        self._wait_for(lambda: (self.work / "tap.pcapng").exists(), "dumpcap")
+
+    def malformed_frames(self, source_mac: str = PC_MAC) -> list[str]:
+        """Ends the capture and gives the frames from `source_mac` that the dissector finds malformed or in error,
+        one summary line each."""
+        if self._capture is not None and self._capture.poll() is None:
+            self._capture.send_signal(signal.SIGINT)
+            self._capture.wait(10)
+        result = subprocess.run(["tshark", "-n", "-r", str(self.work / "tap.pcapng"), "-Y",
+                                 f"eth.src == {source_mac} && (_ws.malformed || _ws.expert.severity == error)"],
+                                check=True, capture_output=True, text=True)  # fmt: skip
+        return result.stdout.splitlines()
+
+    def frame_count(self, display_filter: str) -> int:
+        result = subprocess.run(["tshark", "-n", "-r", str(self.work / "tap.pcapng"), "-Y", display_filter],
+                                check=True, capture_output=True, text=True)
+        return len(result.stdout.splitlines())
+
     def _wait_for(self, ready, name: str) -> None:
         deadline = time.monotonic() + START_TIMEOUT
         while not ready():
@@ -224,6 +293,10 @@ class UpdateServer:
     def access_log(self) -> list[str]:
         path = self.work / "nginx-access.log"
         return path.read_text().splitlines() if path.exists() else []
+
+    def pppoe_log(self) -> str:
+        path = self.work / "pppoe.log"
+        return path.read_text() if path.exists() else ""
 
     def dns_log(self) -> str:
         path = self.work / "dnsmasq.log"
@@ -256,7 +329,13 @@ def main() -> int:
                         help="flash image to run and to offer as the newest release (default: build/firmware.fd)")
     parser.add_argument("--model", default="X570-VORN", help="board model in the index's file name")
     parser.add_argument("--version", type=int, default=9999, help="version of the offered release")
+    parser.add_argument("--pppoe", metavar="ACCOUNT",
+                        help="also run a PPPoE access concentrator that accepts ACCOUNT; the password is asked for")
+    parser.add_argument("--auth", choices=("pap", "chap"), default="chap", help="how the concentrator asks")
     options = parser.parse_args()
+    pppoe = None
+    if options.pppoe:
+        pppoe = PppoeAccount(options.pppoe, getpass.getpass(f"password of {options.pppoe}: "), options.auth)
     if not options.firmware.exists():
         print(f"update_server: {options.firmware} is missing: `make firmware` builds it", file=sys.stderr)
         return 1
@@ -265,9 +344,11 @@ def main() -> int:
     work = emulated_pc.ROOT / "build" / "update-server"
     release = Release(options.version, "1/1/2026", options.firmware.read_bytes())
     try:
-        with UpdateServer(work, options.model, [release]) as server:
+        with UpdateServer(work, options.model, [release], pppoe=pppoe) as server:
             print(f"update_server: {server.netns}: {SERVER_ADDRESS} serves *.{DOMAIN} (DHCP, DNS, HTTP); "
                   f"fixed IP: {FIXED_ADDRESS}/{NETMASK}, gateway and DNS {SERVER_ADDRESS}; logs in {work}")
+            if pppoe is not None:
+                print(f"update_server: PPPoE ({pppoe.auth.upper()}) for the account {pppoe.account}")
             run_pc.RUN.mkdir(parents=True, exist_ok=True)
             drives = run_pc.prepare_drives(options.firmware)
             # QEMU runs inside the namespace, where loopback is the namespace's own: without a window, VNC listens

@@ -109,5 +109,9 @@ inline constexpr UINT16 kQvLines = 3002;      // 1024 x 768, transparent but for
 inline constexpr UINT16 kQvPrevious = 3003;   // 32 x 40
 inline constexpr UINT16 kQvNext = 3004;       // 32 x 40
 inline constexpr UINT16 kQvTitle = 3005;      // 360 x 19, the mode line beside the mark
+// One-of boxes: the drop-down's chevron at the right end of a box of the setup pages (312 x 26) and
+// of the search (224 x 34).
+inline constexpr UINT16 kOneOfBoxPage = 3320;
+inline constexpr UINT16 kOneOfBoxSearch = 3321;
 
 }  // namespace gui_images

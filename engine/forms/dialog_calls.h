@@ -11,6 +11,8 @@
 
 // The condition result of a control: 0 visible, 1 suppressed, 3 grayed, ...
 VORN_NEIGHBOUR UINT8 EvaluateControlCondition(const CONTROL_INFO *Control);
+// The value a special control's condition compares (0xFFFF: one row per position); 0xFFFE for others.
+VORN_NEIGHBOUR UINT16 GetSpecialControlValue(const CONTROL_INFO *Control, SPECIAL_CONTROL_INFO **Record);
 // Driver callbacks: keep the old bytes of an interactive question; run its driver callback.
 VORN_NEIGHBOUR void SaveValueForCallback(const CONTROL_INFO *Control);
 VORN_NEIGHBOUR EFI_STATUS InvokeControlCallback(CONTROL_INFO *Control, UINT16 QuestionId, UINTN Reserved, UINTN Action);

@@ -11,6 +11,8 @@
 
 VORN_NEIGHBOUR extern VARIABLE_CACHE_ENTRY *gVariableCache;
 VORN_NEIGHBOUR EFI_STATUS BuildVariableCache(VARIABLE_CACHE_ENTRY **cache, VARIABLE_CACHE_ENTRY *fallback);
+// Frees a cache's entries and the cache, and sets it to NULL.
+VORN_NEIGHBOUR void FreeVariableCache(VARIABLE_CACHE_ENTRY **cache);
 VORN_NEIGHBOUR VOID *GetVariableByIndex(UINT32 varIndex, CHAR16 *name, EFI_GUID *guid, VOID *reserved, UINTN *size);
 // Re-reads one variable from storage into the working cache.
 VORN_NEIGHBOUR void RefreshCacheEntry(UINT32 varIndex);

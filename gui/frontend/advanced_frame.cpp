@@ -8,6 +8,7 @@
 #include "engine/core/hii/engine_strings.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
+#include "gui/frontend/bar_buttons.h"
 #include "gui/frontend/board_info.h"
 #include "gui/frontend/fans/dfan_page.h"
 #include "gui/frontend/frame_calls.h"
@@ -39,7 +40,6 @@ using namespace attribute_table;
 
 // --- Strings of the frame (the engine's own package) -------------------------------------------
 constexpr UINT32 kStrVersionLine = 4;
-constexpr UINT32 kStrSearchTip = 194;
 constexpr UINT32 kStrSearch = 195;
 constexpr UINT32 kStrLanguage = 199;
 constexpr UINT32 kStrMyFavorite = 200;
@@ -50,11 +50,9 @@ constexpr UINT32 kStrLastModified = 275;
 constexpr UINT32 kStrQvMode = 276;
 constexpr UINT32 kStrHotKeysTip = 520;
 constexpr UINT32 kStrFavoriteTip = 521;
-constexpr UINT32 kStrLanguageTip = 525;
 constexpr UINT32 kStrFaq = 529;
 constexpr UINT32 kStrFaqText = 530;
 constexpr UINT32 kStrLighting = 549;
-constexpr UINT32 kStrLightingTip = 551;
 
 // --- Pictures (image set of the GUI) ----------------------------------------------------------
 constexpr UINT16 kPicBackground = gui_images::kFrameBackground;
@@ -293,16 +291,6 @@ constexpr RefreshEntry kRefreshList[kMonitorReadings] = {
 // The FormIds built with the frame, in build order.
 constexpr UINT16 kPrebuiltForms[] = {kFormFirstPage, 10009, 10010, kFormFavorites, kFormMonitor, 10015, 10017, 10018};
 
-// The tooltips of the bar.
-constexpr INT32 kTipW = 115;
-constexpr INT32 kTipH = 25;
-constexpr INT32 kTipBelow = 32;
-constexpr INT32 kTipEdgeInset = 125;
-constexpr INT32 kLightingTipW = 295;
-constexpr INT32 kLightingTipH = 200;
-constexpr INT32 kLightingTipLeft = 300;
-constexpr INT32 kPopupBelowGap = 3;
-
 // --- Module state, reset in ReleaseAdvancedMode ---------------------------------------------------
 struct FrameState {
   ITEM_NODE *FaqRoot = nullptr;
@@ -422,79 +410,6 @@ bool PointerBusy() {
   return pointer != nullptr && pointer->IsBusy != nullptr && pointer->IsBusy(source);
 }
 
-// The shared tooltip: text from the engine's package, placed and raised.
-void ShowTooltip(UINT32 stringId, INT32 x, INT32 y, INT32 width, INT32 height) {
-  CToolTip *tip = CDesktop::Instance().tooltip;
-  if (tip == nullptr) return;
-  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, static_cast<UINT16>(stringId), nullptr);
-  tip->SetText(text != nullptr ? text : u"");
-  FreePoolAndNull(&text);
-  CElement *element = tip->GetElement();
-  element->SetX(x);
-  element->SetY(y);
-  element->SetWidth(width);
-  element->SetHeight(height);
-  element->SetVisible(true);
-  element->Raise();
-}
-
-void HideTooltip() {
-  CToolTip *tip = CDesktop::Instance().tooltip;
-  if (tip == nullptr) return;
-  CElement *element = tip->GetElement();
-  element->Lower();
-  element->MarkDirty();
-}
-
-UINT32 PointerEvent(void *event) {
-  return event == nullptr ? ~0u : *static_cast<const UINT32 *>(event);
-}
-
-// A pop-up or page that a bar button opened lies over the frame: the pointer still resting on the
-// button enters it again once the click is done, and its tooltip must not come up over what opened.
-bool FrameInFront() {
-  return gAdvancedFrameRoot != nullptr && gActiveItemTree == gAdvancedFrameRoot;
-}
-
-// Enter shows the button's tooltip at the pointer, leave puts it away; FALSE when the call was an
-// activation.
-bool HandleHover(void *event, UINT32 stringId, BOOLEAN fitAtEdge) {
-  if (event == nullptr) return false;
-  const UINT32 code = PointerEvent(event);
-  if (code == kPointerLeft) {
-    HideTooltip();
-  } else if (code == kPointerEntered && FrameInFront()) {
-    const CGuiManager &manager = CGuiManager::Instance();
-    const CDesktop &desktop = CDesktop::Instance();
-    INT32 x = 0, y = 0;
-    if (PlaceBarTooltip(static_cast<INT32>(manager.pointerX), static_cast<INT32>(manager.pointerY),
-                        static_cast<INT32>(desktop.screenWidth), static_cast<INT32>(desktop.screenHeight), fitAtEdge,
-                        &x, &y)) {
-      ShowTooltip(stringId, x, y, kTipW, kTipH);
-    }
-  }
-  return true;
-}
-
-CElement *ItemElement(ITEM_DESCRIPTOR *item) {
-  ITEM_NODE *node = gAdvancedFrameRoot != nullptr ? FindNodeByDescriptor(item, gAdvancedFrameRoot) : nullptr;
-  return node != nullptr ? NodeElement(node) : nullptr;
-}
-
-// A pop-up opened from a bar button sits just below it, at its left edge.
-void PlaceBelow(ITEM_DESCRIPTOR *button, ITEM_NODE *popup) {
-  CElement *anchor = ItemElement(button);
-  CElement *element = popup != nullptr ? NodeElement(popup) : nullptr;
-  if (anchor == nullptr || element == nullptr) return;
-  element->SetX(anchor->GetAbsoluteX());
-  element->SetY(anchor->GetAbsoluteY() + anchor->GetHeight() + kPopupBelowGap);
-}
-
-void ShowFrameWithFocusOn(ITEM_DESCRIPTOR *item) {
-  if (gAdvancedFrameRoot == nullptr) return;
-  ShowItemTree(gAdvancedFrameRoot, item);
-}
-
 // A readout that gives no text leaves its value string as it was.
 void StoreReading(const RefreshEntry &entry) {
   CHAR16 *text = nullptr;
@@ -610,7 +525,7 @@ void ReleaseAdvancedMode() {
     if (root != nullptr) ClearNodeWidgetPointers(root);
   }
   ReleaseAdvancedPages();
-  if (gFrame.LastModifiedRoot != nullptr) FreeItemTree(gFrame.LastModifiedRoot);
+  // The "last modified" tree is the save review's, which frees it at the run's end.
   if (gFrame.FaqRoot != nullptr) FreeBuiltLayoutTree(gFrame.FaqRoot);
   if (gAdvancedFrameRoot != nullptr) {
     ITEM_NODE *bar = FindNodeByKey(gAdvancedFrameRoot, kKeyTabBar);
@@ -688,81 +603,41 @@ UINT32 HardwareMonitorPosition() {
 // ---------------------------------------------------------------------------------------------
 // Bar handlers.
 
-BOOLEAN PlaceBarTooltip(INT32 x, INT32 y, INT32 screenWidth, INT32 screenHeight, BOOLEAN fitAtEdge, INT32 *tipX,
-                        INT32 *tipY) {
-  const bool fits = x + kTipW < screenWidth && y + kTipBelow + kTipH < screenHeight;
-  if (!fits && !fitAtEdge) return FALSE;
-  *tipX = fits ? x : screenWidth - kTipEdgeInset;
-  *tipY = y + kTipBelow;
-  return TRUE;
-}
-
+// The frame's own bar buttons; the others are shared with the QV Mode page.
 void HotKeysButtonHandler(ITEM_DESCRIPTOR *, void *event) {
-  if (HandleHover(event, kStrHotKeysTip, TRUE)) return;
+  if (BarButtonHover(gAdvancedFrameRoot, event, kStrHotKeysTip, TRUE)) return;
   if (&GeneralHelpHotKey != nullptr) GeneralHelpHotKey();
 }
 
-void SearchButtonHandler(ITEM_DESCRIPTOR *, void *event) {
-  if (HandleHover(event, kStrSearchTip, TRUE)) return;
-  if (&OpenSearchPopup != nullptr) OpenSearchPopup();
-}
-
 void FavoriteButtonHandler(ITEM_DESCRIPTOR *, void *event) {
-  if (HandleHover(event, kStrFavoriteTip, FALSE)) return;
+  if (BarButtonHover(gAdvancedFrameRoot, event, kStrFavoriteTip, FALSE)) return;
   if (&ShowMyFavoritePage != nullptr) ShowMyFavoritePage();
 }
 
-void LanguageButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  if (HandleHover(event, kStrLanguageTip, FALSE)) return;
-  if (&OpenLanguagePopup != nullptr) PlaceBelow(item, OpenLanguagePopup());
+void SearchButtonHandler(ITEM_DESCRIPTOR *, void *event) {
+  BarSearchButton(gAdvancedFrameRoot, event);
 }
 
-// The DFan page's own handler shows the button's tooltip on enter and opens the page on activation.
+void LanguageButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
+  BarLanguageButton(gAdvancedFrameRoot, item, event);
+}
+
 void DFanButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  if (PointerEvent(event) == kPointerEntered && !FrameInFront()) return;
-  OpenDFanPage(item, event);
+  BarDFanButton(gAdvancedFrameRoot, item, event);
 }
 
 void LightingButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  if (event != nullptr) {
-    if (PointerEvent(event) == kPointerLeft) {
-      HideTooltip();
-    } else if (PointerEvent(event) == kPointerEntered && FrameInFront()) {
-      if (CElement *button = ItemElement(item)) {
-        ShowTooltip(kStrLightingTip, button->GetAbsoluteX() - kLightingTipLeft,
-                    button->GetAbsoluteY() + button->GetHeight() + kPopupBelowGap, kLightingTipW, kLightingTipH);
-      }
-    }
-    return;
-  }
-  if (&OpenLedPopup != nullptr) PlaceBelow(item, OpenLedPopup());
+  BarLightingButton(gAdvancedFrameRoot, item, event);
 }
 
-// The FAQ pop-up stays over the frame while the frame keeps the keyboard.
 void FaqButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  ITEM_NODE *popup = gFrame.FaqRoot;
-  if (popup == nullptr) return;
-  if (event != nullptr) {
-    CElement *element = NodeElement(popup);
-    if (element == nullptr) return;
-    if (PointerEvent(event) == kPointerEntered) element->Raise();
-    if (PointerEvent(event) == kPointerLeft) element->Lower();
-    return;
-  }
-  if (!NodeHasWidget(popup) && &CreateNodeWidgets != nullptr) CreateNodeWidgets(popup);
-  if (&RefreshNodeStrings != nullptr) RefreshNodeStrings(popup);
-  RaiseNodeState(popup, kNodeStateEditData);
-  ShowItemTree(popup, nullptr);
-  ShowFrameWithFocusOn(item);
-  if (CElement *element = NodeElement(popup)) element->Raise();
+  BarFaqButton(gAdvancedFrameRoot, gFrame.FaqRoot, item, event);
 }
 
+// The save review owns the "last modified" tree: building it again frees the old one whole, its
+// list lines included (freeing the tree's records here first would leave those lines behind).
 void LastModifiedButtonHandler(ITEM_DESCRIPTOR *, void *) {
-  if (gFrame.LastModifiedRoot != nullptr) {
-    DetachItemWidgets(gFrame.LastModifiedRoot);
-    FreeItemTree(gFrame.LastModifiedRoot);
-    gFrame.LastModifiedRoot = nullptr;
-  }
+  gFrame.LastModifiedRoot = nullptr;
   if (&BuildLastModifiedPopup == nullptr) return;
   gFrame.LastModifiedRoot = BuildLastModifiedPopup();
   if (gFrame.LastModifiedRoot != nullptr) ShowItemTree(gFrame.LastModifiedRoot, nullptr);

@@ -6,6 +6,7 @@
 // from a layout table and an attribute table, and shown through the item binding.
 #pragma once
 
+#include "gui/frontend/bar_buttons.h"
 #include "gui/frontend/item_tree.h"
 #include "uefi/base.h"
 
@@ -105,9 +106,7 @@ UINT32 HardwareMonitorPosition();
 void ToggleQvMode();
 
 // Handlers of the bar buttons. Called with no value when the item is activated, else with the
-// pointer event: code 0 entered, 1 left.
-inline constexpr UINT32 kPointerEntered = 0;
-inline constexpr UINT32 kPointerLeft = 1;
+// pointer event (kPointerEntered, kPointerLeft of bar_buttons.h).
 void HotKeysButtonHandler(ITEM_DESCRIPTOR *item, void *event);
 void SearchButtonHandler(ITEM_DESCRIPTOR *item, void *event);
 void FavoriteButtonHandler(ITEM_DESCRIPTOR *item, void *event);
@@ -118,8 +117,3 @@ void FaqButtonHandler(ITEM_DESCRIPTOR *item, void *event);
 void LastModifiedButtonHandler(ITEM_DESCRIPTOR *item, void *value);
 void QvModeButtonHandler(ITEM_DESCRIPTOR *item, void *value);
 void ClockHandler(ITEM_DESCRIPTOR *item, void *value);
-
-// Where a tooltip goes for a pointer at (x, y) on a screen of that size: fitted at the right edge
-// (Hot Keys, Search) or only shown when it fits (the others). FALSE: no tooltip.
-BOOLEAN PlaceBarTooltip(INT32 x, INT32 y, INT32 screenWidth, INT32 screenHeight, BOOLEAN fitAtEdge, INT32 *tipX,
-                        INT32 *tipY);

@@ -87,7 +87,7 @@ constexpr UINT32 kKeyFixedValue = 0x1001F;
 constexpr INT32 kPageW = 732;
 constexpr INT32 kPageH = 380;
 constexpr INT32 kBodyInset = theme::Space(3);
-constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(2);  // room for the scroll bar
+constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(4);  // clear of the scroll bar's lane
 constexpr INT32 kRowH = 28;
 constexpr INT32 kPromptW = 372;
 constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
@@ -126,7 +126,7 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
   VORN_READOUT_PROMPT(key, 0), VORN_READOUT_PROMPT(key, 1), VORN_READOUT_PROMPT(key, 2), VORN_READOUT_PROMPT(key, 3), \
       VORN_READOUT_PROMPT(key, 4)
 // A value field: a raised box whose text turns to the accent while the field has the focus, its text
-// a grid step in from the box's edge (the drop-down's label, which covers its box, stays at the edge).
+// a grid step in from the box's edge.
 #define VORN_VALUE(key, labelX, ...)                                                                           \
   Item(key, Width(kValueW), Height(kRowH - 2), FontSize(theme::kFontBody), TextColor(theme::Text),             \
        FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled), \
@@ -147,6 +147,11 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
       Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFocusedText, theme::TextOnAccent), \
       Attribute(ATTR_ROW_COLOUR_FIRST + CListBox::kHoveredFocusedFill, theme::Accent)
 
+// A one-of's box shows the drop-down's chevron, drawn for the value box's size; the box fill is left
+// to the element's own fill, which lies under the picture (the box's fill would cover it).
+static_assert(kValueW == 312 && kRowH - 2 == 26, "the one-of box picture is drawn for the value box's size");
+#define VORN_CHOICE_BOX GuiSet(), Picture(gui_images::kOneOfBoxPage), ShowFill(false)
+
 constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPageNode, X(0), Y(0), Width(kPageW), Height(kPageH), Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
     Item(kKeyPageHeader, X(0), Y(0), Width(kPageW), Height(2), GuiSet(), Picture(kPicPageHeader)),
@@ -162,8 +167,9 @@ constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyRowHeading, Width(kRowW), Height(kRowH), Layout(4, theme::Space(2))),
     Item(kKeyRowDateTime, Width(kRowW), Height(kRowH), FocusedFill(theme::AccentDim), HoveredFill(theme::SurfaceRaised),
          Layout(4, theme::Space(2))),
-    Item(kKeyRowSubmenu, Width(kRowW), Height(kRowH), FocusedFill(theme::AccentDim), HoveredFill(theme::SurfaceRaised),
-         Layout(4, theme::Space(1))),
+    // A link row: its button is the row's focus and hover mark, so the row itself stays plain (a row
+    // fill would show as a strip beside the button).
+    Item(kKeyRowSubmenu, Width(kRowW), Height(kRowH), Layout(4, theme::Space(1))),
     Item(kKeySubmenuArrow, Width(12), Height(kRowH), GuiSet(), Picture(kPicSubmenuArrow)),
     VORN_PROMPT(kKeyPromptPlain, theme::Text), VORN_PROMPT(kKeyPromptCheckBox, theme::Text),
     VORN_PROMPT(kKeyPromptOneOf, theme::Text), VORN_PROMPT(kKeyPromptTypeSubtitle, theme::Accent),
@@ -177,9 +183,9 @@ constexpr auto kPageAttributes = AttributeTable(
          HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
          Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
-    VORN_VALUE(kKeyValueOneOf, 0, VORN_CHOICE_ROWS), VORN_VALUE(kKeyValuePassword, kValueTextX),
-    VORN_VALUE(kKeyValueDate, kValueTextX), VORN_VALUE(kKeyValueTime, kValueTextX),
-    VORN_VALUE(kKeyValueEdit, kValueTextX),
+    VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS, VORN_CHOICE_BOX),
+    VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
+    VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
     Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
@@ -220,12 +226,16 @@ ITEM_NODE *PageContainerNode() {
   return frame != nullptr ? FindNodeByKey(frame, kKeyPageContainer) : nullptr;
 }
 
+}  // namespace
+
 bool IsWithdrawn(const ITEM_NODE *node) {
   for (UINTN i = 0; gHiddenPageNodes != nullptr && i < gHiddenPageNodeCount; ++i) {
     if (gHiddenPageNodes[i] == node) return true;
   }
   return false;
 }
+
+namespace {
 
 PAGE_INFO *PageAt(UINT32 index) {
   PAGE_INFO *page = nullptr;
@@ -444,8 +454,8 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
     row->ItemKey = kKeyRowHeading;
   } else if (type == kControlTypeDate || type == kControlTypeTime) {
     row->ItemKey = kKeyRowDateTime;
-  } else if (type == kControlTypeRef) {
-    row->ItemKey = kKeyRowSubmenu;
+  } else if (type == kControlTypeRef || type == kControlTypePassword || type == kControlTypeAction) {
+    row->ItemKey = kKeyRowSubmenu;  // a link: the prompt button is the row
   } else {
     row->ItemKey = kKeyRowPlain;
   }

@@ -43,6 +43,8 @@ extern ITEM_DESCRIPTOR *gLastActivatedItem;
 // BuildAdvancedPageItems, FindAdvancedPageNode and GoToAdvancedPage are declared in frontend.h.
 // The first child of the page container with that FormId, withdrawn nodes included.
 ITEM_NODE *FindAdvancedPageNodeByFormId(UINT16 formId);
+// A page node whose formset went during the run (it is on the hidden-page list).
+bool IsWithdrawn(const ITEM_NODE *node);
 void HideAllAdvancedPages();
 void AdvancedTabHandler(ITEM_DESCRIPTOR *tab, void *value);
 void BackButtonHandler(ITEM_DESCRIPTOR *header, void *value);

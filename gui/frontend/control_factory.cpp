@@ -1,16 +1,26 @@
 // The control factory: one widget class per control type, made with its parent element, which
-// then holds the widget. Widget classes that a build does not have yet give no widget.
+// then holds the widget. A type without a class (the bare window 1007 among them) gives no widget.
 #include "gui/frontend/item_binding.h"
+
+#include <new>
+
+#include "gui/frontend/item_tree.h"
 #include "gui/toolkit/widgets/button.h"
 #include "gui/toolkit/widgets/check_box.h"
 #include "gui/toolkit/widgets/clock_widget.h"
 #include "gui/toolkit/widgets/date_time_editor.h"
+#include "gui/toolkit/widgets/drag_list_container.h"
+#include "gui/toolkit/widgets/drop_down.h"
 #include "gui/toolkit/widgets/edit_box.h"
 #include "gui/toolkit/widgets/fan_curve_chart.h"
+#include "gui/toolkit/widgets/flow_container.h"
+#include "gui/toolkit/widgets/horizontal_list_container.h"
 #include "gui/toolkit/widgets/icon_text_item.h"
+#include "gui/toolkit/widgets/labeled_image.h"
 #include "gui/toolkit/widgets/line_chart.h"
 #include "gui/toolkit/widgets/list_box.h"
 #include "gui/toolkit/widgets/multi_line_edit_box.h"
+#include "gui/toolkit/widgets/ordered_container.h"
 #include "gui/toolkit/widgets/page_container.h"
 #include "gui/toolkit/widgets/popup_container.h"
 #include "gui/toolkit/widgets/progress_bar.h"
@@ -18,21 +28,20 @@
 #include "gui/toolkit/widgets/static_text.h"
 #include "gui/toolkit/widgets/tree_node_container.h"
 #include "gui/toolkit/widgets/vertical_list_container.h"
-#if __has_include("gui/toolkit/widgets/labeled_image.h")
-#include "gui/toolkit/widgets/labeled_image.h"
-#define VORN_HAVE_LABELED_IMAGE 1
-#endif
-#if __has_include("gui/toolkit/widgets/horizontal_list_container.h")
-#include "gui/toolkit/widgets/horizontal_list_container.h"
-#define VORN_HAVE_HORIZONTAL_LIST 1
-#define VORN_HAVE_SLIDING_PANEL 1
-#endif
-#if __has_include("gui/toolkit/widgets/drag_list_container.h")
-#include "gui/toolkit/widgets/drag_list_container.h"
-#define VORN_HAVE_DRAG_LIST 1
-#endif
+#include "runtime/abort.h"
 
-#include "gui/frontend/control_factory_make.h"
+namespace {
+
+template <typename T>
+CControl *Make(CElement *parent) {
+  T *widget = new (std::nothrow) T(parent);
+  if (widget == nullptr) VornAbort("control factory: out of memory");
+  // The parent's element holds the widget; the creator's reference goes.
+  widget->Release();
+  return widget;
+}
+
+}  // namespace
 
 CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
   switch (node->ControlType) {
@@ -48,6 +57,8 @@ CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
       return Make<CImage>(parentElement);
     case kWidgetEditBox:
       return Make<CEditBox>(parentElement);
+    case kWidgetDropDown:
+      return Make<CDropDown>(parentElement);
     case kWidgetGauge:
       return Make<CGauge>(parentElement);
     case kWidgetDateEditor:
@@ -69,10 +80,8 @@ CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
       chart->StartTimer();
       return chart;
     }
-#ifdef VORN_HAVE_LABELED_IMAGE
     case kWidgetLabeledImage:
       return Make<CLabeledImage>(parentElement);
-#endif
     case kWidgetSeparator:
       return Make<CSeparator>(parentElement);
     case kWidgetAnimatedImage:
@@ -87,18 +96,16 @@ CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
       return Make<CPageContainer>(parentElement);
     case kWidgetVerticalList:
       return Make<CVerticalListContainer>(parentElement);
-#ifdef VORN_HAVE_HORIZONTAL_LIST
     case kWidgetHorizontalList:
       return Make<CHorizontalListContainer>(parentElement);
-#endif
-#ifdef VORN_HAVE_SLIDING_PANEL
+    case kWidgetFlowContainer:
+      return Make<CFlowContainer>(parentElement);
     case kWidgetSlidingPanel:
       return Make<CSlidingPanelContainer>(parentElement);
-#endif
-#ifdef VORN_HAVE_DRAG_LIST
+    case kWidgetOrderedContainer:
+      return Make<COrderedContainer>(parentElement);
     case kWidgetDragList:
       return Make<CDragListContainer>(parentElement);
-#endif
     case kWidgetTreeNode:
       return Make<CTreeNodeContainer>(parentElement);
     case kWidgetFanCurveChart:
@@ -108,6 +115,6 @@ CControl *ControlFactory(ITEM_NODE *node, CElement *parentElement) {
     case kWidgetSetupPageContainer:
       return Make<CVornSetupPageContainer>(parentElement);
     default:
-      return MakeReorderingWidget(node->ControlType, parentElement);
+      return nullptr;
   }
 }

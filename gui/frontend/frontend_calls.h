@@ -68,6 +68,7 @@ VORN_FRONTEND_CALL void SaveQvSwitchFocus(ITEM_DESCRIPTOR *focusItem);
 // My Favorite: the default favourites (recover 0: first start) and the stored ones.
 VORN_FRONTEND_CALL void ApplyDefaultFavorites(UINTN recover);
 VORN_FRONTEND_CALL void LoadMyFavorites();
+VORN_FRONTEND_CALL void ResetFavorites();
 // Firmware update from a file; the status of clearing "EnterQvUpdate".
 VORN_FRONTEND_CALL EFI_STATUS EnterQvFlash();
 // The setup item of the update tool (special action 0x27).

@@ -23,6 +23,7 @@ void ToggleInputPanel() __attribute__((weak));
 bool IsInputOverlayEnabled() __attribute__((weak));
 void BringInputOverlayToFront() __attribute__((weak));
 void RefreshFrontEndTexts() __attribute__((weak));
+bool IsWithdrawn(const ITEM_NODE *node) __attribute__((weak));
 
 ITEM_NODE *gActiveItemTree = nullptr;
 ITEM_DESCRIPTOR *gLastShownDescriptor = nullptr;
@@ -376,8 +377,20 @@ void DetachItemWidgets(ITEM_NODE *node) {
 // ---------------------------------------------------------------------------------------------
 // Refresh.
 
+// The node after `node`'s subtree within root's, or null.
+static ITEM_NODE *PastSubtree(const ITEM_NODE *node, const ITEM_NODE *root) {
+  for (; node != nullptr && node != root; node = node->Parent) {
+    if (node->Next != nullptr) return node->Next;
+  }
+  return nullptr;
+}
+
 void RefreshNodeStrings(ITEM_NODE *node) {
   for (ITEM_NODE *n = node; n != nullptr; n = NextInSubtree(n, node)) {
+    // A withdrawn page's rows name questions of a formset that went, whose records the engine no
+    // longer keeps current; the page is never shown again.
+    while (n != nullptr && n != node && &IsWithdrawn != nullptr && IsWithdrawn(n)) n = PastSubtree(n, node);
+    if (n == nullptr) break;
     if (n->EditStyle != 0 || n->ControlType == kWidgetFlowContainer) RaiseNodeState(n, kNodeStateEditData);
     if (n->ControlType == kWidgetSetupPageContainer && n->State == kNodeStateNone) n->State = kNodeStateCondition;
     if (n->DisplayStyle == 0) continue;

@@ -262,6 +262,15 @@ bool LanguageDiffers(const PoolBuffer &before) {
   return std::memcmp(before.Data(), entry->Buffer, entry->Size) != 0;
 }
 
+// The rows a deletion rebuilt hold no focus, and the one chosen from is gone: the page's first row takes it,
+// so that the focus stays in sight.
+void FocusFirstRow(ITEM_NODE *page) {
+  CElement *element = page != nullptr ? NodeElement(page) : nullptr;
+  if (element == nullptr) return;
+  CElement *first = element->FindFocusableForward(element->GetFirstChild());
+  if (first != nullptr) CGuiManager::Instance().SetFocus(first);
+}
+
 bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
   const UINT32 index = FirstWord(value);
   const OPTION_VECTOR *options = d->Options;
@@ -284,7 +293,8 @@ bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
     }
   }
   const bool deletion = q->VarIndex == kVarDeleteBootOption || q->VarIndex == kVarDeleteDriverOption;
-  if (deletion && index != 0) {
+  const bool deleted = deletion && index != 0;
+  if (deleted) {
     // Entry 0 of a deletion question is "none".
     auto deleteBoot = &DeleteBootOption;
     auto deleteDriver = &DeleteDriverOption;
@@ -299,6 +309,7 @@ bool ActivateOneOf(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const void *value) {
   } else {
     Refresh(CurrentPage());
   }
+  if (deleted) FocusFirstRow(CurrentPage());
   return true;
 }
 
@@ -774,7 +785,11 @@ UINTN RunSpecialLaunch(const SPECIAL_CONTROL_INFO *special) {
   LeaveForLaunch();
   bool started = false;
   auto launchFv = &LaunchFvApplication;
-  if (fvApplication && launchFv != nullptr) started = !EFI_ERROR(launchFv(&special->Guid));
+  if (fvApplication && launchFv != nullptr) {
+    const EFI_STATUS status = launchFv(&special->Guid);
+    DebugPrint(0, "setup: the firmware application returned %r\n", status);
+    started = !EFI_ERROR(status);
+  }
   if (!started && pathList) started = LaunchFromPathList(special);
   ReturnFromLaunch(!started);
   return started || pathList ? 1 : 0;
@@ -809,7 +824,8 @@ void HandleItemEvent(void *userData, void *eventRecord, void *value) {
       return;
     case kItemEventActivate:
       if (d == nullptr) return;
-      if (IsFrontEnd(d)) ActivateFrontEndItem(d, value);
+      // A front-end item's handler may close the pop-up it sits on and free it, descriptor and all.
+      if (IsFrontEnd(d)) return ActivateFrontEndItem(d, value);
       if (IsEngine(d)) ActivateEngineQuestion(d, value);
       return;
     case kItemEventEscape:

@@ -293,6 +293,10 @@ void BuildPositionOptions(CONTROL_INFO *copy, const CONTROL_INFO *question, UINT
     if (&BuildLegacyDevOrderOptions != nullptr) BuildLegacyDevOrderOptions(copy, position);
   } else if (kind == kSpecialKindDriverManager && question->VarIndex == kVarDriverOrder) {
     if (&BuildDriverOrderOptions != nullptr) BuildDriverOrderOptions(copy, position);
+  } else if (kind == kSpecialKindBootPriority && question->VarIndex == kVarDeleteBootOption) {
+    if (&BuildDeleteBootOptionList != nullptr) BuildDeleteBootOptionList(copy);
+  } else if (kind == kSpecialKindDriverManager && question->VarIndex == kVarDeleteDriverOption) {
+    if (&BuildDeleteDriverOptionList != nullptr) BuildDeleteDriverOptionList(copy);
   }
 }
 
@@ -522,6 +526,10 @@ ITEM_NODE *BuildQuestionRow(ITEM_NODE *parent, CONTROL_INFO *question) {
   return row;
 }
 
+namespace {
+PAGE_INFO *DriverPage(UINT16 ordinal);
+}  // namespace
+
 void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_CONTROL_INFO *special, bool build) {
   if (cursor == nullptr || question == nullptr || special == nullptr) return;
   if ((special->SpecialFlags & kSpecialFlagNotifyBeforeExpand) != 0) {
@@ -531,13 +539,15 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
   SPECIAL_CONTROL_INFO *record = nullptr;
   if (FindSpecialCondition(question, &varIndex, &record) == nullptr) return;
   if (varIndex == kVarDriveSecurityEntries) RefreshCacheEntry(varIndex);
-  const UINT16 count = PositionCount(varIndex);
+  UINT16 count = PositionCount(varIndex);
   if (question->QuestionOpcode == nullptr) return;
   const bool orderVariable =
       varIndex == kVarBootOptionCount || varIndex == kVarBootOverrideCount || varIndex == kVarDriverOptionCount;
   const bool deletion = question->VarIndex == kVarDeleteBootOption || question->VarIndex == kVarDeleteBootOptionAlt ||
                         question->VarIndex == kVarDeleteDriverOptionAlt || question->VarIndex == kVarDeleteDriverOption;
   const bool oneOf = OpcodeOf(question) == EFI_IFR_ONE_OF_OP;
+  // A deletion one-of is one row that lists every option, there while any option is.
+  if (deletion && oneOf && count > 1) count = 1;
   PoolPtr<CHAR16> format(HiiGetString(question->HiiHandle, GetIfrPromptToken(question->QuestionOpcode), nullptr));
   UINT16 hidden = 0;
   for (UINT16 i = 0; i < count; ++i) {
@@ -549,6 +559,9 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
       ++hidden;
       continue;
     }
+    // "DynamicPageCount" counts every formset parsed at run time, also those that hang no page
+    // under the list (the board's own, a driver-health formset): such a position has no row.
+    if (special->SpecialKind == kSpecialKindDynamicPages && DriverPage(i) == nullptr) continue;
     CONTROL_INFO *copy = NewQuestionCopy(question);
     if (copy == nullptr) continue;  // this position goes without a row
     const bool countsHidden = oneOf && (varIndex == kVarBootOptionCount || varIndex == kVarDriverOptionCount);

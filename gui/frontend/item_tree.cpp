@@ -149,8 +149,9 @@ void ReleaseNodeRecords(ITEM_NODE *node) {
   ITEM_DESCRIPTOR *descriptor = NodeDescriptor(node);
   if (descriptor == nullptr || KeepsDescriptor(node, descriptor)) return;
   // An engine item's Data is the engine's own page or question record; only the front-end's data
-  // records belong to the tree.
-  if (descriptor->Origin == ITEM_ORIGIN_FRONTEND) FreeItemRecord(descriptor->Data);
+  // records belong to the tree, and a readout cell's, which the front-end makes for an engine row.
+  const bool readoutCell = descriptor->Origin == ITEM_ORIGIN_ENGINE && descriptor->Kind == ITEM_KIND_READOUT_CELL;
+  if (descriptor->Origin == ITEM_ORIGIN_FRONTEND || readoutCell) FreeItemRecord(descriptor->Data);
   FreeDescriptorContents(descriptor);
   FreeItemRecord(descriptor);
   node->Descriptor = nullptr;

@@ -770,6 +770,8 @@ bool IsNodeFocusable(const ITEM_NODE *node) {
     }
     return IsFocusableWidget(node->ControlType);
   }
+  // Only prompts and values carry a question; other engine records (a readout cell's) are smaller.
+  if (descriptor->Kind != ITEM_KIND_PROMPT && descriptor->Kind != ITEM_KIND_VALUE) return false;
   const CONTROL_INFO *question = QuestionOf(descriptor);
   if (question == nullptr) return false;
   // A picture takes no key: a submenu's arrow that held the focus would swallow the Enter meant

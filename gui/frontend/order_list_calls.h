@@ -13,6 +13,8 @@ VORN_EXPANSION_CALL void BuildLanguageOptions(CONTROL_INFO *control);
 VORN_EXPANSION_CALL void BuildBootOrderOptions(CONTROL_INFO *control, UINT16 position);
 VORN_EXPANSION_CALL void BuildDriverOrderOptions(CONTROL_INFO *control, UINT16 position);
 VORN_EXPANSION_CALL void BuildLegacyDevOrderOptions(CONTROL_INFO *control, UINT16 position);
+VORN_EXPANSION_CALL void BuildDeleteBootOptionList(CONTROL_INFO *control);
+VORN_EXPANSION_CALL void BuildDeleteDriverOptionList(CONTROL_INFO *control);
 // The drive-security record of a drive refreshed and written back; the id of the drive's prompt.
 VORN_EXPANSION_CALL UINT16 UpdateIdeSecDevVariable(UINT32 DeviceIndex);
 // Texts of the driver-health items; the module keeps them.

@@ -21,6 +21,7 @@
 __attribute__((weak)) void ReleaseDFanPage();
 __attribute__((weak)) void ReleaseLanguageLedPopups();
 __attribute__((weak)) void ReleaseDateTimePopup();
+__attribute__((weak)) void ReleaseSaveReview();
 
 namespace {
 
@@ -94,10 +95,16 @@ void ReleaseBuiltScreens() {
   if (auto languageLed = &ReleaseLanguageLedPopups) languageLed();
   if (auto dateTime = &ReleaseDateTimePopup) dateTime();
   if (auto bootPages = &ReleaseBootPages) bootPages();
+  // My Favorite's rows point into this run's setup data, which the engine frees at its end: the
+  // next run builds the page anew over its own.
+  if (auto favourites = &ResetFavorites) favourites();
   // The frame's pages first: they hang under its page container.
   if (auto pages = &ReleaseAdvancedPages) pages();
   if (auto frame = &ReleaseAdvancedMode) frame();
   if (auto qvMode = &ReleaseQvModePage) qvMode();
+  // The save review builds on first use and its widgets go with this run too; after the frame,
+  // which has forgotten its own hold on the review's "last modified" tree by then.
+  if (auto review = &ReleaseSaveReview) review();
   if (auto navigation = &ResetAdvancedNavigation) navigation();
   if (gBlankScreen != nullptr) {
     FreeItemTree(gBlankScreen);

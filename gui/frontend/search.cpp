@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data/art/gui_images.h"
 #include "data/attribute_table.h"
 #include "data/theme/theme.h"
 #include "engine/core/base/pool.h"
@@ -17,6 +18,7 @@
 #include "gui/frontend/item_questions.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/screens_calls.h"
+#include "gui/toolkit/compositor.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/value_text.h"
@@ -241,16 +243,19 @@ constexpr auto Prompt(K key) {
               DisabledTextColor(theme::TextDisabled), HorizontalInset(theme::Space(2)));
 }
 
-// A value box; its text stands a grid step in from the edge, except the drop-down's, whose label
-// covers its box.
-template <typename K>
-constexpr auto Value(K key, INT32 labelX = theme::Space(2)) {
+// A value box; its text stands a grid step in from the edge (the check box's halves fill it).
+template <typename K, typename... More>
+constexpr auto Value(K key, INT32 labelX = theme::Space(2), More... more) {
   return Item(key, Width(kValueWidth), Height(kRowHeight - 2), FontSize(theme::kFontBody), TextColor(theme::Text),
               FocusedTextColor(theme::Accent), HoveredTextColor(theme::Text), DisabledTextColor(theme::TextDisabled),
               Fill(theme::SurfaceRaised), HoveredFill(theme::BorderStrong), Border(theme::Border),
               FocusedBorder(theme::Accent), DisabledBorder(theme::Border), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX), Focusable(true));
+              FocusedBoxFill(theme::SurfaceRaised), DisabledBoxFill(theme::Surface), LabelX(labelX), Focusable(true),
+              more...);
 }
+// A one-of's box shows the drop-down's chevron, drawn for the value box's size; the box fill is left
+// to the element's own fill, which lies under the picture (the box's fill would cover it).
+static_assert(kValueWidth == 224 && kRowHeight - 2 == 34, "the one-of box picture is drawn for the value box's size");
 
 constexpr auto MakeTable() {
   return AttributeTable(
@@ -263,7 +268,7 @@ constexpr auto MakeTable() {
            TextColor(theme::Text)),
       Item(kKeyEdit, X(kInset), Y(kEditY), Width(kEditWidth), Height(kFieldHeight), FontSize(theme::kFontBody),
            TextColor(theme::Text), BoxFill(theme::Background), Border(theme::BorderStrong),
-           FocusedBorder(theme::Accent), ShowBorder(true), Focusable(true)),
+           FocusedBorder(theme::Accent), ShowBorder(true), LabelX(theme::Space(2)), Focusable(true)),
       Button(kKeyOk, kInset + kEditWidth + theme::kGap),
       Button(kKeyExit, kInset + kEditWidth + kButtonWidth + 2 * theme::kGap),
       Item(kKeyNote, X(kInset), Y(kNoteY), Width(kInner), Height(kNoteHeight), FontSize(theme::kFontSmall),
@@ -277,8 +282,10 @@ constexpr auto MakeTable() {
       Item(kKeyQuestionRow, Width(kRowWidth), Height(kRowHeight), FocusedFill(theme::AccentDim),
            HoveredFill(theme::SurfaceRaised), Layout(4, theme::Space(2))),
       Prompt(kKeyPromptPlain), Prompt(kKeyPromptCheckBox), Prompt(kKeyPromptOneOf), Prompt(kKeyPromptText),
-      Value(kKeyValueCheckBox, 0), Value(kKeyValueOneOf, 0), Value(kKeyValuePassword), Value(kKeyValueDate),
-      Value(kKeyValueTime), Value(kKeyValueEdit),
+      Value(kKeyValueCheckBox, 0),
+      Value(kKeyValueOneOf, theme::Space(2), PictureSet(gGuiImageSetGuid), Picture(gui_images::kOneOfBoxSearch),
+            ShowFill(false)),
+      Value(kKeyValuePassword), Value(kKeyValueDate), Value(kKeyValueTime), Value(kKeyValueEdit),
       Item(kKeyValueText, Width(kValueWidth), Height(kRowHeight), FontSize(theme::kFontBody),
            TextColor(theme::TextMuted)));
 }

@@ -47,6 +47,9 @@
 #include "uefi/status_code.h"
 #include "uefi/system_table.h"
 
+// Set by the forms layer when the HII database reports a package change (absent without it).
+extern BOOLEAN gPackageNotifyPending __attribute__((weak));
+
 UINT32 gScreenWidth = 0;
 UINT32 gScreenHeight = 0;
 float gScaleX = 1.0f;
@@ -160,6 +163,8 @@ class CIdleReporter final : public CTickClient {
   void OnTick() override {
     if (!active) return;
     CGuiManager &manager = CGuiManager::Instance();
+    // A formset that came or went is not settled until the loop has worked its notification off.
+    if (&gPackageNotifyPending != nullptr && gPackageNotifyPending) return;
     const CAnimationScheduler &animations = CAnimationScheduler::Instance();
     const UINT64 transfers = CCompositor::Instance().TransferCount();
     const IDLE_SIGNS signs = {

@@ -38,7 +38,12 @@ void CAnimationScheduler::Unregister(ANIMATION_RECORD &record) {
 
 // Markers fire once the run's elapsed time reaches them. During a delay the run stands at its
 // beginning (0, or 1 when reversed), so listeners stay where they start.
-void CAnimationScheduler::Advance(ANIMATION_RECORD &record, UINT64 now) {
+//
+// A listener may destroy its animation (a widget that closes when its slide ends): the record then
+// leaves its slot, and nothing of it is touched after that call.
+void CAnimationScheduler::Advance(INT32 slot, UINT64 now) {
+  ANIMATION_RECORD &record = *slots[slot];
+  const auto alive = [&] { return slots[slot] == &record; };
   record.now = now;
   if (!record.running) {
     if (record.pausedAt == 0) record.pausedAt = now;
@@ -53,7 +58,9 @@ void CAnimationScheduler::Advance(ANIMATION_RECORD &record, UINT64 now) {
   for (UINT32 i = 0; i < kAnimationMarkers; ++i) {
     if (record.markers[i] == kNoMarker || elapsed < record.markers[i]) continue;
     record.markers[i] = kNoMarker;
-    if (listener != nullptr) listener->OnMarker(record, i);
+    if (listener == nullptr) continue;
+    listener->OnMarker(record, i);
+    if (!alive()) return;
   }
   if (static_cast<UINT64>(elapsed) < static_cast<UINT64>(record.duration) + record.delay) {
     double t = elapsed < record.delay ? 0.0 : static_cast<double>(elapsed - record.delay) / record.duration;
@@ -65,7 +72,9 @@ void CAnimationScheduler::Advance(ANIMATION_RECORD &record, UINT64 now) {
   record.progress = record.reversed != 0 ? 0.0 : 1.0;
   if (listener != nullptr) {
     listener->OnStep(record);
+    if (!alive()) return;
     listener->OnFinished(record);
+    if (!alive()) return;
   }
   if (record.pingPong) {
     record.reversed = record.reversed != 0 ? 0 : 1;
@@ -87,7 +96,7 @@ void CAnimationScheduler::OnPhase(UINT32 phase, UINT32 cookie) {
   for (INT32 i = 0; i < kSlots; ++i) {
     ANIMATION_RECORD *record = slots[i];
     if (record == nullptr) continue;
-    Advance(*record, now);
+    Advance(i, now);
     if (slots[i] == record && record->running) busy = true;
   }
   if (busy) {

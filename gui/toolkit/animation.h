@@ -67,7 +67,8 @@ class CAnimationScheduler : public CPhaseListener {
 
  private:
   CAnimationScheduler() = default;
-  void Advance(ANIMATION_RECORD &record, UINT64 now);
+  // One step of the record in the slot.
+  void Advance(INT32 slot, UINT64 now);
 };
 
 // Receives an animation's start, finish and eased steps, with the cookie the animation was given.
@@ -88,7 +89,7 @@ double EaseLinear(const CAnimation &animation);
 double EaseOutQuad(const CAnimation &animation);
 double EaseInCubic(const CAnimation &animation);
 
-class CAnimation : private CAnimationRecordListener {
+class CAnimation final : private CAnimationRecordListener {
  public:
   CAnimation(UINT32 durationMs, EasingFunction easing, CAnimationListener *listener, UINT32 cookie = 0);
   // Leaves the scheduler, so no pass reaches a freed record.

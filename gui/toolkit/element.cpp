@@ -22,6 +22,8 @@ namespace {
 constexpr int kMaxLinkSteps = 256;
 constexpr int kMaxSearchDepth = 64;
 constexpr int kMaxSearchVisits = 100000;
+// Beyond any screen and any element: the rectangle of "no limit" inside a turned frame.
+constexpr float kUnbounded = 1 << 24;
 
 CElementObserver *gObservers[kMaxElementObservers] = {};
 CElement *gLinkHolders = nullptr;
@@ -272,21 +274,41 @@ gfx::Rect CElement::GetBounds() const {
                              static_cast<float>(height_));
 }
 
+// A turned element paints inside the box of its turned rectangle: whole pixels outward, and one
+// more for the anti-aliased edge. The area keeps the unturned rectangle as well.
+gfx::Rect CElement::Turned(gfx::Rect r) const {
+  if (rotation_ == 0) return r;
+  const float px = static_cast<float>(absoluteX_ + pivotX_);
+  const float py = static_cast<float>(absoluteY_ + pivotY_);
+  const gfx::Rect mapped = gfx::Matrix::Rotate(static_cast<float>(rotation_), px, py).MapRect(r);
+  const gfx::Rect box = {static_cast<float>(static_cast<INT32>(mapped.left)) - 1,
+                         static_cast<float>(static_cast<INT32>(mapped.top)) - 1,
+                         static_cast<float>(static_cast<INT32>(mapped.right)) + 1,
+                         static_cast<float>(static_cast<INT32>(mapped.bottom)) + 1};
+  r.Join(box);
+  return r;
+}
+
+// Descendants of a turned element turn with it.
+gfx::Rect CElement::TurnedByAncestors(gfx::Rect r) const {
+  for (const CElement *e = parent_; e != nullptr; e = e->parent_) r = e->Turned(r);
+  return r;
+}
+
 gfx::Rect CElement::GetPaintBounds() const {
   gfx::Rect r = GetBounds();
   if (glowOn_) r.Inset(static_cast<float>(-glowSize_), static_cast<float>(-glowSize_));
-  if (rotation_ != 0) {
-    const float px = static_cast<float>(absoluteX_ + pivotX_);
-    const float py = static_cast<float>(absoluteY_ + pivotY_);
-    const gfx::Rect mapped = gfx::Matrix::Rotate(static_cast<float>(rotation_), px, py).MapRect(r);
-    // Whole pixels outward, and one more for the anti-aliased edge.
-    const gfx::Rect box = {static_cast<float>(static_cast<INT32>(mapped.left)) - 1,
-                           static_cast<float>(static_cast<INT32>(mapped.top)) - 1,
-                           static_cast<float>(static_cast<INT32>(mapped.right)) + 1,
-                           static_cast<float>(static_cast<INT32>(mapped.bottom)) + 1};
-    r.Join(box);
+  return TurnedByAncestors(Turned(r));
+}
+
+// In the frame this element is composed in: its ancestors' turns are not applied.
+gfx::Rect CElement::LocalSubtreeArea() const {
+  gfx::Rect r = GetBounds();
+  if (glowOn_) r.Inset(static_cast<float>(-glowSize_), static_cast<float>(-glowSize_));
+  for (const CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    if (child->visible_) r.Join(child->LocalSubtreeArea());
   }
-  return r;
+  return Turned(r);
 }
 
 bool CElement::Contains(INT32 x, INT32 y) const {
@@ -358,14 +380,17 @@ void CElement::SetY(INT32 y) {
   AfterGeometryChange(changed);
 }
 
+// The size decides what of the children shows (none under an empty element, only the inside under
+// clip-children), so the whole subtree is repainted where it was and where it is now.
 void CElement::SetWidth(INT32 width) {
   const bool changed = width != width_;
-  if (changed) AddDirtySelf();
+  if (changed) AddDirtySubtree();
   width_ = width;
   LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
+  if (changed) AddDirtySubtree();
   CCompositor::Instance().Invalidate(this);
   NotifyListeners(kElementWidthChanged);
   if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->OnWidthChanged();
@@ -375,12 +400,13 @@ void CElement::SetWidth(INT32 width) {
 
 void CElement::SetHeight(INT32 height) {
   const bool changed = height != height_;
-  if (changed) AddDirtySelf();
+  if (changed) AddDirtySubtree();
   height_ = height;
   LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
+  if (changed) AddDirtySubtree();
   CCompositor::Instance().Invalidate(this);
   NotifyListeners(kElementHeightChanged);
   if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->OnHeightChanged();
@@ -499,18 +525,7 @@ void CElement::AddDirtySubtree() {
   CCompositor &compositor = CCompositor::Instance();
   if (compositor.Root() == nullptr || !visible_) return;
   // One rectangle over everything the visible subtree can paint.
-  gfx::Rect area = GetPaintBounds();
-  struct Walker {
-    static void Join(const CElement *e, gfx::Rect &area) {
-      for (const CElement *child = e->firstChild_; child != nullptr; child = child->nextSibling_) {
-        if (!child->visible_) continue;
-        area.Join(child->GetPaintBounds());
-        Join(child, area);
-      }
-    }
-  };
-  Walker::Join(this, area);
-  compositor.AddDirtyArea(area);
+  compositor.AddDirtyArea(TurnedByAncestors(LocalSubtreeArea()));
 }
 
 void CElement::MarkDirty() {
@@ -633,6 +648,10 @@ void CElement::Compose(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, con
     for (int32_t i = 1; i < count; ++i) rects[i] = {};
   }
   gfx::Rect bounds = GetBounds();
+  if (rotation_ != 0) {
+    ComposeTurned(canvas, count, rects, clip, dx, dy);
+    return;
+  }
   if (!bounds.Intersect(clip)) return;
 
   canvas.Save();
@@ -641,20 +660,54 @@ void CElement::Compose(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, con
     shifted.Offset(static_cast<float>(-dx), static_cast<float>(-dy));
     canvas.ClipRect(shifted);
   }
-  if (rotation_ != 0) {
-    canvas.Rotate(static_cast<float>(rotation_), static_cast<float>(absoluteX_ + pivotX_ - dx),
-                  static_cast<float>(absoluteY_ + pivotY_ - dy));
-  }
+  ComposeLayers(canvas, count, rects, bounds, clip, dx, dy);
+  canvas.Restore();
+}
+
+// The element's own picture (its surface, or its cached subtree), then its children.
+void CElement::ComposeLayers(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, const gfx::Rect &bounds,
+                             const gfx::Rect &clip, INT32 dx, INT32 dy) {
   const UINT32 alpha = GetEffectiveAlpha();
   if (cacheAsBitmap_) {
     if (cacheValid_ || RenderCache()) ComposeSurface(canvas, cachedBitmap_, count, rects, bounds, dx, dy, alpha);
-  } else {
-    if (surface_ != nullptr) ComposeSurface(canvas, surface_->bitmap, count, rects, bounds, dx, dy, alpha);
-    for (CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
-      child->Compose(canvas, count, rects, clip, dx, dy);
-    }
+    return;
   }
-  canvas.Restore();
+  if (surface_ != nullptr) ComposeSurface(canvas, surface_->bitmap, count, rects, bounds, dx, dy, alpha);
+  for (CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    child->Compose(canvas, count, rects, clip, dx, dy);
+  }
+}
+
+// Under a turn, a rectangle of the screen is no rectangle of the surface: each dirty rectangle that
+// meets the turned subtree clips the canvas on the screen, and the subtree is drawn whole and turned
+// inside it. A partial repaint then gives the pixels a full one gives, and nothing outside the
+// rectangles is blended again. The clip of clip-children is the unturned bounds, taken before the turn.
+void CElement::ComposeTurned(gfx::Canvas &canvas, int32_t count, const gfx::Rect *rects, const gfx::Rect &clip,
+                             INT32 dx, INT32 dy) {
+  gfx::Rect reach = LocalSubtreeArea();
+  if (!reach.Intersect(clip)) return;
+  gfx::Rect bounds = GetBounds();
+  const bool clipped = bounds.Intersect(clip);
+  if (clipChildren_ && !clipped) return;
+  // Inside the turned frame every part of the subtree is drawn; the screen clip bounds the work.
+  const gfx::Rect everything = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
+  for (int32_t i = 0; i < count; ++i) {
+    gfx::Rect part = rects[i];
+    if (!(part.Width() > 0) || !part.Intersect(reach)) continue;
+    part.Offset(static_cast<float>(-dx), static_cast<float>(-dy));
+    canvas.Save();
+    canvas.ClipRect(part);
+    if (clipChildren_) {
+      gfx::Rect shifted = bounds;
+      shifted.Offset(static_cast<float>(-dx), static_cast<float>(-dy));
+      canvas.ClipRect(shifted);
+    }
+    canvas.Rotate(static_cast<float>(rotation_), static_cast<float>(absoluteX_ + pivotX_ - dx),
+                  static_cast<float>(absoluteY_ + pivotY_ - dy));
+    gfx::Rect whole = everything;
+    ComposeLayers(canvas, 1, &whole, GetBounds(), everything, dx, dy);
+    canvas.Restore();
+  }
 }
 
 CElement *CElement::HitTest(INT32 x, INT32 y, bool pointer) {

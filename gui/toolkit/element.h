@@ -143,7 +143,7 @@ class CElement : public CRefCounted {
   // True, after DropSurfaces, when the element is hidden or wholly off the screen.
   bool CullIfHidden();
   gfx::Rect GetBounds() const;
-  // Bounds grown by glow and rotation: where the element can paint.
+  // Bounds grown by glow, its own rotation and its ancestors': where the element can paint.
   gfx::Rect GetPaintBounds() const;
   CElementSurface *GetSurface() const { return surface_; }
   // Has content = 1; creates the surface if needed. Null when the size is <= 0 or memory is short.
@@ -355,6 +355,13 @@ class CElement : public CRefCounted {
   void FreeSurface();
   bool EnsureSurface();
   void AfterGeometryChange(bool changed);
+  gfx::Rect Turned(gfx::Rect r) const;
+  gfx::Rect TurnedByAncestors(gfx::Rect r) const;
+  gfx::Rect LocalSubtreeArea() const;
+  void ComposeLayers(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, const gfx::Rect &bounds,
+                     const gfx::Rect &clip, INT32 dx, INT32 dy);
+  void ComposeTurned(gfx::Canvas &canvas, int32_t count, const gfx::Rect *rects, const gfx::Rect &clip, INT32 dx,
+                     INT32 dy);
   void ComposeSurface(gfx::Canvas &canvas, const gfx::Bitmap &bitmap, int32_t count, const gfx::Rect *rects,
                       const gfx::Rect &bounds, INT32 dx, INT32 dy, UINT32 alpha);
   bool RenderCache();

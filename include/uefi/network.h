@@ -729,3 +729,44 @@ struct EFI_DHCP4_PROTOCOL {
   EFI_DHCP4_PARSE Parse;
 };
 static_assert(sizeof(EFI_DHCP4_PROTOCOL) == 72);
+
+// ---------------------------------------------------------------------------------------------
+// Simple network: the adapter's own frame interface, under the managed network. Transmit is
+// asynchronous: GetStatus later hands back the buffer of each finished transmit.
+inline constexpr EFI_GUID gEfiSimpleNetworkProtocolGuid = EfiGuid("A19832B9-AC25-11D3-9A2D-0090273FC14D");
+
+struct EFI_SIMPLE_NETWORK_PROTOCOL;
+
+typedef EFI_STATUS(EFIAPI *EFI_SIMPLE_NETWORK_GET_STATUS)(EFI_SIMPLE_NETWORK_PROTOCOL *This, UINT32 *InterruptStatus,
+                                                          VOID **TxBuf);
+// With a HeaderSize other than 0 the adapter fills the media header from the addresses and Protocol.
+typedef EFI_STATUS(EFIAPI *EFI_SIMPLE_NETWORK_TRANSMIT)(EFI_SIMPLE_NETWORK_PROTOCOL *This, UINTN HeaderSize,
+                                                        UINTN BufferSize, VOID *Buffer, EFI_MAC_ADDRESS *SrcAddr,
+                                                        EFI_MAC_ADDRESS *DestAddr, UINT16 *Protocol);
+typedef EFI_STATUS(EFIAPI *EFI_SIMPLE_NETWORK_RECEIVE)(EFI_SIMPLE_NETWORK_PROTOCOL *This, UINTN *HeaderSize,
+                                                       UINTN *BufferSize, VOID *Buffer, EFI_MAC_ADDRESS *SrcAddr,
+                                                       EFI_MAC_ADDRESS *DestAddr, UINT16 *Protocol);
+
+// The operations this system never calls are kept as untyped slots.
+struct EFI_SIMPLE_NETWORK_PROTOCOL {
+  UINT64 Revision;
+  VOID *Start;
+  VOID *Stop;
+  VOID *Initialize;
+  VOID *Reset;
+  VOID *Shutdown;
+  VOID *ReceiveFilters;
+  VOID *StationAddress;
+  VOID *Statistics;
+  VOID *MCastIpToMac;
+  VOID *NvData;
+  EFI_SIMPLE_NETWORK_GET_STATUS GetStatus;
+  EFI_SIMPLE_NETWORK_TRANSMIT Transmit;
+  EFI_SIMPLE_NETWORK_RECEIVE Receive;
+  EFI_EVENT WaitForPacket;
+  EFI_SIMPLE_NETWORK_MODE *Mode;
+};
+static_assert(sizeof(EFI_SIMPLE_NETWORK_PROTOCOL) == 128);
+static_assert(offsetof(EFI_SIMPLE_NETWORK_PROTOCOL, GetStatus) == 88);
+static_assert(offsetof(EFI_SIMPLE_NETWORK_PROTOCOL, Receive) == 104);
+static_assert(offsetof(EFI_SIMPLE_NETWORK_PROTOCOL, Mode) == 120);

@@ -79,15 +79,21 @@ const UINT8 *OwnMac(const PPPOE_SERVICE *service) {
   return service->SnpMode.CurrentAddress.Addr;
 }
 
-// The session stage takes every EtherType (filter 0) and the receive path keeps only PPPoE's two: a filter of
-// 0x8864 alone would never see the concentrator's PADT, and would lose a request sent right behind the PADS while
-// the filter changes.
+// While the session is negotiated the child takes every EtherType (filter 0) and the receive path keeps only
+// PPPoE's two: a filter of 0x8864 alone would never see the concentrator's PADT, and would lose a request sent
+// right behind the PADS while the filter changes. Once IPv4 runs over the session nothing waits on a PADT any
+// more, and the child narrows to 0x8864: it would otherwise be handed a copy of every IPv4 frame, which the
+// managed network keeps queued for it until it is taken.
 constexpr UINT16 kAnyEtherType = 0;
 
-EFI_STATUS SetMnpStage(PPPOE_SERVICE *service, UINT16 etherType) {
+enum class MnpStage { Discovery, Negotiation, Data };
+
+EFI_STATUS SetMnpStage(PPPOE_SERVICE *service, MnpStage stage) {
   EFI_MANAGED_NETWORK_CONFIG_DATA &config = service->MnpConfig;
   config = {};
-  config.ProtocolTypeFilter = etherType == kEtherTypeSession ? kAnyEtherType : etherType;
+  config.ProtocolTypeFilter = stage == MnpStage::Discovery     ? kEtherTypeDiscovery
+                              : stage == MnpStage::Negotiation ? kAnyEtherType
+                                                               : kEtherTypeSession;
   config.EnableUnicastReceive = TRUE;
   config.EnableBroadcastReceive = TRUE;
   config.FlushQueuesOnReset = TRUE;
@@ -177,10 +183,27 @@ void PPPOETerminate(PPPOE_SERVICE *service) {
   ForgetBytes(&config->ACCookie, &config->ACCookieLength);
 }
 
-// Keeps a copy of `value` in `*kept`, or checks it against the copy kept from an earlier offer.
-bool KeepOrMatch(UINT8 **kept, UINT32 *keptLength, const UINT8 *value, UINT16 length, const CHAR8 *what) {
+// A tag value from the wire as text for a trace: it has no terminator, so it is copied by its length, cut to
+// what a trace line holds, and anything unprintable shows as '.'.
+void TraceTagText(const CHAR8 *format, const UINT8 *value, UINTN length) {
+  constexpr UINTN kMaxTraceText = 64;
+  CHAR8 text[kMaxTraceText + 1];
+  const UINTN count = value == nullptr ? 0 : (length < kMaxTraceText ? length : kMaxTraceText);
+  for (UINTN i = 0; i < count; ++i) text[i] = value[i] >= 0x20 && value[i] < 0x7F ? static_cast<CHAR8>(value[i]) : '.';
+  text[count] = '\0';
+  DebugPrint(kNetTraceLevel, format, text);
+}
+
+// Keeps a copy of `value` in `*kept`, or checks it against the copy kept from an earlier offer. The AC name is
+// also traced, both as kept and as received, when they differ.
+bool KeepOrMatch(UINT8 **kept, UINT32 *keptLength, const UINT8 *value, UINT16 length, const CHAR8 *what,
+                 bool traceNames = false) {
   if (*kept != nullptr) {
     if (*keptLength == length && std::memcmp(*kept, value, length) == 0) return true;
+    if (traceNames) {
+      TraceTagText("ConfigData->ACName is %a\n", *kept, *keptLength);
+      TraceTagText("Received ACName is %a\n", value, length);
+    }
     DebugPrint(kNetTraceLevel, "%a different with earlier record\n", what);
     return false;
   }
@@ -220,7 +243,7 @@ void HandlePado(PPPOE_SERVICE *service, const UINT8 *frame) {
     DebugPrint(kNetTraceLevel, "CheckPassFlag = %x\n", 0);
     return;
   }
-  if (!KeepOrMatch(&config->ACName, &config->ACNameLength, tags.AcName, tags.AcNameLength, "AC Name")) return;
+  if (!KeepOrMatch(&config->ACName, &config->ACNameLength, tags.AcName, tags.AcNameLength, "AC Name", true)) return;
   if (tags.HaveAcCookie &&
       !KeepOrMatch(&config->ACCookie, &config->ACCookieLength, tags.AcCookie, tags.AcCookieLength, "AC Cookie"))
     return;
@@ -236,6 +259,7 @@ void HandlePads(PPPOE_SERVICE *service, const UINT8 *frame) {
   PPPOE_CONFIG *config = service->Config;
   PPPOE_DISCOVERY_TAGS tags;
   ParseDiscoveryTags(frame, config->ServiceName, config->ServiceNameLength, &tags);
+  if (tags.ServiceNameCount != 0) TraceTagText("ServiceName = %a\n", tags.ServiceName, tags.ServiceNameLength);
   if (tags.ServiceNameCount > 1) DebugPrint(kNetTraceLevel, "more than one service name received\n");
   if (tags.HostUniqWrongLength) {
     DebugPrint(kNetTraceLevel, "Host-Uniq tag has wrong length: %d\n", tags.HostUniqLength);
@@ -264,7 +288,7 @@ void HandlePads(PPPOE_SERVICE *service, const UINT8 *frame) {
   service->State = PppoeStateSession;
   service->Ppp->Phase = PppPhaseLcp;
   service->Ppp->Started = 1;
-  const EFI_STATUS status = SetMnpStage(service, kEtherTypeSession);
+  const EFI_STATUS status = SetMnpStage(service, MnpStage::Negotiation);
   if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Mnp Configuration Data Fail = %r\n", status);
   service->Ppp->Lcp.State = PppStateReqSent;
 }
@@ -388,23 +412,27 @@ UINT8 *RebuildFrame(const EFI_MANAGED_NETWORK_RECEIVE_DATA &rx, UINTN *frameLeng
   return frame;
 }
 
+bool IsPppoeFrame(const EFI_MANAGED_NETWORK_RECEIVE_DATA *rx) {
+  return rx != nullptr && (rx->ProtocolType == kEtherTypeDiscovery || rx->ProtocolType == kEtherTypeSession);
+}
+
 void Receive_PPPOE_Frame(EFI_STATUS status, PPPOE_SERVICE *service) {
-  DebugPrint(kNetTraceLevel, "PPPOE Input Frame\n");
   PPPOE_RECEIVE_CONTEXT *context = service->ReceiveContext;
+  EFI_MANAGED_NETWORK_RECEIVE_DATA *rx = context->Token.Packet.RxData;
+  // The session stage's open filter also lets the session's IPv4 through: those frames are not ours and leave
+  // no trace, or a download would fill the log.
+  const bool pppoe = IsPppoeFrame(rx);
+  if (pppoe || EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "PPPOE Input Frame\n");
   if (status == EFI_ABORTED) {
     DebugPrint(kNetTraceLevel, "Frame Status Fail\n");
     return;
   }
-  EFI_MANAGED_NETWORK_RECEIVE_DATA *rx = context->Token.Packet.RxData;
   if (!EFI_ERROR(status) && rx != nullptr) {
     UINTN frameLength = 0;
-    UINT8 *frame = RebuildFrame(*rx, &frameLength);
+    UINT8 *frame = pppoe ? RebuildFrame(*rx, &frameLength) : nullptr;
     if (frame != nullptr) {
-      const bool pppoe = rx->ProtocolType == kEtherTypeDiscovery || rx->ProtocolType == kEtherTypeSession;
-      if (pppoe) TraceFrame("Receive_PPPOE_Frame", frame);
-      if (!pppoe) {
-        FreePoolAndNull(&frame);  // another protocol's, seen through the session stage's open filter
-      } else if (rx->ProtocolType == kEtherTypeDiscovery) {
+      TraceFrame("Receive_PPPOE_Frame", frame);
+      if (rx->ProtocolType == kEtherTypeDiscovery) {
         FreePoolAndNull(&service->LastDiscoveryFrame);
         service->LastDiscoveryFrame = frame;
         HandleDiscoveryFrame(service, frame, frameLength);
@@ -426,7 +454,8 @@ void Receive_PPPOE_Frame(EFI_STATUS status, PPPOE_SERVICE *service) {
 
 VOID EFIAPI ReceiveNotify(EFI_EVENT, VOID *contextPointer) {
   auto *context = static_cast<PPPOE_RECEIVE_CONTEXT *>(contextPointer);
-  DebugPrint(kNetTraceLevel, "~~PPPOE Frame Received~~\n");
+  if (EFI_ERROR(context->Token.Status) || IsPppoeFrame(context->Token.Packet.RxData))
+    DebugPrint(kNetTraceLevel, "~~PPPOE Frame Received~~\n");
   PPPOE_SERVICE *service = context->Service;
   service->LastReceiveToken = &context->Token;
   const EFI_STATUS status = context->Token.Status;
@@ -557,7 +586,7 @@ EFI_STATUS EnvironmentInit(PPPOE_CLIENT_PROTOCOL *This, EFI_HANDLE controller, P
   EFI_STATUS status = OpenChildren(service, controller);
   if (EFI_ERROR(status)) return status;
   DebugPrint(kNetTraceLevel, "Include Mnp Configuration Table\n");
-  status = SetMnpStage(service, kEtherTypeDiscovery);
+  status = SetMnpStage(service, MnpStage::Discovery);
   if (EFI_ERROR(status)) {
     DebugPrint(kNetTraceLevel, "Include Mnp Configuration Table Fail = %r\n", status);
     return status;
@@ -856,8 +885,13 @@ EFI_STATUS EFIAPI PppoeSession(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service, 
   if (primaryDns != nullptr) *primaryDns = ppp->Ipcp.PrimaryDns;
   DebugPrint(kNetTraceLevel, "!!PPP Connect IpConfig!!\n");
   status = PublishPppoeData(service);
-  if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Init_MnpConfig = %r\n", status);
-  return status;
+  if (EFI_ERROR(status)) {
+    DebugPrint(kNetTraceLevel, "Init_MnpConfig = %r\n", status);
+    return status;
+  }
+  const EFI_STATUS narrowed = SetMnpStage(service, MnpStage::Data);
+  if (EFI_ERROR(narrowed)) DebugPrint(kNetTraceLevel, "Mnp Configuration Data Fail = %r\n", narrowed);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI PppoeStop(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service) {
@@ -869,7 +903,7 @@ EFI_STATUS EFIAPI PppoeStop(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service) {
     record->Active = 0;
   EFI_STATUS status = EFI_SUCCESS;
   if (service->ManagedNetwork != nullptr) {
-    status = SetMnpStage(service, kEtherTypeDiscovery);
+    status = SetMnpStage(service, MnpStage::Discovery);
     if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Change Discovery Mode = %r\n", status);
   }
   DebugPrint(kNetTraceLevel, "PPPOE Stop\n");

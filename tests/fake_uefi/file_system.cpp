@@ -584,6 +584,7 @@ EFI_STATUS FileSystemVolume::SetInfo(OpenFile &file, const EFI_GUID *type, UINTN
     return EFI_SUCCESS;
   }
   if (*type != gEfiFileInfoGuid) return EFI_UNSUPPORTED;
+  if (setInfoFailCountdown_ != 0 && --setInfoFailCountdown_ == 0) return setInfoFailStatus_;
   // The caller's buffer need not be aligned: the record is copied out before it is read.
   if (size < sizeof(EFI_FILE_INFO) + sizeof(CHAR16)) return EFI_BAD_BUFFER_SIZE;
   EFI_FILE_INFO fixed;

@@ -50,6 +50,12 @@ class FileSystemVolume {
     failCountdown_ = nth;
     failStatus_ = status;
   }
+  // The nth SetInfo call of file information from now (1 = the next) fails with `status` and changes nothing:
+  // a rename that the drive refuses.
+  void FailSetInfo(UINT64 nth, EFI_STATUS status = EFI_DEVICE_ERROR) {
+    setInfoFailCountdown_ = nth;
+    setInfoFailStatus_ = status;
+  }
   // File handles the code opened and has not closed, by path.
   std::vector<std::u16string> OpenFiles() const;
   // A reset closes every handle: the code that held them is gone.
@@ -105,6 +111,8 @@ class FileSystemVolume {
   EFI_HANDLE handle_ = nullptr;
   UINT64 failCountdown_ = 0;
   EFI_STATUS failStatus_ = EFI_DEVICE_ERROR;
+  UINT64 setInfoFailCountdown_ = 0;
+  EFI_STATUS setInfoFailStatus_ = EFI_DEVICE_ERROR;
 };
 
 }  // namespace fake_uefi

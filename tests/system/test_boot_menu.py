@@ -17,7 +17,7 @@ from test_setup_road import HAS_PAGES, _defined, _enter_setup, _ink, needs_drive
 HAS_QV_MODE = _defined("InitQvModePage")
 
 EXIT_TAB = (697, 91)
-START_SCREENS_ROW = (200, 168)  # the Exit page's first question
+START_SCREENS_ROW = (200, 275)  # the Exit page's fifth row, the last of its first group
 BOOT_ROWS_Y = (210, 262)  # the Boot page's first two option rows
 SECOND_NUMBER = 0x00AA
 SECOND_NAME = "Vorn Test Disk, second entry"

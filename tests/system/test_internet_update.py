@@ -22,7 +22,8 @@ import emulated_pc
 from harness import PC
 from test_passwords import put_variable
 from test_setup_road import _enter_setup, needs_driver
-from update_server import FIXED_ADDRESS, NETMASK, SERVER_ADDRESS, Release, UpdateServer
+from update_server import (FIXED_ADDRESS, NETMASK, PC_MAC, SERVER_ADDRESS, SESSION_CLIENT, PppoeAccount, Release,
+                           UpdateServer)
 
 pytestmark = [
     pytest.mark.skipif(os.geteuid() != 0, reason="the update server's network namespace needs root"),
@@ -103,6 +104,13 @@ def _connect_by_dhcp(pc, screens):
     pc.wait_for_line(r"internet: link up, type 1", timeout=NET_TIMEOUT)
 
 
+def _idle_after_download(pc):
+    """The download's progress box repaints while it runs, and an idle line may come then; the next one needs
+    input, so a pointer move (off every button) asks for it once the screen after the download has settled."""
+    pc.move_pointer(1000, 740)
+    pc.wait_idle()
+
+
 @pytest.mark.skipif(not CAPSULE.exists(), reason="the build made no signed capsule")
 @pytest.mark.screens
 def test_the_stack_is_switched_on_then_dhcp_fetches_checks_and_flashes_the_newest(online_pc, screens, tmp_path):
@@ -137,7 +145,7 @@ def test_the_stack_is_switched_on_then_dhcp_fetches_checks_and_flashes_the_newes
         assert int(pc.wait_for_line(r"internet: downloaded (\d+) bytes", timeout=NET_TIMEOUT).group(1)) == len(
             new_image)
         pc.wait_for_line(r"flash: carried driver EFI_SUCCESS", timeout=NET_TIMEOUT)
-        pc.wait_idle()
+        _idle_after_download(pc)
         screens.save(pc, "internet-confirm")
         assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
         requests = [line.split() for line in server.access_log()]
@@ -177,7 +185,7 @@ def test_a_missing_or_corrupt_release_shows_file_not_found_and_writes_nothing(on
         pc.send_key("ret")  # OK: download the corrupt release
         assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "3"
         pc.wait_for_line(r"internet: panel 4")
-        pc.wait_idle()
+        _idle_after_download(pc)
         screens.save(pc, "internet-file-not-found")
         pc.send_key("ret")
         pc.wait_idle()
@@ -260,3 +268,128 @@ def test_fixed_addresses_reach_the_server_and_an_up_to_date_board_keeps_the_link
         assert re.search(rf"query\[A\] \S+\.vorn\.example from {re.escape(FIXED_ADDRESS)}", server.dns_log())
         requests = [line.split() for line in server.access_log()]
         assert [r[0] for r in requests] == [FIXED_ADDRESS]
+
+
+# The PPPoE panel's OK, and the utility page's Internet button.
+PPPOE_OK = (708, 410)
+UTILITY_INTERNET = (363, 262)
+
+
+def _stack_on(machine):
+    put_variable(machine.drives.flash, *NETWORK_STACK, 0x7, bytes([1]) + bytes(7))
+    setup = bytearray(machine.variable(*SETUP).data)
+    setup[440] = 6
+    put_variable(machine.drives.flash, *SETUP, 0x7, bytes(setup))
+
+
+def _replace_text(pc, text: str, old_length: int):
+    """The boxes keep what was typed before, for a second try: it goes first."""
+    for _ in range(old_length):
+        pc.send_key("backspace")
+        pc.wait_idle()
+    _type(pc, text)
+
+
+def _connect_by_pppoe(pc, account: str, password: str, typed_before: tuple[str, str] = ("", "")):
+    pc.wait_for_line(r"internet: panel 0")
+    pc.wait_idle()
+    pc.click(*TYPE_PPPOE)
+    pc.wait_idle()
+    pc.click(*TYPE_PPPOE)
+    pc.wait_for_line(r"internet: panel 1")
+    pc.wait_idle()
+    pc.move_pointer(1000, 740)
+    _replace_text(pc, account, len(typed_before[0]))
+    pc.send_key("down")
+    pc.wait_idle()
+    _replace_text(pc, password, len(typed_before[1]))
+    pc.click(*PPPOE_OK)
+
+
+def _holds_secret(lines: list[str], secret: str) -> bool:
+    """The secret as text, or as the hex of a frame dump (with or without blanks between the bytes)."""
+    text = "\n".join(lines).lower()
+    flat = re.sub(r"[^0-9a-f]", "", text)
+    return secret in text or secret.encode().hex() in flat
+
+
+@pytest.mark.skipif(not CAPSULE.exists(), reason="the build made no signed capsule")
+@pytest.mark.screens
+def test_pppoe_refuses_a_wrong_password_then_updates_over_the_session(online_pc, screens, tmp_path):
+    new_image = CAPSULE.read_bytes()
+    releases = [Release(4301, "12/06/2021", new_image)]
+    password = "s3cr3tPass"
+    account = PppoeAccount("vornuser", password, auth="chap")
+    with UpdateServer(tmp_path / "server", MODEL, releases, pppoe=account, capture=True) as server:
+        pc = online_pc(server, _stack_on)
+        volume_before = pc.drives.flash.read_bytes()[OUR_VOLUME]
+        _choose_internet(pc)
+
+        # A wrong password: the concentrator refuses it, and the page says so; nothing waits for ever.
+        _connect_by_pppoe(pc, "vornuser", "wrongpass")
+        assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "1"
+        pc.wait_for_line(r"internet: panel 4")
+        pc.wait_idle()
+        screens.save(pc, "internet-pppoe-refused")
+        assert "CHAP: refused" in server.pppoe_log()
+        pc.send_key("ret")  # OK: back to the utility page
+        pc.wait_idle()
+
+        # The second try, with the right password, brings the session up and reaches the servers through it.
+        pc.click(*UTILITY_INTERNET)
+        _connect_by_pppoe(pc, "vornuser", password, typed_before=("vornuser", "wrongpass"))
+        pc.wait_for_line(r"internet: link up, type 2", timeout=NET_TIMEOUT)
+        assert "IPCP opened" in server.pppoe_log()
+        assert pc.wait_for_line(r"internet: newest (\d+), running (\d+)", timeout=NET_TIMEOUT).groups() == (
+            "4301", "4204")
+        requests = [line.split() for line in server.access_log()]
+        assert requests[0][0] == SESSION_CLIENT, "the index did not come over the session"
+        assert re.search(rf"query\[A\] \S+\.vorn\.example from {re.escape(SESSION_CLIENT)}", server.dns_log())
+        pc.wait_for_line(r"internet: panel 3")
+        pc.wait_idle()
+        pc.send_key("ret")  # OK: download
+        assert int(pc.wait_for_line(r"internet: downloaded (\d+) bytes", timeout=NET_TIMEOUT).group(1)) == len(
+            new_image)
+        pc.wait_for_line(r"flash: carried driver EFI_SUCCESS", timeout=NET_TIMEOUT)
+        _idle_after_download(pc)
+        assert pc.drives.flash.read_bytes()[OUR_VOLUME] == volume_before
+        pc.send_key("ret")  # update: Yes
+        pc.wait_for_line(r"update: flash done", timeout=600)
+        pc.wait_for_line(r"VornBootManager: ", timeout=300)
+        assert pc.drives.flash.read_bytes()[OUR_VOLUME] == new_image[512:]
+        # A real dissector reads every frame the PC sent, discovery, PPP and the IPv4 inside, without complaint.
+        assert server.malformed_frames() == []
+        assert server.frame_count(f"eth.src == {PC_MAC} && pppoe.code == 0x09") >= 2, "no PADI was seen"
+        assert server.frame_count(f"eth.src == {PC_MAC} && chap.code == 2") >= 2
+        assert server.frame_count(f"eth.src == {PC_MAC} && pppoes && tcp") > 0
+        for secret in (password, "wrongpass"):
+            assert not _holds_secret(pc.debug.lines, secret.lower()), "a password reached the debug log"
+            assert not _holds_secret(server.pppoe_log().splitlines(), secret.lower()), "the concentrator logged it"
+
+
+@pytest.mark.screens
+def test_pppoe_with_pap_reaches_the_server_and_an_up_to_date_board_keeps_the_session(online_pc, screens, tmp_path):
+    releases = [Release(4204, "11/30/2018", b"\0" * 4096)]
+    account = PppoeAccount("vornuser", "papPass77", auth="pap")
+    with UpdateServer(tmp_path / "server", MODEL, releases, pppoe=account) as server:
+        pc = online_pc(server, _stack_on)
+        _choose_internet(pc)
+        _connect_by_pppoe(pc, "vornuser", "papPass77")
+        pc.wait_for_line(r"internet: link up, type 2", timeout=NET_TIMEOUT)
+        assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "4"
+        pc.wait_idle()
+        screens.save(pc, "internet-pppoe-up-to-date")
+        log = server.pppoe_log()
+        assert "PAP: accepted" in log and "IPCP opened" in log
+
+        # The link stays up: the Internet button fetches the index again at once, over the same session.
+        pc.send_key("ret")  # OK: back to the utility page
+        pc.wait_idle()
+        pc.click(*UTILITY_INTERNET)
+        assert pc.wait_for_line(r"internet: (newest|link up)", timeout=NET_TIMEOUT).group(1) == "newest"
+        assert pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT).group(1) == "4"
+        log = server.pppoe_log()
+        assert log.count("IPCP opened") == 1
+        assert "ends" not in log and "PADT" not in log, "the session was ended though the board is up to date"
+        assert [line.split()[0] for line in server.access_log()] == [SESSION_CLIENT] * 2
+        assert not _holds_secret(pc.debug.lines, "pappass77"), "the password reached the debug log"

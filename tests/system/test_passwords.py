@@ -3,8 +3,8 @@
 The passwords are written into the flash's variable store between two boots, encoded as setup stores them. POST
 asks before it boots; three wrong entries lock the machine, so the disk's loader never starts, and the right one
 lets the boot go on. An administrator password alone is asked for on each road into setup: the setup key, the boot
-menu key and a failed boot. A locked drive is unlocked at POST, and setup's drive-security and driver-health pages
-list the board's drive and health driver.
+menu key, a failed boot and the OS's request. A locked drive is unlocked at POST, and setup's drive-security and
+driver-health pages list the board's drive and health driver.
 """
 
 import hashlib
@@ -194,8 +194,15 @@ def test_the_boot_menu_key_meets_the_setup_password_before_the_menu(make_pc):
     pc.wait_for_line(r"Password prompt: login level 2")
 
 
-@pytest.mark.xfail(strict=True, reason="the build's setup data carries no static pages yet, so the OS's request "
-                                       "finds no start page and POST boots on")
+def _static_setup_data() -> bool:
+    """Whether the build carries the board's formset as static setup data (the build setting's default)."""
+    cache = ROOT / "build" / "fw" / "CMakeCache.txt"
+    return not cache.exists() or "VORN_STATIC_SETUP_DATA:BOOL=OFF" not in cache.read_text()
+
+
+# The OS's request opens setup only on a start page of the static setup data; a board that parses its formset at
+# run time has none, and POST boots on.
+@pytest.mark.skipif(not _static_setup_data(), reason="the build parses the board's formset at run time")
 def test_the_os_request_for_setup_meets_the_same_password(make_pc):
     pc = _with_passwords(make_pc, "", "root")
     put_variable(pc.drives.flash, "OsIndications", varstore.EFI_GLOBAL_VARIABLE_GUID, NV_BS_RT,
@@ -203,6 +210,9 @@ def test_the_os_request_for_setup_meets_the_same_password(make_pc):
     pc.start()
     _wrong_then(pc, ["root"])
     pc.wait_for_line(r"Password prompt: login level 2")
+    # The request is taken once: the bit is cleared, so the next start boots as usual.
+    indications = pc.variable("OsIndications")
+    assert indications is not None and struct.unpack("<Q", indications.data)[0] & OS_INDICATIONS_BOOT_TO_FW_UI == 0
 
 
 def test_three_wrong_setup_passwords_keep_setup_shut(make_pc):

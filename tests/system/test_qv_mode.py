@@ -118,3 +118,48 @@ def test_start_in_quick_view_opens_setup_in_qv_mode(pc):
     _enter_setup(pc, wait_for_post=False)
     pc.wait_idle()
     assert pc.screenshot().crop(TITLE_LINE).tobytes() == qv_title, "setup did not open in QV Mode"
+
+
+QV_DFAN_BUTTON = (633, 520)
+QV_SEARCH_BUTTON = (369, 53)
+QV_LANGUAGE_BUTTON = (262, 53)
+
+
+def _below(point, width=90, height=14):
+    """Where a bar tooltip lies: just below the pointer, to its right."""
+    return point[0] + 4, point[1] + 34, point[0] + 4 + width, point[1] + 34 + height
+
+
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.screens
+def test_qv_buttons_show_their_tooltips_only_while_the_page_is_in_front(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    pc.send_key("f7")
+    pc.wait_idle()
+    qv = pc.screenshot()
+    # The DFan button hears the pointer: its tooltip comes up, and one click opens the DFan page.
+    pc.move_pointer(*QV_DFAN_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "qv-dfan-tooltip")
+    hovered = pc.screenshot()
+    assert hovered.crop(_below(QV_DFAN_BUTTON)).tobytes() != qv.crop(_below(QV_DFAN_BUTTON)).tobytes(), "no tooltip"
+    pc.click(*QV_DFAN_BUTTON)
+    pc.wait_idle()
+    assert pc.screenshot().crop(TITLE_LINE).tobytes() != qv.crop(TITLE_LINE).tobytes(), "one click opened no page"
+    pc.send_key("esc")
+    pc.wait_idle()
+    # The search button's tooltip on the QV page itself.
+    pc.move_pointer(*QV_SEARCH_BUTTON)
+    pc.wait_idle()
+    assert pc.screenshot().crop(_below(QV_SEARCH_BUTTON)).tobytes() != qv.crop(_below(QV_SEARCH_BUTTON)).tobytes(), \
+        "no tooltip under the search button"
+    # The language pop-up opens below its button; the pointer resting there brings no tooltip over it (a tooltip
+    # is a white box).
+    pc.click(*QV_LANGUAGE_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "qv-language-popup")
+    area = pc.screenshot().crop(_below(QV_LANGUAGE_BUTTON))
+    white = sum(1 for pixel in area.getdata() if pixel == (255, 255, 255))
+    assert white < area.width * area.height // 2, "a tooltip came up over the pop-up"

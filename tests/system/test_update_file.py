@@ -100,3 +100,34 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     # The new firmware runs: its resident driver reads the new identity from the chip.
     assert pc.wait_for_line(r"flash: resident driver .*4301").group(0)
     assert pc.drives.flash.read_bytes()[OUR_VOLUME] == good[512:]
+
+
+TOOLS_TAB = (605, 91)
+TOOLS_PAGE = (8, 120, 740, 500)
+# The Tools tab opens on its first row; the update tool's row is the third.
+ROWS_TO_UPDATE_TOOL = 2
+
+
+@needs_driver
+@pytest.mark.screens
+def test_the_tools_tab_opens_the_update_tool_and_leaving_it_comes_back(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    first = pc.screenshot().crop(TOOLS_PAGE).tobytes()
+    for _ in range(3):  # a click that lands during a repaint is lost
+        pc.click(*TOOLS_TAB)
+        pc.wait_idle()
+        if pc.screenshot().crop(TOOLS_PAGE).tobytes() != first:
+            break
+    for _ in range(ROWS_TO_UPDATE_TOOL):
+        _press(pc, "down")
+    tools = pc.screenshot().crop(TOOLS_PAGE)
+    pc.send_key("ret")
+    pc.wait_for_line(r"update: page shown")
+    pc.wait_idle()
+    screens.save(pc, "update-from-tools-tab")
+    # The board offers the Internet too: "via Storage Devices(s)" is marked and taken, then ESC and Yes leave.
+    for key in ("ret", "ret", "esc", "ret"):
+        _press(pc, key)
+    back = pc.screenshot().crop(TOOLS_PAGE).tobytes()
+    assert back == tools.tobytes(), "leaving did not come back to the Tools tab and its row"

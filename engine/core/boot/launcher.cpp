@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/device_path.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
@@ -331,7 +332,9 @@ EFI_STATUS LaunchFast(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize) {
   return static_cast<FAST_BOOT_PROTOCOL *>(interface)->Boot();
 }
 
+// The option about to start goes to the debug console too, so that a log tells which entry booted.
 void WriteBootCurrent(UINT16 number) {
+  DebugPrint(0, "Boot: starting Boot%04X\n", static_cast<UINTN>(number));
   gRT->SetVariable(const_cast<CHAR16 *>(u"BootCurrent"), const_cast<EFI_GUID *>(&gEfiGlobalVariableGuid),
                    kBootCurrentAttributes, sizeof(number), &number);
 }

@@ -131,6 +131,11 @@ class OptionWriter {
     std::memcpy(at_ + kOptionValueOffset, &value, sizeof(value));
     at_ += templateLength_;
   }
+  // The template option itself, as the formset wrote it.
+  void AddModel() {
+    std::memcpy(at_, template_, templateLength_);
+    at_ += templateLength_;
+  }
   void End() {
     at_[0] = EFI_IFR_END_OP;
     at_[1] = static_cast<UINT8>(kIfrHeaderSize | (template_[1] & kIfrScopeBit));
@@ -175,6 +180,27 @@ void BuildOptionOrder(CONTROL_INFO *control, UINT16 position, const OptionArray 
     writer.Add(token, i == position ? kOrderOptionOwnPosition : kOrderOptionFlags, option->OptionNumber);
   }
   AddDisabled(&writer, handle, array.Marker);
+  writer.End();
+  TakeHelpToken(control);
+}
+
+// A deletion question lists "none" (its template option, entry 0) and then every option that can be deleted:
+// hidden options too, legacy groups never (their devices belong to the legacy order).
+void BuildDeletionList(CONTROL_INFO *control, const OptionArray &array, bool isDriver) {
+  if (control == nullptr) return;
+  UINTN deletable = 0;
+  for (UINTN i = 0; i < array.Count; ++i) deletable += isDriver || !IsBbsBootOption(&array.Options[i]);
+  OptionWriter writer;
+  const EFI_HII_HANDLE handle = control->HiiHandle;
+  if (!writer.Begin(control, deletable)) return;
+  array.Tokens->Handle = handle;
+  writer.AddModel();
+  for (UINTN i = 0; i < array.Count; ++i) {
+    BOOT_OPTION_INFO *option = &array.Options[i];
+    if (!isDriver && IsBbsBootOption(option)) continue;
+    const UINT16 token = isDriver ? GetDriverOptionToken(handle, i) : GetBootOptionToken(handle, i);
+    writer.Add(token, kOrderOptionFlags, option->OptionNumber);
+  }
   writer.End();
   TakeHelpToken(control);
 }
@@ -417,6 +443,14 @@ void BuildBootOrderOptions(CONTROL_INFO *control, UINT16 position) {
 void BuildDriverOrderOptions(CONTROL_INFO *control, UINT16 position) {
   BuildOptionOrder(control, position, {gDriverOptions, gDriverOptionCount, gDriverDisabledMarker, &gDriverTokens},
                    true);
+}
+
+void BuildDeleteBootOptionList(CONTROL_INFO *control) {
+  BuildDeletionList(control, {gBootOptions, gBootOptionCount, gBootDisabledMarker, &gBootTokens}, false);
+}
+
+void BuildDeleteDriverOptionList(CONTROL_INFO *control) {
+  BuildDeletionList(control, {gDriverOptions, gDriverOptionCount, gDriverDisabledMarker, &gDriverTokens}, true);
 }
 
 void BuildLegacyDevOrderOptions(CONTROL_INFO *control, UINT16 position) {

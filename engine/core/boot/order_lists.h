@@ -35,6 +35,10 @@ const UINT8 *GetSpecialConditionOpcode(const CONTROL_INFO *control, UINT32 *varI
 void BuildLanguageOptions(CONTROL_INFO *control);
 void BuildBootOrderOptions(CONTROL_INFO *control, UINT16 position);
 void BuildDriverOrderOptions(CONTROL_INFO *control, UINT16 position);
+// The one-of that deletes a boot or driver option: its own template option ("none", entry 0), then
+// one option per option that can be deleted, valued by option number.
+void BuildDeleteBootOptionList(CONTROL_INFO *control);
+void BuildDeleteDriverOptionList(CONTROL_INFO *control);
 // Without a current legacy option no list is built.
 void BuildLegacyDevOrderOptions(CONTROL_INFO *control, UINT16 position);
 

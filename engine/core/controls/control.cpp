@@ -109,9 +109,16 @@ EFI_STATUS ControlSetAttributes(CONTROL_OBJECT *Object, UINT8 Foreground, UINT8 
   return EFI_SUCCESS;
 }
 
+// A question that stands for one row per position (boot priorities, the language) needs the rows the
+// graphical pages make of it; shown as it is, its one template option would be written into the order.
 UINTN ControlConditionResult(CONTROL_OBJECT *Object) {
   auto evaluate = &EvaluateControlCondition;
   if (evaluate == nullptr || Object->ControlInfo.ConditionOpcode == nullptr) return 0;
+  SPECIAL_CONTROL_INFO *special = nullptr;
+  auto specialValue = &GetSpecialControlValue;
+  if (specialValue != nullptr && specialValue(&Object->ControlInfo, &special) == kPerPositionValue) {
+    return kConditionSuppressed;
+  }
   return evaluate(&Object->ControlInfo);
 }
 

@@ -124,6 +124,9 @@ void DestroyControl(CONTROL_OBJECT **Object);
 
 // The condition result of a control that is drawn grayed; anything else but 0 hides it.
 inline constexpr EFI_STATUS kConditionGrayed = 3;
+inline constexpr EFI_STATUS kConditionSuppressed = 1;
+// The compared value of a special question that the graphical pages repeat once per position.
+inline constexpr UINT16 kPerPositionValue = 0xFFFF;
 // The control's condition result now (0 visible, 3 grayed, else hidden). Without the forms layer
 // every control is visible.
 UINTN ControlConditionResult(CONTROL_OBJECT *Object);

@@ -277,13 +277,9 @@ EFI_STATUS ReleaseEngineResources(EFI_STATUS status) {
   if (application != nullptr) application(gPostFlowNesting > 2 ? TRUE : FALSE);
   auto callbacks = &InvokeAllControlCallbacks;
   if (callbacks != nullptr) callbacks(EFI_BROWSER_ACTION_FORM_CLOSE);
-  VARIABLE_CACHE_ENTRY **cache = &gVariableCache;
-  auto variableCount = &GetVariableCount;
-  if (cache != nullptr && *cache != nullptr) {
-    const UINT32 count = variableCount != nullptr ? variableCount() : 0;
-    for (UINT32 i = 0; i < count; ++i) FreePoolAndNull(&(*cache)[i].Buffer);
-    FreePoolAndNull(cache);
-  }
+  // The cache's entries sit behind a header of the forms layer's: only that layer frees it whole.
+  auto freeCache = &FreeVariableCache;
+  if (&gVariableCache != nullptr && freeCache != nullptr) freeCache(&gVariableCache);
   auto freeDynamic = &FreeDynamicSetupData;
   if (freeDynamic != nullptr) freeDynamic();
   FreeGlyphWidthTable();

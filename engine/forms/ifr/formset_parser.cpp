@@ -403,6 +403,7 @@ struct FormSetContext {
   UINT16 Class;
   UINT16 SubClass;
   bool Known;        // a formset of the static pages
+  UINT16 EntryPage;  // the page of its first top form, once parsed: the one its row leads to
   UINT8 *Inherited;  // formset-level condition in force, or null
   EFI_STATUS Result;
   bool OutOfResources;
@@ -696,7 +697,17 @@ EFI_STATUS ParsePage(FormSetContext *formSet, UINT8 *formOp, UINT8 **next) {
     const bool credential = formSet->Guid == gEfiHiiUserCredentialFormsetGuid;
     header.TitleToken = formSet->Title;
     if (!gSendFormRequest.Active) {
-      if (!driverHealth && !credential) header.Flags |= kPageFlagDefaultParent;
+      // One row per formset lists the drivers' pages, and "DynamicPageCount" counts formsets: only
+      // the first top form hangs under that list; the formset's other top forms (reached from its
+      // driver's callbacks) go back to it.
+      if (!driverHealth && !credential) {
+        if (formSet->EntryPage == 0) {
+          header.Flags |= kPageFlagDefaultParent;
+          formSet->EntryPage = header.PageId;
+        } else {
+          header.ParentPage = formSet->EntryPage;
+        }
+      }
       if (driverHealth) formSet->Result = EFI_ABORTED;
     }
     header.Flags |= kPageFlagNotTopLevel;

@@ -43,6 +43,27 @@ void HideAdvancedPageNode(const PAGE_INFO *page) {
   gHiddenPageNodes[gHiddenPageNodeCount++] = node;
 }
 
+// The packages of formsets that went while setup ran. Their pages stay in the front-end's trees
+// (withdrawn, not shown) until the run ends, and those pages' controls still point at opcodes in
+// them, so they are freed with the rest of the run's setup data.
+UINT8 **gRetiredPackages = nullptr;
+UINTN gRetiredPackageCount = 0;
+
+void RetirePackage(UINT8 **package) {
+  if (*package == nullptr) return;
+  constexpr UINTN kEntry = sizeof(UINT8 *);
+  auto *grown = static_cast<UINT8 **>(
+      ReallocateZeroPool(gRetiredPackages, gRetiredPackageCount * kEntry, (gRetiredPackageCount + 1) * kEntry));
+  if (grown == nullptr) {
+    // Without room to keep it the package goes now; its withdrawn pages are never shown again.
+    FreePoolAndNull(package);
+    return;
+  }
+  gRetiredPackages = grown;
+  gRetiredPackages[gRetiredPackageCount++] = *package;
+  *package = nullptr;
+}
+
 // Every page with that handle (pages from 1; the root page holds no formset of its own).
 template <typename Visit>
 void ForEachPageOf(EFI_HII_HANDLE handle, Visit visit) {
@@ -104,7 +125,7 @@ EFI_STATUS RemoveDynamicFormSet(EFI_HII_HANDLE HiiHandle) {
   item->Size = 0;
   item->State = 0;
   item->SubClass = 0;
-  FreePoolAndNull(&item->Package);
+  RetirePackage(&item->Package);
   // Only a formset that was counted when it came leaves the count when it goes.
   if (item->Counted) {
     item->Counted = FALSE;
@@ -166,4 +187,10 @@ void GrowCachesForFormSet(EFI_HII_HANDLE HiiHandle, UINT32 OldVariableCount) {
     }
   }
   GoToAdvancedPage(static_cast<UINT16>(target));
+}
+
+void FreeRetiredFormSetPackages() {
+  for (UINTN at = 0; at < gRetiredPackageCount; ++at) FreePoolAndNull(&gRetiredPackages[at]);
+  FreePoolAndNull(&gRetiredPackages);
+  gRetiredPackageCount = 0;
 }

@@ -271,8 +271,21 @@ EFI_STATUS AppendStaticRecords() {
     const GUID_INFO *info = StaticGuidInfo(StaticPage(index)->GuidInfoIndex);
     if (info != nullptr) gMerge.StaticGuids[index] = info->FormSetGuid;
   }
+  gMerge.StaticGuidCount = pages;
   SetStaticFormSetGuids(gMerge.StaticGuids, pages);
   return EFI_SUCCESS;
+}
+
+// A formset whose static pages are dropped is parsed as one the build did not know, so that its pages take the
+// shape the build gave them (the build parses over static data without pages): its top forms other than the
+// one its REFs lead from stay off the tab bar, as they do on the static pages.
+void ForgetStaticFormSet(const EFI_GUID &guid) {
+  UINTN kept = 0;
+  for (UINTN at = 0; at < gMerge.StaticGuidCount; ++at) {
+    if (!GuidBytesEqual(&gMerge.StaticGuids[at], &guid)) gMerge.StaticGuids[kept++] = gMerge.StaticGuids[at];
+  }
+  gMerge.StaticGuidCount = kept;
+  SetStaticFormSetGuids(gMerge.StaticGuids, kept);
 }
 
 // Whether the live formset still is the one the build made the static pages from: every length
@@ -426,6 +439,8 @@ EFI_STATUS MergeStaticPage(UINT32 pageIndex, const GrowBuffer &patches, UINT32 *
     FORMSET_ITEM &item = gFormSetItems[itemIndex];
     if (!LivePackageMatchesBuild(item)) {
       if (item.State != kFormSetCovered) {
+        EFI_GUID guid = {};
+        if (ItemFormSetGuid(item, &guid)) ForgetStaticFormSet(guid);
         const EFI_STATUS status = ParseFormSet(&gFormSetItems[itemIndex]);
         if (status == EFI_OUT_OF_RESOURCES) return status;
         if (status == EFI_SUCCESS) {
@@ -495,6 +510,32 @@ EFI_STATUS CommitLists() {
   return status;
 }
 
+// The page that lists the drivers' pages becomes the default parent, wherever its formset came
+// from: a formset parsed here (the board's, when the build carries no static data) finds it only
+// after the formsets parsed before it, whose top pages are hung under it now.
+void HangDriverPagesUnderTheirList() {
+  const UINT32 count = BuildPageCount();
+  if (gDefaultParentPage == 0) {  // a static page may have named it already
+    for (UINT32 index = 1; index < count && gDefaultParentPage == 0; ++index) {
+      const PAGE_INFO *page = BuildPage(index);
+      if (page == nullptr || !PageHasFormSet(page)) continue;
+      for (UINT32 at = 0; at < page->ControlCount; ++at) {
+        if (IsDynamicPagesRef(BuildControl(page->ControlOffset[at]), page)) {
+          gDefaultParentPage = static_cast<UINT16>(index);
+          break;
+        }
+      }
+    }
+  }
+  if (gDefaultParentPage == 0) return;
+  for (UINT32 index = 1; index < count; ++index) {
+    PAGE_INFO *page = BuildPage(index);
+    if (page != nullptr && (page->Flags & kPageFlagDefaultParent) != 0 && page->ParentPage == 0) {
+      page->ParentPage = gDefaultParentPage;
+    }
+  }
+}
+
 EFI_STATUS BuildMergedLists(EFI_HII_DATABASE_PROTOCOL *database) {
   EFI_STATUS status = ListFormSetPackageLists(database);
   if (EFI_ERROR(status)) return status;
@@ -507,6 +548,8 @@ EFI_STATUS BuildMergedLists(EFI_HII_DATABASE_PROTOCOL *database) {
   status = AppendStaticRecords();
   if (EFI_ERROR(status)) return status;
 
+  // Each merge finds the page that lists the drivers' pages anew: the page list is another one now.
+  gDefaultParentPage = 0;
   UINT32 parsed = 0;
   for (UINT32 index = 0; index < gSetupLists.StaticPages->Count; ++index) {
     status = MergeStaticPage(index, patches, &parsed);
@@ -523,6 +566,7 @@ EFI_STATUS BuildMergedLists(EFI_HII_DATABASE_PROTOCOL *database) {
       ++parsed;
     }
   }
+  HangDriverPagesUnderTheirList();
   gDynamicPageCount = parsed;
   WriteDynamicPageCount();
   return CommitLists();
@@ -597,9 +641,11 @@ EFI_STATUS FreeDynamicSetupData() {
   }
   FreePoolAndNull(&gFormSetItems);
   gFormSetItemCount = 0;
+  FreeRetiredFormSetPackages();
   FreePoolAndNull(&gMerge.RootPackage);
   FreePoolAndNull(&gMerge.SpecialRefs);
   FreePoolAndNull(&gMerge.StaticGuids);
+  gMerge.StaticGuidCount = 0;
   SetStaticFormSetGuids(nullptr, 0);
   FreeItemIndex();
   FreeSetupDataBuild();

@@ -73,6 +73,8 @@ void ClearPackageNotifications();
 // --- Formsets that come and go while setup runs -----------------------------------------------
 EFI_STATUS AddDynamicFormSet(EFI_HII_HANDLE HiiHandle, UINT8 *Package);
 EFI_STATUS RemoveDynamicFormSet(EFI_HII_HANDLE HiiHandle);
+// Frees the packages of the formsets that went during the run (FreeDynamicSetupData calls it).
+void FreeRetiredFormSetPackages();
 EFI_STATUS FlushDynamicPageChanges();
 EFI_STATUS ParseFormSetIntoSetupData(FORMSET_ITEM *Item);
 void GrowCachesForFormSet(EFI_HII_HANDLE HiiHandle, UINT32 OldVariableCount);

@@ -11,7 +11,8 @@ struct MERGE_STATE {
   UINT8 *RootPackage;           // the root formset: FORM_SET and one REF per top-level static page
   UINT8 *SpecialRefs;           // REFs of the special pages
   UINTN SpecialRefsUsed;
-  EFI_GUID *StaticGuids;  // the formset GUID of each static page
+  EFI_GUID *StaticGuids;  // the formset GUIDs of the static pages that stand: the parser's known formsets
+  UINTN StaticGuidCount;
   // The page on screen when its formset went away, shown again when the formset comes back.
   BOOLEAN Reselect;
   EFI_HII_HANDLE ReselectHandle;

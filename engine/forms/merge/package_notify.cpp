@@ -1,10 +1,12 @@
 // The package-notification queue: notifications arrive at the HII database's task priority and are
 // only queued; the main loops coalesce the queue and work it off, oldest first.
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
 #include "engine/forms/ifr/setup_data_builder.h"
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/merge/merge_state.h"
 #include "engine/forms/setup_data_lists.h"
+#include "frontend.h"
 #include "runtime/services.h"
 
 PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue;
@@ -80,6 +82,22 @@ void FoldNewPackageLists() {
     entry->NotifyType = EFI_HII_DATABASE_NOTIFY_NEW_PACK;
     entry = entry->Older;
   }
+}
+
+// A page whose formset went stays on the screen only until the queue is worked off: the list of
+// the drivers' pages replaces it (an update, which comes as a removal and an addition, has shown
+// the page again by then). That list has one row per formset, so it is shown again whenever one
+// came or went while it was on the screen.
+void ShowPageAfterFormSetChanges() {
+  if (gDefaultParentPage == 0) return;
+  PAGE_INFO *shown = nullptr;
+  const bool gone = !EFI_ERROR(GetPageInfo(gCurrentPageIndex, &shown)) && IsRemovedPageHandle(shown->HiiHandle);
+  DebugPrint(0, "forms: page %d shown%a, drivers' list %d\n", gCurrentPageIndex, gone ? " (its formset went)" : "",
+             gDefaultParentPage);
+  if (gone || gCurrentPageIndex == gDefaultParentPage) GoToAdvancedPage(gDefaultParentPage);
+  // An update brings its formset back within the same queue; a formset that stays gone must not
+  // pull the user back to the list when some other formset comes later.
+  if (gone) gMerge.Reselect = FALSE;
 }
 
 }  // namespace
@@ -186,12 +204,14 @@ EFI_STATUS ProcessPackageNotifications() {
   gPackageNotifyPending = FALSE;
   if (gPackageNotifyQueue.Count != 0) CoalescePackageNotifications();
   gBS->RestoreTPL(old);
+  bool formSetsChanged = false;
   for (;;) {
     old = gBS->RaiseTPL(TPL_NOTIFY);
     PACKAGE_NOTIFY_ENTRY *entry = DetachOldest();
     gBS->RestoreTPL(old);
     if (entry == nullptr) break;
     const EFI_HII_HANDLE handle = entry->HiiHandle;
+    formSetsChanged = true;
     if (IsNew(entry)) {
       if (gReuseState.Active) FlushDynamicPageChanges();
       UINT8 *package = entry->Package;
@@ -230,6 +250,7 @@ EFI_STATUS ProcessPackageNotifications() {
     FreePoolAndNull(&entry->Package);
     FreePoolAndNull(&entry);
   }
+  if (formSetsChanged) ShowPageAfterFormSetChanges();
   return EFI_SUCCESS;
 }
 

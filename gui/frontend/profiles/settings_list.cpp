@@ -100,7 +100,9 @@ bool IsDecimalNumeric(const CONTROL_INFO *control) {
   const UINT8 *opcode = control->QuestionOpcode;
   const auto *header = reinterpret_cast<const EFI_IFR_OP_HEADER *>(opcode);
   if (header->OpCode != EFI_IFR_NUMERIC_OP || header->Length <= kNumericFlagsOffset) return false;
-  return (opcode[kNumericFlagsOffset] & EFI_IFR_DISPLAY) != EFI_IFR_DISPLAY_UINT_HEX;
+  // Only the two decimal displays are decimal; the hexadecimal one and an undefined one are not.
+  const UINT8 display = opcode[kNumericFlagsOffset] & EFI_IFR_DISPLAY;
+  return display == EFI_IFR_DISPLAY_INT_DEC || display == EFI_IFR_DISPLAY_UINT_DEC;
 }
 
 CHAR16 *StringText(CONTROL_INFO *control) {

@@ -13,6 +13,7 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
+#include "gui/frontend/files/folder_lines.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
@@ -83,12 +84,13 @@ constexpr UINTN kNameChars = 20;
 constexpr UINTN kMaxListRows = 0xFFFF;
 constexpr UINTN kMessageChars = kPathChars + 40;
 constexpr UINT32 kKindPageRoot = 0x41007;
+// A button's text sits in the middle of its height, not at its top.
+constexpr UINT32 kAttrLabelVerticalAlignment = 328;
 
 struct PROFILE_PAGE_STATE {
   ITEM_NODE *Root;
   CHAR16 *Path;  // kPathChars characters, ending in '\' while it names a folder
-  CHAR16 **FolderLines;
-  UINTN FolderLineCount;
+  FOLDER_LINES Folder;
 };
 PROFILE_PAGE_STATE gProfile = {};
 
@@ -240,7 +242,8 @@ constexpr auto kTable = AttributeTable(
          FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
          HoveredTextColor(theme::Text), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
          HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-         HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)));
+         HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1),
+         Attribute(kAttrLabelVerticalAlignment, 1)));
 #undef VORN_PROFILE_LIST_LOOK
 
 UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
@@ -305,12 +308,6 @@ void SetIdentityLines() {
   FreePoolAndNull(&date);
 }
 
-void ReleaseFolderLines() {
-  for (UINTN i = 0; i < gProfile.FolderLineCount; ++i) FreePoolAndNull(&gProfile.FolderLines[i]);
-  FreePoolAndNull(&gProfile.FolderLines);
-  gProfile.FolderLineCount = 0;
-}
-
 void ForgetListRows(ITEM_NODE *node) {
   auto *list = NodeData<LIST_ITEM_DATA>(node);
   if (list == nullptr) return;
@@ -318,31 +315,9 @@ void ForgetListRows(ITEM_NODE *node) {
   list->Count = 0;
 }
 
-void FormatEntryLine(CHAR16 *line, const DIRECTORY_LISTING &listing, UINTN i) {
-  const EFI_TIME &t = listing.Times[i];
-  CHAR16 when[kLineChars] = {};
-  SPrintBounded(when, kLineChars, u"%02d/%02d/%d %02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute);
-  if (listing.DirectoryFlags[i] != 0) {
-    SPrintBounded(line, kLineChars, u"%s          %s        %s", when, u"<DIR>", listing.Names[i]);
-  } else {
-    SPrintBounded(line, kLineChars, u"%s     %10d        %s", when, static_cast<UINT32>(listing.FileSizes[i]),
-                  listing.Names[i]);
-  }
-}
-
 // The path of a name under the current folder, when it fits.
 bool JoinPath(CHAR16 *out, const CHAR16 *name, const CHAR16 *suffix) {
-  const UINTN wanted = StrLen(gProfile.Path) + StrLen(name) + StrLen(suffix);
-  if (wanted >= kPathChars) return false;
-  SPrintBounded(out, kPathChars, u"%s%s%s", gProfile.Path, name, suffix);
-  return true;
-}
-
-void GoUp() {
-  UINTN length = StrLen(gProfile.Path);
-  if (length > 0 && gProfile.Path[length - 1] == u'\\') --length;
-  while (length > 0 && gProfile.Path[length - 1] != u'\\') --length;
-  if (length > 0) gProfile.Path[length] = 0;
+  return JoinFolderPath(out, kPathChars, gProfile.Path, name, suffix);
 }
 
 // A typed name is a file name: no folder separators, nothing that walks out of the folder.
@@ -365,43 +340,81 @@ bool ControlHeld() {
   return (shift & EFI_SHIFT_STATE_VALID) != 0 && (shift & (EFI_LEFT_CONTROL_PRESSED | EFI_RIGHT_CONTROL_PRESSED)) != 0;
 }
 
+// Gives an open file another name in its folder.
+EFI_STATUS RenameOpenFile(EFI_FILE_PROTOCOL *file, const CHAR16 *name) {
+  const UINTN nameBytes = (StrLen(name) + 1) * sizeof(CHAR16);
+  UINTN infoSize = 0;
+  const EFI_STATUS probe = file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, nullptr);
+  if (probe != EFI_BUFFER_TOO_SMALL) return EFI_DEVICE_ERROR;
+  PoolBuffer info = PoolBuffer::Allocate(infoSize + nameBytes);
+  UINT8 *raw = info.Data();
+  if (raw == nullptr) return EFI_OUT_OF_RESOURCES;
+  if (EFI_ERROR(file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, raw))) return EFI_DEVICE_ERROR;
+  std::memcpy(raw + offsetof(EFI_FILE_INFO, FileName), name, nameBytes);
+  const UINT64 recordSize = sizeof(EFI_FILE_INFO) + nameBytes;
+  std::memcpy(raw + offsetof(EFI_FILE_INFO, Size), &recordSize, sizeof(recordSize));
+  return file->SetInfo(file, &gEfiFileInfoGuid, static_cast<UINTN>(recordSize), raw);
+}
+
+// Renames the file at path; the handle is closed either way.
+EFI_STATUS RenameFileAt(const CHAR16 *path, const CHAR16 *name) {
+  EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE);
+  if (file == nullptr) return EFI_NOT_FOUND;
+  const EFI_STATUS status = RenameOpenFile(file, name);
+  file->Close(file);
+  return status;
+}
+
+// Deletes the file at path when it is there.
+void DeleteFileAt(const CHAR16 *path) {
+  if (EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE)) {
+    file->Delete(file);
+  }
+}
+
 // Writes the bytes as the file at path, replacing an older one only once the new one is whole: a full, read-only
-// or removed drive leaves the old file. EFI_ACCESS_DENIED when the file cannot be made at all.
+// or removed drive leaves the old file. A FAT folder cannot rename over a file, so the old file steps aside under
+// a backup name first and comes back when the new one cannot take its name; it goes only once the new file holds
+// the name. EFI_ACCESS_DENIED when the file cannot be made at all.
 EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes, UINTN size) {
+  constexpr UINTN kSuffixChars = 4;  // ".TMP", ".OLD"
+  if (StrLen(path) + kSuffixChars >= kPathChars || StrLen(name) + kSuffixChars >= kPathChars) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
   CHAR16 staging[kPathChars] = {};
-  if (StrLen(path) + 5 >= kPathChars) return EFI_BAD_BUFFER_SIZE;
+  CHAR16 backup[kPathChars] = {};
+  CHAR16 backupName[kPathChars] = {};
   SPrintBounded(staging, kPathChars, u"%s.TMP", path);
+  SPrintBounded(backup, kPathChars, u"%s.OLD", path);
+  SPrintBounded(backupName, kPathChars, u"%s.OLD", name);
   constexpr UINT64 kCreate = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
-  if (EFI_FILE_PROTOCOL *stale = OpenVolumeFile(&gFileSystemList, staging, kCreate)) stale->Delete(stale);
+  DeleteFileAt(staging);
   EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, staging, kCreate);
   if (file == nullptr) return EFI_ACCESS_DENIED;
   if (WriteWholeFile(file, bytes, size) != size || EFI_ERROR(file->Flush(file))) {
     file->Delete(file);
     return EFI_DEVICE_ERROR;
   }
-  // The old file goes, and the new one takes its name.
-  if (EFI_FILE_PROTOCOL *old = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE)) {
-    if (EFI_ERROR(old->Delete(old))) {
+  // The old file steps aside; a backup left by an earlier interrupted save is only a copy of it.
+  bool oldMoved = false;
+  if (EFI_FILE_PROTOCOL *old = OpenVolumeFile(&gFileSystemList, path, EFI_FILE_MODE_READ)) {
+    old->Close(old);
+    DeleteFileAt(backup);
+    if (EFI_ERROR(RenameFileAt(path, backupName))) {
       file->Delete(file);
       return EFI_DEVICE_ERROR;
     }
+    oldMoved = true;
   }
-  const UINTN nameBytes = (StrLen(name) + 1) * sizeof(CHAR16);
-  UINTN infoSize = 0;
-  EFI_STATUS status = file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, nullptr);
-  PoolBuffer info = PoolBuffer::Allocate(infoSize + nameBytes);
-  UINT8 *raw = info.Data();
-  if (status != EFI_BUFFER_TOO_SMALL || raw == nullptr ||
-      EFI_ERROR(file->GetInfo(file, &gEfiFileInfoGuid, &infoSize, raw))) {
-    file->Close(file);
+  const EFI_STATUS renamed = RenameOpenFile(file, name);
+  if (EFI_ERROR(renamed)) {
+    file->Delete(file);
+    if (oldMoved) RenameFileAt(backup, name);
     return EFI_DEVICE_ERROR;
   }
-  auto *record = reinterpret_cast<EFI_FILE_INFO *>(raw);
-  std::memcpy(raw + offsetof(EFI_FILE_INFO, FileName), name, nameBytes);
-  record->Size = sizeof(EFI_FILE_INFO) + nameBytes;
-  status = file->SetInfo(file, &gEfiFileInfoGuid, record->Size, record);
   file->Close(file);
-  return EFI_ERROR(status) ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+  if (oldMoved) DeleteFileAt(backup);
+  return EFI_SUCCESS;
 }
 
 void ShowSaved(const CHAR16 *path) {
@@ -433,6 +446,7 @@ void OpenUserProfilePage() {
   if (BuildUserProfilePage() == nullptr) return;
   SetIdentityLines();
   FillProfileFolderList();
+  DebugPrint(0, "profile: page shown on %s\n", gProfile.Path);
 }
 
 ITEM_NODE *BuildUserProfilePage() {
@@ -459,33 +473,26 @@ ITEM_NODE *BuildUserProfilePage() {
 void FillProfileFolderList() {
   DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gProfile.Path, u".CMO", u".cmo");
   if (listing == nullptr) return;
-  const UINTN count = listing->Count < kMaxListRows ? listing->Count : kMaxListRows;
-  auto **lines = static_cast<CHAR16 **>(EfiLibAllocateZeroPool(sizeof(CHAR16 *) * (count + 1)));
-  if (lines == nullptr) {
-    FreeDirectoryListing(listing);
-    return;
-  }
-  UINTN made = 0;
-  for (; made < count; ++made) {
-    lines[made] = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kLineChars * sizeof(CHAR16)));
-    if (lines[made] == nullptr) break;
-    FormatEntryLine(lines[made], *listing, made);
-  }
+  FOLDER_LINES lines = MakeFolderLines(*listing, kMaxListRows, kLineChars);
   FreeDirectoryListing(listing);
+  if (lines.Lines == nullptr) return;
+  DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(lines.Count));
+  // The list keeps its widget, with its place in the focus chain: the binding hands it the new rows (a copy), and
+  // only then do the old ones go.
+  FOLDER_LINES old = gProfile.Folder;
+  gProfile.Folder = lines;
   ITEM_NODE *folder = FindNodeByRowId(gProfile.Root, kProfileRowFolderList);
-  const bool shown = folder != nullptr && NodeHasWidget(folder);
-  if (shown) DetachItemWidgets(folder);
-  ForgetListRows(folder);
-  ReleaseFolderLines();
-  gProfile.FolderLines = lines;
-  gProfile.FolderLineCount = made;
-  if (!shown) return;
-  CreateNodeWidgets(folder);
-  SetPathLine();
-  if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
-    RefreshNodeStrings(path);
+  if (folder != nullptr && NodeHasWidget(folder)) {
+    RaiseNodeState(folder, kNodeStateEditData);
+    SetPathLine();
+    if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
+      RefreshNodeStrings(path);
+    }
+    ShowItemTree(gProfile.Root, NodeDescriptor(folder));
+  } else {
+    ForgetListRows(folder);  // the list asks for the new rows when its widget is made
   }
-  ShowItemTree(gProfile.Root, NodeDescriptor(folder));
+  ReleaseFolderLines(&old);
 }
 
 void OnProfileDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
@@ -512,8 +519,8 @@ void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {
   if (value == kListAsksOptions) {
     auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
     if (list == nullptr) return;
-    list->Count = static_cast<UINT16>(gProfile.FolderLineCount);
-    list->Strings = gProfile.FolderLines;
+    list->Count = static_cast<UINT16>(gProfile.Folder.Count);
+    list->Strings = gProfile.Folder.Lines;
     return;
   }
   if (value == kListEscape) {
@@ -521,6 +528,10 @@ void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {
     return;
   }
   LoadProfileEntry(value);
+  // The question and its message leave the focus on the row that was chosen, not on the drive list.
+  if (ITEM_NODE *folder = FindNodeByRowId(gProfile.Root, kProfileRowFolderList); folder != nullptr) {
+    ShowItemTree(gProfile.Root, NodeDescriptor(folder));
+  }
 }
 
 EFI_STATUS LoadProfileEntry(UINT64 entry) {
@@ -535,7 +546,7 @@ EFI_STATUS LoadProfileEntry(UINT64 entry) {
   FreeDirectoryListing(listing);
   if (!fits) return EFI_SUCCESS;
   if (up) {
-    GoUp();
+    GoUpOneFolder(gProfile.Path);
     FillProfileFolderList();
     return EFI_SUCCESS;
   }
@@ -645,6 +656,7 @@ void LeaveUserProfile(ITEM_DESCRIPTOR *, void *) {
   FreePoolAndNull(&text);
   if (answer == kAnswerYes) {
     // The page's loop ends; the launcher shows the page that was there before.
+    DebugPrint(0, "profile: page left\n");
     CGuiManager::Instance().modalEnd = true;
     return;
   }
@@ -672,7 +684,7 @@ void ReleaseUserProfilePage() {
     ForgetListRows(FindNodeByRowId(gProfile.Root, kProfileRowDriveList));
     ReleasePopupTree(&gProfile.Root);
   }
-  ReleaseFolderLines();
+  ReleaseFolderLines(&gProfile.Folder);
   FreePoolAndNull(&gProfile.Path);
   gProfile = PROFILE_PAGE_STATE{};
 }

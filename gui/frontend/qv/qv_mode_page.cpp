@@ -7,6 +7,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "gui/frontend/advanced_frame.h"
+#include "gui/frontend/bar_buttons.h"
 #include "gui/frontend/board_info.h"
 #include "gui/frontend/fans/fan_settings.h"
 #include "gui/frontend/frame_calls.h"
@@ -43,8 +44,6 @@ constexpr UINT16 kStrMemoryLine = 284;
 constexpr UINT16 kStrFirstDramLine = 294;  // 294, 296, ... one per slot
 constexpr UINT16 kStrFirstPortLine = 311;  // 311, 313, ... one per port
 constexpr UINT16 kStrLineStep = 2;
-constexpr UINT16 kStrLanguageTip = 525;
-constexpr UINT16 kStrLightingTip = 551;
 
 // --- Rows whose kinds or handlers differ from a plain text -----------------------------------
 constexpr UINT32 kRowRoot = 45056;
@@ -87,9 +86,12 @@ void AdvancedButtonHandler(ITEM_DESCRIPTOR *, void *) {
 void ClockButtonHandler(ITEM_DESCRIPTOR *, void *) {
   if (&OpenDateTimePopup != nullptr) OpenDateTimePopup();
 }
-void QvDFanButtonHandler(ITEM_DESCRIPTOR *, void *event) {
-  if (event != nullptr) return;  // hovering opens nothing
-  if (&OpenDFanPage != nullptr) OpenDFanPage();
+// The bar buttons that the page shares with the Advanced frame, on the page's own tree.
+void QvSearchButtonHandler(ITEM_DESCRIPTOR *, void *event) {
+  BarSearchButton(gQvModePageRoot, event);
+}
+void QvDFanButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
+  BarDFanButton(gQvModePageRoot, item, event);
 }
 
 }  // namespace
@@ -110,7 +112,7 @@ const LAYOUT_ROW gQvModePageLayout[kQvModeRowCount] = {
     {nullptr, 0, 0, kWidgetImage, 45064, 45068, kQvKeyTopStrip},
     {nullptr, 0, 0, kWidgetHorizontalList, 45064, 45069, kQvKeyTopButtons},
     {QvLanguageButtonHandler, 199, kText, kWidgetButton, 45069, kRowLanguage, kQvKeyLanguageButton},
-    {SearchButtonHandler, 195, kText, kWidgetButton, 45069, kRowSearch, kQvKeySearchButton},
+    {QvSearchButtonHandler, 195, kText, kWidgetButton, 45069, kRowSearch, kQvKeySearchButton},
     {QvLightingButtonHandler, 549, kText, kWidgetButton, 45069, kRowLighting, kQvKeyLightingButton},
     // Information column.
     {nullptr, 0, 0, kWidgetPageContainer, 45057, 45082, kQvKeyInfoColumn},
@@ -273,7 +275,8 @@ constexpr Attr TopAligned() {
 #define VORN_QV_PANEL_BUTTON(key, x, y, width, height)                                                     \
   Item(key, X(x), Y(y), Width(width), Height(height), FontSize(theme::kFontSmall), TextColor(theme::Text), \
        FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Accent), Fill(theme::SurfaceRaised), \
-       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), ShowFill(true), Align(1), Focusable(true))
+       FocusedFill(theme::Accent), HoveredFill(theme::BorderStrong), ShowFill(true), Align(1),             \
+       Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1), Focusable(true))
 // A column: a panel of the surface colour.
 #define VORN_QV_COLUMN(key, x, width) \
   Item(key, X(x), Y(kColumnTop), Width(width), Height(kColumnH), Fill(theme::Surface), ShowFill(true))
@@ -332,9 +335,11 @@ constexpr auto kQvAttributes = AttributeTable(
     Item(kQvKeyPortList, Width(kStatusW - 2 * kInset), Height(8 * kLineH), Layout(7, 0)),
     VORN_QV_LINE(kQvKeyPortLine, kStatusW - 2 * kInset - kListLane, kLineH, theme::Text),
     VORN_QV_GROUP(kQvKeyKrtpGroup, 440, kStatusW, 190), VORN_QV_TITLE(kQvKeyKrtpTitle, kStatusW - 2 * kInset),
+    // The drop-down keeps its box's fill in every look: the focus shows in its text and border.
     Item(kQvKeyKrtpDropDown, Width(kStatusW - 2 * kInset), Height(32), FontSize(theme::kFontSmall),
-         TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), Fill(theme::SurfaceRaised),
-         FocusedFill(theme::Accent), Border(theme::Border), FocusedBorder(theme::Accent), Focusable(true)),
+         TextColor(theme::Text), FocusedTextColor(theme::Accent), Fill(theme::SurfaceRaised),
+         BoxFill(theme::SurfaceRaised), Border(theme::Border), FocusedBorder(theme::Accent), LabelX(theme::Space(2)),
+         Focusable(true)),
     VORN_QV_LINE(kQvKeyKrtpStatus, kStatusW - 2 * kInset, 40, theme::TextMuted),
     // Fan column.
     VORN_QV_COLUMN(kQvKeyFanColumn, kFanX, kFanW),
@@ -353,7 +358,12 @@ constexpr auto kQvAttributes = AttributeTable(
          GuiSet(), Picture(gui_images::kQvChartGrid)),
     Item(kQvKeyFanChart, X((kFanW - kFanChartW) / 2), Y(kFanChartY), Width(kFanChartW), Height(kFanChartH),
          Attribute(ATTR_LINE_COLOUR, theme::Accent)),
-    VORN_QV_PANEL_BUTTON(kQvKeyDFanButton, kInset, kFanChartY + kFanChartH + theme::Space(4), kFanW - 2 * kInset, 32),
+    // The DFan button hears the pointer for its tooltip, as the Advanced frame's does.
+    Item(kQvKeyDFanButton, X(kInset), Y(kFanChartY + kFanChartH + theme::Space(4)), Width(kFanW - 2 * kInset),
+         Height(32), FontSize(theme::kFontSmall), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
+         HoveredTextColor(theme::Accent), Fill(theme::SurfaceRaised), FocusedFill(theme::Accent),
+         HoveredFill(theme::BorderStrong), ShowFill(true), Align(1), Focusable(true),
+         Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1), Attribute(ATTR_REPORT_POINTER, 1)),
     // Lower column: tuning profiles over the boot priority.
     VORN_QV_COLUMN(kQvKeyLowerArea, kLowerX, kLowerW),
     Item(kQvKeyTuningArea, X(0), Y(0), Width(kLowerW), Height(kTuningH)),
@@ -376,7 +386,7 @@ constexpr auto kQvAttributes = AttributeTable(
          Width(kLowerW - 2 * kInset - kProfileIconSmall - theme::Space(2)), Height(30), FontSize(theme::kFontBody),
          TextColor(theme::TextOnAccent), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::TextOnAccent),
          Fill(theme::Text), ShowFill(true), Border(theme::Surface), FocusedBorder(theme::Accent), ShowBorder(true),
-         Align(1), Focusable(true)),
+         Align(1), Focusable(true), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1)),
     Item(kQvKeyQuietLabel, X(theme::Space(2)), Y(200), Width(64), Height(18), FontSize(12), TextColor(theme::TextMuted),
          Align(0)),
     Item(kQvKeyPerformanceLabel, X(72), Y(200), Width(96), Height(18), FontSize(12), TextColor(theme::TextMuted),
@@ -428,14 +438,6 @@ constexpr auto kQvFaqAttributes = AttributeTable(
 
 // The temperature chart's setup: history mode, full scale 100 degC.
 constexpr LINE_CHART_SETUP kTemperatureChartSetup = {0, {}, 100, {}};
-
-// The tooltips of the bar, as on the Advanced frame.
-constexpr INT32 kTipW = 115;
-constexpr INT32 kTipH = 25;
-constexpr INT32 kLightingTipW = 295;
-constexpr INT32 kLightingTipH = 200;
-constexpr INT32 kLightingTipLeft = 300;
-constexpr INT32 kPopupBelowGap = 3;
 
 // --- Module state, reset in ReleaseQvModePage ---------------------------------------------------
 struct PageState {
@@ -570,66 +572,6 @@ void PointChartAt(ITEM_NODE *root, UINT32 key, const void *setup) {
   if (chart == nullptr) return;
   const UINT64 address = reinterpret_cast<UINTN>(setup);
   AppendAttributeRecord(&chart->Attributes, ATTR_CHART_SETUP, sizeof(address), &address);
-}
-
-// --- Bar buttons, as on the Advanced frame but on this page --------------------------------------
-
-UINT32 PointerEvent(void *event) {
-  return event == nullptr ? ~0u : *static_cast<const UINT32 *>(event);
-}
-
-CElement *ItemElement(ITEM_DESCRIPTOR *item) {
-  ITEM_NODE *node = gQvModePageRoot != nullptr ? FindNodeByDescriptor(item, gQvModePageRoot) : nullptr;
-  return node != nullptr ? NodeElement(node) : nullptr;
-}
-
-void ShowTip(UINT32 stringId, INT32 x, INT32 y, INT32 width, INT32 height) {
-  CToolTip *tip = CDesktop::Instance().tooltip;
-  if (tip == nullptr) return;
-  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, static_cast<UINT16>(stringId), nullptr);
-  tip->SetText(text != nullptr ? text : u"");
-  FreePoolAndNull(&text);
-  CElement *element = tip->GetElement();
-  element->SetX(x);
-  element->SetY(y);
-  element->SetWidth(width);
-  element->SetHeight(height);
-  element->SetVisible(true);
-  element->Raise();
-}
-
-void HideTip() {
-  CToolTip *tip = CDesktop::Instance().tooltip;
-  if (tip == nullptr) return;
-  tip->GetElement()->Lower();
-  tip->GetElement()->MarkDirty();
-}
-
-// Enter shows the tooltip at the pointer when it fits, leave puts it away; false for an activation.
-bool HandleHover(void *event, UINT32 stringId) {
-  if (event == nullptr) return false;
-  const UINT32 code = PointerEvent(event);
-  if (code == kPointerLeft) {
-    HideTip();
-  } else if (code == kPointerEntered) {
-    const CGuiManager &manager = CGuiManager::Instance();
-    const CDesktop &desktop = CDesktop::Instance();
-    INT32 x = 0, y = 0;
-    if (PlaceBarTooltip(static_cast<INT32>(manager.pointerX), static_cast<INT32>(manager.pointerY),
-                        static_cast<INT32>(desktop.screenWidth), static_cast<INT32>(desktop.screenHeight), FALSE, &x,
-                        &y)) {
-      ShowTip(stringId, x, y, kTipW, kTipH);
-    }
-  }
-  return true;
-}
-
-void PlaceBelow(ITEM_DESCRIPTOR *button, ITEM_NODE *popup) {
-  CElement *anchor = ItemElement(button);
-  CElement *element = popup != nullptr ? NodeElement(popup) : nullptr;
-  if (anchor == nullptr || element == nullptr) return;
-  element->SetX(anchor->GetAbsoluteX());
-  element->SetY(anchor->GetAbsoluteY() + anchor->GetHeight() + kPopupBelowGap);
 }
 
 void FocusRootItem() {
@@ -794,40 +736,13 @@ void SaveQvSwitchFocus(ITEM_DESCRIPTOR *focusItem) {
 // Bar buttons.
 
 void QvLanguageButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  if (HandleHover(event, kStrLanguageTip)) return;
-  if (&OpenLanguagePopup != nullptr) PlaceBelow(item, OpenLanguagePopup());
+  BarLanguageButton(gQvModePageRoot, item, event);
 }
 
 void QvLightingButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  if (event != nullptr) {
-    if (PointerEvent(event) == kPointerLeft) {
-      HideTip();
-    } else if (PointerEvent(event) == kPointerEntered) {
-      if (CElement *button = ItemElement(item)) {
-        ShowTip(kStrLightingTip, button->GetAbsoluteX() - kLightingTipLeft,
-                button->GetAbsoluteY() + button->GetHeight() + kPopupBelowGap, kLightingTipW, kLightingTipH);
-      }
-    }
-    return;
-  }
-  if (&OpenLedPopup != nullptr) PlaceBelow(item, OpenLedPopup());
+  BarLightingButton(gQvModePageRoot, item, event);
 }
 
-// The FAQ pop-up stays over the page while the page keeps the keyboard.
 void QvFaqButtonHandler(ITEM_DESCRIPTOR *item, void *event) {
-  ITEM_NODE *popup = gPage.FaqRoot;
-  if (popup == nullptr) return;
-  if (event != nullptr) {
-    CElement *element = NodeElement(popup);
-    if (element == nullptr) return;
-    if (PointerEvent(event) == kPointerEntered) element->Raise();
-    if (PointerEvent(event) == kPointerLeft) element->Lower();
-    return;
-  }
-  if (!NodeHasWidget(popup)) CreateNodeWidgets(popup);
-  RefreshNodeStrings(popup);
-  RaiseNodeState(popup, kNodeStateEditData);
-  ShowItemTree(popup, nullptr);
-  if (gQvModePageRoot != nullptr) ShowItemTree(gQvModePageRoot, item);
-  if (CElement *element = NodeElement(popup)) element->Raise();
+  BarFaqButton(gQvModePageRoot, gPage.FaqRoot, item, event);
 }

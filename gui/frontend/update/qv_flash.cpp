@@ -134,20 +134,7 @@ bool NoticeDeclined() {
 
 // The path of entry `name` under the current folder, when it fits; false leaves `out` unusable.
 bool JoinPath(CHAR16 *out, const CHAR16 *name, const CHAR16 *suffix) {
-  const UINTN written = SPrintBounded(out, kQvPathChars, u"%s%s%s", gQv.Path, name, suffix);
-  const UINTN wanted = StrLen(gQv.Path) + StrLen(name) + StrLen(suffix);
-  return written == wanted && wanted < kQvPathChars;
-}
-
-// The current path loses its last folder: it ends at the '\' before the last component.
-void GoUp() {
-  UINTN length = StrLen(gQv.Path);
-  if (length == 0) return;
-  if (gQv.Path[length - 1] == u'\\') --length;
-  while (length > 0 && gQv.Path[length - 1] != u'\\') --length;
-  // The volume's root stays: "fs3:\" has no folder to lose.
-  if (length == 0) return;
-  gQv.Path[length] = 0;
+  return JoinFolderPath(out, kQvPathChars, gQv.Path, name, suffix);
 }
 
 constexpr UINT32 kHelpRows[] = {kQvRowHelpBox, kQvRowHelpImage, kQvRowHelpCaption, kQvRowHelpText};
@@ -207,7 +194,7 @@ void LockInput() {
 // After a successful flash the system always resets: a timer in 5 s, the message's close, or the last resort.
 [[noreturn]] void ResetAfterFlash() {
   EFI_EVENT timer = nullptr;
-  if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ColdResetNotify, nullptr, &timer))) {
+  if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, ColdResetNotify, nullptr, &timer))) {
     gBS->SetTimer(timer, TimerRelative, kResetDelay100ns);
   }
   LockInput();
@@ -367,7 +354,7 @@ EFI_STATUS ChooseQvFlashEntry(UINT64 entry) {
   const bool folder = listing->DirectoryFlags[entry] != 0;
   EFI_STATUS status = EFI_SUCCESS;
   if (folder && StrCmp(name, u"..") == 0) {
-    GoUp();
+    GoUpOneFolder(gQv.Path);
     FillQvFlashLists();
   } else if (folder) {
     // A name that would not fit the path is no choice.

@@ -25,6 +25,12 @@ QV_FLASH_STATE gQv = {};
 
 namespace {
 
+// A button's text sits in the middle of its height, not at its top.
+constexpr UINT32 kAttrLabelVerticalAlignment = 328;
+constexpr attribute_table::Attr CentredLabel() {
+  return attribute_table::Attribute(kAttrLabelVerticalAlignment, 1);
+}
+
 constexpr UINT32 kKindPageRoot = ITEM_KIND_ESC_HANDLER;  // 0x41006
 constexpr UINT32 kKindMethodRoot = ITEM_KIND_POPUP_ROOT_3;
 constexpr UINT32 kEditStyleProgress = 212;
@@ -190,7 +196,7 @@ constexpr auto kPageTable = AttributeTable(
     Item(kQvKeyInternet, X(kInnerX + kTabWidth + theme::Space(2)), Y(kTabY), Width(kTabWidth), Height(kTabHeight),
          FontSize(theme::kFontBody), TextColor(theme::TextMuted), FocusedTextColor(theme::TextOnAccent),
          BoxFill(theme::Surface), FocusedBoxFill(theme::Accent), Border(theme::Border), FocusedBorder(theme::Accent),
-         ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)),
+         ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()),
     Item(kQvKeyInternetSeparator, X(kInnerX), Y(kTabY + kTabHeight), Width(kInnerWidth), Height(1), Fill(theme::Border),
          ShowFill(true)),
     Item(kQvKeyDriveCaption, X(kInnerX), Y(kCaptionY), Width(kDriveWidth), Height(kLine), FontSize(theme::kFontSmall),
@@ -228,7 +234,7 @@ constexpr auto kPageTable = AttributeTable(
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Text),
          BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong),
          Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true),
-         ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)));
+         ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()));
 
 // The method pop-up.
 enum MethodRow : UINT32 {
@@ -285,7 +291,7 @@ constexpr INT32 kNextWidth = theme::Space(30);
   FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),          \
       HoveredTextColor(theme::Text), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),    \
       HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent), \
-      HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1)
+      HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()
 
 constexpr auto kMethodTable = AttributeTable(
     Item(kQvMethodKeyRoot, X(0), Y(0), Width(1024), Height(768)),
@@ -347,19 +353,6 @@ void SetPrefixedLine(UINT16 token, UINT16 prefixToken, const CHAR16 *separator, 
   SetEngineText(token, line);
 }
 
-// The text of one directory entry, in the fixed columns of the folder list.
-void FormatEntryLine(CHAR16 *line, UINTN capacity, const DIRECTORY_LISTING &listing, UINTN i) {
-  const EFI_TIME &t = listing.Times[i];
-  CHAR16 when[kQvLineChars] = {};
-  SPrintBounded(when, kQvLineChars, u"%02d/%02d/%d %02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute);
-  if (listing.DirectoryFlags[i] != 0) {
-    SPrintBounded(line, capacity, u"%s          %s        %s", when, u"<DIR>", listing.Names[i]);
-  } else {
-    SPrintBounded(line, capacity, u"%s     %10d        %s", when, static_cast<UINT32>(listing.FileSizes[i]),
-                  listing.Names[i]);
-  }
-}
-
 }  // namespace
 
 void RefreshRow(UINT32 rowId) {
@@ -372,12 +365,6 @@ void RefreshRow(UINT32 rowId) {
 
 void SetEngineText(UINT16 token, const CHAR16 *text) {
   FormatStringInAllLanguages(kEngineHiiHandleValue, token, u"%s", text);
-}
-
-void ReleaseFolderLines() {
-  for (UINTN i = 0; i < gQv.FolderLineCount; ++i) FreePoolAndNull(&gQv.FolderLines[i]);
-  FreePoolAndNull(&gQv.FolderLines);
-  gQv.FolderLineCount = 0;
 }
 
 void SetPathLine() {
@@ -467,34 +454,25 @@ void FillQvFlashLists() {
   DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gQv.Path, u".cap", u".CAP");
   // A volume or folder that cannot be opened changes nothing.
   if (listing == nullptr) return;
-  CHAR16 **lines = static_cast<CHAR16 **>(EfiLibAllocateZeroPool(sizeof(CHAR16 *) * (listing->Count + 1)));
-  if (lines == nullptr) {
-    FreeDirectoryListing(listing);
-    return;
-  }
   // The list box counts its rows in 16 bits.
-  const UINTN count = listing->Count < kQvMaxListRows ? listing->Count : kQvMaxListRows;
-  UINTN made = 0;
-  for (; made < count; ++made) {
-    lines[made] = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kQvLineChars * sizeof(CHAR16)));
-    if (lines[made] == nullptr) break;
-    FormatEntryLine(lines[made], kQvLineChars, *listing, made);
-  }
+  FOLDER_LINES lines = MakeFolderLines(*listing, kQvMaxListRows, kQvLineChars);
   FreeDirectoryListing(listing);
+  if (lines.Lines == nullptr) return;
+  // The list keeps its widget, with its place in the focus chain: the binding hands it the new rows (a copy), and
+  // only then do the old ones go.
+  FOLDER_LINES old = gQv.Folder;
+  gQv.Folder = lines;
   ITEM_NODE *folder = FindNodeByRowId(gQv.PageRoot, kQvRowFolderList);
-  const bool shown = folder != nullptr && NodeHasWidget(folder);
-  // The old rows go only once no widget shows them; the list asks for the new ones when its widget is made.
-  if (shown) DetachItemWidgets(folder);
-  ForgetListRows(folder);
-  ReleaseFolderLines();
-  gQv.FolderLines = lines;
-  gQv.FolderLineCount = made;
-  if (!shown) return;
-  CreateNodeWidgets(folder);
-  SetPathLine();
-  RefreshRow(kQvRowPath);
-  ShowItemTree(gQv.PageRoot, NodeDescriptor(folder));
-  ShowFlashProgressBar(kFlashBarHidden);
+  if (folder != nullptr && NodeHasWidget(folder)) {
+    RaiseNodeState(folder, kNodeStateEditData);
+    SetPathLine();
+    RefreshRow(kQvRowPath);
+    ShowItemTree(gQv.PageRoot, NodeDescriptor(folder));
+    ShowFlashProgressBar(kFlashBarHidden);
+  } else {
+    ForgetListRows(folder);  // the list asks for the new rows when its widget is made
+  }
+  ReleaseFolderLines(&old);
 }
 
 void OnQvFlashDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
@@ -521,8 +499,8 @@ void OnQvFlashFileChosen(ITEM_DESCRIPTOR *item, void *event) {
   if (value == kQvListAsksOptions) {
     auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
     if (list == nullptr) return;
-    list->Count = static_cast<UINT16>(gQv.FolderLineCount);
-    list->Strings = gQv.FolderLines;
+    list->Count = static_cast<UINT16>(gQv.Folder.Count);
+    list->Strings = gQv.Folder.Lines;
     return;
   }
   if (gFileSystemList.VolumeCount == 0) ScanFileSystems();
@@ -552,7 +530,7 @@ UINT8 QvFlashMethodChoice() {
 void ReleaseQvFlash() {
   ReleasePageTree();
   ReleasePopupTree(&gQv.MethodRoot);
-  ReleaseFolderLines();
+  ReleaseFolderLines(&gQv.Folder);
   FreePoolAndNull(&gQv.Path);
   FreeFileSystemList();
   gQv = QV_FLASH_STATE{};

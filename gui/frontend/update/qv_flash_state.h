@@ -1,6 +1,7 @@
 // The update tool's own state, strings and item keys, shared by its page and its flow and by nothing else.
 #pragma once
 
+#include "gui/frontend/files/folder_lines.h"
 #include "gui/frontend/item_tree.h"
 #include "protocols/flash_update.h"
 #include "uefi/base.h"
@@ -122,8 +123,7 @@ struct QV_FLASH_STATE {
   ITEM_DESCRIPTOR *RememberedFocus;
   BOOLEAN Entered;  // the page is the page root
   UINT8 MethodChoice;
-  CHAR16 **FolderLines;
-  UINTN FolderLineCount;
+  FOLDER_LINES Folder;  // the folder list's rows
   UINT32 FlashTotal;    // the work counter before Flash
   UINT32 FlashPercent;  // the share the bar shows
 };
@@ -137,7 +137,6 @@ void SetPathLine();
 void RefreshRow(UINT32 rowId);
 // The file box's lines with their captions only (no image checked yet).
 void ClearImageFirmwareInfo();
-void ReleaseFolderLines();
 void ForgetListRows(ITEM_NODE *node);
 void ReleasePageTree();
 

@@ -26,6 +26,13 @@ constexpr UINT32 kImageIds[4][3] = {{519, 521, 522}, {523, 525, 526}, {529, 531,
 constexpr UINT32 kSetIds[4][3] = {{565, 567, 568}, {569, 571, 573}, {574, 576, 577}, {578, 580, 581}};
 constexpr UINT32 kIdIds[4][3] = {{582, 584, 585}, {586, 588, 589}, {590, 592, 593}, {594, 596, 597}};
 
+// A label placed in from the box's left edge (attribute 333) ends where the box ends: its fill must
+// not reach past the box, under the scroll bar of the list that holds the row.
+INT32 WidthAfter(const CElement &label, INT32 width) {
+  const INT32 x = label.GetX() > 0 ? label.GetX() : 0;
+  return width > x ? width - x : 0;
+}
+
 UINTN TextLength(const CHAR16 *text) {
   UINTN length = 0;
   while (text != nullptr && text[length] != 0) ++length;
@@ -227,7 +234,7 @@ void CDateTimeEditor::Notify(UINT32 code, UINTN) {
 void CDateTimeEditor::OnWidthChanged() {
   const INT32 width = GetElement()->GetWidth() - 2 * marginX;
   CElement *label = label_->GetElement();
-  if (!label->GetAutoWidth() && !label->GetAutoSize()) label->SetWidth(width);
+  if (!label->GetAutoWidth() && !label->GetAutoSize()) label->SetWidth(WidthAfter(*label, width));
   panel_->SetWidth(width);
   content_->SetWidth(width);
   if (open_) LayOutPanel();
@@ -400,7 +407,7 @@ void CDateTimeEditor::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     label_->GetElement()->SetFillColour(mainFill);
     for (auto &field : fieldLabels_) field->GetElement()->SetFillColour(mainFill);
   }
-  label_->GetElement()->SetWidth(main->GetWidth());
+  label_->GetElement()->SetWidth(WidthAfter(*label_->GetElement(), main->GetWidth()));
   if (!(main->GetAutoSize() || main->GetAutoHeight())) {
     content_->SetHeight(main->GetHeight());
     panel_->SetHeight(main->GetHeight());

@@ -256,7 +256,8 @@ void CDropDown::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
   label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
   if (fontSize > 0) label_->fontSize = fontSize;
-  if (mainFill != 0) label->SetFillColour(mainFill);
+  if (mainFill != 0) labelFill_ = mainFill;
+  ShowLabelFill();
 
   const INT32 ox = main->GetPadding1();
   const INT32 oy = main->GetPadding2();
@@ -314,7 +315,18 @@ void CDropDown::SetBox(bool on) {
   CElement *main = GetElement();
   main->SetShadow(on);
   main->SetBorder(on);
+  ShowLabelFill();
   main->MarkDirty();
+}
+
+// The box's border lies inside the main element, under the label: a filled label would hide the
+// border (and the focus colour it carries), so the label takes the fill only while no box is drawn.
+void CDropDown::ShowLabelFill() {
+  CElement *label = label_->GetElement();
+  const UINT32 fill = GetElement()->GetBorder() ? 0 : labelFill_;
+  if (label->GetFillColour() == fill) return;
+  label->SetFillColour(fill);
+  label->MarkDirty();
 }
 
 void CDropDown::ApplyStatusTag(const CHAR16 *tag) {

@@ -72,6 +72,7 @@ class CDropDown final : public CControl {
   void ApplyStatusTag(const CHAR16 *tag);
   void LeaveStatusMode();
   void SetBox(bool on);
+  void ShowLabelFill();
 
   Ref<CTextLabel> label_;
   Ref<CButton> button_;
@@ -82,4 +83,5 @@ class CDropDown final : public CControl {
   bool status_ = false;
   UINT32 savedText_ = 0, savedFocused_ = 0, savedDisabled_ = 0, savedHovered_ = 0;
   bool openUpward_ = true;
+  UINT32 labelFill_ = 0;  // the fill colour (306): the label's while the box is not drawn
 };

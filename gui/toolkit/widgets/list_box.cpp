@@ -183,7 +183,10 @@ void CListBox::ApplyColourAttribute(UINT32 id, UINT32 colour) {
       textColour = colour;
       return;
     case 1011:
+      // The rows stand a little in from the box's edges, so a box that kept its first black takes
+      // the list's fill too: it would otherwise frame the rows with a dark strip.
       mainFill = colour;
+      if (colour != 0 && stateFills[0] == kBoxFill) fillColour = stateFills[0] = colour;
       return;
     case 1012:
       textColours[0] = colour;
@@ -238,9 +241,20 @@ void CListBox::ShowRow(CListRow *row, bool shown) {
   main->SetFocusable(shown);
 }
 
+// Rows stand kRowInset in from the rows' left edge. A list with more rows than it shows scrolls, and
+// its scroll bar's thumb lies under the viewport's last pixels: there the rows end before that lane,
+// so their fill does not hide the thumb.
+INT32 CListBox::RowWidth() {
+  const INT32 full = rows_->GetWidth() - kRowInset;
+  if (rowCount_ <= visibleRows_) return full;
+  const INT32 laneStart = scroll_->Viewport()->GetWidth() - CScrollView::kThumbInset;
+  const INT32 clear = laneStart - rows_->GetX() - kRowInset;
+  return clear < full ? clear : full;
+}
+
 void CListBox::FillRow(CListRow *row, const EDIT_OPTION_LIST_DATA *list, UINT32 index) {
   row->SetDisplayStyle(list->Entries[index].DisplayStyle);
-  row->GetElement()->SetWidth(rows_->GetWidth() - kRowInset);
+  row->GetElement()->SetWidth(RowWidth());
   const CHAR16 *text = list->Entries[index].Text;
   UINTN bytes = 0;
   if (std::optional<COLOUR_TAG> tag = ParseColourTag(text)) {

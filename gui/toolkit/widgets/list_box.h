@@ -107,6 +107,7 @@ class CListBox : public CControl {
   static void RowChosen(CControl *owner, UINT32 index);
   void PlaceX();
   void PlaceY();
+  INT32 RowWidth();
   CListRow *MakeRow(UINT32 index);
   void FillRow(CListRow *row, const EDIT_OPTION_LIST_DATA *list, UINT32 index);
   void ShowRow(CListRow *row, bool shown);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "data/theme/theme.h"
 #include "gui/toolkit/animation.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/ref.h"
@@ -69,7 +70,8 @@ class CAnimatedImage final : public CControl {
 class CProgressBar final : public CControl {
  public:
   static constexpr UINT32 kTrackColour = 0xFFFFFFFF;
-  static constexpr UINT32 kBarColour = 0xFFF08040;
+  // The filled part marks progress, so it wears the theme's accent whatever the track's colour.
+  static constexpr UINT32 kBarColour = theme::Accent;
   static constexpr UINT32 kDefaultMaximum = 100;
 
   explicit CProgressBar(CElement *parent);

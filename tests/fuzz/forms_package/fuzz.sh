@@ -12,7 +12,7 @@ if [ ! -f "$tree/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$tree" -G Ninja -DVORN_TARGET=host -DVORN_FUZZ=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
-cmake --build "$tree" --target forms_package_fuzz
+cmake --build "$tree" --target forms_package_fuzz -j "${FUZZ_BUILD_JOBS:-3}"
 mkdir -p "$out/corpus"
 cp -n "$root/tests/fuzz/forms_package"/corpus/* "$out/corpus/" 2>/dev/null || true
 cd "$out"

@@ -2,6 +2,8 @@
 #include "tests/tools/setup_blob/board_blob.h"
 
 #include <cstring>
+#include <set>
+#include <sstream>
 
 #include "engine/forms/ifr/formset_parser.h"
 #include "engine/forms/merge/formset_merge.h"
@@ -43,10 +45,57 @@ void KeepSeedFlags(const std::vector<VARIABLE_INFO> &seedVariables) {
   }
 }
 
+// Each listed question's controls take its access level. The build gives levels only to
+// questions without a condition: under one, the condition decides for every login.
+bool ApplyAccessLevels(const AccessLevels &access, std::string *error) {
+  std::set<UINT16> found;
+  for (UINT32 index = 1; index < GetPageCount(); ++index) {
+    UINT32 count = 0;
+    if (EFI_ERROR(GetPageControlCount(index, &count))) continue;
+    for (UINT32 at = 0; at < count; ++at) {
+      CONTROL_INFO *control = nullptr;
+      if (EFI_ERROR(GetPageControl(index, at, &control)) || control->QuestionOpcode == nullptr) continue;
+      const auto level = access.find(control->QuestionId);
+      if (level == access.end()) continue;
+      if (control->ConditionOpcode != nullptr) {
+        return Fail(error, "question " + std::to_string(control->QuestionId) + " sits under a condition");
+      }
+      control->Flags = (control->Flags & ~kControlAccessLevelMask) |
+                       (static_cast<UINT32>(level->second) << kControlAccessLevelShift);
+      found.insert(control->QuestionId);
+    }
+  }
+  for (const auto &[question, level] : access) {
+    if (found.count(question) == 0) return Fail(error, "no question " + std::to_string(question) + " in the package");
+  }
+  return true;
+}
+
 }  // namespace
 
+bool ParseAccessLevels(const std::string &text, AccessLevels *levels, std::string *error) {
+  levels->clear();
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    unsigned question = 0;
+    unsigned level = 0;
+    std::string rest;
+    const bool read = static_cast<bool>(fields >> question >> level) && !(fields >> rest);
+    if (!read || question == 0 || question > 0xFFFF || (level != kAccessLevelGrayed && level != kAccessLevelHidden)) {
+      return Fail(error, "access levels, line " + std::to_string(number) + ": expected QUESTION-ID 2|3");
+    }
+    if (!levels->emplace(static_cast<UINT16>(question), static_cast<UINT8>(level)).second) {
+      return Fail(error, "access levels, line " + std::to_string(number) + ": question listed twice");
+    }
+  }
+  return true;
+}
+
 bool Build(fake_uefi::FakeUefi &uefi, const std::vector<UINT8> &seed, const std::vector<UINT8> &package,
-           std::vector<UINT8> *blob, std::string *error) {
+           const AccessLevels &access, std::vector<UINT8> *blob, std::string *error) {
   if (!CheckPackage(package, error)) return false;
   if (seed.size() < sizeof(SETUP_DATA)) return Fail(error, "the static setup data is shorter than its header");
   std::vector<UINT8> stored = seed;  // the engine keeps pointers into the attached blob
@@ -57,7 +106,7 @@ bool Build(fake_uefi::FakeUefi &uefi, const std::vector<UINT8> &seed, const std:
   std::vector<SPECIAL_CONTROL_INFO> specials;
   for (UINT32 index = 0; index < GetSpecialControlCount(); ++index) specials.push_back(*GetSpecialControl(index));
 
-  uefi.Hii().Add(fake_uefi::PackageListBytes(kBuildPackageListGuid, {package}));
+  const EFI_HII_HANDLE published = uefi.Hii().Add(fake_uefi::PackageListBytes(kBuildPackageListGuid, {package}));
   const EFI_STATUS status = MergeHiiFormSets();
   bool built = false;
   if (EFI_ERROR(status)) {
@@ -66,7 +115,7 @@ bool Build(fake_uefi::FakeUefi &uefi, const std::vector<UINT8> &seed, const std:
     Fail(error, "the forms package must hold exactly one formset, not " + std::to_string(GetGuidInfoCount() - 1));
   } else if (GetPageCount() < 2) {
     Fail(error, "the formset has no form");
-  } else {
+  } else if (ApplyAccessLevels(access, error)) {
     KeepSeedFlags(seedVariables);
     *blob = forms_test::BlobFromCurrentLists(specials);
     built = true;
@@ -74,6 +123,7 @@ bool Build(fake_uefi::FakeUefi &uefi, const std::vector<UINT8> &seed, const std:
   FreeDynamicSetupData();
   forms_test::ResetWorld();
   DetachSetupData();
+  uefi.Hii().RemovePackageList(published);  // the database is left as it was found
   return built;
 }
 

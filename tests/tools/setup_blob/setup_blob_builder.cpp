@@ -4,10 +4,11 @@
 // written in the stored format. The driver then takes the board's pages from the blob and parses
 // at run time only the formsets that other drivers publish.
 //
-//     setup_blob_builder SEED PACKAGE OUT
+//     setup_blob_builder SEED PACKAGE OUT [ACCESS]
 //
 // SEED is the static setup data the image tool writes, PACKAGE the board's forms package (its
-// 4-byte package header and IFR), OUT the blob.
+// 4-byte package header and IFR), OUT the blob, ACCESS the menu compiler's list of the questions'
+// access levels under a user login.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -45,14 +46,21 @@ bool WriteFile(const std::string &path, const std::vector<UINT8> &bytes) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s SEED PACKAGE OUT\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s SEED PACKAGE OUT [ACCESS]\n", argv[0]);
     return 2;
   }
   std::vector<UINT8> seed;
   std::vector<UINT8> package;
-  if (!ReadFile(argv[1], &seed) || !ReadFile(argv[2], &package)) {
-    std::fprintf(stderr, "setup_blob_builder: cannot read %s or %s\n", argv[1], argv[2]);
+  std::vector<UINT8> accessText;
+  if (!ReadFile(argv[1], &seed) || !ReadFile(argv[2], &package) || (argc == 5 && !ReadFile(argv[4], &accessText))) {
+    std::fprintf(stderr, "setup_blob_builder: cannot read %s, %s or %s\n", argv[1], argv[2], argc == 5 ? argv[4] : "");
+    return 1;
+  }
+  std::string error;
+  board_blob::AccessLevels access;
+  if (!board_blob::ParseAccessLevels(std::string(accessText.begin(), accessText.end()), &access, &error)) {
+    std::fprintf(stderr, "setup_blob_builder: %s\n", error.c_str());
     return 1;
   }
   fake_uefi::Options options;
@@ -60,9 +68,8 @@ int main(int argc, char **argv) {
   options.Pointers = false;
   fake_uefi::FakeUefi uefi(options);
   uefi.AllowLeaks();
-  std::string error;
   std::vector<UINT8> blob;
-  if (!board_blob::Build(uefi, seed, package, &blob, &error)) {
+  if (!board_blob::Build(uefi, seed, package, access, &blob, &error)) {
     std::fprintf(stderr, "setup_blob_builder: %s\n", error.c_str());
     return 1;
   }

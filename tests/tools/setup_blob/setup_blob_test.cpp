@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -127,12 +128,15 @@ TEST_F(SetupBlobTest, EveryPageAndControlReadsBackAsARunTimeParseOfTheBoardsPack
   ASSERT_EQ(stored.size(), parsed.size());
   for (size_t page = 0; page < parsed.size(); ++page) {
     const PageView &want = parsed[page];
-    const PageView &got = stored[page];
+    PageView got = stored[page];
     EXPECT_EQ(std::tie(got.FormId, got.TitleToken, got.ParentPage, got.Flags),
               std::tie(want.FormId, want.TitleToken, want.ParentPage, want.Flags))
         << "page " << page + 1;
     ASSERT_EQ(got.Controls.size(), want.Controls.size()) << "page " << page + 1;
     for (size_t at = 0; at < want.Controls.size(); ++at) {
+      // Access levels come from the build alone; a run-time parse gives none.
+      ASSERT_GE(got.Controls[at].size(), sizeof(CONTROL_INFO));
+      got.Controls[at][offsetof(CONTROL_INFO, Flags)] &= static_cast<UINT8>(~kControlAccessLevelMask);
       EXPECT_EQ(got.Controls[at], want.Controls[at])
           << "page " << page + 1 << " (form " << want.FormId << "), control " << at << ", bytes"
           << Differences(got.Controls[at], want.Controls[at]);
@@ -179,6 +183,129 @@ TEST_F(SetupBlobTest, TheStaticVariablesAndSpecialControlsAreTheImageToolsOwn) {
   EXPECT_EQ(GetGuidInfo(1)->SubClass, 0);
 }
 
+// The form ids the tab bar offers: the pages under the main form (or under none) that are offered at the top level.
+std::vector<UINT16> TopLevelForms() {
+  constexpr UINT16 kFormMain = 10001;
+  UINT32 mainPage = 0;
+  std::vector<UINT16> forms;
+  for (UINT32 index = 1; index < GetPageCount(); ++index) {
+    PAGE_INFO *page = nullptr;
+    EXPECT_EQ(GetPageInfo(index, &page), EFI_SUCCESS);
+    if (page->HiiHandle == nullptr) continue;
+    if (page->FormId == kFormMain) {
+      mainPage = index;
+      continue;
+    }
+    const bool underMain = page->ParentPage == mainPage || page->ParentPage == 0;
+    if (underMain && (page->Flags & kPageFlagNotTopLevel) == 0) forms.push_back(page->FormId);
+  }
+  return forms;
+}
+
+// The board's package with one SUBTITLE more in its last form, as a menu changed after the image was built.
+std::vector<UINT8> WithOneMoreOpcode(std::vector<UINT8> package) {
+  constexpr UINT8 kFormOpcode = 0x01;
+  constexpr UINT8 kFormLength = 6;
+  constexpr UINT8 kSubtitle[] = {0x02, 0x07, 0x02, 0x00, 0x00, 0x00, 0x00};
+  size_t lastForm = 0;
+  for (size_t at = 4; at + 2 <= package.size() && package[at + 1] >= 2; at += package[at + 1] & 0x7F) {
+    if (package[at] == kFormOpcode && (package[at + 1] & 0x7F) == kFormLength) lastForm = at;
+  }
+  EXPECT_NE(lastForm, 0u);
+  package.insert(package.begin() + static_cast<std::ptrdiff_t>(lastForm + kFormLength), std::begin(kSubtitle),
+                 std::end(kSubtitle));
+  const auto length = static_cast<UINT32>(package.size());
+  package[0] = static_cast<UINT8>(length);
+  package[1] = static_cast<UINT8>(length >> 8);
+  package[2] = static_cast<UINT8>(length >> 16);
+  return package;
+}
+
+TEST_F(SetupBlobTest, ABoardPackageChangedSinceTheBuildIsParsedWithTheSameTabs) {
+  const EFI_HII_HANDLE board =
+      uefi_.Hii().Add(fake_uefi::PackageListBytes(board_blob::kBuildPackageListGuid, {package_}));
+  Attach(blob_);
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  const std::vector<UINT16> tabs = TopLevelForms();
+  ASSERT_EQ(tabs.size(), 8u);
+
+  const std::vector<UINT8> changed =
+      fake_uefi::PackageListBytes(board_blob::kBuildPackageListGuid, {WithOneMoreOpcode(package_)});
+  ASSERT_EQ(uefi_.Hii().UpdatePackageList(board, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(changed.data())),
+            EFI_SUCCESS);
+  Attach(blob_);
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 1u);  // the static pages were dropped and the live package parsed
+  EXPECT_EQ(TopLevelForms(), tabs);
+}
+
+std::string ReadText(const char *path) {
+  const std::vector<UINT8> bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(SetupBlobTest, EachListedQuestionCarriesItsAccessLevelAndNoOtherHasOne) {
+  board_blob::AccessLevels access;
+  std::string error;
+  ASSERT_TRUE(board_blob::ParseAccessLevels(ReadText(VORN_BOARD_ACCESS_LEVELS), &access, &error)) << error;
+  ASSERT_FALSE(access.empty());
+  Attach(blob_);
+  std::map<UINT16, UINT32> seen;
+  for (UINT32 index = 1; index < GetPageCount(); ++index) {
+    PAGE_INFO *page = nullptr;
+    ASSERT_EQ(GetPageInfo(index, &page), EFI_SUCCESS);
+    for (UINT32 at = 0; at < page->ControlCount; ++at) {
+      const CONTROL_INFO *control = ControlAtOffset(page->ControlOffset[at]);
+      const UINT32 level = ControlAccessLevel(control->Flags);
+      const auto listed = access.find(control->QuestionId);
+      const bool question = control->QuestionOpcode != nullptr;
+      EXPECT_EQ(level, question && listed != access.end() ? listed->second : 0u)
+          << "form " << page->FormId << ", question " << control->QuestionId;
+      if (level != 0) seen[control->QuestionId] = level;
+    }
+  }
+  EXPECT_EQ(seen.size(), access.size());
+}
+
+TEST_F(SetupBlobTest, AnAccessLevelUnderAConditionOrForAMissingQuestionMakesNoBlob) {
+  // A question that a condition of its own scope decides for every login (in the stored blob the
+  // opcode fields are offsets, non-zero when there is an opcode).
+  Attach(blob_);
+  UINT16 conditioned = 0;
+  for (UINT32 index = 1; index < GetPageCount() && conditioned == 0; ++index) {
+    PAGE_INFO *page = nullptr;
+    ASSERT_EQ(GetPageInfo(index, &page), EFI_SUCCESS);
+    for (UINT32 at = 0; at < page->ControlCount && conditioned == 0; ++at) {
+      const CONTROL_INFO *control = ControlAtOffset(page->ControlOffset[at]);
+      if (control->QuestionOpcode != nullptr && control->ConditionOpcode != nullptr) conditioned = control->QuestionId;
+    }
+  }
+  ASSERT_NE(conditioned, 0);
+  DetachSetupData();
+
+  constexpr UINT16 kNoSuchQuestion = 0xFFFE;
+  for (const board_blob::AccessLevels &access : {board_blob::AccessLevels{{conditioned, kAccessLevelGrayed}},
+                                                 board_blob::AccessLevels{{kNoSuchQuestion, kAccessLevelHidden}}}) {
+    std::vector<UINT8> blob;
+    std::string error;
+    EXPECT_FALSE(board_blob::Build(uefi_, seed_, package_, access, &blob, &error));
+    EXPECT_NE(error.find(std::to_string(access.begin()->first)), std::string::npos) << error;
+    EXPECT_TRUE(blob.empty());
+  }
+}
+
+TEST(SetupBlobAccessLevels, TheMenuCompilersListIsReadAndAMalformedLineRefused) {
+  board_blob::AccessLevels levels;
+  std::string error;
+  ASSERT_TRUE(board_blob::ParseAccessLevels("# comment\n4097 2\n\n8192 3\n", &levels, &error)) << error;
+  EXPECT_EQ(levels, (board_blob::AccessLevels{{4097, 2}, {8192, 3}}));
+  for (const char *bad : {"4097\n", "4097 1\n", "4097 2 more\n", "x 2\n", "70000 2\n", "4097 2\n4097 3\n"}) {
+    error.clear();
+    EXPECT_FALSE(board_blob::ParseAccessLevels(bad, &levels, &error)) << bad;
+    EXPECT_NE(error.find("line"), std::string::npos) << bad;
+  }
+}
+
 TEST_F(SetupBlobTest, AMalformedPackageMakesNoBlob) {
   std::vector<UINT8> lengthMismatch = package_;
   lengthMismatch.push_back(0);
@@ -187,7 +314,7 @@ TEST_F(SetupBlobTest, AMalformedPackageMakesNoBlob) {
   for (const std::vector<UINT8> &package : {std::vector<UINT8>{0x04, 0x00}, lengthMismatch, notForms}) {
     std::vector<UINT8> blob;
     std::string error;
-    EXPECT_FALSE(board_blob::Build(uefi_, seed_, package, &blob, &error));
+    EXPECT_FALSE(board_blob::Build(uefi_, seed_, package, {}, &blob, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(blob.empty());
   }

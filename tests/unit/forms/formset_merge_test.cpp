@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/forms/ifr/ifr_walk.h"
+#include "frontend.h"
 #include "tests/unit/forms/forms_fixture.h"
 
 namespace forms_test {
@@ -164,6 +165,36 @@ TEST_F(MergeTest, EveryFailedAllocationEndsInAWholeMergeOrNone) {
     }
     FreeDynamicSetupData();
   }
+}
+
+TEST_F(MergeTest, TheDriversListOfAFormsetParsedAtRunTimeTakesTheFormsetsParsedBeforeIt) {
+  // A blob without pages whose special list marks one store as the driver-page list's count.
+  constexpr EFI_GUID kListStoreGuid = EfiGuid("F6071829-6666-4777-8888-6789ABCDEF01");
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  SPECIAL_CONTROL_INFO list = {};
+  list.Guid = kListStoreGuid;
+  list.SpecialFlags = kSpecialFlagRunsAction;
+  list.SpecialKind = kSpecialKindDynamicPages;
+  Attach(BlobFromCurrentLists({list}));
+
+  // The driver's formset is parsed before the one that holds the list, as on a board whose own
+  // formset is parsed at run time and published after the platform's drivers.
+  const EFI_HII_HANDLE driver = Publish(DriverFormSet());
+  IfrBuilder board;
+  board.FormSet(kOtherFormSet, 0x10, 0x11).VarStore(kListStoreGuid, 1, 8, "DynamicPageCount");
+  board.Form(1, 0x20);
+  board.SuppressIf().True().Numeric({0x21, 0, 0x30, 1, 0, 0}, EFI_IFR_NUMERIC_SIZE_2, 0, 0xFFFF, 0).End().End();
+  board.GrayOutIf().EqIdVal(0x30, 0xFFFF).Ref({0x22, 0x23, 0x31, 0, 0, 0}, 1).End();
+  board.End().End();
+  const EFI_HII_HANDLE boardHandle = Publish(board);
+
+  ASSERT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+  const UINT32 listPage = FirstPageOf(boardHandle);
+  ASSERT_NE(listPage, 0u);
+  EXPECT_EQ(gDefaultParentPage, listPage);
+  const UINT32 driverPage = FirstPageOf(driver);
+  EXPECT_NE(Page(driverPage)->Flags & kPageFlagDefaultParent, 0u);
+  EXPECT_EQ(Page(driverPage)->ParentPage, listPage);
 }
 
 }  // namespace

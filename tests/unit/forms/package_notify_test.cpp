@@ -192,5 +192,60 @@ TEST_F(NotifyTest, CoalescingKeepsWhatEachPackageListEndedWith) {
   }
 }
 
+TEST_F(NotifyTest, OnlyAFormsetsFirstTopFormHangsUnderTheDriversListAndTheOthersGoBackToIt) {
+  // Form 2 is reached by no REF (its driver opens it from a callback): a top form too.
+  IfrBuilder ifr;
+  ifr.FormSet(kOtherFormSet, 0x10, 0x11).VarStore(kStoreGuid, 1, 4, "Store");
+  ifr.Form(1, 0x20).Checkbox({0x21, 0x22, 1, 1, 0, 0}, EFI_IFR_CHECKBOX_DEFAULT).End().End();
+  ifr.Form(2, 0x30).Text(0x31, 0x32).End();
+  ifr.End();
+  gDefaultParentPage = static_cast<UINT16>(FirstPageOf(first_));
+  const EFI_HII_HANDLE added = Publish(ifr);
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  const UINT32 entry = FirstPageOf(added);
+  ASSERT_NE(entry, 0u);
+  ASSERT_LT(entry + 1, GetPageCount());
+  const PAGE_INFO *second = Page(entry + 1);
+  ASSERT_EQ(second->FormId, 2);
+  // One row per formset: "DynamicPageCount" counts formsets, and the list walks the hung pages.
+  EXPECT_NE(Page(entry)->Flags & kPageFlagDefaultParent, 0u);
+  EXPECT_EQ(Page(entry)->ParentPage, gDefaultParentPage);
+  EXPECT_EQ(second->Flags & kPageFlagDefaultParent, 0u);
+  EXPECT_EQ(second->ParentPage, entry);
+}
+
+TEST_F(NotifyTest, TheDriversListShowsTheFormsetsAsTheyAreAndReplacesAPageThatWent) {
+  gDefaultParentPage = static_cast<UINT16>(FirstPageOf(first_));  // stands for the list of drivers' pages
+  gCurrentPageIndex = gDefaultParentPage;
+  const EFI_HII_HANDLE added = Publish(DriverFormSet(kOtherFormSet));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  // The list on screen is shown again, so that it lists the new formset.
+  EXPECT_EQ(gWorld.ShownPages, std::vector<UINT32>{gDefaultParentPage});
+
+  gWorld.ShownPages.clear();
+  gCurrentPageIndex = FirstPageOf(added);
+  hii_.Remove(added);
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  // The removed formset's page does not stay on the screen until some later notification.
+  EXPECT_EQ(gWorld.ShownPages, std::vector<UINT32>{gDefaultParentPage});
+
+  // The user goes on elsewhere: a formset that comes later shows nothing in place of the page.
+  gWorld.ShownPages.clear();
+  gCurrentPageIndex = 0;
+  Publish(DriverFormSet(kOtherFormSet));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  EXPECT_TRUE(gWorld.ShownPages.empty());
+
+  // Without a list of drivers' pages nothing is shown in its place.
+  gDefaultParentPage = 0;
+  const EFI_HII_HANDLE again = Publish(DriverFormSet(kOtherFormSet));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  gWorld.ShownPages.clear();
+  gCurrentPageIndex = FirstPageOf(again);
+  hii_.Remove(again);
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  EXPECT_TRUE(gWorld.ShownPages.empty());
+}
+
 }  // namespace
 }  // namespace forms_test

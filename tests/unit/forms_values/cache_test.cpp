@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/engine_globals.h"
+#include "engine/core/start/engine_start.h"
 #include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/merge/formset_merge.h"
@@ -245,6 +246,43 @@ TEST_F(CacheTest, AFormsetArrivingInSetupGetsItsDefaultsForItsOwnVariablesOnly) 
   EXPECT_EQ(Cached(own40->VarIndex).at(0), 8);  // the new variable takes its standard default
   EXPECT_EQ(Cached(kSetupIndex)[0], 1);         // the old one keeps its value
   EXPECT_EQ(VariableCacheCount(gStdDefaultsCache), GetVariableCount());
+}
+
+// A formset that goes while setup runs leaves its pages withdrawn in the front-end's trees, whose
+// controls still point at its opcodes: the package copy lives until the run's setup data goes.
+TEST_F(CacheTest, AFormsetThatGoesKeepsItsOpcodesUntilTheRunEnds) {
+  PublishDefaultedQuestion(0, 6);
+  OpenSetup();
+  IfrBuilder late;
+  late.FormSet(EfiGuid("1D5E8C2A-7B3F-4A61-9E04-C2B7F5A8D913"), 1, 1)
+      .VarStoreEfi(EfiGuid("6B1D3F70-2E8A-4C59-8D16-4A9E2C7B5F03"), 5, kDefaultVariableAttributes, 2, "Late")
+      .Form(1, 1);
+  forms_test::Question own;
+  own.QuestionId = 40;
+  own.VarStoreId = 5;
+  late.Numeric(own, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End();
+  late.End().End();
+  EFI_HII_HANDLE handle = Publish(late, {}, nullptr, EfiGuid("4E2A9C61-0D7B-4F38-A5E1-96C3B8D2F07A"));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  const CONTROL_INFO *control = ControlOf(40);
+  ASSERT_NE(control, nullptr);
+  const UINT8 *opcode = control->QuestionOpcode;
+  ASSERT_NE(opcode, nullptr);
+
+  auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  ASSERT_EQ(database->RemovePackageList(database, handle), EFI_SUCCESS);
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(opcode[0], EFI_IFR_NUMERIC_OP);
+}
+
+// The engine's teardown at the end of a setup run frees the working cache as the forms layer made
+// it, header and all: freeing the entries' address alone hands the pool a pointer it never gave out.
+TEST_F(CacheTest, TheEnginesTeardownFreesTheWorkingCacheWhole) {
+  PublishDefaultedQuestion(0, 6);
+  OpenSetup();
+  ASSERT_NE(gVariableCache, nullptr);
+  EXPECT_EQ(ReleaseEngineResources(EFI_SUCCESS), EFI_SUCCESS);
+  EXPECT_EQ(gVariableCache, nullptr);
 }
 
 }  // namespace

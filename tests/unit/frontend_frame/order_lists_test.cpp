@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/base/pool.h"
@@ -212,6 +213,51 @@ TEST_F(OrderLists, BootPriorityOptionsSkipHiddenOptions) {
   EXPECT_EQ(listed[1].Value, 3);
   EXPECT_EQ(listed[2].Name, u"Disabled");
   EXPECT_EQ(listed[2].Value, M);
+  FreePoolAndNull(&control.QuestionOpcode);
+  gEngineHiiHandle = nullptr;
+}
+
+// The delete-option one-of: its own template option first (entry 0 deletes nothing), then every option that
+// can go, hidden ones too, by option number; a legacy group is not listed.
+TEST_F(OrderLists, DeletionListsNoneThenEveryOptionButLegacyGroups) {
+  const std::span<const uint8_t> strings = DriverStringPackageList();
+  auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid, {'e', 'n', '-', 'U', 'S', 0});
+  BuildLanguageList();
+  CHAR16 names[3][8] = {u"Disk", u"Hidden", u"Floppy"};
+  UINT8 bbsPath[] = {5, 1, 8, 0, 1, 0, 0, 0, 0x7F, 0xFF, 4, 0};  // a BBS node of a floppy drive
+  BOOT_OPTION_INFO options[3] = {};
+  for (UINT16 i = 0; i < 3; ++i) {
+    options[i].OptionNumber = static_cast<UINT16>(i + 7);
+    options[i].Attributes = kLoadOptionActive | (i == 1 ? kLoadOptionHidden : 0);
+    options[i].Description = names[i];
+  }
+  options[2].FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(bbsPath);
+  options[2].FilePathSize = sizeof(bbsPath);
+  gBootOptions = options;
+  gBootOptionCount = 3;
+  // A ONE_OF over a 16-bit value, its template option (token 1, value 0) and the END of its scope.
+  UINT8 opcodes[40] = {0x05, 0x80 | 20, 0x21, 0, 0x22, 0,    1, 0, 1, 0, 0, 0, 0, 0x01, 0,
+                       0,    0xFF,      0xFF, 1, 0,    0x09, 8, 1, 0, 0, 1, 0, 0, 0x29, 2};
+  CONTROL_INFO control = {};
+  control.HiiHandle = gEngineHiiHandle;
+  control.QuestionOpcode = opcodes;
+  BuildDeleteBootOptionList(&control);
+  ASSERT_NE(control.QuestionOpcode, opcodes);
+  std::vector<std::pair<UINT16, UINT16>> listed;  // token, value
+  const UINT8 *at = control.QuestionOpcode + 20;
+  for (; at[0] == 0x09; at += at[1]) listed.emplace_back(at[2] | at[3] << 8, at[6] | at[7] << 8);
+  EXPECT_EQ(at[0], 0x29);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0], std::make_pair(UINT16{1}, UINT16{0}));
+  EXPECT_EQ(listed[1].second, 7);
+  EXPECT_EQ(listed[2].second, 8);
+  CHAR16 *name = HiiGetString(gEngineHiiHandle, listed[2].first, nullptr);
+  EXPECT_EQ(std::u16string(name != nullptr ? name : u"?"), u"Hidden");
+  FreePoolAndNull(&name);
   FreePoolAndNull(&control.QuestionOpcode);
   gEngineHiiHandle = nullptr;
 }

@@ -192,6 +192,27 @@ TEST_F(BindingTest, AnUnknownControlTypeGivesNoWidgetAndThePassesSkipIt) {
   EXPECT_NE(Child(root, 0x7003)->Widget, nullptr);
 }
 
+// Every control type of the widget set has its class, so no item of any type is left without a
+// widget; the bare window (1007) is the binding's own element, not a widget.
+TEST_F(BindingTest, EveryControlTypeOfTheWidgetSetMakesAWidgetOnItsParent) {
+  std::vector<UINT32> types;
+  for (UINT32 type = kWidgetStaticText; type <= kWidgetIconTextItem; ++type) {
+    if (type != kWidgetWindow) types.push_back(type);
+  }
+  for (UINT32 type = kWidgetPageContainer; type <= kWidgetSetupPageContainer; ++type) types.push_back(type);
+  for (UINT32 type : types) {
+    ITEM_NODE node = {};
+    node.ControlType = type;
+    CControl *widget = ControlFactory(&node, screen_.pageLayer);
+    ASSERT_NE(widget, nullptr) << "control type " << type;
+    EXPECT_EQ(widget->GetElement()->GetParent(), screen_.pageLayer) << "control type " << type;
+    screen_.pageLayer->RemoveChild(widget->GetElement());
+  }
+  ITEM_NODE window = {};
+  window.ControlType = kWidgetWindow;
+  EXPECT_EQ(ControlFactory(&window, screen_.pageLayer), nullptr);
+}
+
 // The mini line chart ticks from the moment the factory makes it (its item's event 23 advances the
 // QV page's histories), and its timer stops with it.
 TEST_F(BindingTest, TheLineChartIsMadeWithItsTimerRunningAndStopsItWhenItGoes) {

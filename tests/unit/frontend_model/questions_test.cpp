@@ -437,6 +437,35 @@ TEST(QuestionFocus, ASubmenuTakesTheFocusOnItsButtonAndNeverOnItsArrow) {
   EXPECT_FALSE(IsNodeFocusable(&arrow));
 }
 
+// A readout cell's record is no question: asking whether it takes the focus reads nothing past it.
+TEST(QuestionFocus, AReadoutCellNeverTakesTheFocus) {
+  fake_uefi::FakeUefi uefi;
+  auto *record = AllocateItemRecord<READOUT_CELL_DATA>();
+  ASSERT_NE(record, nullptr);
+  ITEM_DESCRIPTOR cell{ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  cell.Data = record;
+  ITEM_NODE node{};
+  node.Descriptor = &cell;
+  node.ControlType = kWidgetLabeledImage;
+  EXPECT_FALSE(IsNodeFocusable(&node));
+  FreeItemRecord(record);
+}
+
+// A readout cell is an engine item whose record the front-end made: the tree frees it with the cell
+// (the fake reports any block left when the test ends).
+TEST(QuestionFocus, AReadoutCellsRecordGoesWithItsTree) {
+  fake_uefi::FakeUefi uefi;
+  auto *cell = AllocateItemRecord<ITEM_NODE>();
+  auto *descriptor = AllocateItemRecord<ITEM_DESCRIPTOR>();
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(descriptor, nullptr);
+  *descriptor = {ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  descriptor->Data = AllocateItemRecord<READOUT_CELL_DATA>();
+  cell->Descriptor = descriptor;
+  FreeItemTree(cell);
+  FreeItemRecord(cell);
+}
+
 TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
   struct Case {
     UINT16 type;
@@ -571,6 +600,37 @@ TEST_F(PagePathTest, AReadoutCellHasTextOnlyOnThePageShownNow) {
   EXPECT_FALSE(GetItemValue(&cell));
   gReadoutCellTextSource = nullptr;
   gCurrentPageIndex = 0;
+}
+
+// A page whose formset went stays in the frame, withdrawn, and its rows keep naming the question
+// records the engine had then; those records move when another formset arrives. Refreshing the
+// frame's texts passes the withdrawn page by (here its question record is already freed).
+TEST(QuestionFocus, RefreshingTheTextsPassesAWithdrawnPageBy) {
+  fake_uefi::FakeUefi uefi;
+  auto *root = AllocateItemRecord<ITEM_NODE>();
+  auto *page = AllocateItemRecord<ITEM_NODE>();
+  auto *row = AllocateItemRecord<ITEM_NODE>();
+  auto *prompt = AllocateItemRecord<ITEM_DESCRIPTOR>();
+  auto *gone = AllocateItemRecord<CONTROL_INFO>();
+  ASSERT_TRUE(root != nullptr && page != nullptr && row != nullptr && prompt != nullptr && gone != nullptr);
+  root->Descriptor = page->Descriptor = kNoDescriptor;
+  AppendChildNode(root, page);
+  AppendChildNode(page, row);
+  *prompt = {ITEM_ORIGIN_ENGINE, ITEM_KIND_PROMPT};
+  prompt->Data = gone;
+  row->Descriptor = prompt;
+  row->DisplayStyle = DISPLAY_STYLE_TEXT;
+  FreeItemRecord(gone);
+  ITEM_NODE *withdrawn[1] = {page};
+  gHiddenPageNodes = withdrawn;
+  gHiddenPageNodeCount = 1;
+  RefreshNodeStrings(root);
+  gHiddenPageNodes = nullptr;
+  gHiddenPageNodeCount = 0;
+  FreeItemTree(root);
+  FreeItemRecord(row);
+  FreeItemRecord(page);
+  FreeItemRecord(root);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/popups_password.h"
+#include "gui/frontend/run_screens.h"
 #include "gui/frontend/save_review.h"
 #include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
@@ -100,6 +101,16 @@ TEST_F(ActionsTest, SpecialActionTableServesTheExitPage) {
   EXPECT_EQ(rows, 10u);              // the exit page's nine and the update tool
   gSpecialActionTable[0].Handler();  // id 1
   EXPECT_EQ(ConfirmPopupAction(), kActionSaveAndExit);
+}
+
+// The save review builds on first use and holds widgets of the run's desktop, which goes at the run's
+// end: a second run in the same boot must build it anew, not free widgets that are gone.
+TEST_F(ActionsTest, TheEndOfARunReleasesTheSaveReview) {
+  OpenSaveReviewPopup();
+  ReturnToPage(nullptr);
+  ASSERT_NE(gSaveReviewPopupRoot, nullptr);
+  ReleaseRunScreens();
+  EXPECT_EQ(gSaveReviewPopupRoot, nullptr);
 }
 
 // Opening and closing every pop-up a thousand times leaves the pool as the first round left it.

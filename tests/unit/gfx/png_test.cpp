@@ -155,6 +155,11 @@ TEST(PngDecoder, BadFilesFailWithAReasonAndNoBitmap) {
   Bytes damaged = good;
   damaged[damaged.size() / 2] ^= 0x5A;  // inside the image data: its checksum no longer holds
   Bytes text = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+  // Behind the header, a text chunk that declares a megabyte and holds three bytes: refused before
+  // libpng takes the megabyte for it.
+  constexpr ptrdiff_t kSignatureAndHeader = 8 + 25;
+  Bytes longChunk(good.begin(), good.begin() + kSignatureAndHeader);
+  longChunk.insert(longChunk.end(), {0x00, 0x10, 0x00, 0x00, 't', 'E', 'X', 't', 'k', 'e', 'y'});
   struct Bad {
     const char *name;
     Bytes bytes;
@@ -168,6 +173,7 @@ TEST(PngDecoder, BadFilesFailWithAReasonAndNoBitmap) {
       {"huge", HeaderOnly(20000, 20000), DecodeResult::kTooLarge},
       {"too_many_pixels", HeaderOnly(8000, 8000), DecodeResult::kTooLarge},
       {"zero_width", HeaderOnly(0, 10), DecodeResult::kCorrupt},
+      {"chunk_past_the_end", longChunk, DecodeResult::kCorrupt},
   };
   for (const Bad &c : cases) {
     Bitmap b;

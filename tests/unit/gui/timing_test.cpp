@@ -2,6 +2,7 @@
 // manager's clock seam.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "gui/toolkit/animation.h"
@@ -174,6 +175,38 @@ TEST_F(Timing, PauseShiftsTheStart) {
   PassAt(1450);
   EXPECT_EQ(animation.record.start, 1300u);
   EXPECT_DOUBLE_EQ(recorder.steps.back(), 0.375);
+}
+
+// A widget that closes when its slide ends destroys the animation from inside the finished call;
+// the scheduler touches nothing of it afterwards (the sanitizer sees any late read), and the other
+// animations of the pass still step.
+TEST_F(Timing, ListenerMayDestroyItsAnimation) {
+  struct SelfDestroying : CAnimationListener {
+    void Started(UINT32) override {}
+    void Finished(UINT32) override { delete std::exchange(owner, nullptr); }
+    void Step(UINT32, double value) override {
+      if (value > 0.4 && destroyOnStep) delete std::exchange(owner, nullptr);
+    }
+    CAnimation *owner = nullptr;
+    bool destroyOnStep = false;
+  };
+  SelfDestroying onFinish, onStep;
+  onStep.destroyOnStep = true;
+  onFinish.owner = new CAnimation(100, EaseLinear, &onFinish);
+  onFinish.owner->record.pingPong = true;  // read after the finished call
+  onStep.owner = new CAnimation(400, EaseLinear, &onStep);
+  Recorder recorder;
+  CAnimation survivor(400, EaseLinear, &recorder);
+  onFinish.owner->Start();
+  onStep.owner->Start();
+  survivor.Start();
+  PassAt(1200);
+  EXPECT_EQ(onFinish.owner, nullptr);
+  EXPECT_EQ(onStep.owner, nullptr);
+  ASSERT_EQ(recorder.steps.size(), 1u);
+  EXPECT_DOUBLE_EQ(recorder.steps.back(), 0.5);
+  PassAt(1300);
+  EXPECT_EQ(recorder.steps.size(), 2u);
 }
 
 TEST_F(Timing, AllSlotsTakenNeverAdvances) {

@@ -154,11 +154,11 @@ void ExpectScreenIsFullRepaint(Session &s, int step) {
   }
 }
 
-// Random moves, resizes, hides, raises, lowers, removals and additions over translucent and opaque
-// elements, nested two deep: after each batch the screen equals a full repaint, and the sanitizers
-// see nothing leak or dangle.
+// Random moves, resizes, turns, glows, clips, hides, raises, lowers, moves to other parents,
+// removals and additions over translucent and opaque elements, nested: after each batch the screen
+// equals a full repaint, and the sanitizers see nothing leak or dangle.
 TEST(Compositor, DirtyRepaintEqualsFullRepaintAfterRandomChanges) {
-  for (unsigned seed : {1u, 7u, 42u}) {
+  for (unsigned seed : {1u, 7u, 42u, 103u}) {
     Session s;
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -177,7 +177,7 @@ TEST(Compositor, DirtyRepaintEqualsFullRepaintAfterRandomChanges) {
       for (int change = 0; change < 4; ++change) {
         if (elements.empty()) addOne();
         CElement *e = elements[pick(static_cast<int>(elements.size()))];
-        switch (pick(9)) {
+        switch (pick(15)) {
           case 0:
             e->SetX(pick(1100) - 50);
             break;
@@ -202,6 +202,28 @@ TEST(Compositor, DirtyRepaintEqualsFullRepaintAfterRandomChanges) {
           case 7:
             e->SetAlpha(static_cast<UINT8>(pick(256)));
             break;
+          case 8:
+            e->SetHeight(pick(200));
+            break;
+          case 9:
+            e->SetPivotX(pick(100));
+            e->SetPivotY(pick(100));
+            e->SetRotation(pick(4) == 0 ? 0 : pick(360));
+            break;
+          case 10:
+            e->SetClipChildren(!e->GetClipChildren());
+            break;
+          case 11: {
+            // Moves the element, with its subtree, under another one that does not lie within it.
+            CElement *to = elements[pick(static_cast<int>(elements.size()))];
+            if (to->IsWithin(e)) to = s.root;
+            to->AppendChild(e);  // the new parent takes the reference the old one gives up
+            break;
+          }
+          case 12:
+            e->SetGlowSize(pick(12));
+            e->SetGlowOn(pick(2) == 0);
+            break;
           default: {
             // Removing an element removes its subtree too.
             std::erase_if(elements, [&](CElement *other) { return other->IsWithin(e); });
@@ -217,6 +239,41 @@ TEST(Compositor, DirtyRepaintEqualsFullRepaintAfterRandomChanges) {
       if (HasFailure()) return;
     }
   }
+}
+
+// A turned element under a small dirty rectangle: the pixels inside it are those of a full repaint,
+// and nothing outside it is blended a second time.
+TEST(Compositor, TurnedElementRepaintsPartlyAsAFullRepaintDoes) {
+  Session s;
+  CElement *needle = s.Add(nullptr, 400, 300, 200, 24, 0x80E04040);
+  needle->SetPivotX(12);
+  needle->SetPivotY(12);
+  needle->SetRotation(30);
+  CElement *cursor = s.Add(nullptr, 500, 330, 32, 32, 0xFFFFFFFF);
+  s.Settle();
+  ExpectScreenIsFullRepaint(s, 0);
+  for (int step = 1; step <= 3; ++step) {
+    cursor->SetX(cursor->GetX() + 20);
+    s.Settle();
+    ExpectScreenIsFullRepaint(s, step);
+  }
+}
+
+// An element whose size becomes 0 shows no children, wherever they lie; showing them again repaints them.
+TEST(Compositor, EmptiedContainerTakesItsChildrenOffTheScreen) {
+  Session s;
+  CElement *container = s.Add(nullptr, 100, 100, 50, 50);
+  CElement *child = s.Add(container, 300, 300, 40, 40, 0xFFE04040);
+  s.Settle();
+  ASSERT_EQ(s.uefi.Display().Pixel(420, 420), 0xE04040u);
+  container->SetHeight(0);
+  s.Settle();
+  EXPECT_EQ(s.uefi.Display().Pixel(420, 420), kBackground & 0xFFFFFF);
+  container->SetHeight(50);
+  s.Settle();
+  EXPECT_EQ(s.uefi.Display().Pixel(420, 420), 0xE04040u);
+  ExpectScreenIsFullRepaint(s, 0);
+  (void)child;
 }
 
 }  // namespace

@@ -120,6 +120,32 @@ TEST(GuiManager, ButtonsBecomePressesReleasesAndMoves) {
   EXPECT_FALSE(s.manager.thirdHeld);
 }
 
+// A still screen sends nothing. One report moves the cursor along x and then along y: the area it
+// left, the corner it passed and the area it reached are three separate transfers, and the first
+// two show the background again.
+TEST(GuiManager, CursorMoveTransfersOnlyTheAreasItTouched) {
+  Session s;
+  constexpr UINT32 kCursorFill = 0xFFFFFFFF;
+  CElement *cursor = s.Add(nullptr, 512, 384, 32, 32, kCursorFill);
+  cursor->SetAcceptsPointer(false);
+  s.compositor.SetCursorElement(cursor);
+  ScriptedPointer pointer;
+  s.manager.SetPointerEventSource(&pointer);
+  s.Settle();
+  const UINT64 still = s.uefi.Display().BltCalls();
+  for (int i = 0; i < 3; ++i) s.manager.RunModalPass();
+  EXPECT_EQ(s.uefi.Display().BltCalls(), still);
+
+  pointer.states = {{100, 100, 0, 0, 0, 0, 0}};
+  s.manager.RunModalPass();
+  s.Settle();
+  EXPECT_EQ(s.uefi.Display().BltCalls() - still, 3u);
+  const UINT32 background = kBackground & 0xFFFFFF;
+  EXPECT_EQ(s.uefi.Display().Pixel(512 + 16, 384 + 16), background);
+  EXPECT_EQ(s.uefi.Display().Pixel(100 + 16, 384 + 16), background);
+  EXPECT_EQ(s.uefi.Display().Pixel(100 + 16, 100 + 16), kCursorFill & 0xFFFFFF);
+}
+
 TEST(GuiManager, CancelPointerPressEndsThePressWithoutAClick) {
   Session s;
   CElement *button = s.Add(nullptr, 0, 0, 200, 200);

@@ -113,7 +113,8 @@ struct Concentrator {
             Client, kAcMac, 0x07, 0,
             Concat({Tag(0x0101, OfferedService), Tag(0x0102, "ac1"), Tag(0x0104, "\xC0\x0C"), HostUniqOf(f)}))};
       if (f[15] == 0x19)
-        return {Discovery(Client, PadsFrom, 0x65, kSession, Concat({Tag(0x0101, "BIOS"), HostUniqOf(f)}))};
+        // The Service-Name last: its trace must stop at the tag's length, not run on past the frame.
+        return {Discovery(Client, PadsFrom, 0x65, kSession, Concat({HostUniqOf(f), Tag(0x0101, "BIOS")}))};
       return {};
     }
     if (SilentAfterPads) return {};
@@ -208,6 +209,9 @@ TEST_F(Pppoe, PapSessionFromDiscoveryToPublishedRecord) {
   ASSERT_EQ(Init(), EFI_SUCCESS);
   ASSERT_EQ(Discover(), EFI_SUCCESS);
   ASSERT_EQ(Session(), EFI_SUCCESS);
+  EXPECT_TRUE(log_.Contains("ServiceName = BIOS\n")) << log_.Text();
+  // With IPv4 running over the session the child takes session frames only, not a copy of every IPv4 frame.
+  EXPECT_EQ(service_->MnpConfig.ProtocolTypeFilter, 0x8864);
   EXPECT_TRUE(SameIp(address_, Ip(10, 0, 0, 5)));
   EXPECT_TRUE(SameIp(dns_, Ip(10, 0, 0, 1)));
 

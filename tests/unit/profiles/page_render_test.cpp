@@ -18,11 +18,13 @@
 #include "gui/frontend/profiles/user_profile.h"
 #include "gui/frontend/update/firmware_image.h"
 #include "gui/frontend/update/qv_flash.h"
+#include "gui/frontend/update/qv_flash_state.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_date_time.h"
 #include "gui/frontend/popups_edit.h"
+#include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/popups_password.h"
@@ -35,6 +37,7 @@
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
+#include "gui/toolkit/widgets/list_box.h"
 #include "tests/unit/frontend_popups/render_support.h"
 #include "tests/unit/gui_toolkit/support.h"
 #include "tests/unit/widgets_values/png_io.h"
@@ -140,6 +143,40 @@ TEST_F(PageRenderTest, TheProfileAndUpdatePagesDrawInEveryLength) {
     EXPECT_GT(Picture(std::string("update-page-") + language), 0.5);
     ReleaseQvFlash();
   }
+}
+
+// The rows a page's folder list shows on the screen.
+UINT32 ShownRows(ITEM_NODE *root, UINT32 row) {
+  ITEM_NODE *node = root != nullptr ? FindNodeByRowId(root, row) : nullptr;
+  auto *list = node != nullptr ? static_cast<CListBox *>(node->Widget) : nullptr;
+  return list != nullptr ? list->RowCount() : 0;
+}
+
+// A folder list filled again on screen (after a save, or a folder entered) shows its new rows: its new widget
+// asks the list for them.
+TEST_F(PageRenderTest, AFolderListFilledAgainShowsItsNewRows) {
+  RunningFlash flash;
+  session_.uefi.Install(gFlashUpdateProtocolGuid, &flash.Protocol);
+  auto &stick = session_.uefi.AddVolume({.Label = u"STICK", .UsbPort = 1});
+  stick.MakeDirectory(u"\\IMAGES");
+  stick.WriteFile(u"\\IMAGES\\new.cap", std::vector<UINT8>(64));
+  stick.WriteFile(u"\\old.CMO", std::vector<UINT8>(16));
+  ASSERT_EQ(ScanFileSystems(), EFI_SUCCESS);
+
+  OpenUserProfilePage();
+  ShowItemTree(UserProfilePageRoot(), nullptr);
+  ASSERT_EQ(ShownRows(UserProfilePageRoot(), kProfileRowFolderList), 2u);  // IMAGES, old.CMO
+  stick.WriteFile(u"\\saved.CMO", std::vector<UINT8>(16));
+  FillProfileFolderList();
+  EXPECT_EQ(ShownRows(UserProfilePageRoot(), kProfileRowFolderList), 3u);
+  ReleaseUserProfilePage();
+
+  ASSERT_EQ(EnterQvFlash(), EFI_SUCCESS);
+  ASSERT_EQ(ShownRows(gQv.PageRoot, kQvRowFolderList), 1u);  // IMAGES
+  ASSERT_EQ(ChooseQvFlashEntry(0), EFI_SUCCESS);
+  EXPECT_EQ(std::u16string(gQv.Path), u"fs0:\\IMAGES\\");
+  EXPECT_EQ(ShownRows(gQv.PageRoot, kQvRowFolderList), 1u);  // new.cap (no ".." in the fake's folders)
+  ReleaseQvFlash();
 }
 
 }  // namespace

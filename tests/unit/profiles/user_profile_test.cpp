@@ -166,17 +166,22 @@ TEST_F(UserProfileTest, AFailedSaveLeavesTheOldFile) {
     const CHAR16 *name;
     bool saveNothing;
     bool failWrite;
+    UINT64 failRename;  // the nth rename from now is refused (0: none)
     std::u16string text;
   };
+  const std::u16string failed = u"VORN User Profile failed to save the profile.";
   const Case cases[] = {
-      {"the serializer gives nothing", u"a", true, false, u"VORN User Profile failed to save the profile."},
-      {"a name with a folder in it", u"..\\a", false, false, u"VORN User Profile failed to save the profile."},
-      {"the drive is full", u"a", false, true, u"VORN User Profile failed to save the profile."},
+      {"the serializer gives nothing", u"a", true, false, 0, failed},
+      {"a name with a folder in it", u"..\\a", false, false, 0, failed},
+      {"the drive is full", u"a", false, true, 0, failed},
+      {"the old file cannot step aside", u"a", false, false, 1, failed},
+      {"the new file cannot take the name", u"a", false, false, 2, failed},
   };
   for (const Case &c : cases) {
     shown_.clear();
     gSaveNothing = c.saveNothing;
     if (c.failWrite) stick.FailWrite(1, EFI_VOLUME_FULL);
+    if (c.failRename != 0) stick.FailSetInfo(c.failRename, EFI_ACCESS_DENIED);
     Answer({true});
     SaveProfileAs(c.name);
     ASSERT_EQ(shown_.size(), 1u) << c.what;

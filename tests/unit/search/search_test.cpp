@@ -13,7 +13,9 @@
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/favorites.h"
 #include "gui/frontend/item_questions.h"
+#include "gui/frontend/run_screens.h"
 #include "gui/frontend/search.h"
+#include "gui/toolkit/gui_manager.h"
 #include "tests/unit/search/search_fixture.h"
 
 namespace {
@@ -26,6 +28,20 @@ TEST_F(FavoritesTest, AFirstStartFillsTheListWithTheDefaultsThatExist) {
   EXPECT_EQ(gDefaultFavoritesState, kDefaultsCreatedHere);
   EXPECT_EQ(EntryForms(), (std::vector<UINT16>{10010, 10010}));
   EXPECT_EQ(Shape(FavoriteListNode()), u"Core Voltage, Second");
+}
+
+// The rows point into the run's setup data, which the engine frees when the run ends: the end of a
+// run forgets the page, and the next run builds it again over its own questions.
+TEST_F(FavoritesTest, TheEndOfARunForgetsThePage) {
+  LoadMyFavorites();
+  ASSERT_NE(gMyFavoriteRoot, nullptr);
+  ReleaseRunScreens();
+  EXPECT_EQ(gMyFavoriteRoot, nullptr);
+  LoadMyFavorites();
+  EXPECT_NE(gMyFavoriteRoot, nullptr);
+  // The GUI manager outlives this test's machine: it must not keep its keyboard.
+  CGuiManager::Instance().textInput = nullptr;
+  CGuiManager::Instance().keyCodeInput = nullptr;
 }
 
 TEST_F(FavoritesTest, AStoredListIsKeptAndARecoverStillMatchesTheFirstQuestion) {

@@ -18,7 +18,8 @@ TEST_F(TextSetupTest, FocusWrapsAtBothEndsOfTheContent) {
   Run({kUp});
   const UINT32 last = content->Focus;
   EXPECT_EQ(content->Controls[last]->ControlInfo.ControlType, kControlTypeOneOf);
-  EXPECT_EQ(last, content->ControlCount - 1);
+  // The last control, the language, stands for rows per position, which the text mode does not show.
+  EXPECT_EQ(last, content->ControlCount - 2);
   Run({kDown});
   EXPECT_EQ(content->Focus, first);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
+#include "uefi/global_variable.h"
 #include "engine/core/hii/engine_strings.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/fake_hii.h"
@@ -68,7 +69,12 @@ void TextSetupTest::PublishForms() {
   // The change flag as the flash image's list has it, which the board's menu declares too.
   variables[values_test::kChangeFlagIndex] = values_test::Variable(u"SetupChangeFlag", kBoardChangeFlagGuid, 2,
                                                                    kVariableFlagEfiStore, 0, kChangeFlagVarStoreId);
-  Attach(variables);
+  // The language list's special record, as the flash image's setup data has it: the Main page's language
+  // question stands for rows per position, which only the graphical pages make, so the text mode hides it.
+  SPECIAL_CONTROL_INFO language{};
+  language.Guid = gEfiGlobalVariableGuid;
+  language.SpecialKind = kSpecialKindLanguage;
+  Attach(variables, {language});
   ASSERT_EQ(board::menu::StartBoardMenu(), EFI_SUCCESS);
   forms_ = board::menu::MenuHiiHandle();
 }

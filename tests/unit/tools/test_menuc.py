@@ -1,5 +1,6 @@
 """Tests of the menu compiler: the exact IFR bytes of each statement kind, its checks, and its string files."""
 
+import json
 import os
 import struct
 import sys
@@ -42,6 +43,15 @@ def form_body(source):
     return ops[start + 1:-2], compiler
 
 
+def selector_ops(offset):
+    numeric = b"\x00\x00\x00\x00\x00\x10\x01\x00" + struct.pack("<H", offset) + b"\x00\x01" + \
+        struct.pack("<HHH", 0, 0xFFFF, 0)
+    return [(0x0A, True, b""), (0x46, False, b""), (0x07, True, numeric), (0x29, False, b""), (0x29, False, b"")]
+
+
+SELECTOR_OPS = selector_ops(4)
+SELECTOR_OPS_AT_0 = selector_ops(0)
+
 # String ids: 1 language name, 2 "T", 3 "H", 4 "F" (the form title), then the body's texts in order.
 OPCODE_CASES = [
     ("subtitle", 'subtitle "A"', [(0x02, False, b"\x05\x00\x00\x00\x00")]),
@@ -79,6 +89,22 @@ OPCODE_CASES = [
     ("refresh in a question's scope", 'numeric S:0 X "A" min 0 max 9 refresh 2',
      [(0x07, True, b"\x05\x00\x00\x00\x00\x10\x01\x00\x00\x00\x00\x00\x00\x09\x01"), (0x1D, False, b"\x02"),
       (0x29, False, b"")]),
+] + [
+    # Special questions: the selector is a hidden 16-bit numeric; every special question sits in a SUPPRESS_IF
+    # whose EQ_ID_VAL names the selector, with 0xFFFF for one row per position.
+    ("selector: hidden, no prompt, no default", 'selector S:4 Q', SELECTOR_OPS),
+    ("command: a row of its own form under its selector's value", 'selector S:0 Q\ncommand Q 3 "A" help "B"',
+     SELECTOR_OPS_AT_0 + [(0x0A, True, b""), (0x12, False, b"\x00\x10\x03\x00"),
+                          (0x0F, False, b"\x05\x00\x06\x00\x01\x10\x00\x00\x00\x00\x00\x01\x00"),
+                          (0x29, False, b"")]),
+    ("template: one 16-bit option, no default, per position", 'selector S:0 Q\nforeach Q\ntemplate S:2 P "A %d" "B"\nend',
+     SELECTOR_OPS_AT_0 + [(0x0A, True, b""), (0x12, False, b"\x00\x10\xff\xff"),
+                          (0x05, True, b"\x05\x00\x00\x00\x01\x10\x01\x00\x02\x00\x00\x01" + bytes(6)),
+                          (0x09, False, b"\x06\x00\x00\x01\x00\x00"), (0x29, False, b""), (0x29, False, b"")]),
+    ("entry: a row per position", 'selector S:0 Q\nforeach Q\nentry "A"\nend',
+     SELECTOR_OPS_AT_0 + [(0x0A, True, b""), (0x12, False, b"\x00\x10\xff\xff"),
+                          (0x0F, False, b"\x05\x00\x00\x00\x01\x10\x00\x00\x00\x00\x00\x01\x00"),
+                          (0x29, False, b"")]),
 ]
 
 
@@ -118,6 +144,14 @@ ERROR_CASES = [
     ("fixed id holding two texts", 'subtitle 7"A"\nsubtitle 7"B"', "already holds 'A'"),
     ("question id taken", 'checkbox S:0 X "A" qid 5\ncheckbox S:1 Y "B" qid 5', "taken"),
     ("unknown statement", 'slider S:0 X "A"', "unknown statement"),
+    ("access level inside a condition", 'suppressif false\ncheckbox S:0 X "A" user gray\nend', "inside a condition"),
+    ("unknown access level", 'checkbox S:0 X "A" user admin', "gray or hidden"),
+    ("template outside a foreach", 'template S:0 P "A" "B"', "directly inside a foreach"),
+    ("special question inside another condition",
+     'selector S:0 Q\ncheckbox S:2 X "A"\nsuppressif X == 1\nforeach Q\nentry "A"\nend\nend', "outermost"),
+    ("command on a question that is no selector", 'checkbox S:0 X "A"\ncommand X 1 "A"', "'X' is no selector"),
+    ("command with the per-position value", 'selector S:0 Q\ncommand Q 0xFFFF "A"', "a command's value"),
+    ("foreach of two rows", 'selector S:0 Q\nforeach Q\nentry "A"\nentry "B"\nend', "one template, entry or goto"),
 ]
 
 
@@ -174,3 +208,23 @@ def test_string_names_come_from_the_text_or_its_one_symbol_never_from_the_place(
 def test_two_gotos_to_one_form_with_different_prompts_are_each_named_for_their_text():
     names = names_of('goto 1 "Here"\ngoto 1 "There"')
     assert names["Here"].startswith("STR_T_HERE_") and names["There"].startswith("STR_T_THERE_")
+
+
+def test_access_levels_are_listed_by_question_id_for_the_setup_data_builder():
+    compiler = menuc.Compiler()
+    compiler.compile(menu('checkbox S:0 X "A" user hidden qid 0x2001\ncheckbox S:1 Y "B"\n'
+                          'numeric S:2 Z "C" min 0 max 9 user gray qid 0x2000\ndate D "E" user gray qid 0x1FFF'))
+    lines = [line for line in compiler.access_text().splitlines() if not line.startswith("#")]
+    assert lines == ["8191 2", "8192 2", "8193 3"]
+
+
+def test_an_engine_store_is_neither_seeded_nor_given_defaults(tmp_path):
+    source = tmp_path / "m.menu"
+    source.write_text(menu('checkbox S:0 X "A" default 1\nselector E:0 Q',
+                           f"store S {STORE} id 1 size 16\nstore E {STORE} id 2 size 2 engine"))
+    defaults, linked = tmp_path / "d.json", tmp_path / "m.cpp"
+    assert menuc.main([str(source), "--defaults", str(defaults), "--source", str(linked)]) == 0
+    assert [store["name"] for store in json.loads(defaults.read_text())] == ["S"]
+    assert 'u"S"' in linked.read_text() and 'u"E"' not in linked.read_text()
+    with pytest.raises(menuc.MenuError, match="engine store"):
+        menuc.Compiler().compile(menu("", f"store E {STORE} id 2 size 2 engine bytes 01"))

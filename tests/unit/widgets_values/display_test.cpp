@@ -81,7 +81,8 @@ TEST_F(Display, ProgressBarFillsItsShareOfTheTrackAndNeverMore) {
     bar->SetValue(value, sizeof(UINT32), c.maximum);
     EXPECT_EQ(bar->Bar()->GetWidth(), c.width) << c.value << " / " << c.maximum;
   }
-  EXPECT_EQ(bar->Bar()->GetFillColour(), CProgressBar::kBarColour);
+  // The filled part wears the theme's accent.
+  EXPECT_EQ(bar->Bar()->GetFillColour(), theme::Accent);
   EXPECT_EQ(bar->Bar()->GetX(), 1);
   EXPECT_EQ(bar->Bar()->GetY(), 1);
   // A value of one byte reads that byte only.

@@ -149,6 +149,20 @@ TEST_F(Editors, TheButtonsStepSetAndCancel) {
   EXPECT_FALSE(editor->IsOpen());
 }
 
+// A label set in from the box's edge ends with the box: its fill never reaches past it (under the
+// scroll bar of the page that holds the row).
+TEST_F(Editors, ALabelSetInFromTheEdgeEndsWithTheBox) {
+  auto *editor = MakeEditor<CDateEditor>(page, Date(2024, 3, 7), DISPLAY_STYLE_DATE);
+  Attributes attributes;
+  attributes.Number(ATTR_WIDTH, 312).Number(ATTR_HEIGHT, 26).Number(ATTR_EDITOR_LABEL_X, 8);
+  editor->ApplyAttributes(attributes.List());
+  CElement *label = editor->Label()->GetElement();
+  EXPECT_EQ(label->GetX(), 8);
+  EXPECT_EQ(label->GetX() + label->GetWidth(), 312);
+  editor->GetElement()->SetWidth(200);
+  EXPECT_EQ(label->GetX() + label->GetWidth(), 200);
+}
+
 TEST_F(Editors, ADisabledOrHiddenEditorDoesNotOpen) {
   CDateEditor *editor = MakeEditor<CDateEditor>(page, Date(2024, 3, 7), DISPLAY_STYLE_DATE);
   for (UINT32 state : {kControlDisabled, kControlHidden}) {

@@ -5,6 +5,7 @@
 #include "gui/toolkit/widgets/drop_down.h"
 #include "gui/toolkit/widgets/list_box.h"
 #include "gui/toolkit/widgets/screen_state.h"
+#include "gui/toolkit/widgets/scroll_view.h"
 #include "tests/unit/widgets_values/fixture.h"
 
 namespace widget_test {
@@ -62,6 +63,14 @@ TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
   // A second SetData keeps the height: the padding is added once.
   list->SetData(MakeOptionList(Numbered(15)));
   EXPECT_EQ(list->GetElement()->GetHeight(), rows + CListBox::kBoxPadding);
+  // The list scrolls, so its rows end before the scroll bar's lane, where the thumb is drawn beneath them;
+  // a list that shows all its rows keeps them full width.
+  CElement *viewport = list->ScrollView()->Viewport();
+  CElement *row = list->Row(0)->GetElement();
+  EXPECT_LE(row->GetAbsoluteX() + row->GetWidth(),
+            viewport->GetAbsoluteX() + viewport->GetWidth() - CScrollView::kThumbInset);
+  CListBox *shortList = MakeList(page, Numbered(3));
+  EXPECT_EQ(shortList->Row(0)->GetElement()->GetWidth(), shortList->RowsElement()->GetWidth() - CListBox::kRowInset);
 }
 
 TEST_F(Lists, PlusAndMinusStepWithWrapAroundAndReport) {
@@ -314,6 +323,33 @@ TEST_F(Lists, AColourTagColoursTheBoxText) {
   EXPECT_EQ(drop->fillColour, 0xFF000000u);
   // The label holds the drop-down's own copy, never a freed one.
   EXPECT_EQ(drop->Label()->Text(), drop->ShownText());
+}
+
+// The box's border (and the focus colour it carries) lies under the label, so a filled label would
+// hide it: the label takes the fill colour only while no box is drawn. The open list's box shows the
+// list's own fill instead of the black it is made with, which framed the rows with a dark strip.
+TEST_F(Lists, TheBoxBorderAndTheListFillStayInSight) {
+  auto *drop = new CDropDown(page);
+  drop->Release();
+  Attributes attributes;
+  attributes.Number(ATTR_WIDTH, 260).Number(ATTR_HEIGHT, 26).Number(ATTR_FILL_COLOR, 0xFF1B2430);
+  attributes.Number(ATTR_LIST_COLOUR_FIRST + 1, 0xFF1B2430);
+  drop->ApplyAttributes(attributes.List());
+  drop->SetEditStyle(EDIT_STYLE_OPTION_LIST);
+  drop->SetData(MakeOptionList({u"A", u"B", u"[:S_04_R____]Failure"}));
+  drop->SetDisplayStyle(DISPLAY_STYLE_OPTION);
+  drop->SetValue(OptionIndex(0), sizeof(UINT64));
+  CElement *label = drop->Label()->GetElement();
+  ASSERT_TRUE(drop->InStatusMode());
+  EXPECT_EQ(label->GetFillColour(), 0xFF1B2430u);
+  drop->SetData(MakeOptionList({u"A", u"B", u"C"}));
+  drop->SetValue(OptionIndex(0), sizeof(UINT64));
+  ASSERT_TRUE(drop->GetElement()->GetBorder());
+  EXPECT_EQ(label->GetFillColour(), 0u);
+  EXPECT_EQ(drop->List()->fillColour, 0xFF1B2430u);
+  // A list without a fill of its own keeps its black box.
+  CListBox *plain = MakeList(page, Numbered(3));
+  EXPECT_EQ(plain->fillColour, CListBox::kBoxFill);
 }
 
 TEST_F(Lists, HidingADropDownHidesItsListToo) {

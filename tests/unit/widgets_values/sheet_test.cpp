@@ -215,6 +215,23 @@ std::vector<Kind> Kinds() {
          a.Number(1013, theme::Accent).Number(1014, theme::Text).Number(1015, theme::BorderStrong);
        },
        [](CControl *c) { Options(c, 0); }},
+      // As the setup pages dress it: a drawn box whose border carries the focus, the label at the
+      // box's edge, and its list open below in the list's own colours.
+      {CONTROL_TYPE_DROP_DOWN, u"1008 drop-down, open", 136, Make<CDropDown>(),
+       [](CControl *, Attributes &a) {
+         Size(a, 192, 26);
+         a.Number(ATTR_FILL_COLOR, theme::SurfaceRaised).Number(ATTR_FONT_SIZE, theme::kFontBody);
+         a.Number(ATTR_DROP_BUTTON_WIDTH, 24).Number(ATTR_DROP_BUTTON_HEIGHT, 24);
+         a.Number(ATTR_LIST_COLOUR_FIRST + 1, theme::SurfaceRaised)
+             .Number(ATTR_ROW_COLOUR_FIRST + CListBox::kNormalText, theme::Text)
+             .Number(ATTR_ROW_COLOUR_FIRST + CListBox::kNormalFill, theme::SurfaceRaised)
+             .Number(ATTR_ROW_COLOUR_FIRST + CListBox::kFocusedText, theme::TextOnAccent)
+             .Number(ATTR_ROW_COLOUR_FIRST + CListBox::kFocusedFill, theme::Accent);
+       },
+       [](CControl *c) {
+         Options(c, 1);
+         static_cast<CDropDown *>(c)->Open();
+       }},
       {CONTROL_TYPE_GAUGE, u"1009 gauge", 176, Make<CGauge>(),
        [](CControl *, Attributes &a) {
          Size(a, 160, 160);

@@ -1,0 +1,243 @@
+"""The Exit and Boot tabs on the emulated PC: every setup action of the Exit page does what it says, the boot
+override rows boot what they name, the Boot tab's priorities change the boot order so that the
+new first option boots, and a deleted boot option stays deleted after a save and comes back after a discard.
+
+The PC has the test disk's boot option and a second one for the same disk under a name of its own
+(test_boot_menu), so that there is an order to change; the debug console names each option as it starts.
+The setting changed is "Setup Display Mode" on the first page (test_setup_road), Native by default."""
+
+import struct
+import time
+
+import emulated_pc
+import pytest
+
+from test_boot_menu import SECOND_NUMBER, _press, _with_two_boot_options
+from harness.screen import ink_fraction
+from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
+
+pytestmark = [needs_driver, pytest.mark.skipif(not HAS_PAGES, reason="the setup driver builds no Advanced pages")]
+
+DISPLAY_MODE_BYTE = 80
+FIXED, NATIVE = 1, 2
+POST_AGAIN = r"POST flow: waiting (\d+) x 100 ms"
+STARTING = r"Boot: starting Boot([0-9A-F]{4})"
+
+# Rows of the Exit page as it opens (its first group, then "Changes"), and the confirmation's Ok.
+SAVE_AND_EXIT = (200, 163)
+DISCARD_AND_EXIT = (200, 191)
+REVIEW = (200, 219)
+DISCARD_AND_RESET = (200, 247)
+SAVE = (200, 331)
+DISCARD = (200, 359)
+LOAD_DEFAULTS = (200, 387)
+SAVE_USER_DEFAULTS = (200, 415)
+RESTORE_USER_DEFAULTS = (200, 443)
+EXIT_TAB_KEYS = ("left", "left")  # from the first page, where setup opens
+BOOT_TAB_KEYS = ("right", "right", "right", "right")
+# Keyboard rows below the first screen, counted from the first row: the boot override rows, then the shell.
+FIRST_BOOT_OVERRIDE_ROW = 10
+SHELL_ROW = 12  # with the two boot options
+SHELL_INK = 0.05  # the shell's text on black; a setup page has far more
+BLACK = (0, 0, 0)
+SHELL_RETURNED = r"setup: the firmware application returned (\S+)"
+
+
+def _stored_display_mode(pc) -> int:
+    return pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID).data[DISPLAY_MODE_BYTE]
+
+
+def _change_display_mode(pc, to: int) -> None:
+    """On the first page as it opens: the display mode row, its choices (Fixed first), the other one."""
+    _press(pc, "down", "down", "ret", "up" if to == FIXED else "down", "ret")
+
+
+def _confirmed(pc, row, leaves: bool = False) -> None:
+    """A row of the Exit page, then Ok on the question it asks; setup goes idle again unless Ok leaves it."""
+    pc.click(*row)
+    pc.wait_idle()
+    if leaves:
+        pc.mark()
+        pc.send_key("ret")
+    else:
+        _press(pc, "ret")
+
+
+def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and_exit(make_pc):
+    pc = make_pc().start()
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    pc.reset()
+    _enter_setup(pc)
+    pc.wait_idle()
+    assert _stored_display_mode(pc) == NATIVE
+    _change_display_mode(pc, FIXED)
+    _press(pc, *EXIT_TAB_KEYS)
+    # The user defaults keep Fixed; the standard defaults bring Native back, the user defaults Fixed again.
+    _confirmed(pc, SAVE_USER_DEFAULTS)
+    _confirmed(pc, LOAD_DEFAULTS)
+    _confirmed(pc, RESTORE_USER_DEFAULTS)
+    _confirmed(pc, SAVE)
+    assert _stored_display_mode(pc) == FIXED, "Save Changes stored nothing, or the user defaults were lost"
+    _confirmed(pc, LOAD_DEFAULTS)
+    _confirmed(pc, SAVE)
+    assert _stored_display_mode(pc) == NATIVE, "the optimized defaults were not loaded"
+    # Discard takes back what the user defaults brought; the save after it stores the value as it was.
+    _confirmed(pc, RESTORE_USER_DEFAULTS)
+    _confirmed(pc, DISCARD)
+    _confirmed(pc, SAVE)
+    assert _stored_display_mode(pc) == NATIVE, "Discard Changes kept the change"
+    # Discard and exit leaves setup with the change unsaved, and the disk boots.
+    _confirmed(pc, RESTORE_USER_DEFAULTS)
+    _confirmed(pc, DISCARD_AND_EXIT, leaves=True)
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    assert _stored_display_mode(pc) == NATIVE, "Discard Changes and Exit saved the change"
+
+
+def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
+    pc = make_pc().start()
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    pc.reset()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _change_display_mode(pc, FIXED)
+    _press(pc, *EXIT_TAB_KEYS)
+    # The display mode needs no reset: the save leaves setup and the disk boots.
+    _confirmed(pc, SAVE_AND_EXIT, leaves=True)
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    assert _stored_display_mode(pc) == FIXED, "Save Changes and Exit stored nothing"
+
+    pc.reset()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _change_display_mode(pc, NATIVE)
+    _press(pc, *EXIT_TAB_KEYS)
+    _confirmed(pc, DISCARD_AND_RESET, leaves=True)
+    pc.wait_for_line(POST_AGAIN)
+    assert _stored_display_mode(pc) == FIXED, "Discard Changes and Reset saved the change"
+
+    _enter_setup(pc, wait_for_post=False)
+    pc.wait_idle()
+    _change_display_mode(pc, NATIVE)
+    _press(pc, *EXIT_TAB_KEYS)
+    pc.click(*REVIEW)
+    pc.wait_idle()
+    pc.mark()
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(POST_AGAIN)
+    assert _stored_display_mode(pc) == NATIVE, "the review's Ok stored nothing"
+
+
+def _wait_for_shell(pc, timeout: float = 60) -> None:
+    """The shell's screen: a little text on black in place of the setup page (a box over it has far more)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        screen = pc.screenshot()
+        if ink_fraction(screen) < SHELL_INK and max(screen.getcolors(screen.width * screen.height))[1] == BLACK:
+            return
+        assert time.monotonic() < deadline, "the shell did not start"
+        time.sleep(0.5)
+
+
+@pytest.mark.screens
+def test_the_boot_override_rows_boot_their_device(make_pc, screens):
+    pc, _ = _with_two_boot_options(make_pc)
+    pc.start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _press(pc, *EXIT_TAB_KEYS)
+    screens.save(pc, "exit-tab")
+    _press(pc, *["down"] * (FIRST_BOOT_OVERRIDE_ROW + 1))
+    screens.save(pc, "exit-tab-boot-override")
+    pc.mark()
+    pc.send_key("ret")
+    assert pc.wait_for_line(STARTING).group(1) == f"{SECOND_NUMBER:04X}", "another device booted"
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+# The row starts the shell's image (the board's before-boot and after-boot hooks run), but the platform's shell
+# ends at once with EFI_INVALID_PARAMETER when setup starts it, and setup shows its warning instead.
+@pytest.mark.xfail(strict=True, reason="the platform's shell returns EFI_INVALID_PARAMETER when setup starts it")
+@pytest.mark.screens
+def test_the_shell_row_starts_the_shell_and_setup_comes_back(make_pc, screens):
+    pc, _ = _with_two_boot_options(make_pc)
+    pc.start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _press(pc, *EXIT_TAB_KEYS)
+    _press(pc, *["down"] * SHELL_ROW)
+    pc.send_key("ret")
+    _wait_for_shell(pc)
+    screens.save(pc, "exit-tab-shell")
+    # Esc skips the start-up script; "exit" ends the shell, and setup shows its page again.
+    pc.send_key("esc")
+    pc.type_text("exit")
+    pc.send_key("ret")
+    assert pc.wait_for_line(SHELL_RETURNED).group(1) == "EFI_SUCCESS"
+    pc.wait_idle()
+    assert ink_fraction(pc.screenshot()) > SHELL_INK, "setup did not come back after the shell"
+
+
+@pytest.mark.screens
+def test_a_new_first_boot_priority_is_stored_and_boots(make_pc, screens):
+    pc, first = _with_two_boot_options(make_pc)
+    pc.start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _press(pc, *BOOT_TAB_KEYS)
+    screens.save(pc, "boot-tab")
+    # "Boot Option #1" lists the disk's option, the second entry and "Disabled": the second entry.
+    _press(pc, "ret")
+    screens.save(pc, "boot-tab-priority-list")
+    _press(pc, "down", "ret")
+    screens.save(pc, "boot-tab-priority-changed")
+    _press(pc, "f10")
+    pc.mark()
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(POST_AGAIN)
+    order = pc.variable("BootOrder").data
+    assert struct.unpack_from("<H", order)[0] == SECOND_NUMBER, f"BootOrder {order.hex()}"
+    assert first in struct.unpack(f"<{len(order) // 2}H", order), "the former first option left the order"
+    assert pc.wait_for_line(STARTING).group(1) == f"{SECOND_NUMBER:04X}", "the new first option did not boot"
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+def _delete_second_option(pc, screens=None) -> None:
+    """From the first page: the Boot tab, its "Delete Boot Option" row (behind the two priorities), the second
+    entry of its list ("Select One" leads it), and Ok on the message that it went."""
+    _press(pc, *BOOT_TAB_KEYS)
+    _press(pc, "down", "down", "ret")
+    if screens is not None:
+        screens.save(pc, "boot-tab-delete-list")
+    _press(pc, "down", "down", "ret")
+    if screens is not None:
+        screens.save(pc, "boot-tab-deleted")
+    _press(pc, "ret")
+
+
+@pytest.mark.screens
+def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_after_a_save(make_pc, screens):
+    pc, first = _with_two_boot_options(make_pc)
+    pc.start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _delete_second_option(pc, screens)
+    screens.save(pc, "boot-tab-after-delete")
+    # Esc and Ok: leave without saving. The option is still there, and still in the order.
+    _press(pc, "esc")
+    pc.mark()
+    pc.send_key("ret")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    assert pc.variable(f"Boot{SECOND_NUMBER:04X}") is not None, "a discard lost the option"
+    assert pc.variable("BootOrder").data == struct.pack("<HH", first, SECOND_NUMBER)
+
+    pc.reset()
+    _enter_setup(pc)
+    pc.wait_idle()
+    _delete_second_option(pc)
+    _press(pc, "f10")
+    pc.mark()
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(POST_AGAIN)
+    assert pc.variable(f"Boot{SECOND_NUMBER:04X}") is None, "the saved deletion left the option's variable"
+    assert pc.variable("BootOrder").data == struct.pack("<H", first)
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
