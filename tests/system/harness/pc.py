@@ -130,6 +130,7 @@ class PC:
         self._process: subprocess.Popen | None = None
         self._qmp: Qmp | None = None
         self._cursor = 0  # debug-console lines before this one are already seen
+        self._input_sent = 0  # debug-console lines before this one came before the latest key or pointer report
 
     # --- power -------------------------------------------------------------------------------------------
 
@@ -141,7 +142,7 @@ class PC:
         """Powers on with the flash and drives as they are now."""
         if self.running:
             raise RuntimeError("the PC is already on")
-        self._cursor = len(self.debug.lines)
+        self._cursor = self._input_sent = len(self.debug.lines)
         argv = [*_die_with_parent(), *self.launcher, *emulated_pc.qemu_command(self.drives, self.accel),
                 "-display", "none",
                 "-chardev", f"socket,id=qmp,path={self.workdir / 'qmp.sock'}", "-mon", "chardev=qmp,mode=control",
@@ -169,7 +170,7 @@ class PC:
 
     def reset(self) -> None:
         """Presses the reset button; waits then see only what the new boot prints."""
-        self._cursor = len(self.debug.lines)
+        self._cursor = self._input_sent = len(self.debug.lines)
         self._command("system_reset")
 
     def power_off(self) -> None:
@@ -204,18 +205,23 @@ class PC:
 
     # --- watching --------------------------------------------------------------------------------------
 
-    def wait_for_line(self, pattern: str, timeout: float | None = None) -> re.Match:
-        """Waits for a debug-console line that matches, after the last line matched before."""
+    def wait_for_line(self, pattern: str, timeout: float | None = None, start: int | None = None) -> re.Match:
+        """Waits for a debug-console line that matches, after the last line matched before (or from `start`
+        on, when that is later)."""
         __tracebackhide__ = True  # a failure points at the test's line, with the PC's own story in the message
         timeout = self.timeout if timeout is None else timeout
-        found = self.debug.wait_for(re.compile(pattern), self._cursor, timeout)
+        found = self.debug.wait_for(re.compile(pattern), max(self._cursor, start or 0), timeout)
         if found is None:
             raise PcFailure(self._failure_text(f"no debug-console line matched {pattern!r}", timeout))
         self._cursor = found[0] + 1
         return found[1]
 
     def wait_idle(self, pattern: str | None = None, timeout: float | None = None) -> re.Match:
-        return self.wait_for_line(pattern or self.idle_pattern, timeout)
+        """Waits for the UI to settle after the latest input. An idle line that the driver printed before that
+        input was sent (after the move of a click, say, while its press was still on the way) says nothing
+        about the input's own work and is passed over."""
+        __tracebackhide__ = True
+        return self.wait_for_line(pattern or self.idle_pattern, timeout, self._input_sent)
 
     def mark(self) -> None:
         """From now on waits see only lines that arrive after this call."""
@@ -282,11 +288,13 @@ class PC:
     # --- inner workings --------------------------------------------------------------------------------
 
     def _press(self, codes: list[str], hold_ms: int) -> None:
+        self._input_sent = len(self.debug.lines)
         # QEMU queues the release behind the hold time, so presses stay in order without waiting here.
         self._command("send-key", keys=[{"type": "qcode", "data": code} for code in codes], **{"hold-time": hold_ms})
 
     def _input(self, events: list[dict]) -> None:
         # Absolute positions go to the only device that takes them, the USB tablet.
+        self._input_sent = len(self.debug.lines)
         self._command("input-send-event", events=events)
 
     def _command(self, command: str, **arguments) -> object:

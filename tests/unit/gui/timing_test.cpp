@@ -294,3 +294,75 @@ TEST(UpdateQueue, NodeFreedFromItsOwnUpdate) {
 }
 
 }  // namespace
+
+// Records, on each tick, whether the pass is a progress pass; a tick may run a nested pass itself,
+// the way a download started by a key shows its progress box.
+class ProgressProbe final : public CTickClient {
+ public:
+  void OnTick() override {
+    seen.push_back(CGuiManager::Instance().InProgressPass());
+    if (nested == nullptr) return;
+    void (*run)() = nested;
+    nested = nullptr;
+    run();
+    seen.push_back(CGuiManager::Instance().InProgressPass());  // the enclosing pass's mark is back
+  }
+  std::vector<bool> seen;
+  void (*nested)() = nullptr;
+};
+
+TEST_F(Timing, OnlyPassesInsideOtherWorkAreProgressPasses) {
+  static ProgressProbe probe;
+  static INT32 slot = -1;
+  if (slot < 0) slot = manager().AddTickClient(&probe, 10, gNow);
+  ASSERT_GE(slot, 0);
+  struct Case {
+    const char *what;
+    bool modalOuter;
+    void (*nested)();
+    std::vector<bool> seen;
+  };
+  const Case cases[] = {
+      {"a loop pass waits for input", false, nullptr, {false}},
+      {"a modal pop-up waits for input", true, nullptr, {false}},
+      {"a pass run from a key's work shows progress",
+       false,
+       [] {
+         gNow += 10;
+         manager().RunPass();
+       },
+       {false, true, false}},
+      {"a pop-up opened from a pass waits for input",
+       false,
+       [] {
+         gNow += 10;
+         manager().RunModalPass();
+       },
+       {false, false, false}},
+      {"a pump-once modal pass shows progress",
+       true,
+       [] {
+         gNow += 10;
+         gGuiPumpOnce = 1;
+         manager().RunModal();
+         gGuiPumpOnce = 0;
+       },
+       {false, true, false}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    probe.seen.clear();
+    probe.nested = c.nested;
+    manager().tickClients[slot].lastTickMs = gNow;
+    gNow += 10;
+    if (c.modalOuter) {
+      manager().RunModalPass();
+    } else {
+      manager().RunPass();
+    }
+    EXPECT_EQ(probe.seen, c.seen);
+    EXPECT_FALSE(manager().InProgressPass());
+  }
+  manager().tickClients[slot].client = nullptr;
+  slot = -1;
+}
