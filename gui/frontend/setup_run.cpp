@@ -107,13 +107,6 @@ CSetupPointerSource *gPointerSource = nullptr;
 // tests wait for the line before they type. The loop's keyboard is read through a relay that notes
 // each key, so that only input, not the clock's repaints, brings a line.
 bool gInputSeen = false;
-// The screen's copy count when the latest input came: a frame drawn after it shows the input's work.
-UINT64 gTransfersAtInput = 0;
-
-void NoteInput() {
-  gInputSeen = true;
-  gTransfersAtInput = CCompositor::Instance().TransferCount();
-}
 
 struct KEY_RELAY {
   KEYCODE_INPUT_PROTOCOL Protocol;  // first: the loop passes it back as This
@@ -128,12 +121,12 @@ TEXT_KEY_RELAY gTextKeyRelay = {};
 
 EFI_STATUS EFIAPI RelayReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
   const EFI_STATUS status = gKeyRelay.Real->ReadKey(gKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) NoteInput();
+  if (!EFI_ERROR(status)) gInputSeen = true;
   return status;
 }
 EFI_STATUS EFIAPI RelayReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *, EFI_KEY_DATA *data) {
   const EFI_STATUS status = gTextKeyRelay.Real->ReadKeyStrokeEx(gTextKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) NoteInput();
+  if (!EFI_ERROR(status)) gInputSeen = true;
   return status;
 }
 
@@ -160,20 +153,17 @@ class CIdleReporter final : public CTickClient {
   void OnTick() override {
     if (!active) return;
     CGuiManager &manager = CGuiManager::Instance();
-    const CAnimationScheduler &animations = CAnimationScheduler::Instance();
-    const UINT64 transfers = CCompositor::Instance().TransferCount();
-    const IDLE_SIGNS signs = {
-        .ProgressPass = manager.InProgressPass(),
-        .FirstFrameShown = firstFrameReported,
-        .InputSeen = gInputSeen,
-        .DrawnSinceMark = transfers != (firstFrameReported ? gTransfersAtInput : transfersAtStart),
-        .LoopsOnly = animations.active && animations.OnlyLoopsRunning(),
-        .UpdateOrRepaint =
-            manager.phaseRequest[kPhaseUpdate - kPhaseUpdate] || manager.phaseRequest[kPhaseRepaint - kPhaseUpdate],
-        .Animate = manager.phaseRequest[kPhaseAnimate - kPhaseUpdate],
-    };
-    if (!IdleReportDue(signs)) return;
-    firstFrameReported = true;
+    // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
+    const bool onlyLoops = CAnimationScheduler::Instance().OnlyLoopsRunning();
+    for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
+      if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return;
+    }
+    if (!firstFrameReported) {
+      if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
+      firstFrameReported = true;
+    } else if (!gInputSeen) {
+      return;
+    }
     gInputSeen = false;
     DebugPrint(0, "vorn: idle\n");
   }
@@ -196,20 +186,6 @@ void StartIdleReports() {
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
   gIdleReporter.active = true;
 }
-
-}  // namespace
-
-bool IdleReportDue(const IDLE_SIGNS &signs) {
-  // The input stays noted through a progress pass: its work is still under way.
-  if (signs.ProgressPass) return false;
-  if (signs.FirstFrameShown && !signs.InputSeen) return false;
-  if (!signs.FirstFrameShown && !signs.DrawnSinceMark) return false;
-  // The loops' own animate requests never count; their repaints count only until a frame is drawn.
-  if (signs.LoopsOnly) return signs.DrawnSinceMark || !signs.UpdateOrRepaint;
-  return !signs.UpdateOrRepaint && !signs.Animate;
-}
-
-namespace {
 
 // --- The post manager's slots ------------------------------------------------------------------
 
@@ -432,7 +408,7 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   source->lastX = x;
   source->lastY = y;
   source->lastButton = button;
-  NoteInput();
+  gInputSeen = true;
   *state = {};
   state->X = x;
   state->Y = y;

@@ -64,22 +64,6 @@ void FillPointerButtons(UINT32 buttonState, POINTER_STATE *state);
 // -1 (as a status) without a protocol.
 EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state);
 
-// --- The idle report ------------------------------------------------------------------------------
-// What the idle reporter sees on a tick. The system tests wait for its line before they type.
-struct IDLE_SIGNS {
-  bool ProgressPass;     // the pass shows the progress of the input's work (a download)
-  bool FirstFrameShown;  // the run's first frame is reported already
-  bool InputSeen;        // a key or pointer report came since the last line
-  bool DrawnSinceMark;   // a frame reached the screen since the run's start, or since the input
-  bool LoopsOnly;        // animations run, and every one of them loops (the spinning fans)
-  bool UpdateOrRepaint;  // the update or the repaint phase is asked for
-  bool Animate;          // the animate phase is asked for
-};
-// True when the screen has settled and the line is due: the first frame, or the work of an input,
-// is drawn. On a slow machine looping animations ask for a repaint at every pass, so while only
-// they run a frame drawn since the mark shows that the rest is on the screen.
-bool IdleReportDue(const IDLE_SIGNS &signs);
-
 // --- The font table -------------------------------------------------------------------------------
 // The fonts of the GUI, as raw sections of firmware files: the first is the default face.
 inline constexpr UINTN kGuiFontCount = 3;

@@ -204,26 +204,7 @@ void CGuiManager::RunPhases() {
   }
 }
 
-class CGuiManager::PassScope {
- public:
-  PassScope(CGuiManager &manager, bool progress) : manager_(manager), outerProgress_(manager.progressPass_) {
-    manager_.progressPass_ = progress;
-    ++manager_.passDepth_;
-  }
-  ~PassScope() {
-    --manager_.passDepth_;
-    manager_.progressPass_ = outerProgress_;
-  }
-  PassScope(const PassScope &) = delete;
-  PassScope &operator=(const PassScope &) = delete;
-
- private:
-  CGuiManager &manager_;
-  const bool outerProgress_;
-};
-
 void CGuiManager::RunPass() {
-  const PassScope scope(*this, passDepth_ > 0);
   RunPhases();
   PollKeyboard();
   PollPointer();
@@ -235,7 +216,6 @@ void CGuiManager::RunPass() {
 }
 
 void CGuiManager::RunModalPass() {
-  const PassScope scope(*this, gGuiPumpOnce == 1);
   RunPhases();
   PollKeyboard();
   PollPointer();

@@ -120,9 +120,6 @@ class CGuiManager {
   // Paints what changed and takes no input: the pass of a long operation (a flash, a download) that
   // must show progress without letting a key or a timer act meanwhile.
   void RunPaintPass();
-  // True while the pass under way shows the progress of work that a key, a click or a timer started
-  // (a pass run from inside another pass, or a pump-once modal pass), not a loop that waits for input.
-  bool InProgressPass() const { return progressPass_; }
 
   // Index of the entry, or kNoListenerIndex when all are taken.
   UINT32 AddPhaseListener(CPhaseListener *listener, UINT32 phase, UINT32 cookie);
@@ -175,10 +172,6 @@ class CGuiManager {
 
  private:
   CGuiManager();
-  // Sets the progress mark for one pass and restores the enclosing pass's mark afterwards.
-  class PassScope;
-  UINT32 passDepth_ = 0;
-  bool progressPass_ = false;
 
   void PollKeyboard();
   bool ReadKeyCode(KEY_RECORD *record);

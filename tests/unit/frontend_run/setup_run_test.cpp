@@ -317,35 +317,3 @@ TEST_F(SetupRunTest, TheBootDeviceListEndsWithEnterSetup) {
 }
 
 }  // namespace
-
-TEST(IdleReport, TheLineComesOnceTheFirstFrameOrTheInputsWorkIsDrawn) {
-  struct Case {
-    const char *what;
-    IDLE_SIGNS signs;
-    bool due;
-  };
-  // Fields: progress pass, first frame shown, input seen, drawn since the mark, loops only, update or
-  // repaint asked for, animate asked for.
-  const Case cases[] = {
-      {"the first frame, drawn and settled", {false, false, false, true, false, false, false}, true},
-      {"nothing drawn yet", {false, false, false, false, false, false, false}, false},
-      {"the first frame still repainting", {false, false, false, true, false, true, false}, false},
-      {"an animation that ends still runs", {false, true, true, true, false, false, true}, false},
-      {"no input since the last line", {false, true, false, true, false, false, false}, false},
-      {"an input, settled", {false, true, true, false, false, false, false}, true},
-      {"an input whose repaint is asked for", {false, true, true, true, false, true, false}, false},
-      // The spinning fans ask for a repaint at every pass on a slow machine: a frame drawn since the
-      // input is the sign, or the line would never come.
-      {"fans spin, the input's frame is drawn", {false, true, true, true, true, true, true}, true},
-      {"fans spin, the input's frame is not drawn yet", {false, true, true, false, true, true, true}, false},
-      {"fans spin and change nothing", {false, true, true, false, true, false, true}, true},
-      {"fans spin on the first frame", {false, false, false, true, true, true, true}, true},
-      // A download's progress box runs passes inside the work of the key that started it.
-      {"a progress pass, all drawn", {true, true, true, true, false, false, false}, false},
-      {"a progress pass on the first frame", {true, false, false, true, false, false, false}, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(IdleReportDue(c.signs), c.due);
-  }
-}
