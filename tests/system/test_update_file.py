@@ -122,6 +122,7 @@ def test_the_tools_tab_opens_the_update_tool_and_leaving_it_comes_back(pc, scree
     for _ in range(ROWS_TO_UPDATE_TOOL):
         _press(pc, "down")
     tools = pc.screenshot().crop(TOOLS_PAGE)
+    screens.save(pc, "tools-tab")
     pc.send_key("ret")
     pc.wait_for_line(r"update: page shown")
     pc.wait_idle()
