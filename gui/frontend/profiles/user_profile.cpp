@@ -575,7 +575,11 @@ void SaveSettingsListAs(const CHAR16 *name) {
   CHAR16 path[kPathChars] = {};
   CHAR16 fileName[kNameChars + 16] = {};
   SPrintBounded(fileName, kNameChars + 16, u"%s_setting.txt", name);
-  if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) return;
+  // As for a profile: a name that names a folder or does not fit is refused with the save message.
+  if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) {
+    ShowTokens(kStrTitle, kStrSaveFailed);
+    return;
+  }
   SETTINGS_LIST list = {};
   BuildSettingsList(&list);
   // No setting to list writes nothing and says nothing.

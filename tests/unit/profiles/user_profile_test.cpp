@@ -287,6 +287,14 @@ TEST_F(UserProfileTest, CtrlF2WritesTheSettingsAsText) {
             u"Grayed Option [Disabled]\r\n"
             u"Ratio [2a]\r\n"
             u"Limit [1234]\r\n");
+
+  // A name with a folder in it writes nothing and says so.
+  shown_.clear();
+  Answer({true});
+  SaveSettingsListAs(u"..\\b");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], u"VORN User Profile failed to save the profile.");
+  EXPECT_EQ(stick.List(u"\\").size(), 1u);
 }
 
 }  // namespace
