@@ -393,6 +393,7 @@ std::vector<std::u16string> FileSystemVolume::List(std::u16string_view path) con
 // ---- File protocol -----------------------------------------------------------------------------
 EFI_STATUS FileSystemVolume::OpenVolume(EFI_FILE_PROTOCOL **root) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "OpenVolume");
+  if (pulled_) return EFI_NO_MEDIA;
   if (root == nullptr) return EFI_INVALID_PARAMETER;
   *root = NewHandle(root_, options_.ReadOnly ? kModeRead : kModeReadWrite);
   return EFI_SUCCESS;
@@ -401,6 +402,7 @@ EFI_STATUS FileSystemVolume::OpenVolume(EFI_FILE_PROTOCOL **root) {
 EFI_STATUS FileSystemVolume::Open(OpenFile &from, EFI_FILE_PROTOCOL **opened, const CHAR16 *name, UINT64 mode,
                                   UINT64 attributes) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "Open");
+  if (pulled_) return EFI_NO_MEDIA;
   if (opened == nullptr || name == nullptr) return EFI_INVALID_PARAMETER;
   if (mode != kModeRead && mode != kModeReadWrite && mode != kModeCreate) return EFI_INVALID_PARAMETER;
   if ((attributes & ~EFI_FILE_VALID_ATTR) != 0) return EFI_INVALID_PARAMETER;
@@ -456,6 +458,10 @@ EFI_STATUS FileSystemVolume::Close(OpenFile &file) {
 
 EFI_STATUS FileSystemVolume::Delete(OpenFile &file) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "Delete");
+  if (pulled_) {
+    Close(file);
+    return EFI_WARN_DELETE_FAILURE;
+  }
   Node &node = *file.File;
   // The handle is closed in every case; a file that cannot go is only reported.
   const bool refused = node.Parent == nullptr || options_.ReadOnly || (file.Mode & EFI_FILE_MODE_WRITE) == 0 ||
@@ -471,6 +477,7 @@ EFI_STATUS FileSystemVolume::Delete(OpenFile &file) {
 
 EFI_STATUS FileSystemVolume::Read(OpenFile &file, UINTN *size, VOID *buffer) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "Read");
+  if (pulled_) return EFI_NO_MEDIA;
   if (size == nullptr || (*size > 0 && buffer == nullptr)) return EFI_INVALID_PARAMETER;
   Node &node = *file.File;
   if (node.Deleted) return EFI_DEVICE_ERROR;
@@ -501,6 +508,7 @@ EFI_STATUS FileSystemVolume::Read(OpenFile &file, UINTN *size, VOID *buffer) {
 
 EFI_STATUS FileSystemVolume::Write(OpenFile &file, UINTN *size, const VOID *buffer) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "Write");
+  if (pulled_) return EFI_NO_MEDIA;
   if (size == nullptr || (*size > 0 && buffer == nullptr)) return EFI_INVALID_PARAMETER;
   Node &node = *file.File;
   if (node.Directory) return EFI_UNSUPPORTED;
@@ -510,6 +518,14 @@ EFI_STATUS FileSystemVolume::Write(OpenFile &file, UINTN *size, const VOID *buff
   if (failCountdown_ != 0 && --failCountdown_ == 0) {
     *size = 0;
     return failStatus_;
+  }
+  if (pullCountdown_ != 0 && --pullCountdown_ == 0) {
+    const UINTN stored = *size / 2;
+    if (file.Position + stored > node.Data.size()) node.Data.resize(file.Position + stored, 0);
+    if (stored != 0) std::memcpy(node.Data.data() + file.Position, buffer, stored);
+    pulled_ = true;
+    *size = 0;
+    return EFI_NO_MEDIA;
   }
   const UINT64 end = file.Position + *size;
   const UINT64 grown = RoundToCluster(std::max<UINT64>(end, node.Data.size())) - RoundToCluster(node.Data.size());
@@ -525,6 +541,7 @@ EFI_STATUS FileSystemVolume::Write(OpenFile &file, UINTN *size, const VOID *buff
 }
 
 EFI_STATUS FileSystemVolume::GetPosition(OpenFile &file, UINT64 *position) {
+  if (pulled_) return EFI_NO_MEDIA;
   if (position == nullptr) return EFI_INVALID_PARAMETER;
   if (file.File->Directory) return EFI_UNSUPPORTED;
   *position = file.Position;
@@ -532,6 +549,7 @@ EFI_STATUS FileSystemVolume::GetPosition(OpenFile &file, UINT64 *position) {
 }
 
 EFI_STATUS FileSystemVolume::SetPosition(OpenFile &file, UINT64 position) {
+  if (pulled_) return EFI_NO_MEDIA;
   if (file.File->Directory) {
     // A directory can only be rewound.
     if (position != 0) return EFI_UNSUPPORTED;
@@ -544,6 +562,7 @@ EFI_STATUS FileSystemVolume::SetPosition(OpenFile &file, UINT64 position) {
 
 EFI_STATUS FileSystemVolume::GetInfo(OpenFile &file, const EFI_GUID *type, UINTN *size, VOID *buffer) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "GetInfo");
+  if (pulled_) return EFI_NO_MEDIA;
   if (type == nullptr || size == nullptr || (*size > 0 && buffer == nullptr)) return EFI_INVALID_PARAMETER;
   const Node &node = *file.File;
   if (*type == gEfiFileInfoGuid || *type == gEfiFileSystemInfoGuid) {
@@ -571,6 +590,7 @@ EFI_STATUS FileSystemVolume::GetInfo(OpenFile &file, const EFI_GUID *type, UINTN
 
 EFI_STATUS FileSystemVolume::SetInfo(OpenFile &file, const EFI_GUID *type, UINTN size, const VOID *buffer) {
   uefi_.Events().RequireTplAtMost(TPL_CALLBACK, "SetInfo");
+  if (pulled_) return EFI_NO_MEDIA;
   if (type == nullptr || buffer == nullptr) return EFI_INVALID_PARAMETER;
   if (options_.ReadOnly) return EFI_WRITE_PROTECTED;
   if (*type == gEfiFileSystemInfoGuid || *type == gEfiFileSystemVolumeLabelInfoIdGuid) {
@@ -620,6 +640,7 @@ EFI_STATUS FileSystemVolume::SetInfo(OpenFile &file, const EFI_GUID *type, UINTN
 }
 
 EFI_STATUS FileSystemVolume::Flush(OpenFile &file) {
+  if (pulled_) return EFI_NO_MEDIA;
   if (options_.ReadOnly) return EFI_WRITE_PROTECTED;
   if ((file.Mode & EFI_FILE_MODE_WRITE) == 0) return EFI_ACCESS_DENIED;
   return EFI_SUCCESS;

@@ -56,6 +56,11 @@ class FileSystemVolume {
     setInfoFailCountdown_ = nth;
     setInfoFailStatus_ = status;
   }
+  // The drive is pulled out during the nth Write from now (1 = the next): that Write stores the first half of its
+  // bytes and fails with EFI_NO_MEDIA, and from then on every call but Close fails with EFI_NO_MEDIA and changes
+  // nothing (Delete still closes its handle). The test side sees what the drive held at that moment.
+  void PullOutDuringWrite(UINT64 nth) { pullCountdown_ = nth; }
+  bool PulledOut() const { return pulled_; }
   // File handles the code opened and has not closed, by path.
   std::vector<std::u16string> OpenFiles() const;
   // A reset closes every handle: the code that held them is gone.
@@ -113,6 +118,8 @@ class FileSystemVolume {
   EFI_STATUS failStatus_ = EFI_DEVICE_ERROR;
   UINT64 setInfoFailCountdown_ = 0;
   EFI_STATUS setInfoFailStatus_ = EFI_DEVICE_ERROR;
+  UINT64 pullCountdown_ = 0;
+  bool pulled_ = false;
 };
 
 }  // namespace fake_uefi

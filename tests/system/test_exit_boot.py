@@ -264,20 +264,3 @@ def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_afte
     assert pc.variable(f"Boot{SECOND_NUMBER:04X}") is None, "the saved deletion left the option's variable"
     assert pc.variable("BootOrder").data == struct.pack("<H", first)
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
-
-
-
-FIRMWARE_UPDATE_ROW = 2  # behind "Profiles" and "Memory Module Information"
-
-
-@pytest.mark.screens
-@pytest.mark.xfail(strict=False, reason="known fault: after a tab change by click the idle report sometimes never comes")
-def test_the_tools_tab_opens_the_firmware_update(make_pc, screens):
-    pc = make_pc().start()
-    _enter_setup(pc)
-    pc.wait_idle()
-    _open_tab(pc, TOOLS_TAB)
-    _press(pc, *["down"] * FIRMWARE_UPDATE_ROW)
-    screens.save(pc, "tools-tab")
-    pc.send_key("ret")
-    pc.wait_for_line(r"update: page shown")

@@ -1,6 +1,7 @@
 """The firmware update from a file on the emulated PC: an altered capsule on the USB stick is refused and leaves our
 volume in the flash as it was; the signed newer capsule is read, checked, flashed with a moving bar, the PC resets
-and runs the new firmware, whose update page shows the new version.
+and runs the new firmware, whose update page shows the new version, and a setting changed before the update is
+still there.
 
 The update page is entered the way the OS asks for it: "EnterQvUpdate" holds 1 when setup starts; its method pop-up
 is answered with the storage devices.
@@ -19,6 +20,8 @@ CAPSULE = ROOT / "build" / "update.cap"
 ENTER_QV_UPDATE = ("EnterQvUpdate", uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7"))
 NV_BS = 0x3
 OUR_VOLUME = slice(0, 4 << 20)  # the first 4 MiB of the chip
+BOARD_SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
+PROFILE_SLOT = 230  # "Profile Slot" of the board's "Setup": a setting that changes nothing else on the way
 # Reading a 4 MiB file from the emulated USB stick and checking its signature take minutes without KVM.
 SLOW = 900
 
@@ -51,6 +54,12 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
     pc.wait_idle()
     pc.power_off()
     put_variable(pc.drives.flash, *ENTER_QV_UPDATE, NV_BS, b"\x01")
+    # A setting away from its default, which the update must not touch.
+    setup = pc.variable(*BOARD_SETUP)
+    assert setup is not None and len(setup.data) > PROFILE_SLOT
+    settings = bytearray(setup.data)
+    settings[PROFILE_SLOT] ^= 0x01
+    put_variable(pc.drives.flash, *BOARD_SETUP, setup.attributes, bytes(settings))
     volume_before = pc.drives.flash.read_bytes()[OUR_VOLUME]
     pc.start()
 
@@ -99,7 +108,20 @@ def test_a_signed_capsule_from_the_stick_is_flashed_and_the_new_firmware_runs(ma
 
     # The new firmware runs: its resident driver reads the new identity from the chip.
     assert pc.wait_for_line(r"flash: resident driver .*4301").group(0)
+    pc.wait_idle()
+    pc.power_off()
     assert pc.drives.flash.read_bytes()[OUR_VOLUME] == good[512:]
+
+    # Setup of the new firmware: its update page names the new version, and the settings are those of before.
+    put_variable(pc.drives.flash, *ENTER_QV_UPDATE, NV_BS, b"\x01")
+    pc.start()
+    _enter_setup(pc)
+    assert pc.wait_for_line(r"update: running firmware .* (\d+)$").group(1) == "4301"
+    pc.wait_for_line(r"update: page shown")
+    pc.wait_idle()
+    screens.save(pc, "update-new-version")
+    kept = pc.variable(*BOARD_SETUP)
+    assert kept is not None and kept.data == bytes(settings), "the update changed the stored settings"
 
 
 TOOLS_TAB = (605, 91)
@@ -122,6 +144,7 @@ def test_the_tools_tab_opens_the_update_tool_and_leaving_it_comes_back(pc, scree
     for _ in range(ROWS_TO_UPDATE_TOOL):
         _press(pc, "down")
     tools = pc.screenshot().crop(TOOLS_PAGE)
+    screens.save(pc, "tools-tab")
     pc.send_key("ret")
     pc.wait_for_line(r"update: page shown")
     pc.wait_idle()

@@ -224,7 +224,12 @@ void SaveCaptureToDrive(UINT64 usbOrdinal) {
   }
   const EFI_STATUS status = WriteBmpFile(file, gShot.Capture.Data(), gShot.Capture.Size() / kBytesPerPixel,
                                          gShot.CaptureWidth, gShot.CaptureHeight);
-  file->Close(file);
+  // What a full drive took is no picture and goes; a drive that was pulled out keeps it, and the message tells.
+  if (EFI_ERROR(status)) {
+    file->Delete(file);
+  } else {
+    file->Close(file);
+  }
   ShowItemTree(gPageRootNode, gFocusItem);
   if (EFI_ERROR(status)) {
     ShowFailureText(kOutOfResourcesText);

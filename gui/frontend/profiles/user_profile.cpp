@@ -13,7 +13,7 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
-#include "gui/frontend/files/folder_lines.h"
+#include "gui/frontend/files/folder_list.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
@@ -76,12 +76,9 @@ constexpr UINT16 kScanF2 = 0x0C;
 constexpr UINT8 kMessageOk = 1;
 constexpr UINT8 kMessageYesNo = 3;
 constexpr UINT8 kAnswerYes = 0;
-constexpr UINT32 kListAsksOptions = 0xFFFFFFFF;
-constexpr UINT32 kListEscape = 0xFFFFFFFE;
 constexpr UINTN kPathChars = 350;
 constexpr UINTN kLineChars = 160;
 constexpr UINTN kNameChars = 20;
-constexpr UINTN kMaxListRows = 0xFFFF;
 constexpr UINTN kMessageChars = kPathChars + 40;
 constexpr UINT32 kKindPageRoot = 0x41007;
 // A button's text sits in the middle of its height, not at its top.
@@ -308,13 +305,6 @@ void SetIdentityLines() {
   FreePoolAndNull(&date);
 }
 
-void ForgetListRows(ITEM_NODE *node) {
-  auto *list = NodeData<LIST_ITEM_DATA>(node);
-  if (list == nullptr) return;
-  list->Strings = nullptr;
-  list->Count = 0;
-}
-
 // The path of a name under the current folder, when it fits.
 bool JoinPath(CHAR16 *out, const CHAR16 *name, const CHAR16 *suffix) {
   return JoinFolderPath(out, kPathChars, gProfile.Path, name, suffix);
@@ -470,64 +460,56 @@ ITEM_NODE *BuildUserProfilePage() {
   return gProfile.Root;
 }
 
-void FillProfileFolderList() {
-  DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gProfile.Path, u".CMO", u".cmo");
-  if (listing == nullptr) return;
-  FOLDER_LINES lines = MakeFolderLines(*listing, kMaxListRows, kLineChars);
-  FreeDirectoryListing(listing);
-  if (lines.Lines == nullptr) return;
-  DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(lines.Count));
-  // The list keeps its widget, with its place in the focus chain: the binding hands it the new rows (a copy), and
-  // only then do the old ones go.
-  FOLDER_LINES old = gProfile.Folder;
-  gProfile.Folder = lines;
-  ITEM_NODE *folder = FindNodeByRowId(gProfile.Root, kProfileRowFolderList);
-  if (folder != nullptr && NodeHasWidget(folder)) {
-    RaiseNodeState(folder, kNodeStateEditData);
-    SetPathLine();
-    if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
-      RefreshNodeStrings(path);
-    }
-    ShowItemTree(gProfile.Root, NodeDescriptor(folder));
-  } else {
-    ForgetListRows(folder);  // the list asks for the new rows when its widget is made
+namespace {
+
+// The page after its folder list took new rows: the path line, the list focused.
+void ShowRefilledProfileList(ITEM_NODE *list) {
+  SetPathLine();
+  if (ITEM_NODE *path = FindNodeByRowId(gProfile.Root, kProfileRowPath); path != nullptr && NodeHasWidget(path)) {
+    RefreshNodeStrings(path);
   }
-  ReleaseFolderLines(&old);
+  ShowItemTree(gProfile.Root, NodeDescriptor(list));
 }
 
+FOLDER_BROWSER ProfileBrowser() {
+  return {gProfile.Root, kProfileRowFolderList, gProfile.Path,          kPathChars, u".CMO", u".cmo",
+          kLineChars,    &gProfile.Folder,      ShowRefilledProfileList};
+}
+
+}  // namespace
+
+void FillProfileFolderList() {
+  RefillFolderList(ProfileBrowser());
+  DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(gProfile.Folder.Count));
+}
+
+// The drive list offers the USB volumes only.
 void OnProfileDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
-  const UINT32 value = event != nullptr ? *static_cast<const UINT32 *>(event) : kListAsksOptions;
-  if (value == kListAsksOptions) {
-    auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
-    if (list == nullptr) return;
-    const UINT64 drives = gFileSystemList.UsbVolumeCount;
-    list->Count = static_cast<UINT16>(drives < kMaxListRows ? drives : kMaxListRows);
-    list->Strings = gFileSystemList.UsbNames;
-    return;
+  const LIST_CHOICE choice = ReadListEvent(event);
+  switch (choice.Kind) {
+    case LIST_EVENT::AsksOptions:
+      OfferListRows(item, gFileSystemList.UsbNames, gFileSystemList.UsbVolumeCount);
+      return;
+    case LIST_EVENT::Escape:
+      LeaveUserProfile();
+      return;
+    case LIST_EVENT::Chosen:
+      ChooseDrive(ProfileBrowser(), gFileSystemList.UsbNames, gFileSystemList.UsbVolumeCount, choice.Index);
+      return;
   }
-  if (value == kListEscape) {
-    LeaveUserProfile();
-    return;
-  }
-  if (value >= gFileSystemList.UsbVolumeCount) return;
-  SPrintBounded(gProfile.Path, kPathChars, u"%s", gFileSystemList.UsbNames[value]);
-  FillProfileFolderList();
 }
 
 void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {
-  const UINT32 value = event != nullptr ? *static_cast<const UINT32 *>(event) : kListAsksOptions;
-  if (value == kListAsksOptions) {
-    auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
-    if (list == nullptr) return;
-    list->Count = static_cast<UINT16>(gProfile.Folder.Count);
-    list->Strings = gProfile.Folder.Lines;
+  const LIST_CHOICE choice = ReadListEvent(event);
+  if (choice.Kind == LIST_EVENT::AsksOptions) {
+    OfferListRows(item, gProfile.Folder.Lines, gProfile.Folder.Count);
     return;
   }
-  if (value == kListEscape) {
+  if (choice.Kind == LIST_EVENT::Escape) {
     LeaveUserProfile();
     return;
   }
-  LoadProfileEntry(value);
+  LoadProfileEntry(choice.Index);
   // The question and its message leave the focus on the row that was chosen, not on the drive list.
   if (ITEM_NODE *folder = FindNodeByRowId(gProfile.Root, kProfileRowFolderList); folder != nullptr) {
     ShowItemTree(gProfile.Root, NodeDescriptor(folder));
@@ -535,26 +517,9 @@ void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {
 }
 
 EFI_STATUS LoadProfileEntry(UINT64 entry) {
-  DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gProfile.Path, u".CMO", u".cmo");
-  // A row of a listing that is gone, or a name that would not fit the path, is no choice.
-  if (listing == nullptr) return EFI_SUCCESS;
   CHAR16 path[kPathChars] = {};
-  const bool exists = entry < listing->Count;
-  const bool folder = exists && listing->DirectoryFlags[entry] != 0;
-  const bool fits = exists && JoinPath(path, listing->Names[entry], folder ? u"\\" : u"");
-  const bool up = folder && StrCmp(listing->Names[entry], u"..") == 0;
-  FreeDirectoryListing(listing);
-  if (!fits) return EFI_SUCCESS;
-  if (up) {
-    GoUpOneFolder(gProfile.Path);
-    FillProfileFolderList();
-    return EFI_SUCCESS;
-  }
-  if (folder) {
-    std::memcpy(gProfile.Path, path, sizeof(path));
-    FillProfileFolderList();
-    return EFI_SUCCESS;
-  }
+  // A folder is walked into; a row that is gone or a name that would not fit the path is no choice.
+  if (TakeFolderEntry(ProfileBrowser(), entry, path) != FOLDER_ENTRY::File) return EFI_SUCCESS;
   UINT8 answer = 1;
   GuiMessageBoxTokens(kStrTitle, kStrLoadAsk, kMessageYesNo, &answer);
   KeepPageRunning();
@@ -610,7 +575,11 @@ void SaveSettingsListAs(const CHAR16 *name) {
   CHAR16 path[kPathChars] = {};
   CHAR16 fileName[kNameChars + 16] = {};
   SPrintBounded(fileName, kNameChars + 16, u"%s_setting.txt", name);
-  if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) return;
+  // As for a profile: a name that names a folder or does not fit is refused with the save message.
+  if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) {
+    ShowTokens(kStrTitle, kStrSaveFailed);
+    return;
+  }
   SETTINGS_LIST list = {};
   BuildSettingsList(&list);
   // No setting to list writes nothing and says nothing.

@@ -132,11 +132,6 @@ bool NoticeDeclined() {
   return AskTokens(kStrQvNoticeTitle, kStrQvNoticeText) != kAnswerYes;
 }
 
-// The path of entry `name` under the current folder, when it fits; false leaves `out` unusable.
-bool JoinPath(CHAR16 *out, const CHAR16 *name, const CHAR16 *suffix) {
-  return JoinFolderPath(out, kQvPathChars, gQv.Path, name, suffix);
-}
-
 constexpr UINT32 kHelpRows[] = {kQvRowHelpBox, kQvRowHelpImage, kQvRowHelpCaption, kQvRowHelpText};
 
 // The help box gives way to the bar while the flash runs, and comes back when it failed.
@@ -342,34 +337,13 @@ void OpenQvFlashFromSetup() {
 }
 
 EFI_STATUS ChooseQvFlashEntry(UINT64 entry) {
-  DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gQv.Path, u".cap", u".CAP");
-  // A choice from a listing that is gone, or an entry that no longer exists, is ignored.
-  if (listing == nullptr) return EFI_SUCCESS;
-  if (entry >= listing->Count) {
-    FreeDirectoryListing(listing);
-    return EFI_SUCCESS;
-  }
   CHAR16 path[kQvPathChars] = {};
-  const CHAR16 *name = listing->Names[entry];
-  const bool folder = listing->DirectoryFlags[entry] != 0;
-  EFI_STATUS status = EFI_SUCCESS;
-  if (folder && StrCmp(name, u"..") == 0) {
-    GoUpOneFolder(gQv.Path);
-    FillQvFlashLists();
-  } else if (folder) {
-    // A name that would not fit the path is no choice.
-    if (JoinPath(path, name, u"\\")) {
-      std::memcpy(gQv.Path, path, sizeof(path));
-      FillQvFlashLists();
-    }
-  } else if (JoinPath(path, name, u"")) {
-    FreeDirectoryListing(listing);
-    listing = nullptr;
-    if (!UpdateFromFile(path)) return EFI_LOAD_ERROR;
-  }
-  FreeDirectoryListing(listing);
+  // A folder is walked into, a file read and checked; a row that is gone or does not fit changes nothing.
+  const FOLDER_ENTRY taken = TakeFolderEntry(QvFlashBrowser(), entry, path);
+  if (taken == FOLDER_ENTRY::None) return EFI_SUCCESS;
+  if (taken == FOLDER_ENTRY::File && !UpdateFromFile(path)) return EFI_LOAD_ERROR;
   ShowPage();
-  return status;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS FlashFirmwareImage(VOID *image, CHAR16 *errorText) {

@@ -9,6 +9,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
+#include "gui/frontend/files/folder_list.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
@@ -375,15 +376,6 @@ void SetPathLine() {
   SetEngineText(kStrQvPathLine, line);
 }
 
-// The lists' records point at rows the page owns (the folder lines) or the shared volume list: the tree's
-// release must not free them.
-void ForgetListRows(ITEM_NODE *node) {
-  auto *list = NodeData<LIST_ITEM_DATA>(node);
-  if (list == nullptr) return;
-  list->Strings = nullptr;
-  list->Count = 0;
-}
-
 void ReleasePageTree() {
   if (gQv.PageRoot != nullptr) {
     ForgetListRows(FindNodeByRowId(gQv.PageRoot, kQvRowFolderList));
@@ -450,65 +442,55 @@ void ShowImageFirmwareInfo() {
   RefreshRow(kQvRowFileDate);
 }
 
-void FillQvFlashLists() {
-  DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gQv.Path, u".cap", u".CAP");
-  // A volume or folder that cannot be opened changes nothing.
-  if (listing == nullptr) return;
-  // The list box counts its rows in 16 bits.
-  FOLDER_LINES lines = MakeFolderLines(*listing, kQvMaxListRows, kQvLineChars);
-  FreeDirectoryListing(listing);
-  if (lines.Lines == nullptr) return;
-  // The list keeps its widget, with its place in the focus chain: the binding hands it the new rows (a copy), and
-  // only then do the old ones go.
-  FOLDER_LINES old = gQv.Folder;
-  gQv.Folder = lines;
-  ITEM_NODE *folder = FindNodeByRowId(gQv.PageRoot, kQvRowFolderList);
-  if (folder != nullptr && NodeHasWidget(folder)) {
-    RaiseNodeState(folder, kNodeStateEditData);
-    SetPathLine();
-    RefreshRow(kQvRowPath);
-    ShowItemTree(gQv.PageRoot, NodeDescriptor(folder));
-    ShowFlashProgressBar(kFlashBarHidden);
-  } else {
-    ForgetListRows(folder);  // the list asks for the new rows when its widget is made
-  }
-  ReleaseFolderLines(&old);
+namespace {
+
+// The page after its folder list took new rows: the path line, the list focused, the bar hidden again.
+void ShowRefilledQvList(ITEM_NODE *list) {
+  SetPathLine();
+  RefreshRow(kQvRowPath);
+  ShowItemTree(gQv.PageRoot, NodeDescriptor(list));
+  ShowFlashProgressBar(kFlashBarHidden);
 }
 
+}  // namespace
+
+FOLDER_BROWSER QvFlashBrowser() {
+  return {gQv.PageRoot, kQvRowFolderList, gQv.Path,    kQvPathChars,      u".cap",
+          u".CAP",      kQvLineChars,     &gQv.Folder, ShowRefilledQvList};
+}
+
+void FillQvFlashLists() {
+  RefillFolderList(QvFlashBrowser());
+}
+
+// The drive list shows every volume, not only those on USB.
 void OnQvFlashDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
-  const UINT32 value = event != nullptr ? *static_cast<const UINT32 *>(event) : kQvListAsksOptions;
-  if (value == kQvListAsksOptions) {
-    auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
-    if (list == nullptr) return;
-    const UINT64 volumes = gFileSystemList.VolumeCount;
-    list->Count = static_cast<UINT16>(volumes < kQvMaxListRows ? volumes : kQvMaxListRows);
-    list->Strings = gFileSystemList.Labels;
-    return;
+  const LIST_CHOICE choice = ReadListEvent(event);
+  switch (choice.Kind) {
+    case LIST_EVENT::AsksOptions:
+      OfferListRows(item, gFileSystemList.Labels, gFileSystemList.VolumeCount);
+      return;
+    case LIST_EVENT::Escape:
+      LeaveQvFlash();
+      return;
+    case LIST_EVENT::Chosen:
+      ChooseDrive(QvFlashBrowser(), gFileSystemList.Names, gFileSystemList.VolumeCount, choice.Index);
+      return;
   }
-  if (value == kQvListEscape) {
-    LeaveQvFlash();
-    return;
-  }
-  if (value >= gFileSystemList.VolumeCount) return;
-  SPrintBounded(gQv.Path, kQvPathChars, u"fs%d:\\", value);
-  FillQvFlashLists();
 }
 
 void OnQvFlashFileChosen(ITEM_DESCRIPTOR *item, void *event) {
-  const UINT32 value = event != nullptr ? *static_cast<const UINT32 *>(event) : kQvListAsksOptions;
-  if (value == kQvListAsksOptions) {
-    auto *list = item != nullptr ? static_cast<LIST_ITEM_DATA *>(item->Data) : nullptr;
-    if (list == nullptr) return;
-    list->Count = static_cast<UINT16>(gQv.Folder.Count);
-    list->Strings = gQv.Folder.Lines;
+  const LIST_CHOICE choice = ReadListEvent(event);
+  if (choice.Kind == LIST_EVENT::AsksOptions) {
+    OfferListRows(item, gQv.Folder.Lines, gQv.Folder.Count);
     return;
   }
   if (gFileSystemList.VolumeCount == 0) ScanFileSystems();
-  if (value == kQvListEscape) {
+  if (choice.Kind == LIST_EVENT::Escape) {
     LeaveQvFlash();
     return;
   }
-  ChooseQvFlashEntry(value);
+  ChooseQvFlashEntry(choice.Index);
 }
 
 ITEM_NODE *QvFlashPageRoot() {

@@ -1,7 +1,7 @@
 // The update tool's own state, strings and item keys, shared by its page and its flow and by nothing else.
 #pragma once
 
-#include "gui/frontend/files/folder_lines.h"
+#include "gui/frontend/files/folder_list.h"
 #include "gui/frontend/item_tree.h"
 #include "protocols/flash_update.h"
 #include "uefi/base.h"
@@ -104,11 +104,6 @@ enum QV_FLASH_KEY : UINT32 {
 // The current path holds 350 characters, and a line of the lists or the info box at most this many.
 inline constexpr UINTN kQvPathChars = 350;
 inline constexpr UINTN kQvLineChars = 160;
-// A list box counts its rows in 16 bits.
-inline constexpr UINTN kQvMaxListRows = 0xFFFF;
-// Events of the two list boxes.
-inline constexpr UINT32 kQvListAsksOptions = 0xFFFFFFFF;
-inline constexpr UINT32 kQvListEscape = 0xFFFFFFFE;
 
 enum QV_METHOD : UINT8 { kQvMethodNone = 0, kQvMethodStorage = 1, kQvMethodInternet = 2 };
 
@@ -137,8 +132,9 @@ void SetPathLine();
 void RefreshRow(UINT32 rowId);
 // The file box's lines with their captions only (no image checked yet).
 void ClearImageFirmwareInfo();
-void ForgetListRows(ITEM_NODE *node);
 void ReleasePageTree();
+// The folder list as the shared list steps see it, made from the tool's state as it is now.
+FOLDER_BROWSER QvFlashBrowser();
 
 // The flash-update interface installed now (the driver of the last started image, or the resident one).
 FLASH_UPDATE_PROTOCOL *CurrentFlashProtocol();

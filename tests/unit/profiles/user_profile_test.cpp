@@ -191,6 +191,23 @@ TEST_F(UserProfileTest, AFailedSaveLeavesTheOldFile) {
   }
 }
 
+// A stick pulled out while the new profile is written: the old file is whole on it, no handle stays open, and the
+// message says the save failed.
+TEST_F(UserProfileTest, ADrivePulledOutDuringASaveKeepsTheOldFile) {
+  auto &stick = uefi_.AddVolume({.Label = u"STICK"});
+  const Bytes old(16, 0x5A);
+  stick.WriteFile(u"\\a.CMO", old);
+  Open();
+  stick.PullOutDuringWrite(1);
+  Answer({true});
+  SaveProfileAs(u"a");
+  EXPECT_TRUE(stick.PulledOut());
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], u"VORN User Profile failed to save the profile.");
+  EXPECT_EQ(stick.ReadFile(u"\\a.CMO"), std::optional<Bytes>(old));
+  EXPECT_TRUE(stick.OpenFiles().empty());
+}
+
 TEST_F(UserProfileTest, AReadOnlyDriveSaysItCannotBeWritten) {
   auto &stick = uefi_.AddVolume({.Label = u"STICK", .ReadOnly = true});
   (void)stick;
@@ -270,6 +287,14 @@ TEST_F(UserProfileTest, CtrlF2WritesTheSettingsAsText) {
             u"Grayed Option [Disabled]\r\n"
             u"Ratio [2a]\r\n"
             u"Limit [1234]\r\n");
+
+  // A name with a folder in it writes nothing and says so.
+  shown_.clear();
+  Answer({true});
+  SaveSettingsListAs(u"..\\b");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], u"VORN User Profile failed to save the profile.");
+  EXPECT_EQ(stick.List(u"\\").size(), 1u);
 }
 
 }  // namespace

@@ -268,6 +268,32 @@ TEST_F(UpdatePageTest, ListsFoldersAndCapsulesAndWalksThePath) {
   EXPECT_EQ(std::u16string(QvFlashCurrentPath()), u"fs0:\\" + deep + u"\\");
 }
 
+// The drive list offers every volume by its label; a drive chosen makes its root the path and lists it, and a
+// row beyond the volumes of this scan changes nothing.
+TEST_F(UpdatePageTest, TheDriveListOffersEveryVolumeAndTakesTheChosenRoot) {
+  uefi_.AddVolume({.Label = u"ONE", .UsbPort = 2});
+  auto &second = uefi_.AddVolume({.Label = u"TWO", .UsbPort = 3});
+  second.WriteFile(u"\\second.cap", Bytes(3));
+  ASSERT_EQ(EnterQvFlash(), EFI_SUCCESS);
+  ITEM_NODE *drives = FindNodeByRowId(QvFlashPageRoot(), kQvRowDriveList);
+  ASSERT_NE(drives, nullptr);
+  UINT32 event = 0xFFFFFFFF;
+  OnQvFlashDriveChosen(NodeDescriptor(drives), &event);
+  const auto *list = static_cast<LIST_ITEM_DATA *>(NodeDescriptor(drives)->Data);
+  ASSERT_EQ(list->Count, 2u);
+  EXPECT_EQ(std::u16string(list->Strings[1]).rfind(u"fs1:\\ [", 0), 0u);
+
+  event = 1;
+  OnQvFlashDriveChosen(NodeDescriptor(drives), &event);
+  EXPECT_EQ(std::u16string(QvFlashCurrentPath()), u"fs1:\\");
+  const auto rows = FolderRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find(u"second.cap"), std::u16string::npos);
+  event = 2;
+  OnQvFlashDriveChosen(NodeDescriptor(drives), &event);
+  EXPECT_EQ(std::u16string(QvFlashCurrentPath()), u"fs1:\\");
+}
+
 TEST_F(UpdatePageTest, ASignedImageIsCheckedTwiceFlashedWithItsBarAndTheSystemResets) {
   auto &stick = uefi_.AddVolume({.Label = u"STICK"});
   stick.WriteFile(u"\\new.cap", GoodImage());

@@ -228,22 +228,27 @@ TEST_F(ScreenshotTest, WithoutUsbDriveItSaysSoAndWritesNothing) {
   EXPECT_EQ(gActiveItemTree, page_);
 }
 
+// A drive that refuses the file, fills up or is pulled out mid-write: its message, no handle left open, and no
+// broken picture left where the drive still answers.
 TEST_F(ScreenshotTest, DriveThatCannotTakeTheFileGetsItsMessage) {
+  enum Fault { kReadOnly, kFull, kPulledOut };
   struct Case {
     const char *what;
-    bool readOnly;
-    bool failWrite;
+    Fault fault;
     std::u16string text;
   };
   const Case cases[] = {
-      {"read-only", true, false, u"USB flash drive with NTFS format is not supported."},
-      {"write fails", false, true, u"USB flash drive is out of resources."},
+      {"read-only", kReadOnly, u"USB flash drive with NTFS format is not supported."},
+      {"full", kFull, u"USB flash drive is out of resources."},
+      {"pulled out while written", kPulledOut, u"USB flash drive is out of resources."},
   };
+  UINT8 port = 2;
   for (const Case &c : cases) {
-    auto &stick = uefi_.AddVolume({.ReadOnly = c.readOnly, .UsbPort = c.readOnly ? UINT8(2) : UINT8(3)});
+    auto &stick = uefi_.AddVolume({.ReadOnly = c.fault == kReadOnly, .UsbPort = port++});
     shown_.clear();
     TakeScreenshot();
-    if (c.failWrite) stick.FailWrite(1, EFI_VOLUME_FULL);
+    if (c.fault == kFull) stick.FailWrite(1, EFI_VOLUME_FULL);
+    if (c.fault == kPulledOut) stick.PullOutDuringWrite(1);
     RecordMessages(1);
     const UINT64 ordinal = ScreenshotVolumes()->UsbVolumeCount - 1;
     Send(ChooserList(), static_cast<UINT32>(ordinal));
@@ -253,8 +258,8 @@ TEST_F(ScreenshotTest, DriveThatCannotTakeTheFileGetsItsMessage) {
     EXPECT_EQ(ScreenshotVolumes()->VolumeCount, 0u) << c.what;
     EXPECT_EQ(gActiveItemTree, page_) << c.what;
     EXPECT_TRUE(stick.OpenFiles().empty()) << c.what;
-    if (c.readOnly) {
-      EXPECT_TRUE(stick.List(u"\\").empty());
+    if (c.fault != kPulledOut) {
+      EXPECT_TRUE(stick.List(u"\\").empty()) << c.what;
     }
   }
 }
