@@ -159,7 +159,8 @@ constexpr INT32 kListHeight = theme::Space(78);
 constexpr INT32 kHelpY = kBodyTop + kListHeight + theme::Space(3);
 constexpr INT32 kHelpHeight = kStripY + kStripHeight - kHelpY;
 constexpr INT32 kFooterY = 768 - theme::Space(16);
-constexpr INT32 kButtonWidth = theme::Space(38);
+// Wide enough for the longest translation of "Recover Default".
+constexpr INT32 kButtonWidth = theme::Space(56);
 constexpr INT32 kButtonHeight = theme::Space(9);
 constexpr INT32 kButtonsY = kFooterY + theme::Space(4);
 

@@ -14,6 +14,7 @@
 #include "gfx/typeface.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/control.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/pointer_router.h"
@@ -140,6 +141,36 @@ TEST_F(SearchRenderTest, TheFavoritesPageAndTheSearchResultsDraw) {
   ShowSearchResults();
   ShowItemTree(gSearchPopupRoot, nullptr);
   EXPECT_GT(Picture("search_results"), 0.02);
+}
+
+// The same roads with the page on the screen: rows that come and go get and lose widgets, and the
+// end of the run gives back every node, record and attribute list.
+TEST_F(SearchRenderTest, TheShownPagesRoadsGiveBackTheirMemoryAtTheEndOfARun) {
+  const size_t before = uefi_.LiveAllocations();
+  for (int round = 0; round < 3; ++round) {
+    ApplyDefaultFavorites(0);
+    LoadMyFavorites();
+    ShowItemTree(gMyFavoriteRoot, nullptr);
+    ShowTreeGroup(10004);
+    ITEM_NODE *group = FindOrBuildTreeGroup(10004);
+    ASSERT_NE(group, nullptr);
+    AddFavorite(NodeDescriptor(group->FirstChild));
+    CGuiManager::Instance().RunModalPass();
+    ITEM_NODE *list = FavoriteListNode();
+    ASSERT_NE(list, nullptr);
+    if (list->FirstChild != nullptr && list->FirstChild->Widget != nullptr) {
+      CGuiManager::Instance().SetFocus(list->FirstChild->Widget->GetElement());
+    }
+    RemoveFocusedFavorite();
+    RebindFavoriteItems();
+    ShowTreeGroup(10004);
+    RecoverDefaultFavorites();
+    DeleteAllFavorites();
+    RecoverDefaultFavorites();
+    CGuiManager::Instance().RunModalPass();
+    ResetFavorites();
+    EXPECT_EQ(uefi_.LiveAllocations(), before) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -120,6 +120,34 @@ TEST_F(FavoritesTest, AFullArrayGrowsAndKeepsItsEntries) {
   EXPECT_FALSE(AppendFavoriteEntry({3, 0, 10004}));
 }
 
+// Every road that makes or drops My Favorite's nodes, run to the end of a run and back, gives back
+// all it took: with the pool whole, and with every allocation larger than an attribute record
+// refused, so that each node, record and array build gives up half way.
+TEST_F(FavoritesTest, EveryListAndTreeRoadGivesBackItsMemoryAtTheEndOfARun) {
+  const size_t before = uefi_.LiveAllocations();
+  for (const UINTN refuseAbove : {UINTN{0}, sizeof(ATTRIBUTE_NODE)}) {
+    SCOPED_TRACE(refuseAbove);
+    for (int round = 0; round < 3; ++round) {
+      if (refuseAbove != 0 && round == 1) uefi_.FailAllocationsAbove(refuseAbove);
+      ApplyDefaultFavorites(0);
+      LoadMyFavorites();
+      ShowTreeGroup(10004);
+      if (ITEM_NODE *group = FindOrBuildTreeGroup(10004); group != nullptr && group->FirstChild != nullptr) {
+        AddFavorite(NodeDescriptor(group->FirstChild));
+      }
+      RebindFavoriteItems();
+      ShowTreeGroup(10004);
+      RecoverDefaultFavorites();
+      RemoveFocusedFavorite();
+      DeleteAllFavorites();
+      RecoverDefaultFavorites();
+      uefi_.ClearAllocationFaults();
+      ResetFavorites();
+      EXPECT_EQ(uefi_.LiveAllocations(), before) << "round " << round;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Search.
 
