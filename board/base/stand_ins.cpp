@@ -20,6 +20,7 @@
 #include "board/base/image_set.h"
 #include "board/base/keycode_input.h"
 #include "board/base/memory_profiles.h"
+#include "board/base/password_policy.h"
 #include "board/base/platform_languages.h"
 #include "board/base/pointer/pointer_input.h"
 #include "board/base/pointer/usb_pointer.h"
@@ -59,6 +60,8 @@ const StandIn kStandIns[] = {
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
     {"setup menu", menu::StartBoardMenu},
+    // Off unless the board setting turns it on: the user password is then asked at setup entry, not at POST.
+    {"password policy", StartPasswordPolicy},
 };
 const size_t kStandInCount = sizeof(kStandIns) / sizeof(kStandIns[0]);
 

@@ -147,8 +147,10 @@ extern ITEM_NODE *gDateTimePopupRoot VORN_FRONTEND_CALL;
 extern UINT32 gLastNavigationKind VORN_FRONTEND_CALL;
 
 // --- Engine modules of other parts -----------------------------------------------------------------
-VORN_FRONTEND_CALL void DeleteBootOption(UINT16 number);
+// Each is declared exactly as its module defines it: a weak declaration of another signature names another
+// function, which never links, and the caller then silently does without it.
+VORN_FRONTEND_CALL EFI_STATUS DeleteBootOption(UINT16 number);
 VORN_FRONTEND_CALL void DeleteDriverOption(UINT16 number);
-VORN_FRONTEND_CALL void RefreshHddSecurityRecord(VOID *record, UINT16 drive);
-VORN_FRONTEND_CALL void RefreshDriverHealthList(UINT16 index);
+VORN_FRONTEND_CALL void RefreshHddSecurityRecord(UINT8 *record, UINT32 drive);
+VORN_FRONTEND_CALL EFI_STATUS RefreshDriverHealthList(UINT16 index);
 VORN_FRONTEND_CALL void ProcessDriverHealthNode(CONTROL_INFO *question, UINT16 index);

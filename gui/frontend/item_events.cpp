@@ -740,7 +740,7 @@ UINTN RunSpecialKind(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const SPECIAL_CONTROL_
       UINTN size = 0;
       VOID *copy = CopyCachedVariable(kVarDriveSecurity, &size);
       if (copy == nullptr) return 0;
-      if (auto refresh = &RefreshHddSecurityRecord) refresh(copy, v);
+      if (auto refresh = &RefreshHddSecurityRecord) refresh(static_cast<UINT8 *>(copy), v);
       SetCachedValue(kVarDriveSecurity, 0, size, copy);
       FreePoolAndNull(&copy);
       return 0;

@@ -702,12 +702,12 @@ void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
       break;
     // Both texts are made for the caller, who frees them.
     case kSpecialKindHealthDrivers:
-      if (&GetDriverHealthItemText != nullptr) owned.reset(const_cast<CHAR16 *>(GetDriverHealthItemText(position)));
+      if (&GetDriverHealthItemText != nullptr) owned.reset(GetDriverHealthItemText(position));
       text = owned.get();
       break;
     case kSpecialKindHealthControllers:
       if (&GetDriverHealthControllerText != nullptr) {
-        owned.reset(const_cast<CHAR16 *>(GetDriverHealthControllerText(position)));
+        owned.reset(GetDriverHealthControllerText(position));
       }
       text = owned.get();
       break;

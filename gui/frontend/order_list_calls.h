@@ -17,6 +17,6 @@ VORN_EXPANSION_CALL void BuildDeleteBootOptionList(CONTROL_INFO *control);
 VORN_EXPANSION_CALL void BuildDeleteDriverOptionList(CONTROL_INFO *control);
 // The drive-security record of a drive refreshed and written back; the id of the drive's prompt.
 VORN_EXPANSION_CALL UINT16 UpdateIdeSecDevVariable(UINT32 DeviceIndex);
-// Texts of the driver-health items; the module keeps them.
-VORN_EXPANSION_CALL const CHAR16 *GetDriverHealthItemText(UINT16 index);
-VORN_EXPANSION_CALL const CHAR16 *GetDriverHealthControllerText(UINT16 index);
+// Texts of the driver-health items, new pool strings the caller frees.
+VORN_EXPANSION_CALL CHAR16 *GetDriverHealthItemText(UINT16 index);
+VORN_EXPANSION_CALL CHAR16 *GetDriverHealthControllerText(UINT16 index);

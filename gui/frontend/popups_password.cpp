@@ -139,7 +139,7 @@ template <typename K>
 constexpr auto BoxRun(K key) {
   return Item(key, Width(kBoxWidth), Height(kBoxHeight), FontSize(theme::kFontBody), TextColor(theme::Text),
               BoxFill(theme::Background), FocusedBoxFill(theme::Background), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowBorder(true));
+              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowBorder(true), LabelX(theme::Space(2)));
 }
 template <typename K>
 constexpr auto RowRun(K key) {

@@ -248,6 +248,16 @@ def _open(pc, *steps) -> None:
         pc.wait_idle()
 
 
+SWITCH_ON_X, SWITCH_OFF_X = 430, 590  # inside each half of a row's On/Off switch, clear of its text
+
+
+def _switch_is_on(screen, index: int) -> bool:
+    """The raised half of the switch is the chosen one."""
+    y = FIRST_ROW[1] + 2 + index * ROW_PITCH
+    rgb = screen.convert("RGB")
+    return sum(rgb.getpixel((SWITCH_ON_X, y))) > sum(rgb.getpixel((SWITCH_OFF_X, y)))
+
+
 def _rows(screen) -> list[bool]:
     return [_row_has_text(screen, index) for index in range(8)]
 
@@ -273,11 +283,14 @@ def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers
     _, rows = _until_rows(pc, 1)
     screens.save(pc, "setup-drive-security")
     assert rows == [True] + [False] * 7, f"one row for the board's one drive: {rows}"
-    # The drive's page: five state lines and the two passwords.
+    # The drive's page: five state lines and the two passwords. Choosing the drive refreshed its record: the
+    # board's drive supports security and has no password, so only the first line is on.
     _open(pc, FIRST_ROW)
-    _, rows = _until_rows(pc, 7)
+    screen, rows = _until_rows(pc, 7)
     screens.save(pc, "setup-drive")
     assert rows == [True] * 7 + [False], f"drive page rows: {rows}"
+    states = [_switch_is_on(screen, index) for index in range(5)]
+    assert states == [True, False, False, False, False], f"supported, enabled, locked, frozen, user set: {states}"
 
     _open(pc, "esc", "esc", DRIVER_HEALTH_LINK)
     _, rows = _until_rows(pc, 1)

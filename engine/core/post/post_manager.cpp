@@ -16,12 +16,11 @@
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/core/boot/language_list.h"
 #include "hooks.h"
+#include "protocols/boot_password_policy.h"
 #include "runtime/services.h"
 #include "uefi/acpi.h"
 
 namespace {
-
-constexpr EFI_GUID kBootPasswordPolicyGuid = EfiGuid("0302CB4F-AF05-4A16-99A9-31ADCF870890");
 
 // The height of a line drawn on the logo screen.
 constexpr UINTN kLogoLineHeight = 19;
@@ -351,7 +350,8 @@ EFI_STATUS InstallPostHotKeyProtocol() {
   gBS->InstallProtocolInterface(&gPostHotKeyHandle, const_cast<EFI_GUID *>(&gPostHotKeyProtocolGuid),
                                 EFI_NATIVE_INTERFACE, &gPostHotKeyProtocol);
   VOID *policy = nullptr;
-  const EFI_STATUS status = gBS->LocateProtocol(&kBootPasswordPolicyGuid, nullptr, &policy);
+  const EFI_STATUS status =
+      gBS->LocateProtocol(const_cast<EFI_GUID *>(&gBootPasswordPolicyProtocolGuid), nullptr, &policy);
   gBootPasswordPolicy = EFI_ERROR(status) ? nullptr : static_cast<const UINT8 *>(policy);
   return status;
 }

@@ -211,11 +211,18 @@ void Message(UINTN width, UINT16 token, UINTN column, UINTN row, bool wait) {
 
 enum class TryResult { Unlocked, Wrong, Escaped, Expired };
 
+// The line above the field: the user line is at least the field's width, so it covers the field's row above; the
+// master line is its text's own width.
+UINTN AboveLineWidth(UINT16 above, bool user) {
+  const UINTN cells = StringTokenCells(above);
+  return user && cells < kFieldChars ? kFieldChars : cells;
+}
+
 // One try: the expired check, the field, the unlock.
 TryResult OneTry(DRIVE_SECURITY_RECORD *record, CHAR16 *typed, UINT16 above, UINTN column, UINTN row, bool user) {
   UINT16 status = 0;
   if (ReadStatus(record, &status) && (status & kDriveSecurityCountExpired) != 0) return TryResult::Expired;
-  Message(kFieldChars, above, column, row > 0 ? row - 1 : 0, false);
+  Message(AboveLineWidth(above, user), above, column, row > 0 ? row - 1 : 0, false);
   if (user) Message(StringTokenCells(kStrHddEscForMaster), kStrHddEscForMaster, column, row + 1, false);
   const EFI_STATUS read = ReadPasswordField(typed, kFieldChars, column, row);
   if (read == EFI_ABORTED) return TryResult::Escaped;
@@ -224,8 +231,9 @@ TryResult OneTry(DRIVE_SECURITY_RECORD *record, CHAR16 *typed, UINT16 above, UIN
   return EFI_ERROR(unlocked) ? TryResult::Wrong : TryResult::Unlocked;
 }
 
-void ShowExpired(UINTN *column, UINTN *row) {
-  DrawPasswordBox(0xFFFF, StringTokenCells(kStrHddPowerCycle), column, row);
+// The drive's box again, wide enough for the power-cycle line; the drive is named in its title as before.
+void ShowExpired(UINT16 nameToken, UINTN *column, UINTN *row) {
+  DrawPasswordBox(nameToken, StringTokenCells(kStrHddPowerCycle), column, row);
   Message(StringTokenCells(kStrHddPowerCycle), kStrHddPowerCycle, *column, *row, true);
 }
 
@@ -442,7 +450,7 @@ void UnlockDrivePrompt(UINT16 NameToken, DRIVE_SECURITY_RECORD *Record) {
   FreePoolAndNull(&typed);
 
   if (expired) {
-    ShowExpired(&column, &row);
+    ShowExpired(NameToken, &column, &row);
   } else if (!unlocked && (masterRan || !flagsRead || used >= kAllTries)) {
     Message(kFieldChars, kStrHddLocked, column, row, true);
     ReportCode(kErrorCodeMajor, kDriveLockedErrorCode);

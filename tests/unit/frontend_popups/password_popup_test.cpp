@@ -2,6 +2,7 @@
 // asks, and what a reopening starts with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/core/base/pool.h"
@@ -14,13 +15,23 @@
 #include "gui/frontend/popups_password.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 
-// The drive-security module as these tests need it: a drive that refuses every new password. Weak,
-// so that the module itself wins where a build links it.
-__attribute__((weak)) EFI_STATUS CheckHddPassword(UINT8 *, CHAR16 *, BOOLEAN) {
-  return EFI_UNSUPPORTED;
+// The drive-security module as these tests need it: a drive whose current password is "ABCD" when its security is
+// enabled, and that answers every new password (or clear) with gDriveSetAnswer. Weak, so that the module itself
+// wins where a build links it.
+namespace popups_test {
+bool gDriveSecured = false;
+EFI_STATUS gDriveSetAnswer = EFI_DEVICE_ERROR;
+std::u16string gDriveLastSet = u"-";
+}  // namespace popups_test
+
+__attribute__((weak)) EFI_STATUS CheckHddPassword(UINT8 *, CHAR16 *Password, BOOLEAN Commit) {
+  if (!popups_test::gDriveSecured) return EFI_UNSUPPORTED;
+  if (!Commit) return EFI_SUCCESS;
+  return Password != nullptr && std::u16string(Password) == u"ABCD" ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
-__attribute__((weak)) EFI_STATUS SetHddPassword(CONTROL_INFO *, CHAR16 *) {
-  return EFI_DEVICE_ERROR;
+__attribute__((weak)) EFI_STATUS SetHddPassword(CONTROL_INFO *, CHAR16 *Password) {
+  popups_test::gDriveLastSet = Password != nullptr ? Password : u"(null)";
+  return popups_test::gDriveSetAnswer;
 }
 
 namespace popups_test {
@@ -211,6 +222,41 @@ TEST_F(PasswordPopupTest, RefusedDrivePasswordIsNoStore) {
   Activate(gPasswordPopupRoot, kOkKey);
   EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot);
   EXPECT_EQ(ConfirmPopupAction(), kActionRetryPassword);
+}
+
+// A drive password is cleared by its current text and empty new ones, which go to the drive as an empty password.
+// A drive that refuses the clear is answered with "Invalid Password" as a refused set is; one that takes it is told
+// so as a stored password.
+TEST_F(PasswordPopupTest, ADrivePasswordClearShowsTheDrivesAnswer) {
+  CONTROL_INFO drive = *static_cast<CONTROL_INFO *>(question_.Data);
+  drive.VarIndex = kVarDriveSecurity;
+  // The drive page's questions take an empty new password (MinSize 0): that is how a drive password is cleared.
+  EFI_IFR_PASSWORD opcode;
+  std::memcpy(&opcode, drive.QuestionOpcode, sizeof(opcode));
+  opcode.MinSize = 0;
+  drive.QuestionOpcode = reinterpret_cast<UINT8 *>(&opcode);
+  question_.Data = &drive;
+  gDriveSecured = true;
+  struct Case {
+    EFI_STATUS Answer;
+    UINT64 Result;
+  };
+  for (const Case &c : {Case{EFI_DEVICE_ERROR, kPasswordInvalid}, Case{EFI_SUCCESS, kPasswordStored}}) {
+    gDriveSetAnswer = c.Answer;
+    gDriveLastSet = u"-";
+    PASSWORD_TEXTS texts = {};
+    for (char16_t ch : std::u16string(u"abcd"))
+      PasswordTextKey(&texts.Field[kPasswordFieldCurrent], 2 * kMaxChars, 0, ch);
+    EXPECT_EQ(CheckPasswordTexts(&drive, &texts), c.Result);
+    EXPECT_EQ(gDriveLastSet, u"") << "the clear reaches the drive as an empty password";
+  }
+  gDriveSetAnswer = EFI_DEVICE_ERROR;
+  Open();
+  Type(kCurrentKey, u"abcd");
+  Activate(gPasswordPopupRoot, kOkKey);
+  EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot) << "a refused clear shows its refusal";
+  EXPECT_EQ(ConfirmPopupAction(), kActionRetryPassword);
+  gDriveSecured = false;
 }
 
 }  // namespace

@@ -397,10 +397,17 @@ TEST_F(DriveSecurity, ADriveThatRefusesFurtherAttemptsSaysToPowerCycle) {
   d.Expired = true;
   MakeReady(d);
   WatchScreen();
+  std::string powerBox;
+  for (UINT64 at = 50; at < 100; at += 10) {
+    uefi_.After(at, [&] {
+      if (std::string now = Text(); now.find("Power-off") != std::string::npos) powerBox = now;
+    });
+  }
   Script({kEnter});  // the message waits for Enter
   StartDriveSecurityWatch();
   EXPECT_TRUE(d.Calls.empty());
   EXPECT_TRUE(Seen("Power-off the system and then power it on to unlock the drive"));
+  EXPECT_NE(powerBox.find("HDD0:Disk"), std::string::npos) << "the power-cycle box names its drive:\n" << powerBox;
   EXPECT_FALSE(Seen("HDD is Locked"));
   EXPECT_TRUE(d.Locked);
 }
