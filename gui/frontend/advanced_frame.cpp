@@ -190,6 +190,21 @@ constexpr UINT32 ATTR_FLOW_MODE = 407;
        FocusedFill(theme::Accent), HoveredFill(theme::SurfaceRaised), Attribute(ATTR_REPORT_POINTER, 1), Align(1), \
        Focusable(true))
 
+// A tab of the bar: its page's title, centred; the accent when focused.
+#define VORN_TAB(width)                                                                                        \
+  Item(kKeyTab, Width(width), Height(kTabBarH), FontSize(theme::kFontBody), TextColor(theme::TextMuted),       \
+       FocusedTextColor(theme::TextOnAccent), SelectedTextColor(theme::Accent), HoveredTextColor(theme::Text), \
+       Fill(theme::Surface), FocusedFill(theme::Accent), HoveredFill(theme::SurfaceRaised),                    \
+       Attribute(ATTR_ACTIVATE_ON_FOCUS, 1), Align(1), Focusable(true))
+
+// Setup's own pages make a full bar of short titles. A driver's SendForm brings a few pages of its
+// own, whose titles are longer than a tab of the full bar holds: a bar of so few tabs gives each
+// of them a third of the bar.
+constexpr UINT32 kWideTabLimit = 3;
+constexpr INT32 kWideTabW = 240;
+static_assert(kWideTabLimit * kWideTabW <= kPageAreaW, "the wide tabs fit the bar");
+constexpr auto kWideTabAttributes = AttributeTable(VORN_TAB(kWideTabW));
+
 constexpr auto kFrameAttributes = AttributeTable(
     Item(kKeyFrameRoot, X(0), Y(0), Width(kScreenW), Height(kScreenH),
          Attribute(ATTR_NAVIGATION_MODE, kNavigationFrame)),
@@ -220,11 +235,7 @@ constexpr auto kFrameAttributes = AttributeTable(
          Layout(2, theme::Space(2))),
     VORN_BAR_BUTTON(kKeyLanguageButton, 104), VORN_BAR_BUTTON(kKeyFavoriteButton, 140),
     VORN_BAR_BUTTON(kKeyDFanButton, 150), VORN_BAR_BUTTON(kKeySearchButton, 112),
-    VORN_BAR_BUTTON(kKeyLightingButton, 150),
-    Item(kKeyTab, Width(kTabW), Height(kTabBarH), FontSize(theme::kFontBody), TextColor(theme::TextMuted),
-         FocusedTextColor(theme::TextOnAccent), SelectedTextColor(theme::Accent), HoveredTextColor(theme::Text),
-         Fill(theme::Surface), FocusedFill(theme::Accent), HoveredFill(theme::SurfaceRaised),
-         Attribute(ATTR_ACTIVATE_ON_FOCUS, 1), Align(1), Focusable(true)),
+    VORN_BAR_BUTTON(kKeyLightingButton, 150), VORN_TAB(kTabW),
     Item(kKeyBottomBar, X(0), Y(kBottomBarY), Width(kScreenW), Height(kBottomBarH), Fill(theme::Background),
          ShowFill(true), Attribute(ATTR_FLOW_MODE, 3), Layout(3, theme::Space(2)), Layout(4, theme::Space(2))),
     VORN_BAR_BUTTON(kKeyLastModifiedButton, 124), VORN_BAR_BUTTON(kKeyQvModeButton, 112),
@@ -460,6 +471,11 @@ void BuildAdvancedTabBar() {
     if (!AppendAdvancedTab(bar, page)) break;
   }
   BindNodeAttributes(bar, kFrameAttributes.data());
+  UINT32 tabs = 0;
+  for (const ITEM_NODE *tab = bar->FirstChild; tab != nullptr; tab = tab->Next) tabs += tab->ItemKey == kKeyTab;
+  if (tabs == 0 || tabs > kWideTabLimit) return;
+  for (ITEM_NODE *tab = bar->FirstChild; tab != nullptr; tab = tab->Next)
+    BindNodeAttributes(tab, kWideTabAttributes.data());
 }
 
 void BuildHardwareMonitorPanel() {

@@ -106,6 +106,8 @@ constexpr INT32 ReadoutPromptWidth(UINT32 variant) {
 static_assert(ReadoutPromptWidth(1) >= 200 && ReadoutPromptWidth(4) >= 200, "the readout rows this board has");
 static_assert(ReadoutPromptWidth(3) > 0, "four channels still leave the prompt a place");
 
+static_assert(kKeyRowSubmenu == kKeyQuestionLinkRow, "expanded link rows wear the link row's look");
+
 constexpr Attr GuiSet() {
   return PictureSet(gGuiImageSetGuid);
 }
@@ -441,6 +443,13 @@ bool AddReadoutCells(ITEM_NODE *row, ITEM_NODE *prompt, CONTROL_INFO *question, 
   return true;
 }
 
+// Only a link to a page wears the submenu arrow. A command row (one of setup's actions, a boot
+// override) is a reference to the page that holds it: it runs something and opens no page.
+bool LeadsToAnotherPage(const CONTROL_INFO *question) {
+  return question->ControlType == kControlTypeRef && question->DestPage != kNoDestPage &&
+         question->DestPage != question->PageIndex;
+}
+
 // The Advanced pages' look of a question row made by the shared row builder: row and prompt keys,
 // the submenu arrow, separators, the condition state, readout cells and the timed re-read.
 bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
@@ -482,7 +491,7 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
     FreePageSubtree(value);
     value = nullptr;
   }
-  if (type == kControlTypeRef) {
+  if (LeadsToAnotherPage(question)) {
     ITEM_NODE *arrow = NewEngineNode(nullptr, ITEM_KIND_PROMPT, question, kWidgetImage, kKeySubmenuArrow);
     if (arrow == nullptr) return false;
     // The arrow leads the row.
@@ -610,13 +619,19 @@ ITEM_NODE *RememberedRow(ITEM_NODE *pageNode) {
   return nullptr;
 }
 
+// A row takes no focus itself: its first control that does gets it.
+CElement *FocusableOfRow(ITEM_NODE *row) {
+  CElement *element = row != nullptr ? NodeElement(row) : nullptr;
+  if (element == nullptr || element->GetFocusable()) return element;
+  return element->FindFocusableForward(element->GetFirstChild());
+}
+
 void FocusPage(ITEM_NODE *pageNode) {
   CElement *pageElement = NodeElement(pageNode);
   const bool restore = &gRowsRebuilt != nullptr && gRowsRebuilt;
   if (restore) {
     gRowsRebuilt = FALSE;
-    ITEM_NODE *row = RememberedRow(pageNode);
-    CElement *element = row != nullptr ? NodeElement(row) : nullptr;
+    CElement *element = FocusableOfRow(RememberedRow(pageNode));
     if (element != nullptr) {
       FocusElement(element);
       for (CElement *up = element->GetParent(); up != nullptr; up = up->GetParent()) {

@@ -581,7 +581,12 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
     }
     SetSpecialItemPrompt(*cursor, copy, !build);
     if (build) {
-      if (BuildQuestionRow(*cursor, copy) == nullptr) ReleaseQuestionCopy(copy);
+      ITEM_NODE *row = BuildQuestionRow(*cursor, copy);
+      if (row == nullptr) {
+        ReleaseQuestionCopy(copy);
+      } else if (copy->ControlType == kControlTypeRef) {
+        row->ItemKey = kKeyQuestionLinkRow;  // its prompt button is the row's focus mark
+      }
       continue;
     }
     if (*cursor == nullptr) {

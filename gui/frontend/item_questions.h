@@ -15,6 +15,9 @@ inline constexpr EFI_GUID kMainSetupFormSetGuid = EfiGuid("7B59104A-C00D-4158-87
 // Item keys of the question rows and their parts (the attribute runs of the Advanced pages are
 // keyed by them).
 inline constexpr UINT32 kKeyQuestionRow = 0x10000;
+// A row of one position of an expanded reference (a driver's page, a boot override): its prompt
+// button fills the row and marks its focus, so the row itself has no focus fill.
+inline constexpr UINT32 kKeyQuestionLinkRow = 0x10022;
 inline constexpr UINT32 kKeyPromptPlain = 0x10001;
 inline constexpr UINT32 kKeyPromptButton = 0x10002;  // also the value of submenus and actions
 inline constexpr UINT32 kKeyValueCheckBox = 0x10004;

@@ -95,6 +95,36 @@ TEST(DragList, OptionsWithoutARowKeepTheirPlaces) {
   EXPECT_EQ(boot.reported, (std::vector<UINT16>{3, 2, 0, 1}));
 }
 
+// The boot list makes a row per visible option, more than ten on a full machine: a release still
+// reports every row once. A row that leaves the list leaves its order, and no release brings it back.
+TEST(DragList, EveryRowIsReportedOnceAndARemovedRowNoMore) {
+  Scene scene;
+  constexpr int kRows = 12;
+  DragList boot(scene, CDragListContainer::kAxisVertical, kRows, 200, 20, 0, 0);
+  std::vector<UINT16> order;
+  for (UINT16 i = 0; i < kRows; ++i) order.push_back(i);
+  boot.SetOrder(order);
+  Drag(50, 11 * 20 + 10, 50, 2);
+  std::vector<UINT16> expected = {11};
+  for (UINT16 i = 0; i < 11; ++i) expected.push_back(i);
+  EXPECT_EQ(boot.reported, expected);
+
+  CElement *gone = boot.rows[11];
+  boot.list->List()->RemoveChild(gone);  // drops the list's reference: the row is gone
+  EXPECT_EQ(boot.list->Layout()->childCount, kRows - 1);
+  EXPECT_EQ(boot.list->Layout()->dragged, nullptr);
+  ProcessUpdates();      // the rows close up before the next press, as in the loop
+  Drag(50, 10, 50, 30);  // the first row now is option 0: it swaps with option 1
+  for (UINT32 i = 0; i < boot.list->Layout()->OrderedCount(); ++i) {
+    EXPECT_NE(boot.list->Layout()->OrderedAt(i), gone) << "a removed row came back at " << i;
+  }
+  EXPECT_EQ(boot.list->Layout()->OrderedCount(), static_cast<UINT32>(kRows - 1));
+  EXPECT_EQ(boot.reported.size(), static_cast<size_t>(kRows));
+  EXPECT_EQ(boot.reported[0], 11) << "an option without a row keeps its place";
+  EXPECT_EQ(boot.reported[1], 1);
+  EXPECT_EQ(boot.reported[2], 0);
+}
+
 TEST(DragList, AValueOfAnotherKindLeavesTheIdentifiers) {
   Scene scene;
   DragList boot(scene, CDragListContainer::kAxisVertical, 2, 200, 40, 0, 0);
