@@ -82,6 +82,8 @@ FILES = (
     FlashFile("identity", "B6E1D2A4-5C37-4F08-9A6B-3D9E7C1F2A58", "", "ours", "raw"),
     # The boot logo the engine draws at POST (a BMP in a raw section).
     FlashFile("logo", "7BB28B99-61BB-11D5-9A5D-0090273FC14D", "", "ours", "raw"),
+    # The banner over the text POST screen (a BMP in a raw section), two text rows high.
+    FlashFile("text_picture", "63819805-67BB-46EF-AA8D-1524A19A01E4", "", "ours", "raw"),
     # The graphical setup's TrueType fonts (raw sections): the default face, which covers every language of the
     # setup, then the narrow Latin face and its bold cut.
     FlashFile("font_default", "10131007-9EDD-469F-A07A-6D875C1FF85F", "", "ours", "raw"),

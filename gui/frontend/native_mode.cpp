@@ -84,6 +84,12 @@ UINT8 Blend(UINT8 p00, UINT8 p01, UINT8 p10, UINT8 p11, INT32 fx, INT32 fy) {
   return static_cast<UINT8>((top * static_cast<INT32>(kFixedOne) + fy * (bottom - top)) >> (2 * kFixedShift));
 }
 
+// The display already shows the chosen resolution (in this mode or in another of the same size).
+bool SameResolution(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop, Resolution chosen) {
+  const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *info = gop->Mode != nullptr ? gop->Mode->Info : nullptr;
+  return info != nullptr && info->HorizontalResolution == chosen.Width && info->VerticalResolution == chosen.Height;
+}
+
 }  // namespace
 
 Resolution PreferredTiming(const UINT8 *edid, UINTN size) {
@@ -135,7 +141,9 @@ void SelectNativeDisplayMode() {
   const std::vector<std::optional<Resolution>> modes = ListModes(gop);
   const std::optional<UINT32> choice = ChooseDisplayMode(modes, wanted);
   if (!choice) return;
-  gop->SetMode(gop, *choice);
+  // Setting a mode of the size the display already shows only repeats its start-up (some 20 ms under
+  // emulation); the clear below gives the same black screen.
+  if (!SameResolution(gop, *modes[*choice])) gop->SetMode(gop, *choice);
   ClearGraphicsScreen();
 }
 

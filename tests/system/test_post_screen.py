@@ -8,12 +8,25 @@ import pytest
 HINT_GREY = (0x98, 0x98, 0x98)  # the hint line's colour
 MIN_HINT_PIXELS = 50
 MIN_LOGO_INK = 0.01  # the logo covers far more of its band than this
+# The text POST screen: 100 x 31 cells of 8 x 19 pixels, centred; the board's banner stands at its top left and
+# is two rows high.
+TEXT_AREA_SIZE = (100 * 8, 31 * 19)
+BANNER_SIZE = (128, 38)
+MIN_BANNER_ACCENT_PIXELS = 40
 
 
 def _hint_pixels(screen) -> int:
     # The hint stands centred near the bottom of the logo screen.
     band = screen.convert("RGB").crop((0, screen.height * 3 // 4, screen.width, screen.height))
     return sum(1 for pixel in band.getdata() if pixel == HINT_GREY)
+
+
+def _banner_accent_pixels(screen) -> int:
+    left = (screen.width - TEXT_AREA_SIZE[0]) // 2
+    top = (screen.height - TEXT_AREA_SIZE[1]) // 2
+    box = (left, top, left + BANNER_SIZE[0], top + BANNER_SIZE[1])
+    band = screen.convert("RGB").crop(box)
+    return sum(1 for r, g, b in band.getdata() if r < 0x60 and g > 0xC0 and b > 0xC0)
 
 
 def _logo_ink(screen) -> float:
@@ -51,4 +64,5 @@ def test_tab_drops_the_logo_for_the_text_screen_and_the_boot_goes_on(pc, screens
     screen = pc.screenshot()
     assert _hint_pixels(screen) == 0, "the setup hint is still on the screen"
     assert _logo_ink(screen) < MIN_LOGO_INK, "the logo is still on the screen"
+    assert _banner_accent_pixels(screen) > MIN_BANNER_ACCENT_PIXELS, "no banner over the text POST screen"
     pc.wait_for_line(emulated_pc.LOADER_STARTED)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/base/pool.h"
+#include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/legacy_order.h"
@@ -42,14 +43,37 @@ struct TokenCache {
 TokenCache gBootTokens;
 TokenCache gDriverTokens;
 
-void FreeLanguages() {
-  for (UINTN i = 0; gLanguages != nullptr && i < gLanguageCount; ++i) {
-    FreePoolAndNull(&gLanguages[i].AsciiCode);
-    FreePoolAndNull(&gLanguages[i].UnicodeCode);
-    FreePoolAndNull(&gLanguages[i].Name);
+void FreeLanguageArray(LANGUAGE_INFO **list, UINTN count) {
+  for (UINTN i = 0; *list != nullptr && i < count; ++i) {
+    FreePoolAndNull(&(*list)[i].AsciiCode);
+    FreePoolAndNull(&(*list)[i].UnicodeCode);
+    FreePoolAndNull(&(*list)[i].Name);
   }
-  FreePoolAndNull(&gLanguages);
+  FreePoolAndNull(list);
+}
+
+void FreeLanguages() {
+  FreeLanguageArray(&gLanguages, gLanguageCount);
   gLanguageCount = 0;
+}
+
+void BuildLanguageEntries();
+
+// The list being replaced by a rebuild: an entry of the same code and name keeps its token, so a rebuild adds no
+// second copy of a name the engine package already holds.
+const LANGUAGE_INFO *gPreviousLanguages = nullptr;
+UINTN gPreviousLanguageCount = 0;
+
+UINT16 PreviousNameToken(const CHAR8 *code, const CHAR16 *name) {
+  for (UINTN i = 0; i < gPreviousLanguageCount; ++i) {
+    const LANGUAGE_INFO &old = gPreviousLanguages[i];
+    if (old.AsciiCode == nullptr || old.Name == nullptr || name == nullptr || old.NameToken == 0 ||
+        old.NameToken == kNoToken) {
+      continue;
+    }
+    if (std::strcmp(old.AsciiCode, code) == 0 && StrCmp(old.Name, name) == 0) return old.NameToken;
+  }
+  return kNoToken;
 }
 
 void FreeTokens(TokenCache *cache) {
@@ -332,8 +356,11 @@ bool AddLanguage(const CHAR8 *code, UINTN length) {
   ++gLanguageCount;
   entry.UnicodeCode = WideCopy(entry.AsciiCode);
   entry.Name = HiiGetString(kEngineHiiHandleValue, kStrLanguageName, entry.UnicodeCode);
-  entry.NameToken =
-      AddStringAllLanguages(kEngineHiiHandleValue, entry.Name != nullptr ? entry.Name : entry.UnicodeCode);
+  entry.NameToken = PreviousNameToken(entry.AsciiCode, entry.Name);
+  if (entry.NameToken == kNoToken) {
+    entry.NameToken =
+        AddStringAllLanguages(kEngineHiiHandleValue, entry.Name != nullptr ? entry.Name : entry.UnicodeCode);
+  }
   return true;
 }
 
@@ -343,7 +370,20 @@ bool AddLanguage(const CHAR8 *code, UINTN length) {
 // The language list.
 
 void BuildLanguageList() {
-  FreeLanguages();
+  LANGUAGE_INFO *previous = gLanguages;
+  gPreviousLanguages = previous;
+  gPreviousLanguageCount = gLanguageCount;
+  gLanguages = nullptr;
+  gLanguageCount = 0;
+  BuildLanguageEntries();
+  gPreviousLanguages = nullptr;
+  FreeLanguageArray(&previous, gPreviousLanguageCount);
+  gPreviousLanguageCount = 0;
+}
+
+namespace {
+
+void BuildLanguageEntries() {
   UINTN size = 0;
   auto *codes = static_cast<CHAR8 *>(GetVariableAlloc(u"PlatformLangCodes", &gEfiGlobalVariableGuid, nullptr, &size));
   bool any = false;
@@ -371,6 +411,8 @@ void BuildLanguageList() {
   }
   FreePoolAndNull(&lang);
 }
+
+}  // namespace
 
 UINTN GetLanguageCount() {
   return gLanguageCount;

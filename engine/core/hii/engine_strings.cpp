@@ -300,6 +300,61 @@ void FreeGlyphWidthTable() {
   FreePoolAndNull(&gGlyphWidths);
 }
 
+namespace {
+
+// One StringToImage into a new zeroed bitmap of the given size; the first row's size comes back from the font's
+// row info. The caller owns *pixels on success.
+EFI_STATUS RenderIntoBitmap(const CHAR16 *text, EFI_FONT_DISPLAY_INFO *info, UINTN width, UINTN height,
+                            EFI_GRAPHICS_OUTPUT_BLT_PIXEL **pixels, UINTN *rowCount, UINTN *lineWidth,
+                            UINTN *lineHeight) {
+  auto *image = static_cast<EFI_IMAGE_OUTPUT *>(EfiLibAllocateZeroPool(sizeof(EFI_IMAGE_OUTPUT)));
+  auto *bitmap = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(
+      EfiLibAllocateZeroPool(width * height * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL)));
+  if (image == nullptr || bitmap == nullptr) {
+    FreePoolAndNull(&image);
+    FreePoolAndNull(&bitmap);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  image->Width = static_cast<UINT16>(width);
+  image->Height = static_cast<UINT16>(height);
+  image->Image.Bitmap = bitmap;
+  EFI_HII_ROW_INFO *rows = nullptr;
+  *rowCount = 0;
+  const EFI_STATUS status =
+      gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, text, info, &image, 0, 0, &rows, rowCount, nullptr);
+  *lineWidth = rows != nullptr && *rowCount != 0 ? rows[0].LineWidth : 0;
+  *lineHeight = rows != nullptr && *rowCount != 0 ? rows[0].LineHeight : 0;
+  FreePoolAndNull(&rows);
+  FreePoolAndNull(&image);
+  if (EFI_ERROR(status)) {
+    FreePoolAndNull(&bitmap);
+    return status;
+  }
+  *pixels = bitmap;
+  return EFI_SUCCESS;
+}
+
+// A line of known glyph widths is drawn once, into a bitmap of its measured size. Only when the font lays it out
+// exactly so (one row of that width and the cell height) is the result taken: it is then the very picture that
+// the measuring pass and the second pass give, at half the cost.
+EFI_GRAPHICS_OUTPUT_BLT_PIXEL *RenderMeasuredLine(const CHAR16 *text, EFI_FONT_DISPLAY_INFO *info, UINTN *width) {
+  const UINTN measured = GetStringDisplayWidth(text) / kTextCellHeight * kNarrowGlyphPixels;
+  if (measured == 0 || measured > 0xFFFF) return nullptr;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels = nullptr;
+  UINTN rowCount = 0, lineWidth = 0, lineHeight = 0;
+  if (EFI_ERROR(RenderIntoBitmap(text, info, measured, kTextCellHeight, &pixels, &rowCount, &lineWidth, &lineHeight))) {
+    return nullptr;
+  }
+  if (rowCount != 1 || lineWidth != measured || lineHeight != kTextCellHeight) {
+    FreePoolAndNull(&pixels);
+    return nullptr;
+  }
+  *width = measured;
+  return pixels;
+}
+
+}  // namespace
+
 EFI_STATUS RenderStringImage(const CHAR16 *text, UINT32 foreground, UINT32 background, UINTN *width,
                              EFI_GRAPHICS_OUTPUT_BLT_PIXEL **bitmap, UINTN *stride, UINTN *height) {
   if (text == nullptr || bitmap == nullptr) return EFI_INVALID_PARAMETER;
@@ -309,6 +364,15 @@ EFI_STATUS RenderStringImage(const CHAR16 *text, UINT32 foreground, UINT32 backg
   static_assert(sizeof(info.ForegroundColor) == sizeof(foreground));
   __builtin_memcpy(&info.ForegroundColor, &foreground, sizeof(foreground));
   __builtin_memcpy(&info.BackgroundColor, &background, sizeof(background));
+
+  UINTN measured = 0;
+  if (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *line = RenderMeasuredLine(text, &info, &measured)) {
+    *bitmap = line;
+    if (width != nullptr) *width = measured;
+    if (stride != nullptr) *stride = measured;
+    if (height != nullptr) *height = kTextCellHeight;
+    return EFI_SUCCESS;
+  }
 
   // First pass: the font makes its own image, and the row info gives the line's size.
   EFI_IMAGE_OUTPUT *probe = nullptr;
@@ -334,25 +398,10 @@ EFI_STATUS RenderStringImage(const CHAR16 *text, UINT32 foreground, UINT32 backg
   if (lineWidth == 0 || lineHeight == 0 || lineWidth > 0xFFFF || lineHeight > 0xFFFF) return EFI_NOT_FOUND;
 
   // Second pass into our own line-sized bitmap.
-  auto *image = static_cast<EFI_IMAGE_OUTPUT *>(EfiLibAllocateZeroPool(sizeof(EFI_IMAGE_OUTPUT)));
-  auto *pixels = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(
-      EfiLibAllocateZeroPool(lineWidth * lineHeight * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL)));
-  if (image == nullptr || pixels == nullptr) {
-    FreePoolAndNull(&image);
-    FreePoolAndNull(&pixels);
-    return EFI_OUT_OF_RESOURCES;
-  }
-  image->Width = static_cast<UINT16>(lineWidth);
-  image->Height = static_cast<UINT16>(lineHeight);
-  image->Image.Bitmap = pixels;
-  status =
-      gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, text, &info, &image, 0, 0, &rows, &rowCount, nullptr);
-  FreePoolAndNull(&rows);
-  FreePoolAndNull(&image);
-  if (EFI_ERROR(status)) {
-    FreePoolAndNull(&pixels);
-    return status;
-  }
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels = nullptr;
+  UINTN ignored = 0;
+  status = RenderIntoBitmap(text, &info, lineWidth, lineHeight, &pixels, &rowCount, &ignored, &ignored);
+  if (EFI_ERROR(status)) return status;
   *bitmap = pixels;
   if (width != nullptr) *width = lineWidth;
   if (stride != nullptr) *stride = lineWidth;

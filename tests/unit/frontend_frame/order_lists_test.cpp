@@ -281,4 +281,42 @@ TEST_F(OrderLists, LanguageListTakesOnlyNonEmptyCodes) {
   EXPECT_STREQ(GetLanguageCode(0), "en-US");
 }
 
+// POST builds the list at the POST screen and again before booting: the names the first build added to the
+// engine package are taken again, not added a second time.
+TEST_F(OrderLists, RebuiltLanguageListKeepsItsNameTokens) {
+  const std::span<const uint8_t> strings = DriverStringPackageList();
+  auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid,
+                    {'e', 'n', '-', 'U', 'S', ';', 'f', 'r', '-', 'F', 'R', 0});
+  BuildLanguageList();
+  UINTN count = 0;
+  const LANGUAGE_INFO *first = EngineLanguages(&count);
+  ASSERT_EQ(count, 2u);
+  const UINT16 tokens[2] = {first[0].NameToken, first[1].NameToken};
+  EXPECT_NE(tokens[0], tokens[1]);
+  BuildLanguageList();
+  const LANGUAGE_INFO *again = EngineLanguages(&count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(again[0].NameToken, tokens[0]);
+  EXPECT_EQ(again[1].NameToken, tokens[1]);
+  CHAR16 *name = HiiGetString(gEngineHiiHandle, again[1].NameToken, u"fr-FR");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::u16string(name), std::u16string(again[1].Name));
+  FreePoolAndNull(&name);
+
+  // A code that was not in the list before gets a token of its own.
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid,
+                    {'f', 'r', '-', 'F', 'R', ';', 'd', 'e', '-', 'D', 'E', 0});
+  BuildLanguageList();
+  const LANGUAGE_INFO *changed = EngineLanguages(&count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(changed[0].NameToken, tokens[1]);
+  EXPECT_NE(changed[1].NameToken, tokens[0]);
+  EXPECT_NE(changed[1].NameToken, tokens[1]);
+  gEngineHiiHandle = nullptr;
+}
+
 }  // namespace

@@ -94,6 +94,22 @@ TEST_F(SelectNativeDisplayModeTest, WithoutEdidTheDesignModeIsSet) {
   EXPECT_EQ(Width(), 1024u);
 }
 
+// The display already shows the design size in an earlier mode of that size: its start-up is not repeated.
+TEST_F(SelectNativeDisplayModeTest, AModeOfTheSizeShownIsNotSetAgain) {
+  options_.GraphicsModes = {{1024, 768}, {800, 600}, {1024, 768}};
+  uefi_ = std::make_unique<fake_uefi::FakeUefi>(options_);
+  EFI_HANDLE display = uefi_->HandlesWith(gEfiGraphicsOutputProtocolGuid).at(0);
+  if (uefi_->InterfaceOn(display, gEfiDevicePathProtocolGuid) == nullptr) {
+    ASSERT_NE(uefi_->Install(gEfiDevicePathProtocolGuid, path_, display), nullptr);
+  }
+  auto *gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(uefi_->InterfaceOn(display, gEfiGraphicsOutputProtocolGuid));
+  ASSERT_NE(gop, nullptr);
+  ASSERT_EQ(gop->Mode->Mode, 0u);
+  SelectNativeDisplayMode();
+  EXPECT_EQ(gop->Mode->Mode, 0u);
+  EXPECT_EQ(Width(), 1024u);
+}
+
 EFI_GRAPHICS_OUTPUT_BLT_PIXEL Grey(UINT8 v) {
   return {v, v, v, 0};
 }

@@ -115,6 +115,51 @@ TEST_F(PostScreen, MessagesBeforeTheScreenAppearInOrderOnceItIsUp) {
   EXPECT_EQ(Row(4), "fourth");
 }
 
+// A 24-bit BMP of one colour, rows padded to four bytes.
+std::vector<UINT8> SolidBmp(UINT32 width, UINT32 height, UINT8 red, UINT8 green, UINT8 blue) {
+  const UINT32 rowBytes = (width * 3 + 3) / 4 * 4;
+  std::vector<UINT8> bmp(54 + rowBytes * height, 0);
+  auto put32 = [&bmp](size_t at, UINT32 v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<UINT8>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<UINT32>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, rowBytes * height);
+  for (UINT32 y = 0; y < height; ++y) {
+    for (UINT32 x = 0; x < width; ++x) {
+      UINT8 *pixel = &bmp[54 + y * rowBytes + x * 3];
+      pixel[0] = blue;
+      pixel[1] = green;
+      pixel[2] = red;
+    }
+  }
+  return bmp;
+}
+
+// The board's banner (two text rows high) stands at the text area's top left; the messages move below it.
+TEST_F(PostScreen, TheTextScreenPictureStandsAboveTheMessages) {
+  constexpr EFI_GUID kTextScreenPicture = EfiGuid("63819805-67BB-46EF-AA8D-1524A19A01E4");
+  uefi_.ImageVolume().AddFile(kTextScreenPicture, EFI_FV_FILETYPE_FREEFORM,
+                              {fake_uefi::Section::Raw(SolidBmp(16, 38, 0x1C, 0xEC, 0xFE))});
+  PrintPostMessageText(u"first", TRUE);
+  InitPostScreen();
+  ASSERT_EQ(gPostStatus, POST_STATUS_TEXT_SCREEN);
+  EXPECT_EQ(Row(0), "");
+  EXPECT_EQ(Row(2), "first");
+  EXPECT_EQ(gPostMessageArea.TopRow, 2u);
+  const UINT32 left = (uefi_.Display().Width() - static_cast<UINT32>(TextColumns()) * 8) / 2;
+  const UINT32 top = (uefi_.Display().Height() - static_cast<UINT32>(TextRows()) * 19) / 2;
+  EXPECT_EQ(uefi_.Display().Pixel(left + 15, top + 37), 0x1CECFEu);
+  EXPECT_EQ(uefi_.Display().Pixel(left + 16, top + 37), 0u);
+}
+
 TEST_F(PostScreen, CursorModeGoesOnWhereTheLastMessageEnded) {
   InitPostScreen();
   PrintPostMessageText(u"Loading", FALSE);
