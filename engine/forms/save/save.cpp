@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
@@ -69,7 +70,10 @@ bool WriteVariable(UINT32 index) {
   const EFI_STATUS status = SetVariableToStorage(index, entry->Buffer, entry->Size);
   if (!EFI_ERROR(status)) return true;
   entry = VariableCacheEntry(gVariableCache, index);
-  return entry == nullptr || !StoredDiffers(index, entry->Buffer, entry->Size);
+  if (entry == nullptr || !StoredDiffers(index, entry->Buffer, entry->Size)) return true;
+  // The one trace of a lost setting: the save's result says only that something was not stored.
+  DebugPrint(0, "setup: variable %d not stored: %r\n", index, status);
+  return false;
 }
 
 bool RunSave(bool checkCurrentPage) {
