@@ -117,6 +117,8 @@ def test_a_platform_driver_setting_is_saved_and_kept_after_a_reset(images, pc, s
 
     # The next boot keeps it, and setup reads it back from the driver.
     pc.reset()
+    # An idle line of the boot before may still be on its way: the new POST's own wait comes first.
+    pc.wait_for_line(RESET)
     _open_iscsi_configuration(pc)
     assert _stored_name(pc) == INITIATOR_NAME, "the initiator name was lost after the reset"
     assert _has_ink(pc, NAME_VALUE), "setup does not show the stored initiator name"
