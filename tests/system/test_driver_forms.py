@@ -9,6 +9,7 @@ routes it back. The driver keeps the initiator name in a variable of its own, wh
 
 from __future__ import annotations
 
+import time
 import uuid
 
 import pytest
@@ -19,7 +20,10 @@ ENTERED = r"graphical setup: 1024 x 768"
 FORMSETS_TAKEN_IN = r"forms: formsets changed"  # the drivers' FORM_OPEN updates at setup start, taken in
 DEVICES_TAB = (330, 84)
 TAB_CLICKS = 3
-PAGE_AREA = (0, 240, 750, 500)  # rows of the page below the clock of the Main tab
+FIRST_ROW = (0, 125, 750, 152)  # the first row of a tab's page: "Installed Memory" on the Main tab
+STILL_INTERVAL = 0.3  # seconds between two looks at the first row
+BACK_BAR = (600, 137)  # a sub-page's back bar, where a tab's page has its first row
+ACCENT = (0x1C, 0xEC, 0xFE)
 OTHER_DRIVERS_ROW = 9  # below Processor ... Driver Health on the Devices tab
 ISCSI_ROW = 2  # below the back bar and the platform configuration
 RESET = r"POST flow: waiting (\d+) x 100 ms"
@@ -46,18 +50,29 @@ def _has_ink(pc: PC, box) -> bool:
     return sum(1 for pixel in area.getdata() if max(pixel) > INK) > 20
 
 
-def _page(pc: PC) -> bytes:
-    return pc.screenshot().crop(PAGE_AREA).tobytes()
+def _first_row(pc: PC) -> bytes:
+    return pc.screenshot().crop(FIRST_ROW).tobytes()
+
+
+def _still_first_row(pc: PC) -> bytes:
+    """The first row once two looks agree: the page may still be drawn when setup first says it is idle."""
+    before = _first_row(pc)
+    while True:
+        time.sleep(STILL_INTERVAL)
+        now = _first_row(pc)
+        if now == before:
+            return now
+        before = now
 
 
 def _open_devices_tab(pc: PC) -> None:
     """A click that comes while setup is still settling after its start may not reach the tab bar: it is
-    clicked again until the page changes."""
-    first = _page(pc)
+    clicked again until the tab's page replaces the Main tab's."""
+    main = _still_first_row(pc)
     for _ in range(TAB_CLICKS):
         pc.click(*DEVICES_TAB)
         pc.wait_idle()
-        if _page(pc) != first:
+        if _still_first_row(pc) != main:
             return
     raise AssertionError("the Devices tab does not open")
 
@@ -70,7 +85,8 @@ def _open_iscsi_configuration(pc: PC) -> None:
     pc.wait_idle()
     _open_devices_tab(pc)
     _press(pc, *["down"] * OTHER_DRIVERS_ROW, "ret")
-    # The list opens on its back bar.
+    # The list opens with the focus on its back bar.
+    assert pc.screenshot().getpixel(BACK_BAR) == ACCENT, "Devices > Other Drivers did not open"
     _press(pc, *["down"] * ISCSI_ROW, "ret")
 
 
@@ -101,6 +117,8 @@ def test_a_platform_driver_setting_is_saved_and_kept_after_a_reset(images, pc, s
 
     # The next boot keeps it, and setup reads it back from the driver.
     pc.reset()
+    # An idle line of the boot before may still be on its way: the new POST's own wait comes first.
+    pc.wait_for_line(RESET)
     _open_iscsi_configuration(pc)
     assert _stored_name(pc) == INITIATOR_NAME, "the initiator name was lost after the reset"
     assert _has_ink(pc, NAME_VALUE), "setup does not show the stored initiator name"
