@@ -23,6 +23,7 @@
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/compositor.h"
@@ -610,6 +611,13 @@ ITEM_NODE *RememberedRow(ITEM_NODE *pageNode) {
   return nullptr;
 }
 
+bool AnyChainHoldsFocus() {
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr && chain->FocusedElement() != nullptr) return true;
+  }
+  return false;
+}
+
 void FocusPage(ITEM_NODE *pageNode) {
   CElement *pageElement = NodeElement(pageNode);
   const bool restore = &gRowsRebuilt != nullptr && gRowsRebuilt;
@@ -617,8 +625,9 @@ void FocusPage(ITEM_NODE *pageNode) {
     gRowsRebuilt = FALSE;
     ITEM_NODE *row = RememberedRow(pageNode);
     CElement *element = row != nullptr ? NodeElement(row) : nullptr;
-    if (element != nullptr) {
-      FocusElement(element);
+    if (element != nullptr) FocusElement(element);
+    // A remembered row that takes no focus (a subtitle, a grayed row) leaves the first row to take it.
+    if (element != nullptr && AnyChainHoldsFocus()) {
       for (CElement *up = element->GetParent(); up != nullptr; up = up->GetParent()) {
         if (up->GetOwnerView() == nullptr) continue;
         if (&CUpdateQueue::Instance != nullptr) CUpdateQueue::ProcessPending(CUpdateQueue::Instance());
@@ -649,6 +658,11 @@ void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *st
     RunNodePass(pageNode, kBindPass);
     RunNodePass(pageNode, kValuePass);
   }
+  // Rebuilt rows emptied the focus chains: the whole frame registers again, or its tabs and bars
+  // would take no click until something else refreshed the frame.
+  ITEM_NODE *frame = AdvancedFrameRoot();
+  const bool rowsRebuilt = &gRowsRebuilt != nullptr && gRowsRebuilt;
+  if (rowsRebuilt && statesOf != nullptr && frame != nullptr) statesOf = frame;
   if (&ProcessNodeStates != nullptr && statesOf != nullptr) ProcessNodeStates(statesOf);
   gPreviousPageNode = CurrentPageNode();
   SetCurrentPageNode(pageNode);

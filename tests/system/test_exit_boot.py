@@ -73,6 +73,26 @@ def _open_tab(pc, tab) -> None:
     assert pc.screenshot().crop(PAGE_AREA).tobytes() != before, f"the tab at {tab} did not open"
 
 
+MAIN_TAB, DEVICES_TAB = (145, 84), (330, 84)
+
+
+def test_every_tab_click_opens_its_tab_also_after_a_page_that_rebuilds_its_rows(make_pc):
+    """The first page rebuilds its language rows each time it is shown; the tabs must still take the
+    next click at once, not only after the clock's next refresh of the frame."""
+    pc = make_pc().start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    ignored = []
+    for round_ in range(4):
+        for tab in (DEVICES_TAB, MAIN_TAB):
+            before = pc.screenshot().crop(PAGE_AREA).tobytes()
+            pc.click(*tab)
+            pc.wait_idle()
+            if pc.screenshot().crop(PAGE_AREA).tobytes() == before:
+                ignored.append((round_, tab))
+    assert not ignored, f"tab clicks that opened nothing (round, tab): {ignored}"
+
+
 def _confirmed(pc, row, leaves: bool = False) -> None:
     """A row of the Exit page, then Ok on the question it asks; setup goes idle again unless Ok leaves it."""
     pc.click(*row)
