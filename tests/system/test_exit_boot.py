@@ -12,7 +12,7 @@ import time
 import emulated_pc
 import pytest
 
-from test_boot_menu import SECOND_NUMBER, _press, _with_two_boot_options
+from test_boot_menu import PAGE_AREA, SECOND_NUMBER, _page_changed, _press, _with_two_boot_options
 from harness.screen import ink_fraction
 from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
@@ -54,7 +54,6 @@ def _change_display_mode(pc, to: int) -> None:
     _press(pc, "down", "down", "ret", "up" if to == FIXED else "down", "ret")
 
 
-PAGE_AREA = (8, 125, 716, 495)
 TAB_TRIES = 3
 # The same tabs by keys from the first page, for a boot in which the pointer's reports do not arrive.
 TAB_KEYS = {BOOT_TAB: ("right",) * 4, TOOLS_TAB: ("left",) * 3, EXIT_TAB: ("left",) * 2}
@@ -67,7 +66,7 @@ def _open_tab(pc, tab) -> None:
     for _ in range(TAB_TRIES):
         pc.click(*tab)
         pc.wait_idle()
-        if pc.screenshot().crop(PAGE_AREA).tobytes() != before:
+        if _page_changed(pc, before):
             return
     _press(pc, *TAB_KEYS[tab])
     assert pc.screenshot().crop(PAGE_AREA).tobytes() != before, f"the tab at {tab} did not open"
@@ -88,7 +87,7 @@ def test_every_tab_click_opens_its_tab_also_after_a_page_that_rebuilds_its_rows(
             before = pc.screenshot().crop(PAGE_AREA).tobytes()
             pc.click(*tab)
             pc.wait_idle()
-            if pc.screenshot().crop(PAGE_AREA).tobytes() == before:
+            if not _page_changed(pc, before):
                 ignored.append((round_, tab))
     assert not ignored, f"tab clicks that opened nothing (round, tab): {ignored}"
 
