@@ -121,7 +121,6 @@ def test_f8_at_post_lists_the_disks_and_boots_the_chosen_one(make_pc, screens):
 @needs_driver
 @pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
 @pytest.mark.screens
-@pytest.mark.xfail(strict=False, reason="known fault: a click on the Exit tab is sometimes ignored, so the Start Screens row is not reached")
 def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     pc, first = _with_two_boot_options(make_pc)
     pc.start()

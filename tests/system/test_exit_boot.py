@@ -103,7 +103,6 @@ def _confirmed(pc, row, leaves: bool = False) -> None:
         _press(pc, "ret")
 
 
-@pytest.mark.xfail(strict=False, reason="known fault: after a tab change by click the idle report sometimes never comes")
 def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and_exit(make_pc):
     pc = make_pc().start()
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -134,7 +133,6 @@ def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and
     assert _stored_display_mode(pc) == NATIVE, "Discard Changes and Exit saved the change"
 
 
-@pytest.mark.xfail(strict=False, reason="known fault: after a tab change by click the idle report sometimes never comes")
 def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     pc = make_pc().start()
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -290,7 +288,6 @@ FIRMWARE_UPDATE_ROW = 2  # behind "Profiles" and "Memory Module Information"
 
 
 @pytest.mark.screens
-@pytest.mark.xfail(strict=False, reason="known fault: after a tab change by click the idle report sometimes never comes")
 def test_the_tools_tab_opens_the_firmware_update(make_pc, screens):
     pc = make_pc().start()
     _enter_setup(pc)
