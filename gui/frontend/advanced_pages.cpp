@@ -642,7 +642,7 @@ void FocusPage(ITEM_NODE *pageNode) {
 
 void ShowHelpText(const CHAR16 *text);
 
-// Steps 5 to 9 of showing a page: focus, texts, widgets, visibility, the remembered question.
+// The second half of showing a page: focus, texts, widgets, visibility, the remembered question.
 void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *statesOf) {
   ITEM_DESCRIPTOR *descriptor = NodeDescriptor(pageNode);
   auto *page = static_cast<PAGE_INFO *>(descriptor->Data);
