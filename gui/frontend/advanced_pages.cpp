@@ -23,6 +23,7 @@
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/compositor.h"
@@ -626,14 +627,22 @@ CElement *FocusableOfRow(ITEM_NODE *row) {
   return element->FindFocusableForward(element->GetFirstChild());
 }
 
+bool AnyChainHoldsFocus() {
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr && chain->FocusedElement() != nullptr) return true;
+  }
+  return false;
+}
+
 void FocusPage(ITEM_NODE *pageNode) {
   CElement *pageElement = NodeElement(pageNode);
   const bool restore = &gRowsRebuilt != nullptr && gRowsRebuilt;
   if (restore) {
     gRowsRebuilt = FALSE;
     CElement *element = FocusableOfRow(RememberedRow(pageNode));
-    if (element != nullptr) {
-      FocusElement(element);
+    if (element != nullptr) FocusElement(element);
+    // A remembered row that takes no focus (a subtitle, a grayed row) leaves the first row to take it.
+    if (element != nullptr && AnyChainHoldsFocus()) {
       for (CElement *up = element->GetParent(); up != nullptr; up = up->GetParent()) {
         if (up->GetOwnerView() == nullptr) continue;
         if (&CUpdateQueue::Instance != nullptr) CUpdateQueue::ProcessPending(CUpdateQueue::Instance());
@@ -648,7 +657,7 @@ void FocusPage(ITEM_NODE *pageNode) {
 
 void ShowHelpText(const CHAR16 *text);
 
-// Steps 5 to 9 of showing a page: focus, texts, widgets, visibility, the remembered question.
+// The second half of showing a page: focus, texts, widgets, visibility, the remembered question.
 void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *statesOf) {
   ITEM_DESCRIPTOR *descriptor = NodeDescriptor(pageNode);
   auto *page = static_cast<PAGE_INFO *>(descriptor->Data);
@@ -664,6 +673,11 @@ void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *st
     RunNodePass(pageNode, kBindPass);
     RunNodePass(pageNode, kValuePass);
   }
+  // Rebuilt rows emptied the focus chains: the whole frame registers again, or its tabs and bars
+  // would take no click until something else refreshed the frame.
+  ITEM_NODE *frame = AdvancedFrameRoot();
+  const bool rowsRebuilt = &gRowsRebuilt != nullptr && gRowsRebuilt;
+  if (rowsRebuilt && statesOf != nullptr && frame != nullptr) statesOf = frame;
   if (&ProcessNodeStates != nullptr && statesOf != nullptr) ProcessNodeStates(statesOf);
   gPreviousPageNode = CurrentPageNode();
   SetCurrentPageNode(pageNode);

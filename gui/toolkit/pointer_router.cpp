@@ -393,7 +393,8 @@ void CPointerRouter::OnLeftRelease(INT32 x, INT32 y, UINT32 flags) {
   if (f && f != p && h) f->PointerUpElsewhere(x - h->GetAbsoluteX(), y - h->GetAbsoluteY(), flags, h.Get());
   p->PointerUp(x - p->GetAbsoluteX(), y - p->GetAbsoluteY(), flags, h.Get());
   if (click) {
-    if (f && f != p) chain_.SetFocus(p.Get());
+    // A click focuses what it pressed, also when nothing held the focus before.
+    if (f != p) chain_.SetFocus(p.Get());
     p->Click(x - p->GetAbsoluteX(), y - p->GetAbsoluteY(), flags, h.Get());
   }
   ClearPress();

@@ -39,6 +39,7 @@
 #include "runtime/services.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_hii.h"
+#include "gui/toolkit/compositor.h"
 #include "tests/monkey/monkey.h"
 #include "tests/monkey/monkey_fixture.h"
 #include "tests/unit/forms_values/values_fixture.h"
@@ -190,9 +191,11 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
       const UINT64 heap = __sanitizer_get_current_allocated_bytes();
       if (heap > heapAtEntry_) peakRunHeap_ = std::max<UINT64>(peakRunHeap_, heap - heapAtEntry_);
       if (std::getenv("VORN_MONKEY_VERBOSE") != nullptr) {
-        std::fprintf(stderr, "gui monkey: action %" PRIu64 ": pool %.1f MiB, heap above the entry %.1f MiB\n", gAction,
-                     static_cast<double>(uefi_.LiveBytes()) / (1 << 20),
-                     static_cast<double>(heap - heapAtEntry_) / (1 << 20));
+        std::fprintf(
+            stderr, "gui monkey: action %" PRIu64 ": pool %.1f MiB, heap above the entry %.1f MiB, surfaces %.1f MiB\n",
+            gAction, static_cast<double>(uefi_.LiveBytes()) / (1 << 20),
+            static_cast<double>(heap - heapAtEntry_) / (1 << 20),
+            static_cast<double>(ElementSurfaceBytes()) / (1 << 20));
       }
     }
     if (allocationFaultActions_ != 0 && --allocationFaultActions_ == 0) uefi_.ClearAllocationFaults();

@@ -50,10 +50,31 @@ def _with_two_boot_options(make_pc):
     return pc, first
 
 
+PAGE_AREA = (8, 125, 716, 495)  # an Advanced page without the tabs, the help and the monitor
+SETTLE_LOOK = 0.3  # seconds between two looks at a page that may still slide in
+
+
+def _page_changed(pc, before: bytes, timeout: float = 5.0) -> bool:
+    """True once the page area differs from `before` and holds still. The idle line that a click's wait
+    takes may stand for its move or press, drawn before the release was taken, and a page that slides in
+    must stand still before one of its rows is clicked."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        now = pc.screenshot().crop(PAGE_AREA).tobytes()
+        if now != before and now == last:
+            return True
+        last = now if now != before else None
+        time.sleep(SETTLE_LOOK)
+    return False
+
+
 def _open_start_page(pc):
     """From an Advanced page: the Exit tab, its "Start Screens", and Ok on "Quit without saving?"."""
+    before = pc.screenshot().crop(PAGE_AREA).tobytes()
     pc.click(*EXIT_TAB)
     pc.wait_idle()
+    _page_changed(pc, before)
     pc.click(*START_SCREENS_ROW)
     pc.wait_idle()
     _press(pc, "ret")
@@ -100,7 +121,6 @@ def test_f8_at_post_lists_the_disks_and_boots_the_chosen_one(make_pc, screens):
 @needs_driver
 @pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
 @pytest.mark.screens
-@pytest.mark.xfail(strict=False, reason="known fault: a click on the Exit tab is sometimes ignored, so the Start Screens row is not reached")
 def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     pc, first = _with_two_boot_options(make_pc)
     pc.start()

@@ -12,7 +12,7 @@ import time
 import emulated_pc
 import pytest
 
-from test_boot_menu import SECOND_NUMBER, _press, _with_two_boot_options
+from test_boot_menu import PAGE_AREA, SECOND_NUMBER, _page_changed, _press, _with_two_boot_options
 from harness.screen import ink_fraction
 from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
@@ -54,7 +54,6 @@ def _change_display_mode(pc, to: int) -> None:
     _press(pc, "down", "down", "ret", "up" if to == FIXED else "down", "ret")
 
 
-PAGE_AREA = (8, 125, 716, 495)
 TAB_TRIES = 3
 # The same tabs by keys from the first page, for a boot in which the pointer's reports do not arrive.
 TAB_KEYS = {BOOT_TAB: ("right",) * 4, TOOLS_TAB: ("left",) * 3, EXIT_TAB: ("left",) * 2}
@@ -67,10 +66,30 @@ def _open_tab(pc, tab) -> None:
     for _ in range(TAB_TRIES):
         pc.click(*tab)
         pc.wait_idle()
-        if pc.screenshot().crop(PAGE_AREA).tobytes() != before:
+        if _page_changed(pc, before):
             return
     _press(pc, *TAB_KEYS[tab])
     assert pc.screenshot().crop(PAGE_AREA).tobytes() != before, f"the tab at {tab} did not open"
+
+
+MAIN_TAB, DEVICES_TAB = (145, 84), (330, 84)
+
+
+def test_every_tab_click_opens_its_tab_also_after_a_page_that_rebuilds_its_rows(make_pc):
+    """The first page rebuilds its language rows each time it is shown; the tabs must still take the
+    next click at once, not only after the clock's next refresh of the frame."""
+    pc = make_pc().start()
+    _enter_setup(pc)
+    pc.wait_idle()
+    ignored = []
+    for round_ in range(4):
+        for tab in (DEVICES_TAB, MAIN_TAB):
+            before = pc.screenshot().crop(PAGE_AREA).tobytes()
+            pc.click(*tab)
+            pc.wait_idle()
+            if not _page_changed(pc, before):
+                ignored.append((round_, tab))
+    assert not ignored, f"tab clicks that opened nothing (round, tab): {ignored}"
 
 
 def _confirmed(pc, row, leaves: bool = False) -> None:
@@ -84,7 +103,6 @@ def _confirmed(pc, row, leaves: bool = False) -> None:
         _press(pc, "ret")
 
 
-@pytest.mark.xfail(strict=False, reason="known fault: after a tab change by click the idle report sometimes never comes")
 def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and_exit(make_pc):
     pc = make_pc().start()
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -115,7 +133,6 @@ def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and
     assert _stored_display_mode(pc) == NATIVE, "Discard Changes and Exit saved the change"
 
 
-@pytest.mark.xfail(strict=False, reason="known fault: after a tab change by click the idle report sometimes never comes")
 def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     pc = make_pc().start()
     pc.wait_for_line(emulated_pc.LOADER_STARTED)

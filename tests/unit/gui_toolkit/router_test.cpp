@@ -90,6 +90,18 @@ TEST(PointerRouter, ReleaseElsewhereTellsTheFocusedElementAndMovesTheFocus) {
                         "button click 10 10"}));
 }
 
+// A page rebuild empties the chain's focus; the next click must still focus what it pressed (a tab
+// that acts on focus did nothing before).
+TEST(PointerRouter, ClickFocusesThePressedElementWhenNothingHeldTheFocus) {
+  Session s;
+  CElement *tab = s.Add(nullptr, 0, 0, 100, 30);
+  s.Bind(tab, "tab");
+  s.manager.AddFocusable(tab, true);
+  s.router.OnLeftPress(10, 10, 0);
+  s.router.OnLeftRelease(10, 10, 0);
+  EXPECT_EQ(s.log, (Log{"tab down 10 10", "tab up 10 10", "tab focus", "tab click 10 10"}));
+}
+
 // --- Focus chain ----------------------------------------------------------------------------
 
 struct Chain {
