@@ -274,13 +274,20 @@ def _until_rows(pc, count: int, timeout: float = 15.0):
         time.sleep(0.3)
 
 
+def _open_devices_tab(pc) -> None:
+    """The Devices tab, once its page stands: a click that comes while the page still slides in is lost."""
+    _open(pc, *DEVICES_TAB_KEYS)
+    _until_rows(pc, 8)
+
+
 @pytest.mark.screens
 def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers(pc, screens):
     pc.wait_idle()
     pc.send_key("del")
     pc.wait_for_line(SETUP_ENTERED)
     pc.wait_idle()
-    _open(pc, *DEVICES_TAB_KEYS, DRIVE_SECURITY_LINK)
+    _open_devices_tab(pc)
+    _open(pc, DRIVE_SECURITY_LINK)
     _, rows = _until_rows(pc, 1)
     screens.save(pc, "setup-drive-security")
     assert rows == [True] + [False] * 7, f"one row for the board's one drive: {rows}"
@@ -319,7 +326,8 @@ def test_a_drive_password_set_in_setup_goes_to_the_drive_at_once(pc):
     pc.send_key("del")
     pc.wait_for_line(SETUP_ENTERED)
     pc.wait_idle()
-    _open(pc, *DEVICES_TAB_KEYS, DRIVE_SECURITY_LINK)
+    _open_devices_tab(pc)
+    _open(pc, DRIVE_SECURITY_LINK)
     _until_rows(pc, 1)
     _open(pc, FIRST_ROW)
     _until_rows(pc, 7)
