@@ -4,7 +4,8 @@ The passwords are written into the flash's variable store between two boots, enc
 asks before it boots; three wrong entries lock the machine, so the disk's loader never starts, and the right one
 lets the boot go on. An administrator password alone is asked for on each road into setup: the setup key, the boot
 menu key, a failed boot and the OS's request. A locked drive is unlocked at POST, and setup's drive-security and
-driver-health pages list the board's drive and health driver.
+driver-health pages list the board's drive and health driver; a drive password set on the drive's page goes to the
+drive at once.
 """
 
 import hashlib
@@ -273,13 +274,20 @@ def _until_rows(pc, count: int, timeout: float = 15.0):
         time.sleep(0.3)
 
 
+def _open_devices_tab(pc) -> None:
+    """The Devices tab, once its page stands: a click that comes while the page still slides in is lost."""
+    _open(pc, *DEVICES_TAB_KEYS)
+    _until_rows(pc, 8)
+
+
 @pytest.mark.screens
 def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers(pc, screens):
     pc.wait_idle()
     pc.send_key("del")
     pc.wait_for_line(SETUP_ENTERED)
     pc.wait_idle()
-    _open(pc, *DEVICES_TAB_KEYS, DRIVE_SECURITY_LINK)
+    _open_devices_tab(pc)
+    _open(pc, DRIVE_SECURITY_LINK)
     _, rows = _until_rows(pc, 1)
     screens.save(pc, "setup-drive-security")
     assert rows == [True] + [False] * 7, f"one row for the board's one drive: {rows}"
@@ -300,3 +308,39 @@ def test_the_drive_and_health_pages_list_the_boards_drive_driver_and_controllers
     _, rows = _until_rows(pc, 7)
     screens.save(pc, "setup-driver-health")
     assert rows == [True] * 7 + [False], f"controller rows: {rows}"
+
+
+DRIVE_USER_PASSWORD_ROW = (90, 307)  # the drive page's sixth row
+PASSWORD_POPUP_OK = (597, 478)
+
+
+def _type_slowly(pc, text: str) -> None:
+    """One key at a time: a key that arrives while the screen repaints is dropped."""
+    for character in text:
+        pc.type_text(character)
+        pc.wait_idle()
+
+
+def test_a_drive_password_set_in_setup_goes_to_the_drive_at_once(pc):
+    pc.wait_idle()
+    pc.send_key("del")
+    pc.wait_for_line(SETUP_ENTERED)
+    pc.wait_idle()
+    _open_devices_tab(pc)
+    _open(pc, DRIVE_SECURITY_LINK)
+    _until_rows(pc, 1)
+    _open(pc, FIRST_ROW)
+    _until_rows(pc, 7)
+    # No password yet: the pop-up asks only for the new one and its confirmation.
+    _open(pc, DRIVE_USER_PASSWORD_ROW)
+    _type_slowly(pc, "disk2")
+    _open(pc, "down")
+    _type_slowly(pc, "disk2")
+    _open(pc, PASSWORD_POPUP_OK)
+    # The drive keeps the upper-cased password's digest at once; nothing waits for a save of setup.
+    stored = pc.variable(*DRIVE_PASSWORDS)
+    assert stored is not None and stored.data == _drive_password_record("disk2"), stored
+    screen, _ = _until_rows(pc, 7)
+    assert _switch_is_on(screen, 1) and _switch_is_on(screen, 4), "the page does not show the password set"
+    log = "\n".join(pc.debug.lines).lower()
+    assert "disk2" not in log, "a typed password on the debug console"

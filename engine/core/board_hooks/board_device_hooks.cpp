@@ -232,9 +232,10 @@ BOOLEAN IsCpuFamily17Model8() {
   return (hw::CpuId(kCpuIdExtendedFeatures).Eax & kFamilyModelMask) == kFamily17Model8 ? TRUE : FALSE;
 }
 
-BOOLEAN IsAddInStorageController(EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
+BOOLEAN IsAddInStorageController(const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
   if (DevicePath == nullptr) return FALSE;
-  EFI_DEVICE_PATH_PROTOCOL *remaining = DevicePath;
+  // LocateDevicePath only moves the pointer along the path; the path itself is not written.
+  auto *remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(DevicePath);
   EFI_HANDLE handle = nullptr;
   if (EFI_ERROR(gBS->LocateDevicePath(const_cast<EFI_GUID *>(&gEfiPciIoProtocolGuid), &remaining, &handle))) {
     return FALSE;

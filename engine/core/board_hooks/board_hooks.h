@@ -52,7 +52,7 @@ void KeepFamily17Model1Settings();                    // HOOK_SETUP_DATA_READY
 EFI_STATUS GetPlatformId(UINT8 *Id, UINT8 *Flag);
 BOOLEAN IsCpuFamily17Model8();
 // TRUE for an AHCI or NVMe controller in a slot, FALSE for the chipset's own SATA controllers and anything else.
-BOOLEAN IsAddInStorageController(EFI_DEVICE_PATH_PROTOCOL *DevicePath);
+BOOLEAN IsAddInStorageController(const EFI_DEVICE_PATH_PROTOCOL *DevicePath);
 void SetFixedDramMtrrs(BOOLEAN Enable);
 // The six status bytes, dbx first; EFI_SECURITY_VIOLATION when a present database is not a valid list chain.
 EFI_STATUS ComputeSecureBootStatus(UINT8 Status[kSecureVarPresentSize]);

@@ -14,7 +14,8 @@ VORN_SPECIAL_NEIGHBOUR void SetApplicationLeaving(BOOLEAN Leaving);
 VORN_SPECIAL_NEIGHBOUR void SetApplicationExit(BOOLEAN Exit);
 // Sets the text mode and the frame layout again after a launched image returned.
 VORN_SPECIAL_NEIGHBOUR void PrepareTextLayout();
-// Fills a drive-security record (engine variable 6) for the drive of that number.
-VORN_SPECIAL_NEIGHBOUR void RefreshHddSecurityRecord(VOID *Record, UINT16 Drive);
-VORN_SPECIAL_NEIGHBOUR void RefreshDriverHealthList(UINT16 Index);
+// Fills a drive-security record (engine variable 6) for the drive of that number. Each is declared exactly as its
+// module defines it: another signature would name a function that never links.
+VORN_SPECIAL_NEIGHBOUR void RefreshHddSecurityRecord(UINT8 *Record, UINT32 Drive);
+VORN_SPECIAL_NEIGHBOUR EFI_STATUS RefreshDriverHealthList(UINT16 Index);
 VORN_SPECIAL_NEIGHBOUR void ProcessDriverHealthNode(CONTROL_INFO *Control, UINT16 Index);

@@ -76,7 +76,7 @@ void RefreshDriveSecurity(UINT16 drive) {
   UINTN size = 0;
   VOID *record = CopyCachedVariable(kVarDriveSecurity, &size);
   if (record == nullptr) return;
-  RefreshHddSecurityRecord(record, drive);
+  RefreshHddSecurityRecord(static_cast<UINT8 *>(record), drive);
   SetCachedValue(kVarDriveSecurity, 0, size, record);
   FreePoolAndNull(&record);
 }
