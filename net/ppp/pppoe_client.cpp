@@ -768,7 +768,9 @@ WaitEnd WaitFor(PPPOE_SERVICE *service, volatile UINT8 *timedOut, Condition reac
   for (;;) {
     if (reached()) return WaitEnd::Reached;
     if (service->Failure != PppoeFailureNone || service->State != PppoeStateSession) return WaitEnd::Failed;
-    if (service->Ppp->Lcp.State == PppStateStopping) return WaitEnd::Failed;
+    // A Terminate-Request of either protocol leaves it stopping: nothing the wait is for can follow.
+    if (service->Ppp->Lcp.State == PppStateStopping || service->Ppp->Ipcp.State == PppStateStopping)
+      return WaitEnd::Failed;
     if (*timedOut) return WaitEnd::TimedOut;
     WaitDelay(service);
   }
