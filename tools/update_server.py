@@ -7,7 +7,10 @@ index per board model and the releases it lists, each a ZIP made by `zip` with t
 machine: the namespace has no other way out.
 
 With a PPPoE account the namespace also runs an access concentrator (tools/access_concentrator.py) on the tap: the
-PC then reaches the same servers over a PPPoE session, from the session's own addresses (10.56.0.0/24).
+PC then reaches the same servers over a PPPoE session, from the session's own addresses (10.56.0.0/24). With
+`concentrator="pppoe-server"` the concentrator is instead the packaged PPPoE server, whose session relay is joined
+(by socat, over ptys) to slirp speaking PPP: LCP, PAP or CHAP and IPCP then come from real peers, and slirp carries
+the session's IPv4 to the servers from inside the namespace.
 
 Run by hand it starts the server and the PC attached to it (`make run-online`); the system tests use the same set-up
 through `UpdateServer`.
@@ -49,6 +52,31 @@ SESSION_LOCAL = "10.56.0.1"
 SESSION_CLIENT = "10.56.0.2"
 SESSION_TUN = "vornppp0"
 CONCENTRATOR = Path(__file__).resolve().parent / "access_concentrator.py"
+# Where either concentrator logs, in the server's folder.
+CONCENTRATOR_LOG = "pppoe.log"
+# The packaged concentrator: the service it offers and its name.
+PPPOE_SERVICE = "BIOS"
+PPPOE_AC_NAME = "vorn-ac"
+# The address slirp gives the PC over the session (its own fixed plan).
+SLIRP_CLIENT = "10.0.2.15"
+
+# Run by pppoe-server in pppd's place. pppoe-server hands pppd the session relay as `pty COMMAND`; the command holds
+# the PC's MAC address, whose colons socat would take for address options, so it goes into a script of its own.
+# slirp reads its settings (PPP mode, the resolver to name, the authentication to ask for) from HOME.
+_PPPD_STAND_IN = """#!/bin/sh
+work="$(dirname "$0")"
+echo "pppd stand-in: $*" >> "$work/{log}"
+relay=""
+while [ $# -gt 0 ]; do
+    if [ "$1" = pty ]; then relay="$2"; shift; fi
+    shift
+done
+script="$work/relay-$$.sh"
+printf '#!/bin/sh\nexec %s\n' "$relay" > "$script"
+chmod 700 "$script"
+HOME="$work/slirp-home" exec socat -d EXEC:"$script",pty,raw,echo=0 EXEC:slirp-fullbolt,pty,raw,echo=0 \
+    >> "$work/{log}" 2>&1
+""".format(log=CONCENTRATOR_LOG)
 
 
 class ServerError(RuntimeError):
@@ -123,9 +151,11 @@ class UpdateServer:
     model: str = "X570-VORN"
     releases: list[Release] = field(default_factory=list)
     pppoe: PppoeAccount | None = None
+    concentrator: str = "scripted"  # or "pppoe-server": the packaged one, see the module's text
     capture: bool = False  # record the tap's frames for a dissector to read back (`malformed_frames`)
     netns: str = field(default_factory=lambda: f"vorn-update-{os.getpid()}-{time.monotonic_ns() % 100000}")
     _processes: list[subprocess.Popen] = field(default_factory=list)
+    _groups: list[int] = field(default_factory=list)
     _capture: subprocess.Popen | None = None
     _created: bool = False
 
@@ -141,7 +171,9 @@ class UpdateServer:
             self._start_nginx()
             if self.capture:
                 self._start_capture()
-            if self.pppoe is not None:
+            if self.pppoe is not None and self.concentrator == "pppoe-server":
+                self._start_real_concentrator()
+            elif self.pppoe is not None:
                 self._start_concentrator()
         except BaseException:
             self.close()
@@ -196,16 +228,22 @@ class UpdateServer:
         self._ip("addr", "add", f"{SERVER_ADDRESS}/{PREFIX_LENGTH}", "dev", TAP)
         self._ip("link", "set", TAP, "up")
 
-    def _spawn(self, argv: list[str], log: Path) -> subprocess.Popen:
+    def _spawn(self, argv: list[str], log: Path, group: bool = False) -> subprocess.Popen:
+        """Starts `argv` in the namespace; with `group`, in a process group of its own, which `close` ends whole
+        (for a server whose children outlive it)."""
         with open(log, "ab") as out:
             process = subprocess.Popen(["ip", "netns", "exec", self.netns, *argv], stdin=subprocess.DEVNULL,
-                                       stdout=out, stderr=out)
+                                       stdout=out, stderr=out, start_new_session=group)
         self._processes.append(process)
+        if group:
+            self._groups.append(process.pid)
         return process
 
     def _start_dnsmasq(self) -> None:
+        # The PC is the only host on the tap: the ICMP check of a new address would only hold each offer back by
+        # three seconds of the link's eleven-second lease wait.
         self._spawn(["dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
-                     f"--interface={TAP}", "--bind-interfaces", f"--listen-address={SERVER_ADDRESS}",
+                     "--no-ping", f"--interface={TAP}", "--bind-interfaces", f"--listen-address={SERVER_ADDRESS}",
                      f"--dhcp-range={DHCP_RANGE[0]},{DHCP_RANGE[1]},{NETMASK},1h",
                      f"--dhcp-option=option:router,{SERVER_ADDRESS}",
                      f"--dhcp-option=option:dns-server,{SERVER_ADDRESS}",
@@ -228,7 +266,7 @@ class UpdateServer:
         # The session's packets come in on the TUN and are answered by servers bound to the tap's address.
         subprocess.run(["ip", "netns", "exec", self.netns, "sysctl", "-qw", "net.ipv4.conf.all.rp_filter=0"],
                        check=True, capture_output=True)
-        with open(self.work / "pppoe.log", "ab") as out:
+        with open(self.work / CONCENTRATOR_LOG, "ab") as out:
             process = subprocess.Popen(
                 ["ip", "netns", "exec", self.netns, "/usr/bin/python3", "-u", str(CONCENTRATOR), f"--interface={TAP}",
                  f"--tun={SESSION_TUN}", f"--auth={self.pppoe.auth}", f"--local={SESSION_LOCAL}",
@@ -240,6 +278,25 @@ class UpdateServer:
                             .encode())
         process.stdin.close()
         self._wait_for(lambda: "ready on" in self.pppoe_log(), "the access concentrator")
+
+    def _start_real_concentrator(self) -> None:
+        for tool in ("pppoe-server", "socat", "slirp-fullbolt"):
+            if shutil.which(tool) is None and not Path("/usr/sbin", tool).exists():
+                raise ServerError(f"{tool} is missing (tools/deps.sh installs it)")
+        home = self.work / "slirp-home"
+        home.mkdir(parents=True, exist_ok=True)
+        # slirp's secrets file takes the account; it is readable by its owner only, and no command line shows it.
+        secrets = home / f".{self.pppoe.auth}-secrets"
+        secrets.touch(mode=0o600)
+        secrets.write_text(f"{self.pppoe.account} * {self.pppoe.password} *\n")
+        (home / ".slirprc").write_text(f"ppp\ndns {SERVER_ADDRESS}\n+{self.pppoe.auth}\n")
+        stand_in = self.work / "pppd-stand-in"
+        stand_in.write_text(_PPPD_STAND_IN)
+        stand_in.chmod(0o700)
+        self._spawn(["pppoe-server", "-F", "-I", TAP, "-q", str(stand_in), "-S", PPPOE_SERVICE, "-C", PPPOE_AC_NAME,
+                     "-L", SESSION_LOCAL, "-R", SESSION_CLIENT, "-X", str(self.work / "pppoe-server.pid")],
+                    self.work / "pppoe-server.out", group=True)  # fmt: skip
+        self._wait_for(lambda: (self.work / "pppoe-server.pid").exists(), "pppoe-server")
 
     def _start_capture(self) -> None:
         if shutil.which("dumpcap") is None or shutil.which("tshark") is None:
@@ -295,7 +352,7 @@ class UpdateServer:
         return path.read_text().splitlines() if path.exists() else []
 
     def pppoe_log(self) -> str:
-        path = self.work / "pppoe.log"
+        path = self.work / CONCENTRATOR_LOG
         return path.read_text() if path.exists() else ""
 
     def dns_log(self) -> str:
@@ -305,6 +362,12 @@ class UpdateServer:
     # --- tear-down ---------------------------------------------------------------------------------------------------
 
     def close(self) -> None:
+        for group in self._groups:
+            try:
+                os.killpg(group, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        self._groups.clear()
         for process in reversed(self._processes):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)

@@ -84,6 +84,66 @@ EFI_STATUS SendTerminateRequest(PPP_SERVICE *ppp, UINT16 protocol) {
   return SendPacket(ppp, protocol, PppTerminateRequest, ++ppp->Identifier, nullptr, 0);
 }
 
+// A peer's Configure-Request answered by its verdict: a Nak when anything was Nak'ed (what was refused waits for
+// the next round), else a Reject when anything was refused, else an Ack of the request as it stands. EFI_SUCCESS
+// after the Ack, EFI_UNSUPPORTED after a Nak or Reject, the send's failure otherwise.
+EFI_STATUS AnswerConfigureRequest(PPP_SERVICE *ppp, const PPP_PACKET &packet, const PPP_OPTION_LIST &nak,
+                                  const PPP_OPTION_LIST &reject) {
+  LCP_SERVICE &lcp = ppp->Lcp;
+  EFI_STATUS status;
+  if (nak.Length != 0) {
+    lcp.NakLength = nak.Length;
+    status = SendOptionList(ppp, packet, PppConfigureNak, nak);
+  } else if (reject.Length != 0) {
+    lcp.RejectLength = reject.Length;
+    status = SendOptionList(ppp, packet, PppConfigureReject, reject);
+  } else {
+    return SendConfigureAck(ppp, packet);
+  }
+  lcp.NakLength = lcp.RejectLength = 0;
+  return EFI_ERROR(status) ? status : EFI_UNSUPPORTED;
+}
+
+// What the state handlers that LCP and IPCP share need of their protocol.
+struct NEGOTIATOR {
+  EFI_STATUS (*SendRequest)(PPP_SERVICE *ppp);
+  EFI_STATUS (*CheckRequest)(PPP_SERVICE *ppp, const PPP_PACKET &packet);
+  EFI_STATUS (*CheckNak)(PPP_SERVICE *ppp, const PPP_PACKET &packet);
+  void (*SetState)(PPP_SERVICE *ppp, UINT16 state);
+};
+
+// Sends a new request and, when that worked, moves to `next`.
+void RequestThen(PPP_SERVICE *ppp, const NEGOTIATOR &side, UINT16 next) {
+  if (!EFI_ERROR(side.SendRequest(ppp))) side.SetState(ppp, next);
+}
+
+// The rows of the Opened state that LCP and IPCP share; false for a code the caller handles itself.
+bool OpenedCommon(PPP_SERVICE *ppp, const PPP_PACKET &packet, const NEGOTIATOR &side) {
+  switch (packet.Code) {
+    case PppConfigureRequest: {
+      // The peer renegotiates: our request again, then its own judged.
+      if (EFI_ERROR(side.SendRequest(ppp))) return true;
+      const EFI_STATUS status = side.CheckRequest(ppp, packet);
+      if (status == EFI_UNSUPPORTED) side.SetState(ppp, PppStateReqSent);
+      if (status == EFI_SUCCESS) side.SetState(ppp, PppStateAckSent);
+      return true;
+    }
+    case PppConfigureAck:
+    case PppTerminateAck:
+      RequestThen(ppp, side, PppStateReqSent);
+      return true;
+    case PppConfigureNak:
+      if (side.CheckNak(ppp, packet) != EFI_ABORTED) RequestThen(ppp, side, PppStateReqSent);
+      return true;
+    case PppTerminateRequest:
+      side.SetState(ppp, PppStateStopping);
+      SendTerminateAck(ppp, packet);
+      return true;
+    default:
+      return false;
+  }
+}
+
 EFI_STATUS SendProtocolReject(PPP_SERVICE *ppp, const UINT8 *frame, UINTN frameLength) {
   // The rejected protocol and everything after it, as it arrived.
   UINTN size = frameLength - kPppProtocolAt;
@@ -151,18 +211,7 @@ EFI_STATUS LCP_Configure_Req_Check(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
     if (verdict->AuthChoice == AuthChoiceChap) DebugPrint(kNetTraceLevel, "PPP_CHAP_PROTOCOL\n");
     if (verdict->AuthChoice == AuthChoicePap) DebugPrint(kNetTraceLevel, "PPP_PAP_PROTOCOL\n");
     if (verdict->AuthChoice != AuthChoiceNone) ppp->AuthChoice = verdict->AuthChoice;
-    if (verdict->Nak.Length != 0) {
-      lcp.NakLength = verdict->Nak.Length;
-      status = SendOptionList(ppp, packet, PppConfigureNak, verdict->Nak);
-      if (!EFI_ERROR(status)) status = EFI_UNSUPPORTED;
-    } else if (verdict->Reject.Length != 0) {
-      lcp.RejectLength = verdict->Reject.Length;
-      status = SendOptionList(ppp, packet, PppConfigureReject, verdict->Reject);
-      if (!EFI_ERROR(status)) status = EFI_UNSUPPORTED;
-    } else {
-      status = SendConfigureAck(ppp, packet);
-    }
-    lcp.NakLength = lcp.RejectLength = 0;
+    status = AnswerConfigureRequest(ppp, packet, verdict->Nak, verdict->Reject);
   }
   FreePoolAndNull(&verdict);
   return status;
@@ -275,10 +324,11 @@ void LcpClosingOrStopping(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
   }
 }
 
-// Sends a new request and, when that worked, moves to `next`.
-void RequestThen(PPP_SERVICE *ppp, UINT16 next) {
-  if (!EFI_ERROR(LcpSendConfigureRequest(ppp))) LcpSetState(ppp->Lcp, next);
+void LcpSetStateOf(PPP_SERVICE *ppp, UINT16 state) {
+  LcpSetState(ppp->Lcp, state);
 }
+
+constexpr NEGOTIATOR kLcp = {LcpSendConfigureRequest, LCP_Configure_Req_Check, LcpNakCheck, LcpSetStateOf};
 
 void LcpReqSent(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
   DebugPrint(kNetTraceLevel, "LCP Req Sent State\n");
@@ -311,13 +361,13 @@ void LcpAckRcvd(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
       break;
     }
     case PppConfigureAck:
-      RequestThen(ppp, PppStateReqSent);
+      RequestThen(ppp, kLcp, PppStateReqSent);
       break;
     case PppConfigureNak:
-      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) RequestThen(ppp, PppStateReqSent);
+      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) RequestThen(ppp, kLcp, PppStateReqSent);
       break;
     case PppConfigureReject:
-      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) RequestThen(ppp, PppStateReqSent);
+      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) RequestThen(ppp, kLcp, PppStateReqSent);
       break;
     default:
       LcpNegotiatingCommon(ppp, packet, true);
@@ -352,30 +402,10 @@ void LcpOpened(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
   DebugPrint(kNetTraceLevel, "LCP Open State\n");
   DebugPrint(kNetTraceLevel, "received LCP code is %d\n", packet.Code);
   LCP_SERVICE &lcp = ppp->Lcp;
+  if (OpenedCommon(ppp, packet, kLcp)) return;
   switch (packet.Code) {
-    case PppConfigureRequest: {
-      // The peer renegotiates: our request again, then its own judged.
-      if (EFI_ERROR(LcpSendConfigureRequest(ppp))) break;
-      const EFI_STATUS status = LCP_Configure_Req_Check(ppp, packet);
-      if (status == EFI_UNSUPPORTED) LcpSetState(lcp, PppStateReqSent);
-      if (status == EFI_SUCCESS) LcpSetState(lcp, PppStateAckSent);
-      break;
-    }
-    case PppConfigureAck:
-      RequestThen(ppp, PppStateReqSent);
-      break;
-    case PppConfigureNak:
-      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) RequestThen(ppp, PppStateReqSent);
-      break;
     case PppConfigureReject:
-      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) RequestThen(ppp, PppStateReqSent);
-      break;
-    case PppTerminateRequest:
-      LcpSetState(lcp, PppStateStopping);
-      SendTerminateAck(ppp, packet);
-      break;
-    case PppTerminateAck:
-      RequestThen(ppp, PppStateReqSent);
+      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) RequestThen(ppp, kLcp, PppStateReqSent);
       break;
     case PppCodeReject:
       if (!EFI_ERROR(SendTerminateRequest(ppp, kPppProtocolLcp))) LcpSetState(lcp, PppStateStopping);
@@ -537,12 +567,7 @@ EFI_STATUS NCP_Configure_Req_Check(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
     if ((a[0] | a[1] | a[2] | a[3]) != 0 && !ipcp.AddressAssigned) ipcp.OwnAddress = verdict->PeerProposal;
     if (verdict->HavePrimaryDns) ipcp.PrimaryDns = verdict->PrimaryDns;
     if (verdict->HaveSecondaryDns) ipcp.SecondaryDns = verdict->SecondaryDns;
-    if (verdict->Reject.Length != 0) {
-      status = SendOptionList(ppp, packet, PppConfigureReject, verdict->Reject);
-      if (!EFI_ERROR(status)) status = EFI_UNSUPPORTED;
-    } else {
-      status = SendConfigureAck(ppp, packet);
-    }
+    status = AnswerConfigureRequest(ppp, packet, PPP_OPTION_LIST{}, verdict->Reject);
   }
   FreePoolAndNull(&verdict);
   return status;
@@ -591,9 +616,11 @@ void IpcpStop(PPP_SERVICE *ppp) {
   ppp->Lcp.State = PppStateStopped;
 }
 
-void IpcpRequestThen(PPP_SERVICE *ppp, UINT8 next) {
-  if (!EFI_ERROR(NCP_IP_Send_Config_Req(ppp))) ppp->Ipcp.State = next;
+void IpcpSetState(PPP_SERVICE *ppp, UINT16 state) {
+  ppp->Ipcp.State = static_cast<UINT8>(state);
 }
+
+constexpr NEGOTIATOR kIpcp = {NCP_IP_Send_Config_Req, NCP_Configure_Req_Check, NcpNakCheck, IpcpSetState};
 
 void IpcpStopping(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
   IPCP_SERVICE &ipcp = ppp->Ipcp;
@@ -636,7 +663,7 @@ void IpcpNegotiating(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
     }
     case PppConfigureAck:
       if (state == PppStateReqSent) ipcp.State = PppStateAckRcvd;
-      if (state == PppStateAckRcvd) IpcpRequestThen(ppp, PppStateReqSent);
+      if (state == PppStateAckRcvd) RequestThen(ppp, kIpcp, PppStateReqSent);
       if (state == PppStateAckSent) {
         DebugPrint(kNetTraceLevel, "IPCP Current State = OPENED\n");
         ipcp.State = PppStateOpened;
@@ -646,7 +673,7 @@ void IpcpNegotiating(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
       const EFI_STATUS status = NcpNakCheck(ppp, packet);
       if (status != EFI_SUCCESS) break;
       if (state == PppStateAckRcvd) {
-        IpcpRequestThen(ppp, PppStateReqSent);
+        RequestThen(ppp, kIpcp, PppStateReqSent);
       } else {
         NCP_IP_Send_Config_Req(ppp);
       }
@@ -658,7 +685,7 @@ void IpcpNegotiating(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
         IpcpStop(ppp);
       } else if (status == EFI_SUCCESS) {
         // The request again without what was refused.
-        IpcpRequestThen(ppp, state == PppStateAckRcvd ? static_cast<UINT8>(PppStateReqSent) : state);
+        RequestThen(ppp, kIpcp, state == PppStateAckRcvd ? static_cast<UINT8>(PppStateReqSent) : state);
       }
       break;
     }
@@ -676,31 +703,12 @@ void IpcpNegotiating(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
 
 void IpcpOpened(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
   IPCP_SERVICE &ipcp = ppp->Ipcp;
+  if (OpenedCommon(ppp, packet, kIpcp)) return;
   switch (packet.Code) {
-    case PppConfigureRequest: {
-      if (EFI_ERROR(NCP_IP_Send_Config_Req(ppp))) break;
-      const EFI_STATUS status = NCP_Configure_Req_Check(ppp, packet);
-      if (status == EFI_UNSUPPORTED) ipcp.State = PppStateReqSent;
-      if (status == EFI_SUCCESS) ipcp.State = PppStateAckSent;
-      break;
-    }
-    case PppConfigureAck:
-      IpcpRequestThen(ppp, PppStateReqSent);
-      break;
-    case PppConfigureNak:
-      if (NcpNakCheck(ppp, packet) != EFI_ABORTED) IpcpRequestThen(ppp, PppStateReqSent);
-      break;
     case PppConfigureReject:
       if (NCP_IP_Configure_Reject_Check(ppp, packet) == EFI_UNSUPPORTED &&
           !EFI_ERROR(SendTerminateRequest(ppp, kPppProtocolIpcp)))
         ipcp.State = PppStateStopping;
-      break;
-    case PppTerminateRequest:
-      ipcp.State = PppStateStopping;
-      SendTerminateAck(ppp, packet);
-      break;
-    case PppTerminateAck:
-      IpcpRequestThen(ppp, PppStateReqSent);
       break;
     default:
       SendCodeReject(ppp, packet);

@@ -28,6 +28,9 @@ constexpr UINTN kDelayReads = 10;
 constexpr UINTN kTraceBytes = 30;
 // Every frame the client builds has room for a full set of tags.
 constexpr UINTN kDiscoveryFrameSize = kPppoeMaxFrameSize;
+// RFC 1661's restart timer and Max-Configure, for our LCP request only.
+constexpr UINT64 kLcpRestartMs = 3000;
+constexpr UINT32 kLcpMaxConfigure = 10;
 
 PPPOE_SESSION_DATA *gPublishedSession = nullptr;
 
@@ -765,10 +768,38 @@ WaitEnd WaitFor(PPPOE_SERVICE *service, volatile UINT8 *timedOut, Condition reac
   for (;;) {
     if (reached()) return WaitEnd::Reached;
     if (service->Failure != PppoeFailureNone || service->State != PppoeStateSession) return WaitEnd::Failed;
-    if (service->Ppp->Lcp.State == PppStateStopping) return WaitEnd::Failed;
+    // A Terminate-Request of either protocol leaves it stopping: nothing the wait is for can follow.
+    if (service->Ppp->Lcp.State == PppStateStopping || service->Ppp->Ipcp.State == PppStateStopping)
+      return WaitEnd::Failed;
     if (*timedOut) return WaitEnd::TimedOut;
     WaitDelay(service);
   }
+}
+
+// Waits for LCP to open. Our first request goes out right behind the PADS, and a concentrator that starts its
+// session's process only then never sees it; so while the peer has not acknowledged it, the request is sent
+// again each restart period, as RFC 1661 asks.
+WaitEnd WaitForLcp(PPPOE_SERVICE *service, volatile UINT8 *timedOut) {
+  PPP_SERVICE *ppp = service->Ppp;
+  volatile UINT8 restart = 0;
+  NetDeadline restartTimer;
+  const bool restarting = !EFI_ERROR(restartTimer.Start(&restart, kLcpRestartMs, true));
+  UINT32 sent = 1;
+  return WaitFor(service, timedOut, [&] {
+    const UINT16 state = ppp->Lcp.State;
+    if (state == PppStateOpened) return true;
+    if (restarting && restart != 0 && sent < kLcpMaxConfigure &&
+        (state == PppStateReqSent || state == PppStateAckSent)) {
+      restart = 0;
+      ++sent;
+      DebugPrint(kNetTraceLevel, "LCP request not acknowledged: sent again\n");
+      // The receive notify function sends and changes states too: keep it out while this request goes.
+      const EFI_TPL old = gBS->RaiseTPL(TPL_CALLBACK);
+      CheckPppOutput(ppp, 1);
+      gBS->RestoreTPL(old);
+    }
+    return false;
+  });
 }
 
 EFI_STATUS PublishPppoeData(PPPOE_SERVICE *service) {
@@ -865,7 +896,7 @@ EFI_STATUS EFIAPI PppoeSession(PPPOE_CLIENT_PROTOCOL *, PPPOE_SERVICE *service, 
   DebugPrint(kNetTraceLevel, "!!PPP LCP Configure Request!!\n");
   ppp->Lcp.RequestProtocol = kPppProtocolLcp;
   CheckPppOutput(ppp, 1);
-  const WaitEnd lcp = WaitFor(service, &timedOut, [&] { return ppp->Lcp.State == PppStateOpened; });
+  const WaitEnd lcp = WaitForLcp(service, &timedOut);
   if (lcp != WaitEnd::Reached) return FailureResult(lcp, "LCP_FAIL\n", EFI_UNSUPPORTED);
 
   status = Authenticate(service, &timedOut);

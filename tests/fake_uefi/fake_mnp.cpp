@@ -15,14 +15,8 @@ constexpr UINT64 kPollMs = 1;
 constexpr UINT32 kMediaHeaderSize = 14;
 constexpr UINT32 kMaxPacketSize = 1500;
 enum Kind { kMnp = 0, kIp4 = 1, kDhcp = 2 };
+constexpr UINT8 kPciDevice = 4;
 }  // namespace
-
-struct FakeMnp::Delivery {
-  EFI_MANAGED_NETWORK_RECEIVE_DATA Rx{};
-  std::vector<UINT8> Bytes;
-  EFI_EVENT Recycle = nullptr;
-  bool Recycled = false;
-};
 
 struct FakeMnp::MnpChild {
   EFI_MANAGED_NETWORK_PROTOCOL Protocol{};  // first: the thunks find the child from it
@@ -47,12 +41,6 @@ struct FakeMnp::DhcpChild {
   EFI_DHCP4_MODE_DATA Mode{};
 };
 
-struct FakeMnp::Binding {
-  EFI_SERVICE_BINDING_PROTOCOL Protocol;
-  FakeMnp *Owner;
-  int Kind;
-};
-
 namespace {
 
 FakeMnp::MnpChild &Mnp(EFI_MANAGED_NETWORK_PROTOCOL *self) {
@@ -60,18 +48,6 @@ FakeMnp::MnpChild &Mnp(EFI_MANAGED_NETWORK_PROTOCOL *self) {
 }
 FakeMnp::DhcpChild &Dhcp(EFI_DHCP4_PROTOCOL *self) {
   return *reinterpret_cast<FakeMnp::DhcpChild *>(self);
-}
-
-VOID EFIAPI RecycleNotify(EFI_EVENT, VOID *context) {
-  static_cast<FakeMnp::Delivery *>(context)->Recycled = true;
-}
-
-template <typename Token>
-bool Withdraw(std::deque<Token *> &queue, Token *token) {
-  auto found = std::find(queue.begin(), queue.end(), token);
-  if (found == queue.end()) return false;
-  queue.erase(found);
-  return true;
 }
 
 void AbortAll(FakeMnp::MnpChild &child) {
@@ -134,7 +110,7 @@ EFI_STATUS EFIAPI MnpCancel(EFI_MANAGED_NETWORK_PROTOCOL *self, EFI_MANAGED_NETW
     AbortAll(child);
     return EFI_SUCCESS;
   }
-  if (!Withdraw(child.PendingTx, token) && !Withdraw(child.PendingRx, token)) return EFI_NOT_FOUND;
+  if (!WithdrawToken(child.PendingTx, token) && !WithdrawToken(child.PendingRx, token)) return EFI_NOT_FOUND;
   child.Owner->Complete(token->Event, &token->Status, EFI_ABORTED);
   return EFI_SUCCESS;
 }
@@ -212,34 +188,16 @@ EFI_STATUS EFIAPI DhcpParse(EFI_DHCP4_PROTOCOL *, EFI_DHCP4_PACKET *, UINT32 *, 
   return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI CreateChildThunk(EFI_SERVICE_BINDING_PROTOCOL *self, EFI_HANDLE *child) {
-  auto &binding = *reinterpret_cast<FakeMnp::Binding *>(self);
-  return binding.Owner->CreateChild(binding.Kind, child);
-}
-EFI_STATUS EFIAPI DestroyChildThunk(EFI_SERVICE_BINDING_PROTOCOL *self, EFI_HANDLE child) {
-  auto &binding = *reinterpret_cast<FakeMnp::Binding *>(self);
-  return binding.Owner->DestroyChild(binding.Kind, child);
-}
-
 }  // namespace
 
-FakeMnp::FakeMnp(FakeUefi &uefi, MacAddress mac) : uefi_(uefi), mac_(mac) {
-  devicePath_ = DevicePathBuilder().PciRoot().Pci(4, 0).Build();
-  controller_ = uefi_.Install(gEfiDevicePathProtocolGuid, devicePath_.data());
-  const EFI_GUID *guids[] = {&gEfiManagedNetworkServiceBindingProtocolGuid, &gEfiIp4ServiceBindingProtocolGuid,
-                             &gEfiDhcp4ServiceBindingProtocolGuid};
-  for (int kind = kMnp; kind <= kDhcp; ++kind) {
-    auto binding = std::make_unique<Binding>(Binding{{CreateChildThunk, DestroyChildThunk}, this, kind});
-    uefi_.Install(*guids[kind], &binding->Protocol, controller_);
-    bindings_.push_back(std::move(binding));
-  }
-}
+// The bindings in the order of Kind.
+FakeMnp::FakeMnp(FakeUefi &uefi, MacAddress mac)
+    : FakeAdapter(uefi, kPciDevice,
+                  {&gEfiManagedNetworkServiceBindingProtocolGuid, &gEfiIp4ServiceBindingProtocolGuid,
+                   &gEfiDhcp4ServiceBindingProtocolGuid}),
+      mac_(mac) {}
 
-FakeMnp::~FakeMnp() {
-  for (auto &delivery : deliveries_) {
-    if (delivery->Recycle != nullptr) uefi_.Events().CloseEvent(delivery->Recycle);
-  }
-}
+FakeMnp::~FakeMnp() = default;
 
 EFI_SIMPLE_NETWORK_MODE FakeMnp::Mode() const {
   EFI_SIMPLE_NETWORK_MODE mode{};
@@ -288,23 +246,11 @@ EFI_STATUS FakeMnp::CreateChild(int kind, EFI_HANDLE *handle) {
 }
 
 EFI_STATUS FakeMnp::DestroyChild(int kind, EFI_HANDLE handle) {
-  auto destroy = [&](auto &children, const EFI_GUID &guid, auto &&before) -> EFI_STATUS {
-    auto found = std::find_if(children.begin(), children.end(), [&](const auto &c) { return c->Handle == handle; });
-    if (found == children.end()) return EFI_INVALID_PARAMETER;
-    const EFI_STATUS status = uefi_.Protocols().Uninstall(handle, &guid, &(*found)->Protocol);
-    if (EFI_ERROR(status)) return status;
-    before(**found);
-    children.erase(found);
-    return EFI_SUCCESS;
-  };
-  if (kind == kMnp) return destroy(mnpChildren_, gEfiManagedNetworkProtocolGuid, [](MnpChild &c) { AbortAll(c); });
-  if (kind == kIp4) return destroy(ip4Children_, gEfiIp4ProtocolGuid, [](Ip4Child &) {});
-  return destroy(dhcpChildren_, gEfiDhcp4ProtocolGuid, [](DhcpChild &) {});
-}
-
-void FakeMnp::Complete(EFI_EVENT event, EFI_STATUS *status, EFI_STATUS value) {
-  *status = value;
-  if (event != nullptr) uefi_.Events().SignalEvent(event);
+  if (kind == kMnp) {
+    return DestroyIn(mnpChildren_, gEfiManagedNetworkProtocolGuid, handle, [](MnpChild &c) { AbortAll(c); });
+  }
+  if (kind == kIp4) return DestroyIn(ip4Children_, gEfiIp4ProtocolGuid, handle, [](Ip4Child &) {});
+  return DestroyIn(dhcpChildren_, gEfiDhcp4ProtocolGuid, handle, [](DhcpChild &) {});
 }
 
 EFI_STATUS FakeMnp::Transmit(MnpChild &child, EFI_MANAGED_NETWORK_COMPLETION_TOKEN *token) {
@@ -331,12 +277,7 @@ EFI_STATUS FakeMnp::Transmit(MnpChild &child, EFI_MANAGED_NETWORK_COMPLETION_TOK
 
 void FakeMnp::Poll() {
   uefi_.AdvanceTime(kPollMs);
-  for (auto &delivery : deliveries_) {
-    if (delivery->Recycled && delivery->Recycle != nullptr) {
-      uefi_.Events().CloseEvent(delivery->Recycle);
-      delivery->Recycle = nullptr;
-    }
-  }
+  CloseRecycledEvents();
   for (auto &child : mnpChildren_) {
     if (!child->PendingTx.empty()) {
       auto *token = child->PendingTx.front();
@@ -353,27 +294,22 @@ void FakeMnp::Poll() {
   for (auto &child : mnpChildren_) {
     const UINT16 filter = child->Config.ProtocolTypeFilter;  // 0 takes every EtherType
     if (!child->Configured || (filter != 0 && filter != etherType) || child->PendingRx.empty()) continue;
-    auto delivery = std::make_unique<Delivery>();
-    delivery->Bytes = std::move(frame);
-    uefi_.Events().CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, RecycleNotify, delivery.get(), nullptr,
-                               &delivery->Recycle);
-    EFI_MANAGED_NETWORK_RECEIVE_DATA &rx = delivery->Rx;
-    rx.RecycleEvent = delivery->Recycle;
-    rx.PacketLength = static_cast<UINT32>(delivery->Bytes.size());
+    auto &held = Hold<EFI_MANAGED_NETWORK_RECEIVE_DATA>(std::move(frame));
+    EFI_MANAGED_NETWORK_RECEIVE_DATA &rx = held.Receive;
+    rx.RecycleEvent = held.Recycle;
+    rx.PacketLength = static_cast<UINT32>(held.Bytes.size());
     rx.HeaderLength = kMediaHeaderSize;
     rx.AddressLength = 6;
     rx.DataLength = rx.PacketLength - kMediaHeaderSize;
     rx.ProtocolType = etherType;
-    rx.BroadcastFlag =
-        std::all_of(delivery->Bytes.begin(), delivery->Bytes.begin() + 6, [](UINT8 b) { return b == 0xFF; });
-    rx.MediaHeader = delivery->Bytes.data();
-    rx.DestinationAddress = delivery->Bytes.data();
-    rx.SourceAddress = delivery->Bytes.data() + 6;
-    rx.PacketData = delivery->Bytes.data() + kMediaHeaderSize;
+    rx.BroadcastFlag = std::all_of(held.Bytes.begin(), held.Bytes.begin() + 6, [](UINT8 b) { return b == 0xFF; });
+    rx.MediaHeader = held.Bytes.data();
+    rx.DestinationAddress = held.Bytes.data();
+    rx.SourceAddress = held.Bytes.data() + 6;
+    rx.PacketData = held.Bytes.data() + kMediaHeaderSize;
     auto *token = child->PendingRx.front();
     child->PendingRx.pop_front();
     token->Packet.RxData = &rx;
-    deliveries_.push_back(std::move(delivery));
     Complete(token->Event, &token->Status, EFI_SUCCESS);
     return;
   }
@@ -409,8 +345,7 @@ size_t FakeMnp::PendingTokens() const {
 }
 
 size_t FakeMnp::UnrecycledFrames() const {
-  return static_cast<size_t>(
-      std::count_if(deliveries_.begin(), deliveries_.end(), [](const auto &d) { return !d->Recycled; }));
+  return Unrecycled();
 }
 
 }  // namespace fake_uefi

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/fake_uefi/fake_adapter.h"
 #include "uefi/base.h"
 #include "uefi/network.h"
 
@@ -29,14 +30,13 @@ struct DhcpLease {
   EFI_DHCP4_STATE EndState = Dhcp4Bound;
 };
 
-class FakeMnp {
+class FakeMnp : public FakeAdapter {
  public:
   explicit FakeMnp(FakeUefi &uefi, MacAddress mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01});
-  ~FakeMnp();
+  ~FakeMnp() override;
   FakeMnp(const FakeMnp &) = delete;
   FakeMnp &operator=(const FakeMnp &) = delete;
 
-  EFI_HANDLE Controller() const { return controller_; }
   const MacAddress &Mac() const { return mac_; }
 
   // Called for every frame a child sends (a complete Ethernet frame); the frames it returns arrive on later polls.
@@ -60,28 +60,19 @@ class FakeMnp {
   struct MnpChild;
   struct Ip4Child;
   struct DhcpChild;
-  struct Binding;
-  struct Delivery;
-  EFI_STATUS CreateChild(int kind, EFI_HANDLE *child);
-  EFI_STATUS DestroyChild(int kind, EFI_HANDLE child);
+  EFI_STATUS CreateChild(int kind, EFI_HANDLE *child) override;
+  EFI_STATUS DestroyChild(int kind, EFI_HANDLE child) override;
   EFI_STATUS Transmit(MnpChild &child, EFI_MANAGED_NETWORK_COMPLETION_TOKEN *token);
   void Poll();
-  void Complete(EFI_EVENT event, EFI_STATUS *status, EFI_STATUS value);
   void DhcpStart(DhcpChild &child, EFI_EVENT done);
   void DhcpStopped() { ++dhcpStops_; }
   EFI_SIMPLE_NETWORK_MODE Mode() const;
-  FakeUefi &Uefi() { return uefi_; }
 
  private:
-  FakeUefi &uefi_;
   MacAddress mac_;
-  EFI_HANDLE controller_ = nullptr;
-  std::vector<UINT8> devicePath_;
-  std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<std::unique_ptr<MnpChild>> mnpChildren_;
   std::vector<std::unique_ptr<Ip4Child>> ip4Children_;
   std::vector<std::unique_ptr<DhcpChild>> dhcpChildren_;
-  std::vector<std::unique_ptr<Delivery>> deliveries_;
   std::deque<std::vector<UINT8>> inbox_;
   std::vector<std::vector<UINT8>> sent_;
   Peer peer_;

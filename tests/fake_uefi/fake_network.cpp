@@ -17,15 +17,9 @@ namespace {
 // What one Poll costs in virtual time.
 constexpr UINT64 kPollMs = 1;
 constexpr UINT64 kMsPerSecond = 1000;
+enum Kind { kUdp = 0, kTcp = 1 };
+constexpr UINT8 kPciDevice = 3;
 }  // namespace
-
-// A received datagram handed to the client; its buffers live until the client signals the recycle event.
-struct FakeNetwork::Delivery {
-  EFI_UDP4_RECEIVE_DATA Rx{};
-  std::vector<UINT8> Bytes;
-  EFI_EVENT Recycle = nullptr;
-  bool Recycled = false;
-};
 
 struct FakeNetwork::UdpChild {
   EFI_UDP4_PROTOCOL Protocol{};  // first: the thunks find the child from it
@@ -63,24 +57,7 @@ FakeNetwork::TcpChild &Tcp(EFI_TCP4_PROTOCOL *self) {
   return *reinterpret_cast<FakeNetwork::TcpChild *>(self);
 }
 
-VOID EFIAPI RecycleNotify(EFI_EVENT, VOID *context) {
-  static_cast<FakeNetwork::Delivery *>(context)->Recycled = true;
-}
-
 // --- UDPv4 -------------------------------------------------------------------------------------------------------
-
-template <typename Token>
-bool Withdraw(std::deque<Token *> &queue, Token *token) {
-  auto found = std::find(queue.begin(), queue.end(), token);
-  if (found == queue.end()) return false;
-  queue.erase(found);
-  return true;
-}
-
-template <typename Token>
-bool Queued(const std::deque<Token *> &queue, const Token *token) {
-  return std::find(queue.begin(), queue.end(), token) != queue.end();
-}
 
 void AbortUdp(FakeNetwork::UdpChild &child) {
   auto tx = std::move(child.PendingTx);
@@ -139,7 +116,7 @@ EFI_STATUS EFIAPI UdpReceive(EFI_UDP4_PROTOCOL *self, EFI_UDP4_COMPLETION_TOKEN 
   auto &child = Udp(self);
   if (!child.Configured) return EFI_NOT_STARTED;
   if (token == nullptr || token->Event == nullptr) return EFI_INVALID_PARAMETER;
-  if (Queued(child.PendingRx, token) || Queued(child.PendingTx, token)) return EFI_ACCESS_DENIED;
+  if (TokenQueued(child.PendingRx, token) || TokenQueued(child.PendingTx, token)) return EFI_ACCESS_DENIED;
   token->Status = EFI_NOT_READY;
   child.PendingRx.push_back(token);
   return EFI_SUCCESS;
@@ -153,7 +130,7 @@ EFI_STATUS EFIAPI UdpCancel(EFI_UDP4_PROTOCOL *self, EFI_UDP4_COMPLETION_TOKEN *
     AbortUdp(child);
     return any ? EFI_SUCCESS : EFI_NOT_FOUND;
   }
-  if (!Withdraw(child.PendingTx, token) && !Withdraw(child.PendingRx, token)) return EFI_NOT_FOUND;
+  if (!WithdrawToken(child.PendingTx, token) && !WithdrawToken(child.PendingRx, token)) return EFI_NOT_FOUND;
   child.Owner->Complete(token->Event, &token->Status, EFI_ABORTED);
   return EFI_SUCCESS;
 }
@@ -235,7 +212,7 @@ EFI_STATUS EFIAPI TcpAccept(EFI_TCP4_PROTOCOL *, EFI_TCP4_LISTEN_TOKEN *) {
 }
 
 bool AnyTcpToken(const FakeNetwork::TcpChild &child, const EFI_TCP4_IO_TOKEN *token) {
-  return Queued(child.PendingTx, token) || Queued(child.PendingRx, token);
+  return TokenQueued(child.PendingTx, token) || TokenQueued(child.PendingRx, token);
 }
 
 EFI_STATUS EFIAPI TcpTransmit(EFI_TCP4_PROTOCOL *self, EFI_TCP4_IO_TOKEN *token) {
@@ -284,7 +261,7 @@ EFI_STATUS EFIAPI TcpCancel(EFI_TCP4_PROTOCOL *self, EFI_TCP4_COMPLETION_TOKEN *
   for (auto *queue : {&child.PendingTx, &child.PendingRx}) {
     for (auto *io : *queue) {
       if (token != nullptr && &io->CompletionToken != token) continue;
-      Withdraw(*queue, io);
+      WithdrawToken(*queue, io);
       owner.Complete(io->CompletionToken.Event, &io->CompletionToken.Status, EFI_ABORTED);
       return EFI_SUCCESS;
     }
@@ -308,46 +285,15 @@ EFI_STATUS EFIAPI TcpPollThunk(EFI_TCP4_PROTOCOL *self) {
 
 }  // namespace
 
-struct FakeNetwork::Binding {
-  EFI_SERVICE_BINDING_PROTOCOL Protocol;  // first: the thunks find the binding from it
-  FakeNetwork *Owner;
-  bool Tcp;
-};
+// The bindings in the order of Kind.
+FakeNetwork::FakeNetwork(FakeUefi &uefi)
+    : FakeAdapter(uefi, kPciDevice, {&gEfiUdp4ServiceBindingProtocolGuid, &gEfiTcp4ServiceBindingProtocolGuid}) {}
 
-namespace {
-FakeNetwork::Binding &BindingOf(EFI_SERVICE_BINDING_PROTOCOL *self) {
-  return *reinterpret_cast<FakeNetwork::Binding *>(self);
-}
-EFI_STATUS EFIAPI CreateChildThunk(EFI_SERVICE_BINDING_PROTOCOL *self, EFI_HANDLE *child) {
-  auto &binding = BindingOf(self);
-  return binding.Owner->CreateChild(binding.Tcp, child);
-}
-EFI_STATUS EFIAPI DestroyChildThunk(EFI_SERVICE_BINDING_PROTOCOL *self, EFI_HANDLE child) {
-  auto &binding = BindingOf(self);
-  return binding.Owner->DestroyChild(binding.Tcp, child);
-}
-}  // namespace
+FakeNetwork::~FakeNetwork() = default;
 
-FakeNetwork::FakeNetwork(FakeUefi &uefi) : uefi_(uefi) {
-  devicePath_ = DevicePathBuilder().PciRoot().Pci(3, 0).Build();
-  controller_ = uefi_.Install(gEfiDevicePathProtocolGuid, devicePath_.data());
-  for (bool tcp : {false, true}) {
-    auto binding = std::make_unique<Binding>(Binding{{CreateChildThunk, DestroyChildThunk}, this, tcp});
-    uefi_.Install(tcp ? gEfiTcp4ServiceBindingProtocolGuid : gEfiUdp4ServiceBindingProtocolGuid, &binding->Protocol,
-                  controller_);
-    bindings_.push_back(std::move(binding));
-  }
-}
-
-FakeNetwork::~FakeNetwork() {
-  for (auto &delivery : deliveries_) {
-    if (delivery->Recycle != nullptr) uefi_.Events().CloseEvent(delivery->Recycle);
-  }
-}
-
-EFI_STATUS FakeNetwork::CreateChild(bool tcp, EFI_HANDLE *handle) {
+EFI_STATUS FakeNetwork::CreateChild(int kind, EFI_HANDLE *handle) {
   if (handle == nullptr) return EFI_INVALID_PARAMETER;
-  if (tcp) {
+  if (kind == kTcp) {
     auto child = std::make_unique<TcpChild>();
     child->Protocol = {TcpGetModeData, TcpConfigure, TcpRoutes, TcpConnectThunk, TcpAccept,
                        TcpTransmit,    TcpReceive,   TcpClose,  TcpCancel,       TcpPollThunk};
@@ -367,42 +313,17 @@ EFI_STATUS FakeNetwork::CreateChild(bool tcp, EFI_HANDLE *handle) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS FakeNetwork::DestroyChild(bool tcp, EFI_HANDLE handle) {
-  if (tcp) {
-    auto found = std::find_if(tcpChildren_.begin(), tcpChildren_.end(),
-                              [handle](const auto &child) { return child->Handle == handle; });
-    if (found == tcpChildren_.end()) return EFI_INVALID_PARAMETER;
-    const EFI_STATUS status = uefi_.Protocols().Uninstall(handle, &gEfiTcp4ProtocolGuid, &(*found)->Protocol);
-    if (EFI_ERROR(status)) return status;
-    AbortTcp(**found, EFI_ABORTED);
-    tcpChildren_.erase(found);
-    return EFI_SUCCESS;
+EFI_STATUS FakeNetwork::DestroyChild(int kind, EFI_HANDLE handle) {
+  if (kind == kTcp) {
+    return DestroyIn(tcpChildren_, gEfiTcp4ProtocolGuid, handle, [](TcpChild &c) { AbortTcp(c, EFI_ABORTED); });
   }
-  auto found = std::find_if(udpChildren_.begin(), udpChildren_.end(),
-                            [handle](const auto &child) { return child->Handle == handle; });
-  if (found == udpChildren_.end()) return EFI_INVALID_PARAMETER;
-  const EFI_STATUS status = uefi_.Protocols().Uninstall(handle, &gEfiUdp4ProtocolGuid, &(*found)->Protocol);
-  if (EFI_ERROR(status)) return status;
-  AbortUdp(**found);
-  udpChildren_.erase(found);
-  return EFI_SUCCESS;
-}
-
-void FakeNetwork::Complete(EFI_EVENT event, EFI_STATUS *status, EFI_STATUS value) {
-  *status = value;
-  if (event != nullptr) uefi_.Events().SignalEvent(event);
+  return DestroyIn(udpChildren_, gEfiUdp4ProtocolGuid, handle, [](UdpChild &c) { AbortUdp(c); });
 }
 
 void FakeNetwork::Tick() {
   ++polls_;
   uefi_.AdvanceTime(kPollMs);
-  // The recycle events of datagrams the client gave back are the fake's own: closed once they have done their job.
-  for (auto &delivery : deliveries_) {
-    if (delivery->Recycled && delivery->Recycle != nullptr) {
-      uefi_.Events().CloseEvent(delivery->Recycle);
-      delivery->Recycle = nullptr;
-    }
-  }
+  CloseRecycledEvents();
 }
 
 void FakeNetwork::AddRoute(const EFI_IPv4_ADDRESS *subnet, const EFI_IPv4_ADDRESS *mask,
@@ -413,7 +334,7 @@ void FakeNetwork::AddRoute(const EFI_IPv4_ADDRESS *subnet, const EFI_IPv4_ADDRES
 EFI_STATUS FakeNetwork::UdpTransmit(UdpChild &child, EFI_UDP4_COMPLETION_TOKEN *token) {
   if (!child.Configured) return EFI_NOT_STARTED;
   if (token == nullptr || token->Event == nullptr || token->Packet.TxData == nullptr) return EFI_INVALID_PARAMETER;
-  if (Queued(child.PendingTx, token) || Queued(child.PendingRx, token)) return EFI_ACCESS_DENIED;
+  if (TokenQueued(child.PendingTx, token) || TokenQueued(child.PendingRx, token)) return EFI_ACCESS_DENIED;
   const EFI_UDP4_TRANSMIT_DATA &tx = *token->Packet.TxData;
   UdpDatagram datagram{
       child.Config.StationAddress, child.Config.StationPort, child.Config.RemoteAddress, child.Config.RemotePort, {}};
@@ -447,21 +368,18 @@ void FakeNetwork::UdpPoll(UdpChild &child) {
     return;
   }
   if (child.Inbox.empty() || child.PendingRx.empty()) return;
-  auto delivery = std::make_unique<Delivery>();
-  delivery->Bytes = std::move(child.Inbox.front());
+  auto &held = Hold<EFI_UDP4_RECEIVE_DATA>(std::move(child.Inbox.front()));
   child.Inbox.pop_front();
-  uefi_.Events().CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, RecycleNotify, delivery.get(), nullptr, &delivery->Recycle);
-  EFI_UDP4_RECEIVE_DATA &rx = delivery->Rx;
-  rx.RecycleSignal = delivery->Recycle;
+  EFI_UDP4_RECEIVE_DATA &rx = held.Receive;
+  rx.RecycleSignal = held.Recycle;
   rx.UdpSession = {child.Config.RemoteAddress, child.Config.RemotePort, child.Config.StationAddress,
                    child.Config.StationPort};
-  rx.DataLength = static_cast<UINT32>(delivery->Bytes.size());
+  rx.DataLength = static_cast<UINT32>(held.Bytes.size());
   rx.FragmentCount = 1;
-  rx.FragmentTable[0] = {rx.DataLength, delivery->Bytes.data()};
+  rx.FragmentTable[0] = {rx.DataLength, held.Bytes.data()};
   auto *token = child.PendingRx.front();
   child.PendingRx.pop_front();
   token->Packet.RxData = &rx;
-  deliveries_.push_back(std::move(delivery));
   Complete(token->Event, &token->Status, EFI_SUCCESS);
 }
 
@@ -564,8 +482,7 @@ size_t FakeNetwork::PendingTokens() const {
 }
 
 size_t FakeNetwork::UnrecycledDatagrams() const {
-  return static_cast<size_t>(
-      std::count_if(deliveries_.begin(), deliveries_.end(), [](const auto &d) { return !d->Recycled; }));
+  return Unrecycled();
 }
 
 }  // namespace fake_uefi

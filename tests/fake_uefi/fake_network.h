@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fake_uefi/fake_adapter.h"
 #include "uefi/base.h"
 #include "uefi/network.h"
 
@@ -60,14 +61,12 @@ class TcpPeer {
 
 enum class ConnectAnswer { Accept, Refuse, Silent };
 
-class FakeNetwork {
+class FakeNetwork : public FakeAdapter {
  public:
   explicit FakeNetwork(FakeUefi &uefi);
-  ~FakeNetwork();
+  ~FakeNetwork() override;
   FakeNetwork(const FakeNetwork &) = delete;
   FakeNetwork &operator=(const FakeNetwork &) = delete;
-
-  EFI_HANDLE Controller() const { return controller_; }
 
   // UDP: called for every datagram a child sends; each reply it returns arrives on a later Poll, in order.
   using UdpResponder = std::function<std::vector<std::vector<UINT8>>(const UdpDatagram &sent)>;
@@ -97,28 +96,19 @@ class FakeNetwork {
 
   struct UdpChild;
   struct TcpChild;
-  struct Delivery;
-  struct Binding;
-  // Service bodies the EFIAPI thunks call.
-  EFI_STATUS CreateChild(bool tcp, EFI_HANDLE *child);
-  EFI_STATUS DestroyChild(bool tcp, EFI_HANDLE child);
+  // Service bodies the EFIAPI thunks call; the bindings' kinds are 0 for UDPv4 and 1 for TCPv4.
+  EFI_STATUS CreateChild(int kind, EFI_HANDLE *child) override;
+  EFI_STATUS DestroyChild(int kind, EFI_HANDLE child) override;
   void UdpPoll(UdpChild &child);
   void TcpPoll(TcpChild &child);
   EFI_STATUS UdpTransmit(UdpChild &child, EFI_UDP4_COMPLETION_TOKEN *token);
   EFI_STATUS TcpConnect(TcpChild &child, EFI_TCP4_CONNECTION_TOKEN *token);
   void AddRoute(const EFI_IPv4_ADDRESS *subnet, const EFI_IPv4_ADDRESS *mask, const EFI_IPv4_ADDRESS *gateway);
-  void Complete(EFI_EVENT event, EFI_STATUS *status, EFI_STATUS value);
   void Tick();
-  FakeUefi &Uefi() { return uefi_; }
 
  private:
-  FakeUefi &uefi_;
-  EFI_HANDLE controller_ = nullptr;
-  std::vector<UINT8> devicePath_;
-  std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<std::unique_ptr<UdpChild>> udpChildren_;
   std::vector<std::unique_ptr<TcpChild>> tcpChildren_;
-  std::vector<std::unique_ptr<Delivery>> deliveries_;
   UdpResponder udpResponder_;
   std::vector<UdpDatagram> sentDatagrams_;
   TcpScript tcpScript_;

@@ -393,3 +393,34 @@ def test_pppoe_with_pap_reaches_the_server_and_an_up_to_date_board_keeps_the_ses
         assert "ends" not in log and "PADT" not in log, "the session was ended though the board is up to date"
         assert [line.split()[0] for line in server.access_log()] == [SESSION_CLIENT] * 2
         assert not _holds_secret(pc.debug.lines, "pappass77"), "the password reached the debug log"
+
+
+@pytest.mark.parametrize("auth", ["chap", "pap"])
+def test_pppoe_against_the_packaged_concentrator_negotiates_the_session(online_pc, tmp_path, auth):
+    """The packaged PPPoE server with a PPP peer behind its session relay: discovery, LCP, the authentication it
+    asks for and IPCP run against real implementations, and the PC's frames dissect cleanly. The peer then ends its
+    side of IPCP for want of an address of its own, so the data road is left to the scripted concentrator's tests;
+    the page still ends in its stated message."""
+    releases = [Release(4204, "11/30/2018", b"\0" * 4096)]
+    account = PppoeAccount("vornuser", "acPass42", auth=auth)
+    with UpdateServer(tmp_path / "server", MODEL, releases, pppoe=account, concentrator="pppoe-server",
+                      capture=True) as server:  # fmt: skip
+        pc = online_pc(server, _stack_on)
+        _choose_internet(pc)
+        _connect_by_pppoe(pc, "vornuser", "acPass42")
+        pc.wait_for_line(r"IPCP Current State = OPENED", timeout=NET_TIMEOUT)
+        pc.wait_for_line(r"internet: result (\d)", timeout=NET_TIMEOUT)
+        ac, us = f"eth.dst == {PC_MAC}", f"eth.src == {PC_MAC}"
+        assert server.frame_count(f"{ac} && pppoed && pppoe.code == 0x65") == 1, "no session was granted"
+        assert server.frame_count(f"{ac} && lcp && ppp.code == 2") >= 1, "our LCP request was not acknowledged"
+        if auth == "chap":
+            assert server.frame_count(f"{us} && chap.code == 2") >= 1
+            assert server.frame_count(f"{ac} && chap.code == 3") >= 1, "the concentrator did not accept the answer"
+        else:
+            assert server.frame_count(f"{us} && pap.code == 1") >= 1
+            assert server.frame_count(f"{ac} && pap.code == 2") >= 1, "the concentrator did not accept the account"
+        assert server.frame_count(f"{ac} && ipcp && ppp.code == 3") >= 1, "no address was offered"
+        assert server.frame_count(f"{ac} && ipcp && ppp.code == 2") >= 1, "our IPCP request was not acknowledged"
+        assert server.frame_count(f"{us} && ipcp && ppp.code == 2") >= 1
+        assert server.malformed_frames() == []
+        assert not _holds_secret(pc.debug.lines, "acpass42"), "the password reached the debug log"

@@ -100,6 +100,8 @@ struct Concentrator {
   bool RejectAddress = false;
   bool SilentAfterPads = false;
   bool PadtAfterLcp = false;
+  bool LoseFirstLcpRequest = false;  // as when the session's relay starts only after the PADS
+  int LcpRequests = 0;
   Bytes PapRequest, ChapResponse;
   std::vector<Bytes> IpcpRequests;
 
@@ -125,7 +127,11 @@ struct Concentrator {
       const Bytes auth = Authentication == Auth::Pap    ? Bytes{0x03, 0x04, 0xC0, 0x23}
                          : Authentication == Auth::Chap ? Bytes{0x03, 0x05, 0xC2, 0x23, 0x05}
                                                         : Bytes{};
-      return {Lcp(2, id, data), Lcp(1, 0x40, Concat({{0x01, 0x04, 0x05, 0xD4}, auth, {0x05, 0x06, 1, 2, 3, 4}}))};
+      const Bytes request = Lcp(1, 0x40, Concat({{0x01, 0x04, 0x05, 0xD4}, auth, {0x05, 0x06, 1, 2, 3, 4}}));
+      ++LcpRequests;
+      if (LoseFirstLcpRequest && LcpRequests == 1) return {request};  // ours is lost; the peer's own goes out
+      if (LoseFirstLcpRequest) return {Lcp(2, id, data)};
+      return {Lcp(2, id, data), request};
     }
     if (protocol == 0xC021 && code == 2 && id == 0x40) {
       if (PadtAfterLcp) return {Discovery(Client, kAcMac, 0xA7, kSession, {})};
@@ -278,6 +284,21 @@ TEST_F(Pppoe, APeerThatAsksForNoAuthenticationStillGetsIpcp) {
   ASSERT_EQ(Init(), EFI_SUCCESS);
   ASSERT_EQ(Discover(), EFI_SUCCESS);
   ASSERT_EQ(Session(), EFI_SUCCESS);
+  EXPECT_TRUE(SameIp(address_, Ip(10, 0, 0, 5)));
+}
+
+TEST_F(Pppoe, AnUnacknowledgedLcpRequestIsSentAgainAfterTheRestartPeriod) {
+  peer_.LoseFirstLcpRequest = true;
+  ASSERT_EQ(Init(), EFI_SUCCESS);
+  ASSERT_EQ(Discover(), EFI_SUCCESS);
+  const UINT64 start = uefi_.NowMs();
+  ASSERT_EQ(Session(), EFI_SUCCESS);
+  EXPECT_EQ(peer_.LcpRequests, 2);
+  EXPECT_GE(uefi_.NowMs() - start, 3000u);
+  const auto lcp = SentOf(0x8864, 0xC021, 1);
+  ASSERT_EQ(lcp.size(), 2u);
+  EXPECT_EQ(Bytes(lcp[0].begin() + 26, lcp[0].end()), Bytes(lcp[1].begin() + 26, lcp[1].end()));
+  EXPECT_NE(lcp[0][23], lcp[1][23]);  // a new identifier for the new request
   EXPECT_TRUE(SameIp(address_, Ip(10, 0, 0, 5)));
 }
 
