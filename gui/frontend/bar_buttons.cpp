@@ -39,18 +39,21 @@ bool ScreenInFront(ITEM_NODE *screen) {
   return screen != nullptr && gActiveItemTree == screen;
 }
 
-// The shared tooltip: text from the engine's package, placed and raised.
+// The shared tooltip: text from the engine's package, placed and raised. The box is sized before
+// the text goes in, so that a text that wraps in its width makes the box taller instead of running
+// out below it.
 void ShowTooltip(UINT32 stringId, INT32 x, INT32 y, INT32 width, INT32 height) {
   CToolTip *tip = CDesktop::Instance().tooltip;
   if (tip == nullptr) return;
-  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, static_cast<UINT16>(stringId), nullptr);
-  tip->SetText(text != nullptr ? text : u"");
-  FreePoolAndNull(&text);
   CElement *element = tip->GetElement();
   element->SetX(x);
   element->SetY(y);
   element->SetWidth(width);
   element->SetHeight(height);
+  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, static_cast<UINT16>(stringId), nullptr);
+  tip->SetText(text != nullptr ? text : u"");
+  FreePoolAndNull(&text);
+  if (element->GetHeight() < height) element->SetHeight(height);
   element->SetVisible(true);
   element->Raise();
 }

@@ -69,6 +69,8 @@ VORN_FRONTEND_CALL void SaveQvSwitchFocus(ITEM_DESCRIPTOR *focusItem);
 VORN_FRONTEND_CALL void ApplyDefaultFavorites(UINTN recover);
 VORN_FRONTEND_CALL void LoadMyFavorites();
 VORN_FRONTEND_CALL void ResetFavorites();
+// Search: the pop-up, its query and its result rows, which point into the run's setup data.
+VORN_FRONTEND_CALL void ResetSearch();
 // Firmware update from a file; the status of clearing "EnterQvUpdate".
 VORN_FRONTEND_CALL EFI_STATUS EnterQvFlash();
 // The setup item of the update tool (special action 0x27).

@@ -98,6 +98,8 @@ void ReleaseBuiltScreens() {
   // My Favorite's rows point into this run's setup data, which the engine frees at its end: the
   // next run builds the page anew over its own.
   if (auto favourites = &ResetFavorites) favourites();
+  // A run may end with the Search pop-up open: its rows point into the same setup data.
+  if (auto search = &ResetSearch) search();
   // The frame's pages first: they hang under its page container.
   if (auto pages = &ReleaseAdvancedPages) pages();
   if (auto frame = &ReleaseAdvancedMode) frame();

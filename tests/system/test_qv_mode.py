@@ -155,6 +155,10 @@ def test_qv_buttons_show_their_tooltips_only_while_the_page_is_in_front(pc, scre
     pc.wait_idle()
     assert pc.screenshot().crop(_below(QV_SEARCH_BUTTON)).tobytes() != qv.crop(_below(QV_SEARCH_BUTTON)).tobytes(), \
         "no tooltip under the search button"
+    # The language button's tooltip wraps in its box and the box grows with it.
+    pc.move_pointer(*QV_LANGUAGE_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "qv-language-tooltip")
     # The language pop-up opens below its button; the pointer resting there brings no tooltip over it (a tooltip
     # is a white box).
     pc.click(*QV_LANGUAGE_BUTTON)

@@ -219,6 +219,28 @@ TEST_F(FavoritesTest, ResultRowsAreLiveRowsAndASuppressedMatchIsHidden) {
   EXPECT_EQ(Rows(list), 1u);
 }
 
+// A run may end while the pop-up is open (a reset from a device, the loops asked to end): the end
+// of the run gives back the pop-up, its query and its rows, which point into the run's setup data.
+TEST_F(FavoritesTest, AnEndOfRunWithTheSearchOpenGivesBackThePopupAndItsRows) {
+  // A first row fills the forms layer's own caches, which live as long as the setup data: a search
+  // shown and closed once before the count.
+  CHAR16 query[kSearchQueryChars + 1] = u"cpu";
+  ASSERT_NE(BuildSearchPopup(), nullptr);
+  RunSearch(query);
+  ShowSearchResults();
+  ResetSearch();
+  const size_t before = uefi_.LiveAllocations();
+  ASSERT_NE(BuildSearchPopup(), nullptr);
+  RunSearch(query);
+  ShowSearchResults();
+  ASSERT_EQ(Rows(SearchResultList()), 3u);
+  ReleaseRunScreens();
+  EXPECT_EQ(gSearchPopupRoot, nullptr);
+  EXPECT_EQ(uefi_.LiveAllocations(), before);
+  CGuiManager::Instance().textInput = nullptr;
+  CGuiManager::Instance().keyCodeInput = nullptr;
+}
+
 // A parse at run time may rebuild the control data elsewhere: rows are found again by identity.
 TEST_F(FavoritesTest, RowsFollowTheirQuestionsWhenTheControlDataMoves) {
   ApplyDefaultFavorites(0);
