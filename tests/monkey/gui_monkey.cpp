@@ -40,6 +40,7 @@
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/monkey/monkey.h"
+#include "tests/monkey/monkey_fixture.h"
 #include "tests/unit/forms_values/values_fixture.h"
 #include "uefi/hii.h"
 
@@ -54,11 +55,6 @@ using values_test::kSetupIndex;
 
 constexpr EFI_GUID kBoardChangeFlagGuid = EfiGuid("2827F36B-ED7A-4013-A21A-A20988110B1C");
 constexpr UINT16 kBoardSetupSize = 451;
-constexpr EFI_GUID kLateFormSetGuid = EfiGuid("1D5E8C2A-7B3F-4A61-9E04-C2B7F5A8D913");
-constexpr EFI_GUID kLateStoreGuid = EfiGuid("6B1D3F70-2E8A-4C59-8D16-4A9E2C7B5F03");
-constexpr EFI_GUID kLateListGuid = EfiGuid("4E2A9C61-0D7B-4F38-A5E1-96C3B8D2F07A");
-constexpr UINT16 kLateStore = 5;
-constexpr UINT16 kLateStoreSize = 4;
 constexpr UINT32 kScreenWidth = 1024;
 constexpr UINT32 kScreenHeight = 768;
 constexpr UINT64 kTabletRange = 0x7FFF;
@@ -89,7 +85,7 @@ std::vector<UINT8> ReadWhole(const std::string &path) {
   return std::vector<UINT8>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-class GuiMonkey : public values_test::ValuesTest, public CTickClient {
+class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickClient {
  protected:
   void SetUp() override {
     random_.seed(gOptions.Seed);
@@ -260,55 +256,6 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
     uefi_.AdvanceTime(1 + random_() % 30);
   }
 
-  void PublishLate() {
-    if (late_ != nullptr) return;
-    values_test::IfrBuilder late;
-    late.FormSet(kLateFormSetGuid, 1, 1)
-        .VarStoreEfi(kLateStoreGuid, kLateStore, kDefaultVariableAttributes, kLateStoreSize, "Late")
-        .Form(1, 1);
-    forms_test::Question number;
-    number.Prompt = 2;
-    number.QuestionId = 0x4001;
-    number.VarStoreId = kLateStore;
-    late.Numeric(number, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).Default(0, EFI_IFR_TYPE_NUM_SIZE_8, 3).End();
-    forms_test::Question box = number;
-    box.Prompt = 3;
-    box.QuestionId = 0x4002;
-    box.VarOffset = 1;
-    late.Checkbox(box).End();
-    late.End().End();
-    late_ = Publish(late, {{2, u"Late number"}, {3, u"Late switch"}}, nullptr, kLateListGuid);
-    ++published_;
-  }
-
-  void RemoveLate() {
-    if (late_ == nullptr) return;
-    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    ASSERT_EQ(database->RemovePackageList(database, late_), EFI_SUCCESS);
-    late_ = nullptr;
-  }
-
-  // A discard gives back the stored values and writes nothing.
-  void CheckDiscard() {
-    uefi_.ClearAllocationFaults();
-    uefi_.FailVariableWrite(0);
-    const std::vector<fake_uefi::StoredVariable> before = uefi_.NonVolatileVariables();
-    const std::vector<UINT8> stored = Stored(u"Setup", kSetupGuid);
-    if (Cached(kSetupIndex) != stored) ++undone_;
-    ASSERT_EQ(LoadPreviousValues(FALSE), EFI_SUCCESS);
-    const std::vector<fake_uefi::StoredVariable> after = uefi_.NonVolatileVariables();
-    ASSERT_EQ(before.size(), after.size()) << "a discard added or removed a stored variable";
-    for (size_t i = 0; i < before.size(); ++i) {
-      EXPECT_EQ(before[i].Name, after[i].Name);
-      EXPECT_TRUE(before[i].Data == after[i].Data && before[i].Attributes == after[i].Attributes)
-          << "a discard changed a stored variable";
-    }
-    if (!stored.empty()) {
-      EXPECT_EQ(Cached(kSetupIndex), stored) << "the discard left a changed value in the cache";
-    }
-    ++discards_;
-  }
-
   // Enters setup as the engine does; a save that needs a reset ends in one, after which the run enters again.
   void EnterOnce() {
     // Faults armed in the last run end with it; an entry that failed on one would end before the
@@ -346,9 +293,8 @@ class GuiMonkey : public values_test::ValuesTest, public CTickClient {
   bool abandoned_ = false;
   UINT32 endingPasses_ = 0;
   UINT64 allocationFaultActions_ = 0;
-  EFI_HII_HANDLE late_ = nullptr;
   uint64_t peakPool_ = 0, peakRunHeap_ = 0, heapAtEntry_ = 0, writes_ = 0, transfers_ = 0, entries_ = 0, resets_ = 0,
-           published_ = 0, discards_ = 0, undone_ = 0, faultsArmed_ = 0;
+           faultsArmed_ = 0;
 };
 
 TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {

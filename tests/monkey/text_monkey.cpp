@@ -24,6 +24,7 @@
 #include "runtime/services.h"
 #include "tests/fake_uefi/fault.h"
 #include "tests/monkey/monkey.h"
+#include "tests/monkey/monkey_fixture.h"
 #include "tests/unit/textmode/text_setup_fixture.h"
 #include "uefi/console.h"
 #include "uefi/hii.h"
@@ -41,12 +42,6 @@ constexpr int kDialogKeysBeforeEscape = 24;
 // A discard check comes every this many actions on average.
 constexpr uint32_t kDiscardEvery = 150;
 
-constexpr EFI_GUID kLateFormSetGuid = EfiGuid("1D5E8C2A-7B3F-4A61-9E04-C2B7F5A8D913");
-constexpr EFI_GUID kLateStoreGuid = EfiGuid("6B1D3F70-2E8A-4C59-8D16-4A9E2C7B5F03");
-constexpr EFI_GUID kLateListGuid = EfiGuid("4E2A9C61-0D7B-4F38-A5E1-96C3B8D2F07A");
-constexpr UINT16 kLateStore = 5;
-constexpr UINT16 kLateStoreSize = 4;
-
 enum class Kind { Key, Pointer, Publish, Remove, FailWrite, FailAllocation, Idle, Discard };
 struct KindChoice {
   Kind What;
@@ -57,7 +52,7 @@ const KindChoice kKinds[] = {
     {Kind::FailWrite, 25}, {Kind::FailAllocation, 25}, {Kind::Idle, 20},   {Kind::Discard, 1000 / kDiscardEvery},
 };
 
-class TextMonkey : public textmode_test::TextSetupTest {
+class TextMonkey : public MonkeyFixture<textmode_test::TextSetupTest> {
  protected:
   void SetUp() override {
     TextSetupTest::SetUp();
@@ -151,57 +146,11 @@ class TextMonkey : public textmode_test::TextSetupTest {
     inAction_ = false;
   }
 
-  // Another driver's formset, with a store of its own, arriving while setup runs.
-  void PublishLate() {
-    if (late_ != nullptr) return;
-    values_test::IfrBuilder late;
-    late.FormSet(kLateFormSetGuid, 1, 1)
-        .VarStoreEfi(kLateStoreGuid, kLateStore, kDefaultVariableAttributes, kLateStoreSize, "Late")
-        .Form(1, 1);
-    forms_test::Question number;
-    number.Prompt = 2;
-    number.QuestionId = 0x4001;
-    number.VarStoreId = kLateStore;
-    late.Numeric(number, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).Default(0, EFI_IFR_TYPE_NUM_SIZE_8, 3).End();
-    forms_test::Question box = number;
-    box.Prompt = 3;
-    box.QuestionId = 0x4002;
-    box.VarOffset = 1;
-    late.Checkbox(box).End();
-    late.End().End();
-    late_ = Publish(late, {{2, u"Late number"}, {3, u"Late switch"}}, nullptr, kLateListGuid);
-    ++published_;
-  }
-
-  void RemoveLate() {
-    if (late_ == nullptr) return;
-    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    ASSERT_EQ(database->RemovePackageList(database, late_), EFI_SUCCESS);
-    late_ = nullptr;
-  }
-
-  // A discard gives back the stored values and writes nothing.
-  void CheckDiscard() {
-    uefi_.ClearAllocationFaults();
-    uefi_.FailVariableWrite(0);
-    const std::vector<fake_uefi::StoredVariable> before = uefi_.NonVolatileVariables();
-    const std::vector<UINT8> changed = Cached(values_test::kSetupIndex);
-    if (changed != Store(u"Setup", values_test::kSetupGuid)) ++undone_;
-    ASSERT_EQ(LoadPreviousValues(FALSE), EFI_SUCCESS);
-    const std::vector<fake_uefi::StoredVariable> after = uefi_.NonVolatileVariables();
-    ASSERT_EQ(before.size(), after.size()) << "a discard added or removed a stored variable";
-    for (size_t i = 0; i < before.size(); ++i) {
-      EXPECT_EQ(before[i].Name, after[i].Name);
-      EXPECT_TRUE(before[i].Data == after[i].Data && before[i].Attributes == after[i].Attributes)
-          << "a discard changed a stored variable";
-    }
-    const std::vector<UINT8> stored = Store(u"Setup", values_test::kSetupGuid);
-    if (!stored.empty()) {
-      EXPECT_EQ(Cached(values_test::kSetupIndex), stored) << "the discard left a changed value in the cache";
-    }
+  // A discard, then the page drawn again from the values it gave back.
+  void CheckDiscardAndRedraw() {
+    CheckDiscard();
     RequestPageRedraw();
     Draw();
-    ++discards_;
   }
 
   void RunOne() {
@@ -234,7 +183,7 @@ class TextMonkey : public textmode_test::TextSetupTest {
         inAction_ = false;
         break;
       case Kind::Discard:
-        CheckDiscard();
+        CheckDiscardAndRedraw();
         break;
     }
   }
@@ -244,8 +193,7 @@ class TextMonkey : public textmode_test::TextSetupTest {
   bool inAction_ = false;
   uint64_t actionStartMs_ = 0;
   int dialogKeys_ = 0;
-  EFI_HII_HANDLE late_ = nullptr;
-  uint64_t exits_ = 0, published_ = 0, discards_ = 0, faultsArmed_ = 0, feederKeys_ = 0, undone_ = 0;
+  uint64_t exits_ = 0, faultsArmed_ = 0, feederKeys_ = 0;
   std::set<UINT32> pagesSeen_;
 };
 
@@ -255,7 +203,7 @@ TEST_F(TextMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
     RunOne();
   }
   EndActions();
-  CheckDiscard();
+  CheckDiscardAndRedraw();
   std::printf("monkey: seed %" PRIu64 ", %" PRIu64 " actions, %" PRIu64 " discards (%" PRIu64
               " undid changes), %" PRIu64 " variable writes, %" PRIu64 " setup exits, %" PRIu64
               " formsets published, %" PRIu64 " faults armed, %" PRIu64 " s of virtual time, %zu pages seen, %" PRIu64

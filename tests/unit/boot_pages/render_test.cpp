@@ -35,27 +35,11 @@ std::vector<UINT8> DiskPath() {
   return path;
 }
 
-class BootRenderTest : public ::testing::Test {
+class BootRenderTest : public RenderScreenTest {
  protected:
   BootRenderTest() {
-    ResetEngineGlobals();
     gScreenWidth = 1024;
     gScreenHeight = 768;
-    gfx::SetDefaultTypeface(WideTypeface());
-    const std::span<const uint8_t> strings = DriverStringPackageList();
-    auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
-                             &gEngineHiiHandle);
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CDesktop &desktop = CDesktop::Instance();
-    desktop.AddRef();
-    desktop.screenWidth = CGopScreen::Instance().width;
-    desktop.screenHeight = CGopScreen::Instance().height;
-    pageLayer_ = session_.Add(session_.root, 0, 0, static_cast<INT32>(desktop.screenWidth),
-                              static_cast<INT32>(desktop.screenHeight));
-    pageLayer_->SetOwnerView(&desktop);
-    desktop.AddRef();
     for (size_t i = 0; i < 3; ++i) {
       records_[i] = {};
       records_[i].OptionNumber = static_cast<UINT16>(i + 1);
@@ -72,35 +56,14 @@ class BootRenderTest : public ::testing::Test {
     ReleaseBootPages();
     gBootOptions = nullptr;
     gBootOptionCount = 0;
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CDesktop::Instance().BindElement(nullptr);
-    pageLayer_->SetOwnerView(nullptr);
-    ForgetPlatformLanguage();
-    gHiiDatabase = nullptr;
-    gHiiString = nullptr;
-    gHiiFont = nullptr;
-    gHiiConfigRouting = nullptr;
-    gEngineHiiHandle = nullptr;
-    gfx::SetDefaultTypeface(nullptr);
-    gfx::PurgeGlyphCaches();
-  }
-
-  void Language(const char *code) {
-    session_.uefi.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
-                              std::span<const UINT8>(reinterpret_cast<const UINT8 *>(code), std::strlen(code) + 1));
-    ForgetPlatformLanguage();
   }
 
   // Draws the screen and writes it; the share of sampled pixels that differ from the empty screen.
   double Picture(const std::string &name) {
-    const char *directory = std::getenv("VORN_POPUP_PICTURES");
-    const std::string path = std::string(directory != nullptr ? directory : ".") + "/boot_" + name + ".png";
+    const std::string path = PicturePath("boot_" + name);
     return WriteRenderedScreen(session_, path);
   }
 
-  gui_test::Session session_;
-  CElement *pageLayer_ = nullptr;
   std::vector<UINT8> path_ = DiskPath();
   std::u16string names_[3] = {u"UEFI: Vorn Test Disk, Partition 1", u"UEFI: USB Drive", u"UEFI: Network"};
   BOOT_OPTION_INFO records_[3] = {};

@@ -91,26 +91,9 @@ constexpr UINT32 kKeyApply = 0xA848;
 constexpr UINT32 kKeyModeCheckBox = 0xA80C;
 constexpr UINT32 kKeyFanButton = 0xA809;
 
-class DFanTest : public ::testing::Test {
+class DFanTest : public RenderScreenTest {
  protected:
   DFanTest() {
-    ResetEngineGlobals();
-    gfx::SetDefaultTypeface(WideTypeface());
-    const std::span<const uint8_t> strings = DriverStringPackageList();
-    auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
-                             &gEngineHiiHandle);
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CDesktop &desktop = CDesktop::Instance();
-    desktop.AddRef();
-    desktop.screenWidth = CGopScreen::Instance().width;
-    desktop.screenHeight = CGopScreen::Instance().height;
-    pageLayer_ = session_.Add(session_.root, 0, 0, static_cast<INT32>(desktop.screenWidth),
-                              static_cast<INT32>(desktop.screenHeight));
-    pageLayer_->SetOwnerView(&desktop);
-    desktop.AddRef();
-
     // Every fan in PWM mode (control 3) on Standard, base curve T 30, 50, 70, 80, 90, D 51, 153, ...;
     // the manual curve T1 40, T2 55, T3 70 at 30, 50 and 80 %.
     gCache = {{u"DFan", std::vector<UINT8>(kDFanSize)},
@@ -151,17 +134,6 @@ class DFanTest : public ::testing::Test {
     ResetItemBinding();
     FreeItemRecord(page_);
     ResetFanSettings();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CDesktop::Instance().BindElement(nullptr);
-    pageLayer_->SetOwnerView(nullptr);
-    ForgetPlatformLanguage();
-    gHiiDatabase = nullptr;
-    gHiiString = nullptr;
-    gHiiFont = nullptr;
-    gHiiConfigRouting = nullptr;
-    gEngineHiiHandle = nullptr;
-    gfx::SetDefaultTypeface(nullptr);
-    gfx::PurgeGlyphCaches();
   }
 
   void Open() {
@@ -195,13 +167,10 @@ class DFanTest : public ::testing::Test {
   void Picture(const std::string &name) {
     session_.Settle();
     for (int i = 0; i < 4; ++i) session_.manager.RunModalPass();
-    const char *directory = std::getenv("VORN_POPUP_PICTURES");
-    const std::string path = std::string(directory != nullptr ? directory : ".") + "/" + name + ".png";
+    const std::string path = PicturePath(name);
     EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
   }
 
-  gui_test::Session session_;
-  CElement *pageLayer_ = nullptr;
   ITEM_NODE *page_ = nullptr;
 };
 

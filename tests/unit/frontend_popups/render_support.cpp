@@ -1,16 +1,28 @@
 #include "tests/unit/frontend_popups/render_support.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "data/string_data.h"
 #include "engine/core/boot/language_list.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
+#include "gfx/glyph_cache.h"
 #include "gfx/stream.h"
+#include "gui/frontend/item_binding.h"
+#include "gui/frontend/popups_message.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/element.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/timer_service.h"
 #include "tests/unit/gui_toolkit/support.h"
 #include "tests/unit/widgets_values/png_io.h"
 #include "uefi/base.h"
+#include "uefi/global_variable.h"
 
 // The typeface that covers all nine languages; its bytes live for the whole program, as the
 // typeface reads them in place.
@@ -43,6 +55,53 @@ double WriteRenderedScreen(gui_test::Session &session, const std::string &path) 
   }
   const UINTN samples = static_cast<UINTN>(display.Width() / 4) * (display.Height() / 4);
   return static_cast<double>(differing) / static_cast<double>(samples);
+}
+
+RenderScreenTest::RenderScreenTest() {
+  ResetEngineGlobals();
+  gfx::SetDefaultTypeface(WideTypeface());
+  const std::span<const uint8_t> strings = DriverStringPackageList();
+  auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
+                           &gEngineHiiHandle);
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CDesktop &desktop = CDesktop::Instance();
+  desktop.AddRef();
+  desktop.screenWidth = CGopScreen::Instance().width;
+  desktop.screenHeight = CGopScreen::Instance().height;
+  pageLayer_ = session_.Add(session_.root, 0, 0, static_cast<INT32>(desktop.screenWidth),
+                            static_cast<INT32>(desktop.screenHeight));
+  pageLayer_->SetOwnerView(&desktop);
+  desktop.AddRef();
+}
+
+RenderScreenTest::~RenderScreenTest() {
+  ReleaseMessagePopups();
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CDesktop::Instance().BindElement(nullptr);
+  pageLayer_->SetOwnerView(nullptr);
+  ForgetPlatformLanguage();
+  gHiiDatabase = nullptr;
+  gHiiString = nullptr;
+  gHiiFont = nullptr;
+  gHiiConfigRouting = nullptr;
+  gEngineHiiHandle = nullptr;
+  gfx::SetDefaultTypeface(nullptr);
+  gfx::PurgeGlyphCaches();
+}
+
+void RenderScreenTest::Language(const char *code) {
+  session_.uefi.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                            std::span<const UINT8>(reinterpret_cast<const UINT8 *>(code), std::strlen(code) + 1));
+  ForgetPlatformLanguage();
+}
+
+std::string RenderScreenTest::PicturePath(const std::string &file) {
+  const char *directory = std::getenv("VORN_SCREENSHOT_DIR");
+  if (directory == nullptr) directory = std::getenv("VORN_POPUP_PICTURES");
+  return std::string(directory != nullptr ? directory : ".") + "/" + file + ".png";
 }
 
 // Widgets report here; the pictures need no reaction. Nothing is encoded either.

@@ -37,25 +37,9 @@
 
 namespace {
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public RenderScreenTest {
  protected:
   RenderTest() {
-    ResetEngineGlobals();
-    gfx::SetDefaultTypeface(WideTypeface());
-    const std::span<const uint8_t> strings = DriverStringPackageList();
-    auto *database = session_.uefi.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
-                             &gEngineHiiHandle);
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CDesktop &desktop = CDesktop::Instance();
-    desktop.AddRef();
-    desktop.screenWidth = CGopScreen::Instance().width;
-    desktop.screenHeight = CGopScreen::Instance().height;
-    pageLayer_ = session_.Add(session_.root, 0, 0, static_cast<INT32>(desktop.screenWidth),
-                              static_cast<INT32>(desktop.screenHeight));
-    pageLayer_->SetOwnerView(&desktop);
-    desktop.AddRef();
     BuildConfirmationPopup();
     BuildMessageBox();
   }
@@ -66,24 +50,6 @@ class RenderTest : public ::testing::Test {
     ReleasePasswordPopup();
     ReleaseSaveReview();
     ReleaseDateTimePopup();
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CDesktop::Instance().BindElement(nullptr);
-    pageLayer_->SetOwnerView(nullptr);
-    ForgetPlatformLanguage();
-    gHiiDatabase = nullptr;
-    gHiiString = nullptr;
-    gHiiFont = nullptr;
-    gHiiConfigRouting = nullptr;
-    gEngineHiiHandle = nullptr;
-    gfx::SetDefaultTypeface(nullptr);
-    gfx::PurgeGlyphCaches();
-  }
-
-  void Language(const char *code) {
-    session_.uefi.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
-                              std::span<const UINT8>(reinterpret_cast<const UINT8 *>(code), std::strlen(code) + 1));
-    ForgetPlatformLanguage();
   }
 
   // Takes every pop-up down and builds the two pre-built screens again, so each picture shows one.
@@ -100,15 +66,11 @@ class RenderTest : public ::testing::Test {
 
   // Draws the screen and writes it; the share of pixels that differ from the empty screen.
   double Picture(const std::string &name) {
-    const char *directory = std::getenv("VORN_POPUP_PICTURES");
-    const std::string path = std::string(directory != nullptr ? directory : ".") + "/popup_" + name + ".png";
+    const std::string path = PicturePath("popup_" + name);
     const double share = WriteRenderedScreen(session_, path);
     Clear();
     return share;
   }
-
-  gui_test::Session session_;
-  CElement *pageLayer_ = nullptr;
 };
 
 TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
