@@ -113,5 +113,7 @@ inline constexpr UINT16 kQvTitle = 3005;      // 360 x 19, the mode line beside 
 // of the search (224 x 34).
 inline constexpr UINT16 kOneOfBoxPage = 3320;
 inline constexpr UINT16 kOneOfBoxSearch = 3321;
+// The labeled image's readout cell (56 x 24): a field for a 50-pixel label at size 9.
+inline constexpr UINT16 kReadoutCell = 3400;
 
 }  // namespace gui_images

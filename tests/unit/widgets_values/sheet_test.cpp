@@ -295,10 +295,10 @@ std::vector<Kind> Kinds() {
        FeedHistory},
       {1017, u"1017 labeled image", 64, Make<CLabeledImage>(),
        [](CControl *, Attributes &a) {
-         Size(a, 96, 48);
-         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kTuningIcon, 2);
+         Size(a, 56, 24);
+         a.Number(ATTR_IMAGE_ID_NORMAL, gui_images::kReadoutCell, 2);
        },
-       [](CControl *c) { Text(c, u"CPU"); }},
+       [](CControl *c) { Text(c, u"3200"); }},
       {1018, u"1018 separator", 24, Make<CSeparator>(),
        [](CControl *, Attributes &a) {
          Size(a, 192, 2);
