@@ -320,7 +320,8 @@ bool IsPlainName(const CHAR16 *name) {
 
 bool AskName(UINT16 prompt, CHAR16 (&name)[kNameChars + 1]) {
   std::memset(name, 0, sizeof(name));
-  GuiShowEditBox(kEngineHiiHandleValue, kStrTitle, prompt, name, sizeof(name));
+  // The edit box counts its buffer in characters: the name takes at most kNameChars and its terminator.
+  GuiShowEditBox(kEngineHiiHandleValue, kStrTitle, prompt, name, kNameChars + 1);
   KeepPageRunning();
   return name[0] != 0;
 }

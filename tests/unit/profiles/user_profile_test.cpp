@@ -14,11 +14,13 @@
 #include "frontend.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popups_edit.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/profiles/user_profile.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/element.h"
+#include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 #include "uefi/ifr.h"
@@ -230,6 +232,28 @@ TEST_F(UserProfileTest, LeftoversOfACutShortSaveAreNotListed) {
   EXPECT_EQ(LoadProfileEntry(2), EFI_SUCCESS);
   EXPECT_TRUE(shown_.empty()) << "a third row would be a leftover";
   EXPECT_TRUE(gLoaded.empty());
+}
+
+// F2 asks for the name in a 20-character edit box: a name typed to the box's limit is the name of the file, and
+// the box never reaches past the page's buffer.
+TEST_F(UserProfileTest, F2SavesUnderANameTypedToTheEditBoxLimit) {
+  auto &stick = uefi_.AddVolume({.Label = u"STICK"});
+  Open();
+  UINTN capacity = 0;
+  Script({[&] {
+            CHAR16 *buffer = EditBoxTextBuffer(&capacity);
+            ASSERT_NE(buffer, nullptr);
+            ASSERT_EQ(capacity, 21u) << "20 characters and the terminator";
+            for (UINTN i = 0; i + 1 < capacity; ++i) buffer[i] = u'n';
+            buffer[capacity - 1] = 0;
+            EditBoxPopupClose(nullptr);
+          },
+          [&] { Activate(gConfirmationPopupRoot, kConfirmKeyOk); }});
+  CGuiManager::Instance().lastKey = {};
+  CGuiManager::Instance().lastKey.ScanCode = 0x0C;  // F2
+  OnUserProfileKey(nullptr, nullptr);
+  EXPECT_EQ(capacity, 21u);
+  EXPECT_EQ(stick.ReadFile(u"\\nnnnnnnnnnnnnnnnnnnn.CMO"), std::optional<Bytes>(gSettings));
 }
 
 TEST_F(UserProfileTest, AReadOnlyDriveSaysItCannotBeWritten) {
