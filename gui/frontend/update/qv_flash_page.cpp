@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/attribute_table.h"
+#include "data/build_settings.h"
 #include "data/theme/theme.h"
 #include "engine/core/base/debug_print.h"
 #include "engine/core/base/pool.h"
@@ -415,11 +416,15 @@ void ShowCurrentFirmwareInfo() {
   FLASH_UPDATE_PROTOCOL *flash = ResidentFlashDriver();
   // Without a flash driver there is no running firmware to describe: the lines stay empty.
   if (flash == nullptr) return;
-  DebugPrint(0, "update: running firmware %a %a%a\n", RunningFirmwareModel(), RunningFirmwareVersionMajor(),
-             RunningFirmwareVersionMinor());
+  // The version and date are this build's when the resident driver's record has none, as on the board line.
+  const bool recorded = RunningFirmwareVersionMajor()[0] != 0 || RunningFirmwareVersionMinor()[0] != 0;
+  const CHAR8 *major = recorded ? RunningFirmwareVersionMajor() : settings::kFirmwareVersionMajor;
+  const CHAR8 *minor = recorded ? RunningFirmwareVersionMinor() : settings::kFirmwareVersionMinor;
+  const CHAR8 *date = RunningFirmwareDate()[0] != 0 ? RunningFirmwareDate() : settings::kFirmwareDate;
+  DebugPrint(0, "update: running firmware %a %a%a\n", RunningFirmwareModel(), major, minor);
   SetPrefixedLine(kStrQvModelLine, kStrQvModel, u" ", RunningFirmwareModel(), nullptr);
-  SetPrefixedLine(kStrQvVersionLine, kStrQvVersion, u" ", RunningFirmwareVersionMajor(), RunningFirmwareVersionMinor());
-  SetPrefixedLine(kStrQvDateLine, kStrQvDate, u"", RunningFirmwareDate(), nullptr);
+  SetPrefixedLine(kStrQvVersionLine, kStrQvVersion, u" ", major, minor);
+  SetPrefixedLine(kStrQvDateLine, kStrQvDate, u"", date, nullptr);
   RefreshRow(kQvRowModel);
   RefreshRow(kQvRowVersion);
   RefreshRow(kQvRowDate);

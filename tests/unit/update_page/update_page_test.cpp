@@ -221,6 +221,18 @@ class UpdatePageTest : public PopupsTest {
   FakeFlash candidate_{"VORN X570 PRO", "43"};
 };
 
+// A resident driver whose record carries no version or date: the page shows this build's, the model stays the
+// record's.
+TEST_F(UpdatePageTest, WithoutAVersionInTheResidentRecordThePageShowsThisBuilds) {
+  resident_.Store(kFlashInfoVersionMajor, nullptr);
+  resident_.Store(kFlashInfoVersionMinor, nullptr);
+  resident_.Store(kFlashInfoDate, nullptr);
+  ASSERT_EQ(EnterQvFlash(), EFI_SUCCESS);
+  EXPECT_EQ(EngineText(577), u"Model:  VORN X570 PRO");
+  EXPECT_EQ(EngineText(579), u"Version:  4204");
+  EXPECT_EQ(EngineText(581), u"Date: 11/30/2018");
+}
+
 TEST_F(UpdatePageTest, ListsFoldersAndCapsulesAndWalksThePath) {
   auto &stick = uefi_.AddVolume({.Label = u"STICK"});
   stick.MakeDirectory(u"\\BIOS.CAP");
