@@ -19,9 +19,6 @@
 #include "uefi/oem_badging.h"
 #include "uefi/runtime_services.h"
 
-// Records the resolution the POST logo was drawn in, for the launcher to restore before a boot (absent: skipped).
-__attribute__((weak)) void RememberLogoResolution();
-
 namespace {
 
 constexpr EFI_GUID kLogoFileGuid = EfiGuid("7BB28B99-61BB-11D5-9A5D-0090273FC14D");
@@ -169,17 +166,6 @@ UINT8 PasswordState() {
   return state != nullptr ? state() : 0;
 }
 
-// The password prompt: the provider's in `mode` when there is one, else the engine's.
-UINT8 PromptForPassword(UINT8 mode) {
-  UINTN tries = kPasswordTries;
-  if (!EFI_ERROR(LocatePopupProvider()) && gPopupProvider->PasswordPrompt != nullptr) {
-    return static_cast<UINT8>(gPopupProvider->PasswordPrompt(mode, &tries));
-  }
-  auto prompt = &PromptPostPassword;
-  if (prompt == nullptr) return 0;
-  return prompt(mode, &tries);
-}
-
 void RecordLoginLevel(UINT8 level) {
   auto record = &SetLoginLevel;
   if (record != nullptr) {
@@ -187,6 +173,21 @@ void RecordLoginLevel(UINT8 level) {
   } else {
     gLoginLevel = level;
   }
+}
+
+// The password prompt: the provider's in `mode` when there is one, else the engine's. Both give
+// the login level; the engine's prompt records it itself, the provider's result is recorded here,
+// so that a later check does not ask again.
+UINT8 PromptForPassword(UINT8 mode) {
+  UINTN tries = kPasswordTries;
+  if (!EFI_ERROR(LocatePopupProvider()) && gPopupProvider->PasswordPrompt != nullptr) {
+    const auto level = static_cast<UINT8>(gPopupProvider->PasswordPrompt(mode, &tries));
+    if (level != kLoginNone) RecordLoginLevel(level);
+    return level;
+  }
+  auto prompt = &PromptPostPassword;
+  if (prompt == nullptr) return 0;
+  return prompt(mode, &tries);
 }
 
 bool DrawBadgingImages(bool *firstImage) {
@@ -286,8 +287,14 @@ void DrawPostLogoDefault() {
       DrawLogoString(hint, 0, kHintY, kPlaceBottomCentre, kHintForeground, kHintBackground);
     }
   }
-  auto remember = &RememberLogoResolution;  // the launcher's, when it keeps the logo's resolution
-  if (gGraphicsOutput != nullptr && remember != nullptr) remember();
+  // The launcher puts this resolution back before a boot, also when no logo was drawn (setup may
+  // have changed the mode since).
+  UINT64 screenWidth = 0;
+  UINT64 screenHeight = 0;
+  if (gGraphicsOutput != nullptr && !EFI_ERROR(GetScreenResolution(&screenWidth, &screenHeight))) {
+    gLogoState.ScreenWidth = screenWidth;
+    gLogoState.ScreenHeight = screenHeight;
+  }
 }
 
 void Draw4kLogoOverride() {

@@ -24,6 +24,9 @@ MSGBOX_TEMPLATE Template(UINT16 title, UINT16 message) {
 }
 
 CONTROL_OBJECT *gInfoBox = nullptr;
+// The timer armed for the box now in the slot; a timer of a box that was replaced since finds
+// another event here and leaves the newer box alone.
+EFI_EVENT gInfoBoxTimer = nullptr;
 
 // The message-box result record; the result callbacks copy it into the byte that their
 // container points at.
@@ -97,6 +100,7 @@ MSGBOX_TEMPLATE gProgressBoxTemplate = Template(0, 0);
 
 void ResetMessageBoxes() {
   DestroyControl(&gInfoBox);
+  gInfoBoxTimer = nullptr;
   for (MSGBOX_TEMPLATE *t :
        {&gShowMessageBoxTemplate, &gMessageBoxExTemplate, &gInfoBoxTemplate, &gProgressBoxTemplate}) {
     *t = Template(0, 0);
@@ -261,15 +265,20 @@ CONTROL_OBJECT *CurrentInfoBox() {
 }
 
 void EFIAPI InfoBoxTimeout(EFI_EVENT Event, VOID *) {
-  DestroyControl(&gInfoBox);
+  if (Event != nullptr && Event == gInfoBoxTimer) {
+    DestroyControl(&gInfoBox);
+    gInfoBoxTimer = nullptr;
+  }
   gBS->CloseEvent(Event);
 }
 
 EFI_STATUS TextInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN Seconds, EFI_EVENT *TimerEvent) {
   EFI_STATUS status = StoreTemplateTexts(&gInfoBoxTemplate, Title, Message);
   if (EFI_ERROR(status)) return status;
-  // One info box at a time: the new one takes the place (and restores the screen) of the old.
+  // One info box at a time: the new one takes the place (and restores the screen) of the old,
+  // and the old one's timer, still armed, no longer owns the slot.
   DestroyControl(&gInfoBox);
+  gInfoBoxTimer = nullptr;
   status = gMessageBoxMethods.Create(&gInfoBox);
   if (EFI_ERROR(status)) {
     DestroyControl(&gInfoBox);
@@ -290,6 +299,7 @@ EFI_STATUS TextInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN Seconds, EFI_EVENT 
   EFI_EVENT event = nullptr;
   status = CreateTimer(&event, InfoBoxTimeout, nullptr, kTimerRelative, Seconds * kTimerUnitsPerSecond, TPL_CALLBACK);
   if (EFI_ERROR(status)) return status;
+  gInfoBoxTimer = event;
   if (TimerEvent != nullptr) *TimerEvent = event;
   return EFI_SUCCESS;
 }

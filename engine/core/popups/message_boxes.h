@@ -22,7 +22,8 @@ EFI_STATUS TextMessageBoxEx(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT
                             UINT8 *Result, POPUP_KEY *KeyOut);
 // Shows a box without buttons and returns at once; with Seconds not 0 a timer removes it then.
 EFI_STATUS TextInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN Seconds, EFI_EVENT *TimerEvent);
-// The info box's timer: removes the box in the slot (nothing when it is empty) and closes itself.
+// The info box's timer: removes the box it was armed for (nothing when the slot is empty or holds
+// a newer box) and closes itself.
 void EFIAPI InfoBoxTimeout(EFI_EVENT Event, VOID *Context);
 // The info box now on screen, or NULL.
 CONTROL_OBJECT *CurrentInfoBox();

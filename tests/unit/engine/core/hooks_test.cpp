@@ -1,9 +1,13 @@
 // The hook table, its dispatcher and the engine's key, pointer and colour defaults.
 #include <gtest/gtest.h>
 
+#include "engine/core/engine_globals.h"
 #include "engine/core/hooks/hook_overrides.h"
 #include "engine/core/post/post_flow.h"
 #include "hooks.h"
+#include "protocols/post_manager.h"
+#include "tests/fake_uefi/fake_uefi.h"
+#include "tests/unit/engine/core/neighbours.h"
 #include "uefi/console.h"
 
 namespace {
@@ -136,6 +140,38 @@ TEST(ColorScheme, EveryPointerGetsItsByteAndNullIsSkipped) {
                      &c[13], nullptr);
   const UINT8 expected[14] = {0x70, 0x08, 0x70, 0x01, 0x70, 0x0F, 0x70, 0x01, 0x70, 0x0F, 0x01, 0x10, 0x0F, 0x0F};
   for (int i = 0; i < 14; ++i) EXPECT_EQ(c[i], expected[i]) << i;
+}
+
+// A popup provider's password prompt answers with the login level; once recorded, the setup
+// password check that follows asks no second time.
+UINTN gProviderPrompts = 0;
+EFI_STATUS EFIAPI ProviderExchange(UINTN, UINT8, VOID *, VOID *) {
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI ProviderInit(EFI_HANDLE, VOID *) {
+  return EFI_SUCCESS;
+}
+UINTN EFIAPI ProviderPrompt(UINTN, UINTN *) {
+  ++gProviderPrompts;
+  return kLoginUser;
+}
+
+TEST(PasswordChecks, AProvidersPromptRecordsTheLoginLevel) {
+  fake_uefi::FakeUefi uefi;
+  ResetEngineGlobals();
+  neighbours::Reset();
+  neighbours::State().PasswordState = 0x03;  // a password at POST and a setup password
+  POPUP_PROVIDER_PROTOCOL provider = {};
+  provider.DataExchange = ProviderExchange;
+  provider.Init = ProviderInit;
+  provider.PasswordPrompt = ProviderPrompt;
+  uefi.Install(gPopupProviderProtocolGuid, &provider);
+  gProviderPrompts = 0;
+  EXPECT_TRUE(CheckPostPasswordDefault());
+  EXPECT_EQ(gLoginLevel, kLoginUser);
+  CheckSetupPassword();
+  EXPECT_EQ(gProviderPrompts, 1u);
+  ResetEngineGlobals();
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ TEST_F(InfoBoxes, StaysUpAndVanishesAfterItsTime) {
   EXPECT_EQ(CurrentInfoBox(), nullptr);
 }
 
-// The second box replaces the first; both timers fire, the second on an empty slot.
+// The second box replaces the first; the first box's timer leaves the second box up for its own
+// full time, and a box without a time-out is left alone by any earlier timer.
 TEST_F(InfoBoxes, SecondBoxReplacesTheFirst) {
   EFI_EVENT first = nullptr;
   EFI_EVENT second = nullptr;
@@ -158,10 +159,17 @@ TEST_F(InfoBoxes, SecondBoxReplacesTheFirst) {
   EXPECT_EQ(Text().find("First box"), std::string::npos);
   EXPECT_NE(Text().find("Second box"), std::string::npos);
   uefi_.AdvanceTime(1100);
-  EXPECT_EQ(CurrentInfoBox(), nullptr);
-  EXPECT_EQ(Text().find("Second box"), std::string::npos);
+  EXPECT_NE(CurrentInfoBox(), nullptr);
+  EXPECT_NE(Text().find("Second box"), std::string::npos);
   uefi_.AdvanceTime(1000);
   EXPECT_EQ(CurrentInfoBox(), nullptr);
+  EXPECT_EQ(Text().find("Second box"), std::string::npos);
+
+  ASSERT_EQ(TextInfoBox(const_cast<CHAR16 *>(u"C"), const_cast<CHAR16 *>(u"Timed box"), 1, &first), EFI_SUCCESS);
+  ASSERT_EQ(TextInfoBox(const_cast<CHAR16 *>(u"D"), const_cast<CHAR16 *>(u"Lasting box"), 0, &second), EFI_SUCCESS);
+  uefi_.AdvanceTime(1500);
+  EXPECT_NE(CurrentInfoBox(), nullptr);
+  EXPECT_NE(Text().find("Lasting box"), std::string::npos);
 }
 
 TEST(PopupPlace, ABoxLargerThanTheScreenStaysOnIt) {

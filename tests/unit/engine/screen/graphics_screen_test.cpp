@@ -7,6 +7,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hooks/hook_overrides.h"
 #include "engine/core/screen/graphics_screen.h"
 #include "engine/core/screen/screen_buffer.h"
 #include "protocols/post_manager.h"
@@ -284,6 +285,14 @@ TEST_F(Graphics, ALargeLogoChangesTheModeOrIsNotDrawn) {
   EXPECT_EQ(DrawImage(logo.data(), logo.size(), kPlaceCentre, 0, 0, TRUE, &w, &h), EFI_SUCCESS);
   EXPECT_EQ(uefi_.Display().Width(), 1280u);
   EXPECT_EQ(Extent(0x0000FF), (std::vector<UINT32>{15, 12, 1265, 1012}));  // centred: a large logo
+}
+
+// Without a logo file nothing is drawn, yet the POST resolution is kept for the launcher to put
+// back before a boot.
+TEST_F(Graphics, ThePostResolutionIsKeptWithoutALogo) {
+  DrawPostLogoDefault();
+  EXPECT_EQ(gLogoState.ScreenWidth, 1024u);
+  EXPECT_EQ(gLogoState.ScreenHeight, 768u);
 }
 
 TEST_F(Graphics, SaveAndRestoreOnlyInQuietBoot) {
