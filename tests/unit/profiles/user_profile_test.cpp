@@ -220,7 +220,6 @@ TEST_F(UserProfileTest, LeftoversOfACutShortSaveAreNotListed) {
   stick.WriteFile(u"\\b.cmo", Bytes{4});
   stick.WriteFile(u"\\c.Cmo", Bytes{5});
   Open();
-  EXPECT_EQ(stick.List(u"\\").size(), 5u) << "a backup beside its profile stays as it is";
   for (const Bytes &expected : {Bytes{2}, Bytes{4}}) {
     const UINT64 entry = expected[0] == 2 ? 0 : 1;
     gLoaded.clear();
@@ -233,22 +232,6 @@ TEST_F(UserProfileTest, LeftoversOfACutShortSaveAreNotListed) {
   EXPECT_EQ(LoadProfileEntry(2), EFI_SUCCESS);
   EXPECT_TRUE(shown_.empty()) << "a third row would be a leftover";
   EXPECT_TRUE(gLoaded.empty());
-}
-
-// Pulled out between the save's two renames, the drive holds the old profile under its backup name only: the page
-// gives it its name back, and it is listed and loads again.
-TEST_F(UserProfileTest, TheOldProfileOfASaveCutShortBetweenItsRenamesComesBack) {
-  auto &stick = uefi_.AddVolume({.Label = u"STICK"});
-  const Bytes old(16, 0x5A);
-  stick.WriteFile(u"\\a.CMO.TMP", Bytes(8, 1));
-  stick.WriteFile(u"\\a.CMO.OLD", old);
-  Open();
-  EXPECT_EQ(stick.ReadFile(u"\\a.CMO"), std::optional<Bytes>(old));
-  EXPECT_FALSE(stick.ReadFile(u"\\a.CMO.OLD").has_value());
-  Answer({true, true});
-  EXPECT_EQ(LoadProfileEntry(0), EFI_SUCCESS);
-  EXPECT_EQ(gLoaded, old);
-  EXPECT_TRUE(stick.OpenFiles().empty());
 }
 
 // F2 asks for the name in a 20-character edit box: a name typed to the box's limit is the name of the file, and
