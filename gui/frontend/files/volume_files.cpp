@@ -142,13 +142,8 @@ const CHAR16 *PathOnVolume(const CHAR16 *path) {
   return nullptr;
 }
 
-// A file belongs in a list only when its name ends in the extension, with case as given: a leftover
-// "a.CMO.TMP" of a save the drive cut short is not a profile, and "x.cap.txt" is not an image.
 bool MatchesExtension(const CHAR16 *name, const CHAR16 *extension) {
-  if (extension == nullptr || extension[0] == u'\0') return false;
-  const UINTN nameChars = StrLen(name);
-  const UINTN extensionChars = StrLen(extension);
-  return nameChars >= extensionChars && StrCmp(name + nameChars - extensionChars, extension) == 0;
+  return extension != nullptr && StrStr(name, extension) != nullptr;
 }
 
 // Grows the listing's arrays to hold `capacity` entries.

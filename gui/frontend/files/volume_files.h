@@ -66,8 +66,8 @@ UINTN ReadWholeFile(EFI_FILE_PROTOCOL *file, VOID **buffer, UINTN *size, UINTN i
 // Writes the buffer at position 0; returns the bytes written, 0 on failure.
 UINTN WriteWholeFile(EFI_FILE_PROTOCOL *file, const VOID *buffer, UINTN size);
 
-// The folders of a directory and its files whose names end in one of the two extensions
-// (case-sensitive; "." left out, ".." kept), in the directory's order. NULL when the
+// The folders of a directory and its files whose names contain one of the two extensions
+// (case-sensitive substrings; "." left out, ".." kept), in the directory's order. NULL when the
 // directory cannot be opened or read into memory.
 DIRECTORY_LISTING *ListDirectory(const FILE_SYSTEM_LIST *list, const CHAR16 *path, const CHAR16 *extension,
                                  const CHAR16 *otherExtension);

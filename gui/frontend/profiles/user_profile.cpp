@@ -408,31 +408,6 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
   return EFI_SUCCESS;
 }
 
-// A save that a pulled-out drive cut short between its two renames leaves the old profile only under its backup
-// name, which the list does not show: such a backup, with no profile of its name beside it, takes its name back.
-void RestoreStrandedProfiles() {
-  constexpr UINTN kBackupSuffixChars = 4;  // ".OLD"
-  DIRECTORY_LISTING *listing = ListDirectory(&gFileSystemList, gProfile.Path, u".CMO.OLD", nullptr);
-  if (listing == nullptr) return;
-  for (UINT64 i = 0; i < listing->Count; ++i) {
-    if (listing->DirectoryFlags[i] != 0) continue;
-    CHAR16 backup[kPathChars] = {};
-    CHAR16 profile[kPathChars] = {};
-    CHAR16 name[kPathChars] = {};
-    const UINTN nameChars = StrLen(listing->Names[i]) - kBackupSuffixChars;
-    if (nameChars >= kPathChars || !JoinPath(backup, listing->Names[i], u"")) continue;
-    std::memcpy(name, listing->Names[i], nameChars * sizeof(CHAR16));
-    if (!JoinPath(profile, name, u"")) continue;
-    if (EFI_FILE_PROTOCOL *present = OpenVolumeFile(&gFileSystemList, profile, EFI_FILE_MODE_READ)) {
-      present->Close(present);
-      continue;
-    }
-    const EFI_STATUS status = RenameFileAt(backup, name);
-    DebugPrint(0, "profile: backup %s restored: %r\n", name, status);
-  }
-  FreeDirectoryListing(listing);
-}
-
 void ShowSaved(const CHAR16 *path) {
   CHAR16 text[kMessageChars] = {};
   SPrintBounded(text, kMessageChars, u"BIOS settings saved: %s", path);
@@ -505,7 +480,6 @@ FOLDER_BROWSER ProfileBrowser() {
 }  // namespace
 
 void FillProfileFolderList() {
-  RestoreStrandedProfiles();
   RefillFolderList(ProfileBrowser());
   DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(gProfile.Folder.Count));
 }
