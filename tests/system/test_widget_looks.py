@@ -125,16 +125,24 @@ TAB_BAR = (0, 80, 744, 114)  # the tab bar's band across the page area
 TITLE_MARGIN = 4  # the least room between a tab's text and its edges
 
 
-def _focused_tab_text(screen) -> tuple[int, int, int, int]:
-    """The focused tab's accent extent and its text's extent, both as x from left to right."""
+def _differs(a, b, by) -> bool:
+    return sum(abs(x - y) for x, y in zip(a, b)) > by
+
+
+def _shown_tab_text(screen) -> tuple[int, int, int, int]:
+    """The extent of the tab that holds the page (the accent when it has the focus, the selected tab's fill when a
+    row has it) and of its title, both as x from left to right."""
     rgb = screen.convert("RGB")
     left, top, right, bottom = TAB_BAR
-    fill = [x for x in range(left, right) if rgb.getpixel((x, top + 3)) == ACCENT]
-    assert fill, "no tab has the focus"
-    ink = [x for x in range(fill[0], fill[-1] + 1) for y in range(top + 4, bottom - 2)
-           if max(rgb.getpixel((x, y))) < 0x80]
-    assert ink, "the focused tab shows no title"
-    return fill[0], fill[-1], ink[0], ink[-1]
+    bar = rgb.getpixel((left, top + 3))
+    fill = [x for x in range(left, right) if _differs(rgb.getpixel((x, top + 3)), bar, 24)]
+    assert fill, "no tab stands out of the bar"
+    run_end = next((a for a, b in zip(fill, fill[1:]) if b != a + 1), fill[-1])
+    tab = rgb.getpixel((fill[0] + 1, top + 3))
+    ink = [x for x in range(fill[0], run_end + 1) for y in range(top + 4, bottom - 2)
+           if _differs(rgb.getpixel((x, y)), tab, 96)]
+    assert ink, "the tab shows no title"
+    return fill[0], run_end, min(ink), max(ink)
 
 
 @pytest.mark.screens
@@ -145,6 +153,6 @@ def test_a_sendform_page_title_fits_its_tab(images, sendform_pc, screens):
     pc.wait_for_line(ENTERED)
     pc.wait_idle()
     screens.save(pc, "sendform-title")
-    tab_left, tab_right, text_left, text_right = _focused_tab_text(pc.screenshot())
+    tab_left, tab_right, text_left, text_right = _shown_tab_text(pc.screenshot())
     assert text_left >= tab_left + TITLE_MARGIN and text_right <= tab_right - TITLE_MARGIN, \
         f"the title ({text_left}..{text_right}) is clipped by its tab ({tab_left}..{tab_right})"
