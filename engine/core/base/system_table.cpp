@@ -1,6 +1,7 @@
 #include "engine/core/base/system_table.h"
 
 #include "runtime/services.h"
+#include "uefi/system_table.h"
 #include "uefi/hob.h"
 
 namespace {
@@ -33,4 +34,8 @@ EFI_STATUS GetNextCapsuleHob(VOID *, VOID **Hob) {
     }
   }
   return EFI_NOT_FOUND;
+}
+
+VOID *GetHobList() {
+  return EfiLibGetSystemConfigurationTable(&gEfiHobListGuid);
 }

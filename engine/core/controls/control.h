@@ -191,6 +191,26 @@ EFI_STATUS CommitControlValue(CONTROL_OBJECT *Object, CALLBACK_VALUE_DATA *Recor
                               VOID *Value);
 
 // ---------------------------------------------------------------------------------------------
+// The control types under the names the text-mode classes know them by (the question records'
+// types of the setup data).
+inline constexpr UINT16 CONTROL_TYPE_SUBMENU = kControlTypeRef;
+inline constexpr UINT16 CONTROL_TYPE_LABEL = kControlTypeLabel;
+inline constexpr UINT16 CONTROL_TYPE_TEXT = kControlTypeText;
+inline constexpr UINT16 CONTROL_TYPE_DATE = kControlTypeDate;
+inline constexpr UINT16 CONTROL_TYPE_TIME = kControlTypeTime;
+inline constexpr UINT16 CONTROL_TYPE_POPUPSEL = kControlTypeOneOf;
+inline constexpr UINT16 CONTROL_TYPE_MEMO = kControlTypeSubtitle;
+inline constexpr UINT16 CONTROL_TYPE_INCONSISTENT = kControlTypeInconsistentIf;
+inline constexpr UINT16 CONTROL_TYPE_CHECKBOX = kControlTypeCheckbox;
+inline constexpr UINT16 CONTROL_TYPE_NUMERIC = kControlTypeNumeric;
+inline constexpr UINT16 CONTROL_TYPE_PASSWORD = kControlTypePassword;
+inline constexpr UINT16 CONTROL_TYPE_MENU = kControlTypeMenuBar;
+inline constexpr UINT16 CONTROL_TYPE_ORDERED_LIST = kControlTypeOrderedList;
+inline constexpr UINT16 CONTROL_TYPE_STRING = kControlTypeString;
+inline constexpr UINT16 CONTROL_TYPE_NOSUBMIT = kControlTypeNoSubmitIf;
+inline constexpr UINT16 CONTROL_TYPE_ACTION = kControlTypeAction;
+inline constexpr UINT16 CONTROL_TYPE_RESET = kControlTypeResetButton;
+
 // The control-type registry: one row per control type; ControlType 0 ends the table.
 struct CONTROL_CLASS_ENTRY {
   UINT64 ControlType;

@@ -55,7 +55,7 @@ bool IsHiddenAttribute(UINT8 attribute) {
   return attribute == POPUP_ITEM_HIDDEN || attribute == POPUP_ITEM_HIDDEN_HOT_KEY;
 }
 
-void SetTitle(LIST_BOX_OBJECT *list, CHAR16 *title) {
+void SetTitleText(LIST_BOX_OBJECT *list, CHAR16 *title) {
   FreePoolAndNull(&list->Title);
   list->Title = title;
   if (title == nullptr) return;
@@ -137,7 +137,7 @@ EFI_STATUS ListInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   list->HiddenCount = 0;
   list->Height = count + 2;
   const UINT16 prompt = Object->ControlInfo.PromptToken;
-  SetTitle(list, prompt != 0 && prompt != kNoToken ? HiiGetString(list->Handle, prompt, nullptr) : nullptr);
+  SetTitleText(list, prompt != 0 && prompt != kNoToken ? HiiGetString(list->Handle, prompt, nullptr) : nullptr);
   return Finalise(list);
 }
 
@@ -349,7 +349,7 @@ EFI_STATUS ListBoxInitFromRequest(CONTROL_OBJECT *List, UINTN Request) {
   }
   list->Width = width > limit ? limit : width;
   const UINT16 title = request->TitleToken;
-  SetTitle(list, title != 0 && title != kNoToken ? HiiGetString(list->Handle, title, nullptr) : nullptr);
+  SetTitleText(list, title != 0 && title != kNoToken ? HiiGetString(list->Handle, title, nullptr) : nullptr);
   FreePoolAndNull(&list->Message);
   if (request->LegendToken != 0 && request->LegendToken != kNoToken) {
     list->Message = HiiGetString(list->Handle, request->LegendToken, nullptr);
@@ -377,3 +377,11 @@ CONTROL_METHODS gListBoxMethods = {
     .GetControlHeight = ListNoHeight,
     .Extra = ListBoxInitFromRequest,
 };
+
+void ListBoxSetTitle(LIST_BOX_OBJECT *List, CHAR16 *Title) {
+  if (List == nullptr) {
+    FreePoolAndNull(&Title);
+    return;
+  }
+  SetTitleText(List, Title);
+}

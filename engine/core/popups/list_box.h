@@ -32,6 +32,8 @@ extern CONTROL_METHODS gListBoxMethods;
 
 // Slot 11: sets the list up from an options-list request.
 EFI_STATUS ListBoxInitFromRequest(CONTROL_OBJECT *List, UINTN Request);
+// Gives the list a new title (pool text the list now owns, or NULL for none); the box widens to fit it.
+void ListBoxSetTitle(LIST_BOX_OBJECT *List, CHAR16 *Title);
 // The entries a user can see: ItemCount - HiddenCount.
 UINT16 ListBoxShownCount(const LIST_BOX_OBJECT *List);
 // TRUE for an entry that Up and Down may land on.

@@ -14,6 +14,9 @@ UINTN gOptionsListNesting = 0;
 
 namespace {
 
+// A title token of this value stands for no title.
+constexpr UINT16 kNoTitleToken = 0xFFFF;
+
 bool IsHidden(const POPUP_MENU_ITEM &item) {
   return item.Attribute == POPUP_ITEM_HIDDEN || item.Attribute == POPUP_ITEM_HIDDEN_HOT_KEY;
 }
@@ -151,6 +154,13 @@ void UpdateSelection(OptionsRun &run, UINT16 *Selection) {
   if (selected < run.Count) *Selection = run.Order[selected];
 }
 
+void RefetchTitle(OptionsRun &run) {
+  const UINT16 token = run.Request.TitleToken;
+  if (token == 0 || token == kNoTitleToken) return;
+  LIST_BOX_OBJECT *list = ListOf(run);
+  ListBoxSetTitle(list, HiiGetString(list->Handle, token, nullptr));
+}
+
 void RunLoop(OptionsRun &run, ACTION_OBJECT *action, UINT16 *Selection) {
   const bool hotKeys = HasHotKeyItems(run);
   LIST_BOX_OBJECT *list = ListOf(run);
@@ -169,7 +179,8 @@ void RunLoop(OptionsRun &run, ACTION_OBJECT *action, UINT16 *Selection) {
       if (pointer == ACTION_ABORT || pointer == ACTION_POINTER_20) code = ACTION_ABORT;
     }
     run.LastCode = code;
-    if (action->ActionType == kActionKey) CallHandleAction(run.List, action);
+    // Every action goes to the list, pointer actions too; it ignores what it does not handle.
+    CallHandleAction(run.List, action);
     if (run.Finished) break;
     UpdateSelection(run, Selection);
     if (isKey) {
@@ -187,6 +198,8 @@ void RunLoop(OptionsRun &run, ACTION_OBJECT *action, UINT16 *Selection) {
     }
     if (run.Finished) break;
     if (code == ACTION_SELECT) {
+      // The item's callback may have reworded the title as well as the items.
+      RefetchTitle(run);
       BringInLine(run);
     } else if (code == ACTION_ABORT && !hotKeys) {
       run.Finished = true;

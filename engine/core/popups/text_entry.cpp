@@ -24,6 +24,8 @@ constexpr UINT8 kPseudoTextOpcode = 0x02;
 constexpr UINT8 kPseudoTextLength = 7;
 constexpr UINT8 kFocusedFieldForeground = 0x0F;
 constexpr UINT16 kNoToken = 0xFFFF;
+// A field drawn marks the rows of the standard text screen, 0 to 24, for the next flush.
+constexpr UINT64 kLastFieldDirtyRow = 24;
 constexpr UINT16 kPromptGap = 2;  // the prompt ends this far left of the field
 
 // A pseudo opcode that carries a prompt token (and for a string opcode the maximum length).
@@ -120,7 +122,7 @@ EFI_STATUS DrawTextEntryField(CONTROL_OBJECT *Field) {
   const UINT8 textAttribute = focused ? kFocusedFieldForeground : (field->Foreground | field->Background);
   DrawString(field->Left + 1, field->Top, shown, textAttribute);
   ZeroAndFreeString(&shown);
-  MarkScreenRowsDirty(0, field->Top);
+  MarkScreenRowsDirty(0, kLastFieldDirtyRow);
   return EFI_SUCCESS;
 }
 

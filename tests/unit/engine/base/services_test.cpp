@@ -196,7 +196,9 @@ TEST(EfiLibGetSystemConfigurationTable, FindsTheTableByGuid) {
   FakeUefi uefi;
   constexpr EFI_GUID kHobList = EfiGuid("7739F24C-93D7-11D4-9A3A-0090273FC14D");
   static int table = 0;
+  EXPECT_EQ(GetHobList(), nullptr);
   ASSERT_EQ(gBS->InstallConfigurationTable(&kHobList, &table), EFI_SUCCESS);
+  EXPECT_EQ(GetHobList(), &table);
   EXPECT_EQ(EfiLibGetSystemConfigurationTable(&kHobList), &table);
   EXPECT_EQ(EfiLibGetSystemConfigurationTable(&kVendor), nullptr);
   EXPECT_EQ(EfiLibGetSystemConfigurationTable(nullptr), nullptr);

@@ -1,4 +1,4 @@
-// Colour escapes in texts, and lines rendered with the HII font.
+// Colour escapes in texts, lines rendered with the HII font, and the engine's string lookups and writes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "engine/core/base/pool.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
+#include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/global_variable.h"
 
 namespace {
 
@@ -75,6 +78,86 @@ TEST(RenderStringImage, GivesTheFontsPictureOfTheFirstRow) {
     FreePoolAndNull(&reference);
     FreePoolAndNull(&bitmap);
   }
+  FreeGlyphWidthTable();
+}
+
+// A package in two languages, registered as the engine's own.
+class EngineStrings : public ::testing::Test {
+ protected:
+  EngineStrings() {
+    ForgetPlatformLanguage();
+    const EFI_GUID guid = EfiGuid("3C1F0B6E-5D27-4A9E-8B41-6F2D0C9A7E13");
+    handle_ = uefi_.Hii().Add(fake_uefi::PackageListBytes(
+        guid,
+        {fake_uefi::StringPackageBytes(
+             "en-US", {{3, u"Setup Utility %04x"}, {4, u"Version %x.%02x.%04x. Copyright (C) %04x"}, {5, u"Main"}}),
+         fake_uefi::StringPackageBytes(
+             "fr-FR", {{3, u"Utilitaire %04x"}, {4, u"Version %x.%02x.%04x. (C) %04x"}, {5, u"Principal"}})}));
+    gEngineHiiHandle = handle_;
+  }
+  ~EngineStrings() override {
+    gEngineHiiHandle = nullptr;
+    ForgetPlatformLanguage();
+  }
+
+  // The string as HiiGetString gives it, empty for NULL.
+  std::u16string Get(EFI_HII_HANDLE handle, UINT16 id, const CHAR16 *language) {
+    CHAR16 *text = HiiGetString(handle, id, language);
+    if (text == nullptr) return u"<null>";
+    std::u16string copy(text);
+    FreePoolAndNull(&text);
+    return copy;
+  }
+
+  fake_uefi::FakeUefi uefi_;
+  EFI_HII_HANDLE handle_ = nullptr;
+};
+
+// The language asked for, else the platform language, else English; handle -1 is the engine's package.
+TEST_F(EngineStrings, GetStringFallsBackToEnglish) {
+  EXPECT_EQ(Get(handle_, 5, u"fr-FR"), u"Principal");
+  EXPECT_EQ(Get(kEngineHiiHandleValue, 5, u"fr-FR"), u"Principal");
+  EXPECT_EQ(Get(handle_, 5, u"ja-JP"), u"Main");
+  EXPECT_EQ(Get(handle_, 99, u"en-US"), u"<null>");
+  EXPECT_EQ(Get(handle_, 5, nullptr), u"Main");  // no platform language at all
+
+  ForgetPlatformLanguage();
+  const char french[] = "fr-FR";
+  uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                    std::span<const UINT8>(reinterpret_cast<const UINT8 *>(french), sizeof(french)));
+  EXPECT_EQ(Get(handle_, 5, nullptr), u"Principal");
+}
+
+TEST_F(EngineStrings, SetStringWritesTheBestMatchingLanguage) {
+  EXPECT_EQ(HiiSetStringForLanguage(handle_, 5, u"fr", u"Accueil"), 5);
+  EXPECT_EQ(uefi_.Hii().String(handle_, "fr-FR", 5), std::optional<std::u16string>(u"Accueil"));
+  EXPECT_EQ(uefi_.Hii().String(handle_, "en-US", 5), std::optional<std::u16string>(u"Main"));
+
+  const UINT16 added = HiiSetStringForLanguage(kEngineHiiHandleValue, 0, u"en-US", u"Boot");
+  ASSERT_NE(added, kHiiStringFailed);
+  ASSERT_NE(added, 0);
+  EXPECT_EQ(uefi_.Hii().String(handle_, "en-US", added), std::optional<std::u16string>(u"Boot"));
+
+  EXPECT_EQ(HiiSetStringForLanguage(handle_, 5, u"ja-JP", u"x"), kHiiStringFailed);  // no such language
+  EXPECT_EQ(HiiSetStringForLanguage(handle_, 5, u"en-US", nullptr), kHiiStringFailed);
+}
+
+// Each language's version and title lines get the version numbers and the build year.
+TEST_F(EngineStrings, VersionStringsAreFilledInEveryLanguage) {
+  UpdateVersionStrings();
+  EXPECT_EQ(uefi_.Hii().String(handle_, "en-US", 4),
+            std::optional<std::u16string>(u"Version 2.17.1246. Copyright (C) 2018"));
+  EXPECT_EQ(uefi_.Hii().String(handle_, "en-US", 3), std::optional<std::u16string>(u"Setup Utility 2018"));
+  EXPECT_EQ(uefi_.Hii().String(handle_, "fr-FR", 4), std::optional<std::u16string>(u"Version 2.17.1246. (C) 2018"));
+  EXPECT_EQ(uefi_.Hii().String(handle_, "fr-FR", 3), std::optional<std::u16string>(u"Utilitaire 2018"));
+}
+
+// Narrow glyphs are 8 pixels: the width comes back as cells times the cell height.
+TEST_F(EngineStrings, DisplayWidthIsCellsTimesTheCellHeight) {
+  EXPECT_EQ(GetStringDisplayWidth(nullptr), 0u);
+  EXPECT_EQ(GetStringDisplayWidth(u""), 0u);
+  EXPECT_EQ(GetStringDisplayWidth(u"Main"), 4u * 19);
+  EXPECT_EQ(GetStringDisplayWidth(u"Main"), 4u * 19);  // the second time from the measured table
   FreeGlyphWidthTable();
 }
 
