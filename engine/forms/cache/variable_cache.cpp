@@ -567,7 +567,7 @@ EFI_STATUS GetCachedValue(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buf
   const UINT8 *code = entry != nullptr ? entry->Buffer : nullptr;
   const UINTN size = code != nullptr ? entry->Size : 0;
   UINTN languageCount = 0;
-  const LANGUAGE_INFO *languages = GetLanguageList(&languageCount);
+  const LANGUAGE_INFO *languages = &GetLanguageList != nullptr ? GetLanguageList(&languageCount) : nullptr;
   for (UINTN position = 0; languages != nullptr && position < languageCount; ++position) {
     if (!LanguageCodeMatches(code, size, languages[position].AsciiCode)) continue;
     auto *bytes = static_cast<UINT8 *>(Buffer);
@@ -599,7 +599,7 @@ ConvertedWrite ConvertWrite(UINT32 varIndex, UINT32 offset, UINTN width, const U
   switch (varIndex) {
     case kVarLanguage: {
       UINTN languageCount = 0;
-      const LANGUAGE_INFO *languages = GetLanguageList(&languageCount);
+      const LANGUAGE_INFO *languages = &GetLanguageList != nullptr ? GetLanguageList(&languageCount) : nullptr;
       if (languages != nullptr && value < languageCount && languages[value].AsciiCode != nullptr) {
         const CHAR8 *code = languages[value].AsciiCode;
         write.Bytes = reinterpret_cast<const UINT8 *>(code);
