@@ -112,6 +112,16 @@ bool IsInputOverlayTree(const ITEM_NODE *root) {
   return false;
 }
 
+// A tree in sight that is shown again is the one a closed pop-up or a left page lay over: the trees
+// in front of it go out of sight, so that they are neither composed under the screen nor keep their surfaces
+// (a hidden subtree gives them back at the next update). Only tree roots carry an id in the page
+// layer; the input overlay there has none and stays.
+void HideTreesInFront(CElement *pageElement) {
+  for (CElement *above = pageElement->GetNextSibling(); above != nullptr; above = above->GetNextSibling()) {
+    if (above->GetId() != 0 && above->GetVisible()) above->SetVisible(false);
+  }
+}
+
 // The overlay comes with the trees that take typed input and goes with any other, unless the user
 // pinned it before.
 void SwitchInputOverlay(ITEM_NODE *root) {
@@ -233,6 +243,12 @@ void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem) {
     gScreenChanged = TRUE;
     ForgetPointerAndFocus();
   } else {
+    // A tree in sight is shown again from under others; a hidden one is opened over the screen.
+    if (pageElement->GetVisible()) {
+      HideTreesInFront(pageElement);
+    } else {
+      pageElement->SetVisible(true);
+    }
     pageElement->Raise();
     if (root->Descriptor != gLastShownDescriptor) {
       gScreenChanged = TRUE;

@@ -64,12 +64,14 @@ ITEM_NODE *gBlankScreen = nullptr;
 constexpr ATTRIBUTE_ROW kBlankScreenAttributes[] = {{0, 0, {}}};
 
 // Widgets created and bound (pass 1), so that showing the tree later only brings it to the front.
+// Until then the tree is out of sight: a hidden layer is not composed and holds no surfaces.
 void PrepareTree(ITEM_NODE *root) {
   auto create = &CreateNodeWidgets;
   auto pass = &RunNodePass;
   if (root == nullptr || create == nullptr || pass == nullptr) return;
   create(root);
   pass(root, 1);
+  if (CElement *element = NodeElement(root)) element->SetVisible(false);
 }
 
 // A node without parent and widget, a front-end item with no data: showing it gives an empty page.

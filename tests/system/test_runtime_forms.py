@@ -178,3 +178,20 @@ def test_sendform_shows_a_foreign_formset_twice_in_one_boot(images, sendform_pc,
         returned = pc.wait_for_line(rf"VornSendForm: call {call} returned: (\S+)")
         assert returned.group(1) == "EFI_SUCCESS", f"call {call}"
     assert pc.wait_for_line(r"VornSendForm: done: (\S+)").group(1) == "EFI_SUCCESS"
+
+
+def _brightest(screen, box) -> int:
+    return max(max(pixel) for pixel in screen.convert("RGB").crop(box).getdata())
+
+
+def test_loading_the_defaults_leaves_the_rows_of_other_drivers_as_they_were(images, pc):
+    _needs_our_flash(images)
+    _open_other_drivers(pc)
+    before = pc.screenshot()
+    first = _row_box(0)
+    assert _has_ink(before, first), "the list shows no driver's formset"
+    _press(pc, "f5", "ret")
+    after = pc.screenshot()
+    # A grayed row is drawn at about 60 % of the brightness of a selectable one.
+    assert _brightest(after, first) >= _brightest(before, first) - 8, "the first driver's row went gray"
+    assert _has_ink(after, _row_box(LIST_ROWS_BEFORE - 1)), "a driver's row went with the defaults"

@@ -33,10 +33,12 @@ bool LeftOutOfUserDefaults(UINT32 index) {
 }
 
 // Loading defaults never touches the language, the user-defaults image, the drive-security record, the boot
-// override and the selectors of the boot pages.
+// override, the selectors of the boot pages, and the engine's own count of run-time formsets (a default there
+// would gray or drop the rows of drivers that are present).
 bool KeptByLoadDefaults(UINT32 index) {
   switch (index) {
     case kVarLanguage:
+    case kVarDynamicPageCount:
     case kVarUserDefaults:
     case kVarDriveSecurity:
     case 9:
@@ -343,6 +345,7 @@ void RestoreUserDefaults() {
   while (reader.Next(&record)) {
     VARIABLE_CACHE_ENTRY *target = UserDefaultsTarget(record);
     if (target == nullptr || target->Buffer == nullptr || target->Size < record.Size) continue;
+    if (target == VariableCacheEntry(gVariableCache, kVarDynamicPageCount)) continue;  // counted now, not restored
     if (record.Size != 0) std::memcpy(target->Buffer, record.Data, record.Size);
   }
   FreePoolAndNull(&copy);

@@ -248,6 +248,25 @@ TEST_F(SaveTest, LoadingDefaultsKeepsPasswordsAndTheLanguage) {
   EXPECT_EQ(Cached(kVarLanguage), (std::vector<UINT8>{'f', 'r', '-', 'F', 'R', 0}));
 }
 
+// The count of run-time formsets is the engine's: a default of 0 there grays the first driver's row.
+TEST_F(SaveTest, LoadingDefaultsKeepsTheCountOfRunTimeFormsets) {
+  Publish(FormSet([](IfrBuilder &ifr) {
+    ifr.VarStoreEfi(gDynamicPageCountGuid, 13, 0x2, sizeof(UINT64), "DynamicPageCount");
+    forms_test::Question q;
+    q.QuestionId = 1;
+    q.VarStoreId = 13;
+    ifr.Numeric(q, EFI_IFR_NUMERIC_SIZE_2, 0, 0xFFFF, 1).Default(0, EFI_IFR_TYPE_NUM_SIZE_16, 0).End();
+  }));
+  uefi_.SetVariable(kDynamicPageCountName, gDynamicPageCountGuid, std::vector<UINT8>(sizeof(UINT64), 0));
+  OpenSetup();
+  ASSERT_GE(Cached(kVarDynamicPageCount).size(), sizeof(UINT16));
+  UINT16 drivers = 3;
+  ASSERT_EQ(SetCachedValue(kVarDynamicPageCount, 0, sizeof(drivers), &drivers), EFI_SUCCESS);
+  LoadDefaults(gStdDefaultsCache, nullptr);
+  EXPECT_EQ(Cached(kVarDynamicPageCount)[0], drivers);
+  EXPECT_EQ(Cached(kVarDynamicPageCount)[1], 0);
+}
+
 TEST_F(SaveTest, ADriverThatSetsItsOwnDefaultIsLeftAlone) {
   StoreSetup(1);
   PublishSetupQuestion(EFI_IFR_FLAG_CALLBACK);

@@ -183,6 +183,7 @@ std::vector<VARIABLE_INFO> StaticVariables() {
   list[kRoutedIndex] = Variable(u"Drv", kDriverStoreGuid, kRoutedSize, 0);
   list[kChangeFlagIndex] = Variable(u"SetupChanged", kEngineGuid, 2, kVariableFlagEfiStore, 0, kChangeFlagVarStoreId);
   list[kVarDriverOrder] = Variable(u"DriverOrder", kGlobalGuid, 0, 0);
+  list[kVarDynamicPageCount] = Variable(kDynamicPageCountName, gDynamicPageCountGuid, sizeof(UINT64), 0);
   return list;
 }
 

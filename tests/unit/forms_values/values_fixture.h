@@ -45,7 +45,8 @@ inline constexpr UINT16 kRoutedStore = 2;
 VARIABLE_INFO Variable(const std::u16string &name, const EFI_GUID &guid, UINT16 size, UINT32 flags,
                        UINT32 attributes = 0, UINT32 varStoreId = 0);
 // The static list: 0 "Setup", 1 "PlatformLang", 2 "Timeout", 3 user defaults, 5 "ZYMQRXSetup", 7 "BootOrder",
-// 8 "LegacyDevOrder", 16 "Drv", 17 the change flag, 23 "DriverOrder"; fillers (size 0, never written) between.
+// 8 "LegacyDevOrder", 16 "Drv", 17 the change flag, 18 "DynamicPageCount", 23 "DriverOrder"; fillers (size 0,
+// never written) between.
 std::vector<VARIABLE_INFO> StaticVariables();
 // A blob with those variables, no static pages, and the given special-control records.
 std::vector<UINT8> ValuesBlob(const std::vector<VARIABLE_INFO> &variables,

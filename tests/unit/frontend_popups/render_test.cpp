@@ -105,4 +105,33 @@ TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
   }
 }
 
+// A closed pop-up leaves the screen: the tree shown again from under it hides it, so that it is neither
+// composed under the screen nor keeps its surfaces; opened again, it is back in front, over the screen.
+TEST_F(RenderTest, AClosedPopupIsHiddenAndGivesBackItsSurfaces) {
+  ShowItemTree(gMessageBoxRoot, nullptr);  // the screen under the pop-up
+  session_.Settle();
+  const UINT64 screenOnly = ElementSurfaceBytes();
+  CElement *screen = NodeElement(gMessageBoxRoot);
+  ShowConfirmPopup(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitWithoutSaving);
+  CElement *popup = NodeElement(gConfirmationPopupRoot);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(popup, nullptr);
+  session_.Settle();
+  EXPECT_GT(ElementSurfaceBytes(), screenOnly);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ShowItemTree(gMessageBoxRoot, nullptr);  // what closing the pop-up does
+    session_.Settle();
+    EXPECT_FALSE(popup->GetVisible());
+    EXPECT_TRUE(screen->GetVisible());
+    EXPECT_EQ(ElementSurfaceBytes(), screenOnly) << "the hidden pop-up holds no surface";
+    ShowItemTree(gConfirmationPopupRoot, nullptr);
+    session_.Settle();
+    EXPECT_TRUE(popup->GetVisible());
+    EXPECT_TRUE(screen->GetVisible()) << "the screen stays under the pop-up";
+    EXPECT_EQ(popup->GetParent()->GetLastChild(), popup);
+  }
+}
+
 }  // namespace
