@@ -36,6 +36,8 @@ constexpr UINT16 kStrKeyHelp = 179;
 constexpr UINT16 kStrError = 71;
 constexpr UINT16 kStrInvalidCurrentPassword = 780;
 constexpr UINT16 kStrNoValidFile = 781;
+constexpr UINT16 kStrSaveFailedTitle = 1878;
+constexpr UINT16 kStrSaveFailed = 1879;
 constexpr UINT32 kBootOrderAttributes = 0x7;
 
 // The save review's Ok node is focused when it opens.
@@ -111,6 +113,7 @@ EFI_STATUS SaveAndLeave(bool reset) {
   CommitQvModePage();
   if (!SaveChangesNoConfirm()) {
     Back();
+    ReportFailedSave();
     return EFI_ABORTED;
   }
   Quit();
@@ -128,6 +131,7 @@ void DiscardChanges() {
 EFI_STATUS SaveChangesOnly() {
   if (!SaveChangesNoConfirm()) {
     Back();
+    ReportFailedSave();
     return EFI_ABORTED;
   }
   TakeStoredLanguage();
@@ -184,6 +188,7 @@ const MSGBOX_TEMPLATE gGeneralHelpTemplate = {0, kStrGeneralHelp, kEngineHiiHand
 const MSGBOX_TEMPLATE gInvalidCurrentPasswordTemplate = {0, kStrError, kEngineHiiHandleValue,
                                                          kStrInvalidCurrentPassword};
 const MSGBOX_TEMPLATE gNoValidFileTemplate = {0, kStrError, kEngineHiiHandleValue, kStrNoValidFile};
+const MSGBOX_TEMPLATE gSaveFailedTemplate = {0, kStrSaveFailedTitle, kEngineHiiHandleValue, kStrSaveFailed};
 
 const MSGBOX_TEMPLATE *EngineTemplate(UINTN index) {
   return index < kMsgBoxTemplateCount ? &gMsgBoxTemplates[index] : nullptr;
@@ -193,6 +198,14 @@ void ShowConfirmation(const MSGBOX_TEMPLATE *msgTemplate, UINT32 code) {
   // Without a built pop-up nothing is shown.
   if (gConfirmationPopupRoot == nullptr) return;
   ShowConfirmPopup(msgTemplate, code);
+}
+
+// A save that a check refused has had its message from the check; one that ran and could not store a
+// variable is told here. The notice is the Confirmation pop-up, not a modal box, because the caller is
+// often that pop-up's own Ok: rebuilding it under its running handler would free the node in use.
+void ReportFailedSave() {
+  if (LastSaveRefused()) return;
+  ShowConfirmation(&gSaveFailedTemplate, kActionNotice);
 }
 
 void RefreshFrontEndTexts() {

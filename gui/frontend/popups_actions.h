@@ -35,6 +35,8 @@ inline constexpr UINT32 kActionSaveBbsOrder = 24;
 extern const MSGBOX_TEMPLATE gGeneralHelpTemplate;
 extern const MSGBOX_TEMPLATE gInvalidCurrentPasswordTemplate;
 extern const MSGBOX_TEMPLATE gNoValidFileTemplate;
+// "Changes not saved": a save ran but a changed setting could not be stored (the changes stay pending).
+extern const MSGBOX_TEMPLATE gSaveFailedTemplate;
 // The engine's templates that the actions use, by name.
 const MSGBOX_TEMPLATE *EngineTemplate(UINTN index);
 
@@ -47,6 +49,9 @@ EFI_STATUS CancelActionCode(UINT32 code);
 
 // Fills the Confirmation pop-up with a template and a code and shows it.
 void ShowConfirmation(const MSGBOX_TEMPLATE *msgTemplate, UINT32 code);
+// After a failed save (the caller has gone back to its page): the save-failed notice over that page, unless a
+// check refused the save and has told the user itself.
+void ReportFailedSave();
 
 // Re-reads the texts of the pre-built screens (frame, QV Mode page, DFan page, My Favorite).
 void RefreshFrontEndTexts();

@@ -14,6 +14,7 @@
 #include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popup_tree.h"
+#include "gui/frontend/popups_actions.h"
 #include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/value_text.h"
@@ -298,7 +299,9 @@ EFI_STATUS SaveReviewOk(ITEM_DESCRIPTOR *) {
   if (!SaveChangesNoConfirm()) {
     // Nothing was saved: no log of it, no reset, and the changes are still there to mend.
     ClearPendingLog();
-    return ReturnToPage(nullptr);
+    ReturnToPage(nullptr);
+    ReportFailedSave();
+    return EFI_SUCCESS;
   }
   WritePendingLog();
   CGuiManager::Instance().quit = true;

@@ -78,10 +78,15 @@ bool WriteVariable(UINT32 index) {
   return false;
 }
 
+// A refusal by a check is shown by the check itself; a variable that could not be stored is for the caller to tell.
+bool gLastSaveRefused = false;
+
 bool RunSave(bool checkCurrentPage) {
+  gLastSaveRefused = true;
   if (CheckNoSubmit()) return false;
   UINT32 page = 0;
   if (checkCurrentPage && TextPageShown(&page) && CheckPageInconsistency(page)) return false;
+  gLastSaveRefused = false;
   EfiNamedEventSignal(&gSaveSettingsSignalGuid);
   UINT32 flagIndex = 0;
   if (gResetRequired && FindChangeFlagVariable(kChangeFlagVarStoreId, &flagIndex) != nullptr) {
@@ -212,6 +217,10 @@ BOOLEAN SaveChanges(const MSGBOX_TEMPLATE *Confirm) {
 
 BOOLEAN SaveChangesNoConfirm() {
   return RunSave(false) ? TRUE : FALSE;
+}
+
+BOOLEAN LastSaveRefused() {
+  return gLastSaveRefused ? TRUE : FALSE;
 }
 
 BOOLEAN SaveChangesAndReset() {

@@ -24,6 +24,9 @@ inline constexpr const CHAR16 kDisabledDevsName[] = u"DisabledDevs";
 BOOLEAN SaveChanges(const MSGBOX_TEMPLATE *Confirm);
 // The front-end's save: no confirmation and no page inconsistency check; the same result.
 BOOLEAN SaveChangesNoConfirm();
+// TRUE when the last save was refused by a no-submit or inconsistency check, which has shown its own message;
+// FALSE when it ran (all variables stored, or one that could not be, which nobody has told the user yet).
+BOOLEAN LastSaveRefused();
 BOOLEAN SaveChangesAndReset();
 // The status of the discard signal, or the box's non-zero answer when the user declined.
 EFI_STATUS LoadPreviousValues(BOOLEAN Confirm);

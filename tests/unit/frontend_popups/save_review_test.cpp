@@ -8,6 +8,8 @@
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popups_actions.h"
+#include "gui/frontend/popups_message.h"
 #include "gui/frontend/save_review.h"
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
@@ -27,6 +29,8 @@ constexpr UINT16 kNoSubmitError = 0x31;
 constexpr UINT32 kListKey = 40977;
 constexpr UINT32 kOkKey = 40978;
 constexpr UINT32 kLogListKey = 40976;
+constexpr UINT32 kConfirmTitleKey = 4099;
+constexpr UINT32 kConfirmMessageKey = 4100;
 
 EFI_STATUS EFIAPI NoMessageBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *result) {
   if (result != nullptr) *result = 0;
@@ -192,6 +196,32 @@ TEST_F(SaveReviewTest, RefusedSaveLogsNothingAndStays) {
   EXPECT_FALSE(CGuiManager::Instance().quit);
   EXPECT_FALSE(gResetRequired);
   EXPECT_EQ(gActiveItemTree, gPageRootNode);
+}
+
+// A save that runs but cannot store a changed setting says so, ends nothing and loses nothing: the
+// change is still there for the next save.
+TEST_F(SaveReviewTest, SaveThatCannotStoreASettingSaysSoAndKeepsTheChange) {
+  PublishReviewedForm();
+  Set(0, 1);
+  ITEM_NODE *review = BuildSaveReviewPopup();
+  ListOf(review, kListKey);
+  uefi_.FailVariableWrite(1, EFI_NOT_FOUND);
+  Activate(review, kOkKey);
+  EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 0);
+  EXPECT_FALSE(uefi_.Variable(kBiosEventLogName, gBiosEventLogGuid).has_value());
+  EXPECT_FALSE(CGuiManager::Instance().quit);
+  EXPECT_FALSE(gResetRequired);
+  ASSERT_EQ(gActiveItemTree, gConfirmationPopupRoot);
+  EXPECT_EQ(TextOf(gConfirmationPopupRoot, kConfirmTitleKey), gSaveFailedTemplate.TitleToken);
+  EXPECT_EQ(TextOf(gConfirmationPopupRoot, kConfirmMessageKey), gSaveFailedTemplate.MessageToken);
+  Activate(gConfirmationPopupRoot, kConfirmKeyOk);
+  EXPECT_EQ(gActiveItemTree, gPageRootNode);
+
+  review = BuildSaveReviewPopup();
+  EXPECT_EQ(ListOf(review, kListKey), (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]"}));
+  Activate(review, kOkKey);
+  EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 1);
+  EXPECT_TRUE(CGuiManager::Instance().quit);
 }
 
 TEST_F(SaveReviewTest, LastModifiedTakesOnlyWholeStrings) {
