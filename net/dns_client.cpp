@@ -253,11 +253,10 @@ EFI_STATUS UdpTransmit(UDP4_PACK *pack, const DnsQuery &query) {
     pack->TxFlag = 0;
     return result;
   }
-  if (pack->TxFlag != 0) {
-    DebugPrint(kNetTraceLevel, "Udp4Pack->TxFlag set\n");
-    result = TokenStatus(pack->TransmitToken);
-    pack->TxFlag = 0;
-  }
+  if (pack->TxFlag != 0) DebugPrint(kNetTraceLevel, "Udp4Pack->TxFlag set\n");
+  // The token's status says how the datagram went, whether or not its event has been seen yet.
+  result = TokenStatus(pack->TransmitToken);
+  pack->TxFlag = 0;
   DebugPrint(kNetTraceLevel, "Udp4Pack->TransmitToken.Status = %r\n", TokenStatus(pack->TransmitToken));
   return result;
 }
