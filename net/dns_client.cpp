@@ -230,7 +230,13 @@ EFI_STATUS UdpTransmit(UDP4_PACK *pack, const DnsQuery &query) {
 
   NetDeadline deadline;
   status = deadline.Start(&gNetTimeoutFlag, kUdpWaitMs, true);
-  if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Create Time Event fail = %r\n", status);
+  if (EFI_ERROR(status)) {
+    // Without the timer nothing would end the wait: take the datagram back and give up.
+    DebugPrint(kNetTraceLevel, "Create Time Event fail = %r\n", status);
+    pack->Udp4->Cancel(pack->Udp4, &pack->TransmitToken);
+    pack->TxFlag = 0;
+    return status;
+  }
   EFI_STATUS result = EFI_SUCCESS;
   while (TokenStatus(pack->TransmitToken) == EFI_NOT_READY) {
     if (gNetTimeoutFlag != 0) {
@@ -247,11 +253,10 @@ EFI_STATUS UdpTransmit(UDP4_PACK *pack, const DnsQuery &query) {
     pack->TxFlag = 0;
     return result;
   }
-  if (pack->TxFlag != 0) {
-    DebugPrint(kNetTraceLevel, "Udp4Pack->TxFlag set\n");
-    result = TokenStatus(pack->TransmitToken);
-    pack->TxFlag = 0;
-  }
+  if (pack->TxFlag != 0) DebugPrint(kNetTraceLevel, "Udp4Pack->TxFlag set\n");
+  // The token's status says how the datagram went, whether or not its event has been seen yet.
+  result = TokenStatus(pack->TransmitToken);
+  pack->TxFlag = 0;
   DebugPrint(kNetTraceLevel, "Udp4Pack->TransmitToken.Status = %r\n", TokenStatus(pack->TransmitToken));
   return result;
 }
@@ -268,7 +273,13 @@ EFI_STATUS UdpReceive(UDP4_PACK *pack) {
   }
   NetDeadline deadline;
   status = deadline.Start(&gNetTimeoutFlag, kUdpWaitMs, true);
-  if (EFI_ERROR(status)) DebugPrint(kNetTraceLevel, "Create Time Event fail = %r\n", status);
+  if (EFI_ERROR(status)) {
+    // A silent server would hold a wait without its timer for ever: withdraw the receive instead.
+    DebugPrint(kNetTraceLevel, "Create Time Event fail = %r\n", status);
+    pack->Udp4->Cancel(pack->Udp4, &pack->ReceiveToken);
+    pack->RxFlag = 0;
+    return status;
+  }
   EFI_STATUS result = EFI_SUCCESS;
   while (pack->RxFlag == 0 && TokenStatus(pack->ReceiveToken) == EFI_NOT_READY) {
     if (gNetTimeoutFlag != 0) {

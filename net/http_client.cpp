@@ -328,9 +328,12 @@ EFI_STATUS GatherHeader(TCP4_PACK *pack, NetDeadline &idle, UINT8 *header, UINTN
   *gathered = 0;
   *headerEnd = 0;
   for (bool first = true;; first = false) {
-    if (!first && EFI_ERROR(ArmReceive(pack))) {
-      DebugPrint(kNetTraceLevel, "Fail1\n");
-      return kHttpFailure;
+    if (!first) {
+      const EFI_STATUS armed = ArmReceive(pack);
+      if (EFI_ERROR(armed)) {
+        DebugPrint(kNetTraceLevel, "Fail1\n");
+        return armed == EFI_CONNECTION_FIN ? armed : kHttpFailure;
+      }
     }
     UINTN length = 0;
     const EFI_STATUS status = AwaitSegment(pack, idle, &length);

@@ -398,7 +398,7 @@ UINT8 *RebuildFrame(const EFI_MANAGED_NETWORK_RECEIVE_DATA &rx, UINTN *frameLeng
   }
   const auto *data = static_cast<const UINT8 *>(rx.PacketData);
   const UINT16 length = GetBe16(data + (kPppoeLengthAt - kEthHeaderSize));
-  if (UINTN{length} + kPppoeOnly > rx.DataLength || UINTN{length} > kPppoeMaxTagBytes + 8) {
+  if (UINTN{length} + kPppoeOnly > rx.DataLength || UINTN{length} > kPppoeMaxPayload) {
     DebugPrint(kNetTraceLevel, "Wrong Length: %d\n", length);
     return nullptr;
   }

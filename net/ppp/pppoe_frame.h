@@ -43,6 +43,9 @@ inline constexpr UINTN kPppoeLengthAt = 18;
 inline constexpr UINTN kPppoeHeaderSize = 20;  // Ethernet and PPPoE headers: the payload starts here
 inline constexpr UINTN kPppoeMaxTagBytes = 1484;
 inline constexpr UINTN kPppoeMaxFrameSize = kPppoeHeaderSize + kPppoeMaxTagBytes;
+// The most LENGTH can say: an Ethernet payload of 1500 bytes less the 6-byte PPPoE header. A session frame
+// carries the 2-byte PPP protocol and a packet of up to the 1492-byte MRU, so it may reach this.
+inline constexpr UINTN kPppoeMaxPayload = 1494;
 // Session payload: the PPP protocol, then the packet (code, identifier, length, data).
 inline constexpr UINTN kPppProtocolAt = 20;
 inline constexpr UINTN kPppCodeAt = 22;

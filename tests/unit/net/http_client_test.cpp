@@ -146,6 +146,15 @@ TEST_F(HttpClient, ServerThatClosesBeforeTheLengthFails) {
   EXPECT_EQ(Fetch("/a"), kHttpFailure);
 }
 
+TEST_F(HttpClient, ServerThatClosesInsideTheHeaderEndsTheConnection) {
+  network_.OnTcpData([](fake_uefi::TcpPeer &peer) {
+    peer.Send("HTTP/1.1 200 OK\r\nContent-Len");
+    peer.Close();
+  });
+  ASSERT_NE(ConnectHttp(), nullptr);
+  EXPECT_EQ(Fetch("/a"), EFI_CONNECTION_FIN);
+}
+
 TEST_F(HttpClient, RequestsThatWouldChangeTheRequestLineAreNotSent) {
   HTTP_HANDLE *http = ConnectHttp();
   ASSERT_NE(http, nullptr);

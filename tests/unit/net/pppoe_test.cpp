@@ -422,6 +422,24 @@ TEST_F(Pppoe, HostileSessionFramesAreDroppedOrAnsweredSafely) {
   EXPECT_TRUE(log_.Contains("Packet not from expected server"));
 }
 
+TEST_F(Pppoe, AnEchoRequestAsLargeAsTheMruIsAnsweredAndALargerOneIsNot) {
+  ASSERT_EQ(Init(), EFI_SUCCESS);
+  ASSERT_EQ(Discover(), EFI_SUCCESS);
+  ASSERT_EQ(Session(), EFI_SUCCESS);
+  const MacAddress me = mnp_.Mac();
+  const size_t before = mnp_.Sent().size();
+  // A packet of 1492 bytes fills the Ethernet payload (LENGTH 1494); one byte more is no PPPoE frame.
+  mnp_.Deliver(Ppp(me, 0xC021, 9, 8, Bytes(1488, 0x5A)));
+  mnp_.Deliver(Ppp(me, 0xC021, 9, 9, Bytes(1489, 0x5A)));
+  for (int i = 0; i < 50; ++i) service_->ManagedNetwork->Poll(service_->ManagedNetwork);
+  ASSERT_EQ(mnp_.Sent().size(), before + 1);
+  const Bytes &echo = mnp_.Sent()[before];
+  EXPECT_EQ(echo[22], 10);
+  EXPECT_EQ(echo[23], 8);
+  EXPECT_EQ(Be16(echo, 24), 1492);
+  EXPECT_TRUE(log_.Contains("Wrong Length: 1495"));
+}
+
 // LCP from Req-Sent, driven by the peer's packets one by one: the state reached and the codes answered.
 struct LcpStep {
   const char *Name;
