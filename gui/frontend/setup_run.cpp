@@ -146,18 +146,21 @@ void RelayKeyboard() {
   }
 }
 
-class CIdleReporter final : public CTickClient {
+// The report waits for a tick, then for the end of a pass that leaves nothing requested: only then
+// is every change of the pass on the screen. Judged in the middle of the tick clients instead, it
+// would see what an earlier client of the same pass had just asked for (the clock sets its texts
+// at every timer tick) and, while the two periods stay in step, never report at all.
+class CIdleReporter final : public CTickClient, public CPassEndListener {
  public:
   static constexpr INT32 kPeriodMs = 100;
 
   void OnTick() override {
-    if (!active) return;
-    CGuiManager &manager = CGuiManager::Instance();
-    // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
-    const bool onlyLoops = CAnimationScheduler::Instance().OnlyLoopsRunning();
-    for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
-      if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return;
-    }
+    if (active) due = true;
+  }
+
+  void OnPassEnd() override {
+    if (!active || !due || ScreenBusy()) return;
+    due = false;
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
       firstFrameReported = true;
@@ -169,23 +172,47 @@ class CIdleReporter final : public CTickClient {
   }
 
   bool active = false;
+  bool due = false;
   bool registered = false;
   bool firstFrameReported = false;
   UINT64 transfersAtStart = 0;
+
+ private:
+  // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
+  static bool ScreenBusy() {
+    const CGuiManager &manager = CGuiManager::Instance();
+    const bool onlyLoops = CAnimationScheduler::Instance().OnlyLoopsRunning();
+    for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
+      if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return true;
+    }
+    return false;
+  }
 };
 CIdleReporter gIdleReporter;
+
+}  // namespace
 
 void StartIdleReports() {
   CGuiManager &manager = CGuiManager::Instance();
   if (!gIdleReporter.registered) {
     gIdleReporter.registered = manager.AddTickClient(&gIdleReporter, CIdleReporter::kPeriodMs, manager.NowMs()) >= 0;
   }
+  manager.SetPassEndListener(&gIdleReporter);
   RelayKeyboard();
   gInputSeen = false;
   gIdleReporter.firstFrameReported = false;
+  gIdleReporter.due = false;
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
   gIdleReporter.active = true;
 }
+
+void StopIdleReports() {
+  gIdleReporter.active = gIdleReporter.due = false;
+  CGuiManager &manager = CGuiManager::Instance();
+  if (manager.passEndListener == &gIdleReporter) manager.SetPassEndListener(nullptr);
+}
+
+namespace {
 
 // --- The post manager's slots ------------------------------------------------------------------
 
@@ -486,7 +513,7 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   OpenImageSet(true);
   const EFI_STATUS status = RunGuiSession();
   OpenImageSet(false);
-  gIdleReporter.active = false;
+  StopIdleReports();
   DebugPrint(0, "graphical setup: ended: %r\n", status);
 
   ClearWholeScreen();
@@ -704,6 +731,7 @@ EFI_STATUS ShowBootDeviceList() {
 }
 
 void ResetSetupRunState() {
+  StopIdleReports();
   gScreenWidth = gScreenHeight = 0;
   gScaleX = gScaleY = 1.0f;
   gSetupPrepared = FALSE;

@@ -88,3 +88,7 @@ EFI_STATUS ShowBootDeviceList();
 
 // Puts every global of the run back to its load-time value (tests; a driver that starts again).
 void ResetSetupRunState();
+// "vorn: idle" on the debug console once the screen has settled: after the first frame, then after
+// each key or pointer report. System tests wait for it before they type. Stop ends the reports.
+void StartIdleReports();
+void StopIdleReports();

@@ -147,9 +147,15 @@ void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
   self->Activate();
 }
 
+// The clock ticks ten times a second but shows minutes: a text that is already shown is not set
+// again, so that an idle screen lays out and repaints nothing.
 void CClock::Show(Ref<CTextLabel> &label, PoolPtr<CHAR16> &slot, PoolPtr<CHAR16> text) {
   if (!text) return;
-  label->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
+  const UINTN length = TextLength(text.get());
+  if (slot && TextLength(slot.get()) == length && std::memcmp(slot.get(), text.get(), length * sizeof(CHAR16)) == 0) {
+    return;
+  }
+  label->SetText(text.get(), static_cast<INT32>(length));
   slot = static_cast<PoolPtr<CHAR16> &&>(text);
 }
 
