@@ -41,6 +41,11 @@ void ClearPendingLog();
 // list when the variable is absent, empty or unreadable. The caller frees each string and the array.
 CHAR16 **ReadLastModifiedLog(UINTN *count);
 
+// A question whose value a change line or a settings-list line shows: a one-of, check box, numeric
+// or string question with its opcode, shown or grayed (a grayed one can have been changed before it
+// was grayed), and no special control.
+bool IsValueQuestion(const CONTROL_INFO *control);
+
 // Removes leading spaces of the first `length` characters of text, in place (the terminator moves
 // with the text).
 void TrimLeadingSpaces(CHAR16 *text, UINTN length);
