@@ -131,25 +131,14 @@ UINT16 NameToken(UINTN row, const CHAR16 *name) {
 }
 
 ITEM_NODE *NewItemRow(UINT16 index, UINT16 token) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  auto *record = AllocateItemRecord<BOOT_ITEM_DATA>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && record != nullptr
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_BOOT_ITEM, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
+  ITEM_NODE *node = NewFrontEndNode(ITEM_KIND_BOOT_ITEM, sizeof(BOOT_ITEM_DATA), kWidgetButton, kBbsItemKey);
+  if (node == nullptr) return nullptr;
+  auto *record = static_cast<BOOT_ITEM_DATA *>(node->Descriptor->Data);
   record->StringId = token;
   record->BootMenuIndex = index;
-  node->Descriptor = descriptor;
   node->DisplayStyle = DISPLAY_STYLE_TEXT;
-  node->ControlType = kWidgetButton;
-  node->ItemKey = kBbsItemKey;
   node->RowId = kRowItem;
   node->Interactive = 1;
-  node->State = kNodeStateEditData;
   return node;
 }
 

@@ -121,24 +121,13 @@ void DressBootNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 
 // One option row: a button that carries its option number, with the icon of its device class.
 ITEM_NODE *NewOptionRow(UINT16 number) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  auto *record = AllocateItemRecord<ACTION_ITEM_DATA>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && record != nullptr
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_BOOT_PRIORITY, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  record->StringId = number;
-  node->Descriptor = descriptor;
+  ITEM_NODE *node = NewFrontEndNode(ITEM_KIND_BOOT_PRIORITY, sizeof(ACTION_ITEM_DATA), kWidgetButton,
+                                    BootClassItemKey(BootOptionDeviceClass(number)));
+  if (node == nullptr) return nullptr;
+  static_cast<ACTION_ITEM_DATA *>(node->Descriptor->Data)->StringId = number;
   node->DisplayStyle = DISPLAY_STYLE_TEXT;
-  node->ControlType = kWidgetButton;
-  node->ItemKey = BootClassItemKey(BootOptionDeviceClass(number));
   node->RowId = kRowOption;
   node->Interactive = 1;
-  node->State = kNodeStateEditData;
   return node;
 }
 

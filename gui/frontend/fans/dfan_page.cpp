@@ -630,26 +630,8 @@ void ApplyCurrentFan() {
 
 // --- Building ----------------------------------------------------------------------------------------
 
-ITEM_NODE *NewPageNode(UINT32 kind, UINTN recordSize, UINT32 controlType, UINT32 key) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  void *record = recordSize != 0 ? AllocateItemRecord(recordSize) : nullptr;
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && (recordSize == 0 || record != nullptr)
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  node->Descriptor = descriptor;
-  node->ControlType = controlType;
-  node->ItemKey = key;
-  node->State = kNodeStateEditData;
-  return node;
-}
-
 ITEM_NODE *NewFanNode(const FanEntry &fan, UINT32 kind, UINT32 controlType, UINT32 key, ITEM_HANDLER handler) {
-  ITEM_NODE *node = NewPageNode(kind, sizeof(FAN_ITEM_DATA), controlType, key);
+  ITEM_NODE *node = NewFrontEndNode(kind, sizeof(FAN_ITEM_DATA), controlType, key);
   if (node == nullptr) return nullptr;
   auto *data = NodeData<FAN_ITEM_DATA>(node);
   data->Action.StringId = fan.NameId;
@@ -666,7 +648,7 @@ ITEM_NODE *NewFanNode(const FanEntry &fan, UINT32 kind, UINT32 controlType, UINT
 bool AppendChartPoints(ITEM_NODE *chart, const FAN_CURVE &manualPixels) {
   for (UINT32 i = 0; i < kFanCurvePoints; ++i) {
     // Every point is dressed by the first point's run, then takes its own key.
-    ITEM_NODE *point = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyFirstPoint);
+    ITEM_NODE *point = NewFrontEndNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyFirstPoint);
     if (point == nullptr) return false;
     AppendChildNode(chart, point);
     BindNodeAttributes(point, kDFanTable.data());
@@ -706,7 +688,7 @@ bool AddFan(ITEM_NODE *fanList, ITEM_NODE *chartArea, const FanEntry &fan, FanVi
 }
 
 ITEM_NODE *AddText(ITEM_NODE *parent, UINT32 key, UINT32 stringId) {
-  ITEM_NODE *node = NewPageNode(ITEM_KIND_TEXT, sizeof(TEXT_ITEM_DATA), kWidgetStaticText, key);
+  ITEM_NODE *node = NewFrontEndNode(ITEM_KIND_TEXT, sizeof(TEXT_ITEM_DATA), kWidgetStaticText, key);
   if (node == nullptr) return nullptr;
   NodeData<TEXT_ITEM_DATA>(node)->StringId = static_cast<UINT16>(stringId);
   node->DisplayStyle = DISPLAY_STYLE_TEXT;
@@ -717,7 +699,7 @@ ITEM_NODE *AddText(ITEM_NODE *parent, UINT32 key, UINT32 stringId) {
 
 // The grid lies under the charts (first in the chart area); the ticks and captions are the page's.
 bool AddAxes(ITEM_NODE *chartArea) {
-  ITEM_NODE *grid = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyGrid);
+  ITEM_NODE *grid = NewFrontEndNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyGrid);
   if (grid == nullptr) return false;
   AppendChildNode(chartArea, grid);
   BindNodeAttributes(grid, kDFanTable.data());
