@@ -30,7 +30,7 @@ enum class ItemLook { kDisabled, kHoveredFocused, kHovered, kFocused, kMarked, k
 class CIconTextItem : public CControl {
  public:
   static constexpr INT32 kDesignFontSize = 20;
-  static constexpr UINT32 kLabelColour = 0xFF404040;
+  static constexpr UINT32 kLabelColour = kUndressedText;
   static constexpr INT32 kDefaultItemWidth = 200;
   static constexpr INT32 kActionIconSize = 10;
   static constexpr INT32 kIconGap = 5;

@@ -55,7 +55,7 @@ class CStaticText : public CControl {
  public:
   static constexpr float kDesignFontSize = 20.0f;
   static constexpr INT32 kLabelWidth = 300;
-  static constexpr UINT32 kDefaultTextColour = 0xFF404040;
+  static constexpr UINT32 kDefaultTextColour = kUndressedText;
 
   explicit CStaticText(CElement *parent);
   ~CStaticText() override;
