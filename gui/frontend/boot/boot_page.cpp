@@ -72,7 +72,7 @@ constexpr LAYOUT_ROW kBootLayout[] = {
 constexpr UINTN kBootRowCount = sizeof(kBootLayout) / sizeof(kBootLayout[0]);
 
 constexpr INT32 kPageX = 112;
-constexpr INT32 kPageWidth = 1024 - 2 * kPageX;
+constexpr INT32 kPageWidth = theme::kDesignWidth - 2 * kPageX;
 constexpr INT32 kTitleY = 72;
 constexpr INT32 kHolderY = 152;
 constexpr INT32 kListHeight = 8 * (kDeviceRowHeight + theme::Space(2));
@@ -80,14 +80,15 @@ constexpr INT32 kBackWidth = 120;
 constexpr INT32 kBackHeight = 36;
 
 constexpr auto kBootTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), BootPagePictureSet(),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
+         ShowFill(true)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
          Picture(kBootPageBackgroundPicture)),
     Item(kKeyBack, X(kPageX), Y(kTitleY), Width(kBackWidth), Height(kBackHeight), FontSize(theme::kFontBody),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
          FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
          FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-         Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1)),
+         Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1)),
     Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
          Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
     Item(kKeyHolder, X(kPageX), Y(kHolderY), Width(kPageWidth), Height(kListHeight + 40), Layout(7, theme::Space(3))),

@@ -291,15 +291,16 @@ constexpr auto BoxRun(K key, INT32 x, INT32 y, INT32 width, INT32 height) {
 }
 
 constexpr auto kDFanTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Attribute(ATTR_NAVIGATION_MODE, kNavigateWrapAll)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), PictureSet(gGuiImageSetGuid),
-         Picture(gui_images::kFrameBackground)),
-    FillRun(kKeyPanelBackground, 0, 94, 1024, 610, theme::Surface),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
+         Attribute(ATTR_NAVIGATION_MODE, kNavigateWrapAll)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
+         PictureSet(gGuiImageSetGuid), Picture(gui_images::kFrameBackground)),
+    FillRun(kKeyPanelBackground, 0, 94, theme::kDesignWidth, 610, theme::Surface),
     FillRun(kKeyHighlightA, 304, 233, 546, 289, theme::SurfaceRaised),
     FillRun(kKeyHighlightB, 304, 233, 546, 289, theme::Surface),
     Item(kKeyTitle, X(130), Y(100), Width(400), Height(24), FontSize(18), TextColor(theme::Text)),
     Item(kKeyHelp, X(130), Y(125), Width(761), Height(44), FontSize(16), TextColor(theme::TextMuted),
-         Attribute(328, 0)),
+         Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
     BoxRun(kKeyLeftPanel, 133, 239, 128, 377), ButtonRun(kKeyOptimizeAll, 0, 0, 128, 30, theme::kFontSmall),
     Item(kKeySeparator, X(0), Y(35), Width(128), Height(10), TextColor(theme::Border)),
     FillRun(kKeyDivider, 269, 230, 2, 390, theme::Border), BoxRun(kKeyFanList, 0, 45, 128, 332),

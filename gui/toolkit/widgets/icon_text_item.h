@@ -9,7 +9,7 @@
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
-inline constexpr UINT32 ATTR_ITEM_LABEL_VERTICAL_ALIGNMENT = 328;
+inline constexpr UINT32 ATTR_ITEM_LABEL_VERTICAL_ALIGNMENT = ATTR_VERTICAL_ALIGNMENT;
 inline constexpr UINT32 ATTR_ITEM_LABEL_X = 333;
 inline constexpr UINT32 ATTR_BACKGROUND_AUTO_SIZE = 349;
 inline constexpr UINT32 ATTR_ICON_SIZE = 350;

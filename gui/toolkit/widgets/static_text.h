@@ -25,7 +25,7 @@ inline constexpr UINT32 kEventAskFocus = 32;
 }  // namespace widgets
 
 // Own attribute ids of the text widgets.
-inline constexpr UINT32 ATTR_TEXT_VERTICAL_ALIGN = 328;
+inline constexpr UINT32 ATTR_TEXT_VERTICAL_ALIGN = ATTR_VERTICAL_ALIGNMENT;
 inline constexpr UINT32 ATTR_MINIMUM_HEIGHT = 402;
 
 // Leads a click or an activation to the owner: counted (it starts at 1), so rows can share it; the
