@@ -361,11 +361,6 @@ void ClearChangeLines() {
   gChanges.Count = 0;
 }
 
-const CHAR16 *PendingLog(UINTN *lengthInChars) {
-  if (lengthInChars != nullptr) *lengthInChars = gPendingLength;
-  return gPendingLog;
-}
-
 BOOLEAN HasLoggableChanges() {
   return gPendingLength > 0 && gPendingHasChanges;
 }

@@ -30,8 +30,6 @@ const CHAR16 *ChangeLine(UINTN index);
 BOOLEAN IsChangeLineListed(const CHAR16 *line);
 void ClearChangeLines();
 
-// The pending log: UCS-2 strings, each with its terminator, one after the other.
-const CHAR16 *PendingLog(UINTN *lengthInChars);
 BOOLEAN HasLoggableChanges();
 // Writes "BiosEventLog" from the pending log when it has changes; the pending log is emptied.
 void WritePendingLog();

@@ -408,14 +408,6 @@ CONTROL_INFO *FindFavoriteQuestion(const FAVORITE_ENTRY &entry, PAGE_INFO **foun
   return nullptr;
 }
 
-UINTN FindFavoriteEntry(const CONTROL_INFO *question, UINT16 formId) {
-  const FAVORITE_ENTRY *entries = FavoriteEntries();
-  for (UINTN i = 0; i < gFavoriteCount; ++i) {
-    if (FavoriteMatches(entries[i], question, formId)) return i;
-  }
-  return gFavoriteCount;
-}
-
 bool AppendFavoriteEntry(const FAVORITE_ENTRY &entry) {
   const FAVORITE_ENTRY *entries = FavoriteEntries();
   for (UINTN i = 0; i < gFavoriteCount; ++i) {

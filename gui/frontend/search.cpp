@@ -499,10 +499,6 @@ void OpenSearchPopup() {
   ShowItemTree(gSearchPopupRoot, NodeDescriptor(EditNode()));
 }
 
-CHAR16 *SearchQueryBuffer() {
-  return gQuery;
-}
-
 void SubmitSearch() {
   if (gSearchPopupRoot == nullptr || gQuery == nullptr) return;
   if (!IsSearchableQuery(gQuery)) {

@@ -635,10 +635,6 @@ void ReleaseGuiFontTable() {
 }
 }  // namespace
 
-UINTN GuiFontCount() {
-  return gFontCount;
-}
-
 void ReleaseGuiResources() {
   if (gSetupPointer != nullptr) gSetupPointer->Stop();
   auto overlay = &ReleasePointerOverlay;

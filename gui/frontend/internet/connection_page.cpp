@@ -510,10 +510,6 @@ void ShowConnPanel(UINT32 panelKey, UINT32 focusKey) {
   DebugPrint(kTraceLevel, "internet: panel %d\n", panelKey - kPanelConnectionType);
 }
 
-UINT32 CurrentConnPanel() {
-  return gCurrentPanel;
-}
-
 void ShowConnectionPage(UINT32 panelKey, UINT32 focusKey) {
   if (gNetworkConnectionPageRoot == nullptr) return;
   // The page's shade lies over the utility page, not over a pop-up that was open before.

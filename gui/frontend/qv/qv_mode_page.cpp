@@ -677,10 +677,6 @@ ITEM_NODE *QvFaqPopupRoot() {
   return gPage.FaqRoot;
 }
 
-bool QvModeEnteredBefore() {
-  return gPage.EnteredBefore;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Entering and leaving.
 
