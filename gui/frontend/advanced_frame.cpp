@@ -143,8 +143,8 @@ const LAYOUT_ROW kFaqLayout[kFaqRowCount] = {
 
 // --- Geometry of the 1024 x 768 design ---------------------------------------------------------
 // The page area takes the left, the monitor the right column; bars run across the top and bottom.
-constexpr INT32 kScreenW = 1024;
-constexpr INT32 kScreenH = 768;
+constexpr INT32 kScreenW = theme::kDesignWidth;
+constexpr INT32 kScreenH = theme::kDesignHeight;
 constexpr INT32 kContentTop = 80;
 constexpr INT32 kColumnGap = theme::Space(2);
 constexpr INT32 kMonitorW = 260;
@@ -562,10 +562,6 @@ void ReleaseAdvancedMode() {
 
 ITEM_NODE *AdvancedFrameRoot() {
   return gAdvancedFrameRoot;
-}
-
-ITEM_NODE *AdvancedFaqPopupRoot() {
-  return gFrame.FaqRoot;
 }
 
 UINT16 AdvancedMainPageIndex() {

@@ -87,7 +87,6 @@ void BuildAdvancedFaqPopup();
 // The frame's root node; NULL before InitAdvancedMode.
 extern ITEM_NODE *gAdvancedFrameRoot;
 ITEM_NODE *AdvancedFrameRoot();
-ITEM_NODE *AdvancedFaqPopupRoot();
 // The page index of the main form (FormId 10001), found by the tab bar; 0 when none.
 UINT16 AdvancedMainPageIndex();
 // The tab nodes, in tab-bar order.

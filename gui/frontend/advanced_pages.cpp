@@ -829,10 +829,6 @@ void ReleaseAdvancedPages() {
   gCurrentPageIndex = 0;
 }
 
-const ATTRIBUTE_ROW *AdvancedPageAttributes() {
-  return kPageAttributes.data();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Moving between pages.
 

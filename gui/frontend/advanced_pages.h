@@ -70,6 +70,3 @@ void ResetAdvancedNavigation();
 void ResetAdvancedNavigationCounters();
 // Frees the page trees of the run (they hang under the frame's page container).
 void ReleaseAdvancedPages();
-
-// The page attribute table: page nodes, headers and the question rows of the Advanced pages.
-const ATTRIBUTE_ROW *AdvancedPageAttributes();

@@ -67,26 +67,6 @@ bool IsReviewedPage(const PAGE_INFO *page) {
   return IsReviewedFormSet(GetGuidInfo(page->GuidInfoIndex)) && !IsUnreviewedForm(page->FormId);
 }
 
-bool IsReviewedQuestion(const CONTROL_INFO *control) {
-  switch (control->ControlType) {
-    case kControlTypeOneOf:
-    case kControlTypeCheckbox:
-    case kControlTypeNumeric:
-    case kControlTypeString:
-      break;
-    default:
-      return false;
-  }
-  if (control->QuestionOpcode == nullptr) return false;
-  // Grayed questions can still have been changed before they were grayed; hidden ones are left out.
-  if (control->ConditionOpcode != nullptr) {
-    const UINT8 condition = EvaluateControlCondition(control);
-    if (condition != COND_NONE && condition != COND_GRAYOUT) return false;
-  }
-  SPECIAL_CONTROL_INFO *record = nullptr;
-  return GetSpecialControlValue(control, &record) == kNotSpecialControl;
-}
-
 // The prompt in the current language without its outer blanks; NULL when it has none.
 CHAR16 *TrimmedPrompt(const CONTROL_INFO *control) {
   CHAR16 *prompt = HiiGetString(control->HiiHandle, GetIfrPromptToken(control->QuestionOpcode), nullptr);
@@ -208,7 +188,7 @@ void AddChangeLine(const CHAR16 *line) {
 }
 
 void ReviewQuestion(CONTROL_INFO *control) {
-  if (!IsReviewedQuestion(control)) return;
+  if (!IsValueQuestion(control)) return;
   CHAR16 *prompt = TrimmedPrompt(control);
   ValueTexts texts;
   switch (control->ControlType) {
@@ -271,6 +251,26 @@ void AppendTimeLine() {
 }
 
 }  // namespace
+
+bool IsValueQuestion(const CONTROL_INFO *control) {
+  switch (control->ControlType) {
+    case kControlTypeOneOf:
+    case kControlTypeCheckbox:
+    case kControlTypeNumeric:
+    case kControlTypeString:
+      break;
+    default:
+      return false;
+  }
+  if (control->QuestionOpcode == nullptr) return false;
+  // Grayed questions can still have been changed before they were grayed; hidden ones are left out.
+  if (control->ConditionOpcode != nullptr) {
+    const UINT8 condition = EvaluateControlCondition(control);
+    if (condition != COND_NONE && condition != COND_GRAYOUT) return false;
+  }
+  SPECIAL_CONTROL_INFO *record = nullptr;
+  return GetSpecialControlValue(control, &record) == kNotSpecialControl;
+}
 
 void TrimLeadingSpaces(CHAR16 *text, UINTN length) {
   if (text == nullptr) return;
@@ -359,11 +359,6 @@ BOOLEAN IsChangeLineListed(const CHAR16 *line) {
 void ClearChangeLines() {
   for (UINTN i = 0; i < gChanges.Count; ++i) FreePoolAndNull(&gChanges.Lines[i]);
   gChanges.Count = 0;
-}
-
-const CHAR16 *PendingLog(UINTN *lengthInChars) {
-  if (lengthInChars != nullptr) *lengthInChars = gPendingLength;
-  return gPendingLog;
 }
 
 BOOLEAN HasLoggableChanges() {

@@ -30,8 +30,6 @@ const CHAR16 *ChangeLine(UINTN index);
 BOOLEAN IsChangeLineListed(const CHAR16 *line);
 void ClearChangeLines();
 
-// The pending log: UCS-2 strings, each with its terminator, one after the other.
-const CHAR16 *PendingLog(UINTN *lengthInChars);
 BOOLEAN HasLoggableChanges();
 // Writes "BiosEventLog" from the pending log when it has changes; the pending log is emptied.
 void WritePendingLog();
@@ -40,6 +38,11 @@ void ClearPendingLog();
 // The strings of "BiosEventLog" in order (the time line first), at most kMaxChangeLines; an empty
 // list when the variable is absent, empty or unreadable. The caller frees each string and the array.
 CHAR16 **ReadLastModifiedLog(UINTN *count);
+
+// A question whose value a change line or a settings-list line shows: a one-of, check box, numeric
+// or string question with its opcode, shown or grayed (a grayed one can have been changed before it
+// was grayed), and no special control.
+bool IsValueQuestion(const CONTROL_INFO *control);
 
 // Removes leading spaces of the first `length` characters of text, in place (the terminator moves
 // with the text).

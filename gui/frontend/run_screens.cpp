@@ -186,10 +186,6 @@ ITEM_NODE *RunScreenRoot(RunScreen screen) {
   return nullptr;
 }
 
-ITEM_NODE *BlankScreenNode() {
-  return gBlankScreen;
-}
-
 void ShowBlankScreen() {
   if (gBlankScreen != nullptr) ShowItemTree(gBlankScreen, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "data/theme/theme.h"
 #include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
@@ -69,8 +70,8 @@ namespace {
 constexpr EFI_GUID kSetupEntryEvent = EfiGuid("71202EEE-5F53-40D9-AB3D-9E0C26D96657");
 // Progress code of the setup entry: a DXE boot-service driver entering user setup.
 constexpr EFI_STATUS_CODE_VALUE kSetupEntryProgressCode = 0x03050007;
-constexpr UINT32 kDesignWidth = 1024;
-constexpr UINT32 kDesignHeight = 768;
+constexpr UINT32 kDesignWidth = theme::kDesignWidth;
+constexpr UINT32 kDesignHeight = theme::kDesignHeight;
 
 // The chipset's reset control port: bit 3 readable as 1 means a write of 0x0E resets the machine.
 constexpr UINT16 kResetControlPort = 0xCF9;
@@ -660,10 +661,6 @@ void ReleaseGuiFontTable() {
   gFontCount = 0;
 }
 }  // namespace
-
-UINTN GuiFontCount() {
-  return gFontCount;
-}
 
 void ReleaseGuiResources() {
   if (gSetupPointer != nullptr) gSetupPointer->Stop();

@@ -73,7 +73,6 @@ struct GUI_FONT_ENTRY {
   VOID *Bytes;  // pool; the typeface reads them in place
   UINTN Size;
 };
-UINTN GuiFontCount();
 
 // --- Steps of a run -------------------------------------------------------------------------------
 // Sets the first mode 1024 pixels wide; no change when there is none.

@@ -231,7 +231,7 @@ CListRow::CListRow(CElement *parent, INT32 width) : CStaticText(parent) {
   content_->SetPadding2(0);
   label_->rightInset = kRightTextInset;
   label_->wordBreak = false;
-  label_->GetElement()->SetForeColour(0xFFFFFFFF);
+  label_->GetElement()->SetForeColour(kUndressedLight);
   main->SetHasContent(false);
   main->SetAcceptsPointer(true);
   main->SetFocusable(true);
@@ -371,7 +371,7 @@ void CImage::UpdateStateVisuals() {
   if (GetState() == kControlDisabled) return;  // no attribute gives a disabled picture
   if (IsHovered()) {
     if (!hasHoverPicture_) {
-      if (hover_->GetFillColour() != 0xFFFFFFFF && hover_->GetAlpha() != 0) hover_->SetFillColour(0xFFFFFFFF);
+      if (hover_->GetFillColour() != kUndressedLight && hover_->GetAlpha() != 0) hover_->SetFillColour(kUndressedLight);
       return;
     }
     hover_->SetShowImage(true);
