@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/order_lists.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/ifr/ifr_accessors.h"
@@ -122,6 +124,8 @@ class QuestionsTest : public ValuesTest {
     OpenSetup();
   }
   void TearDown() override {
+    // The option lists' name caches belong to this test's pool.
+    FreeOrderLists();
     gBootOptions = nullptr;
     gBootOptionCount = 0;
     ValuesTest::TearDown();
@@ -271,6 +275,38 @@ TEST_F(QuestionsTest, ABootPriorityOverFiveOptionsWithOneHiddenExpandsIntoFourNu
     offsets.push_back(GetControlStorageOffset(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)));
   }
   EXPECT_EQ(offsets, (std::vector<UINT16>{0, 2, 4, 6}));
+}
+
+// A setting changed before the boot page is built makes that build name the options afresh; the
+// builds after it take the names they cached and add no string to the package.
+TEST_F(QuestionsTest, RebuildingThePrioritiesAfterASettingChangeAddsNoNewNames) {
+  BOOT_OPTION_INFO options[2] = {};
+  for (UINT16 i = 0; i < 2; ++i) options[i].OptionNumber = i;
+  gBootOptions = options;
+  gBootOptionCount = 2;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  SPECIAL_CONTROL_INFO *special = nullptr;
+  ASSERT_EQ(GetSpecialControlValue(priority, &special), kSpecialExpanded);
+  auto optionTokens = [&] {
+    Tree tree;
+    ITEM_NODE *cursor = &tree.body;
+    ExpandSpecialQuestion(&cursor, priority, special, true);
+    std::vector<UINT16> tokens;
+    ITEM_NODE *first = tree.body.FirstChild;
+    if (first == nullptr) return tokens;
+    ITEM_DESCRIPTOR *value = NodeDescriptor(ValueOf(first));
+    if (!BuildOneOfOptionVector(value) || value->Options == nullptr) return tokens;
+    for (UINT16 i = 0; i < value->Options->Count; ++i) tokens.push_back(value->Options->Entries[i].StringId);
+    return tokens;
+  };
+  gSetupModified = TRUE;  // a setting was written
+  optionTokens();
+  const std::vector<UINT16> second = optionTokens();
+  ASSERT_EQ(second.size(), 3u) << "two options and Disabled";
+  const std::vector<UINT16> third = optionTokens();
+  EXPECT_EQ(std::vector<UINT16>(third.begin(), third.end() - 1), std::vector<UINT16>(second.begin(), second.end() - 1))
+      << "the options' names are taken from the cache";
 }
 
 TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
