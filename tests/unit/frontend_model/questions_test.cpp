@@ -360,6 +360,61 @@ TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   EXPECT_EQ(pageNode.State, kNodeStateRecreate);
 }
 
+// Rows rebuilt while their widgets are on screen: the widgets leave with the focus before the rows
+// go, so no focus or later blur is left with an item that no longer exists; the page is made anew.
+TEST_F(QuestionsTest, RebuildingShownRowsDropsTheirWidgetsAndTheFocusFirst) {
+  BOOT_OPTION_INFO options[2] = {};
+  for (UINT16 i = 0; i < 2; ++i) options[i].OptionNumber = i;
+  gBootOptions = options;
+  gBootOptionCount = 2;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(priority->PageIndex, &page), EFI_SUCCESS);
+  model_test::Desktop desktop(uefi_);
+  ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
+  Tree tree;
+  ITEM_DESCRIPTOR body{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  body.Data = page;
+  tree.body.Descriptor = &body;
+  tree.body.ControlType = kWidgetVerticalList;
+  AppendChildNode(root, &tree.body);
+  for (UINT32 j = 0; j < page->ControlCount; ++j) {
+    CONTROL_INFO *control = nullptr;
+    ASSERT_EQ(GetPageControl(priority->PageIndex, j, &control), EFI_SUCCESS);
+    SPECIAL_CONTROL_INFO *special = nullptr;
+    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
+      ITEM_NODE *cursor = &tree.body;
+      ExpandSpecialQuestion(&cursor, control, special, true);
+    } else {
+      BuildQuestionRow(&tree.body, control);
+    }
+  }
+  ITEM_NODE *firstPriority = tree.body.FirstChild;
+  while (firstPriority != nullptr &&
+         !IsQuestionCopy(static_cast<CONTROL_INFO *>(NodeDescriptor(firstPriority)->Data))) {
+    firstPriority = firstPriority->Next;
+  }
+  ASSERT_NE(firstPriority, nullptr);
+  ShowItemTree(root, NodeDescriptor(ValueOf(firstPriority)));
+  CElement *shown = NodeElement(ValueOf(firstPriority));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(desktop.focus->FocusedElement(), shown);
+
+  RefreshSpecialRows(root, page);
+  EXPECT_EQ(desktop.focus->FocusedElement(), nullptr) << "the focus stayed on a widget of a released row";
+  EXPECT_EQ(tree.body.Widget, nullptr) << "the rows' widgets are still on the page";
+  EXPECT_EQ(root->State, kNodeStateRecreate);
+  ProcessNodeStates(root);
+  ASSERT_NE(tree.body.Widget, nullptr) << "the page has its widgets again";
+  EXPECT_NE(NodeElement(ValueOf(tree.body.FirstChild)), nullptr);
+
+  DetachItemWidgets(root);
+  RemoveChildNode(root, &tree.body);
+  FreeItemTree(root);
+  FreeItemRecord(root);
+}
+
 TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
   model_test::Desktop desktop(uefi_);
   ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
