@@ -40,6 +40,7 @@ constexpr UINT16 kBootOrderStore = 4;
 constexpr UINT16 kBootCountQuestion = 0x40;
 constexpr UINT16 kPriorityPrompt = 0x120;
 constexpr UINT16 kFirstOption = 0x130;
+constexpr UINT32 kDeleteBootOptionVariable = 9;  // engine variable of the delete-a-boot-option question
 
 enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter };
 
@@ -358,6 +359,15 @@ TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   EXPECT_TRUE(gRowsRebuilt);
   EXPECT_FALSE(gDeleteOptionPage);
   EXPECT_EQ(pageNode.State, kNodeStateRecreate);
+
+  // A question of the page over the delete-option variable marks the page, whichever control it is.
+  CONTROL_INFO *first = ControlOf(kOneOf);
+  ASSERT_EQ(first->PageIndex, priority->PageIndex);
+  const UINT32 variable = first->VarIndex;
+  first->VarIndex = kDeleteBootOptionVariable;
+  RefreshSpecialRows(&pageNode, page);
+  first->VarIndex = variable;
+  EXPECT_TRUE(gDeleteOptionPage) << "a later control of the page cleared the mark";
 }
 
 // Rows rebuilt while their widgets are on screen: the widgets leave with the focus before the rows
