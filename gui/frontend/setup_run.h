@@ -84,6 +84,9 @@ EFI_STATUS StartFrontEnd();
 void LoadGuiFonts();
 void ReleaseGuiResources();
 EFI_STATUS ShowBootDeviceList();
+// Leaving setup without saving: the input overlay goes, and a language changed since the front-end
+// started is set back to the one it started in, the pre-built screens retranslated.
+void RestoreEntryLanguage();
 
 // Puts every global of the run back to its load-time value (tests; a driver that starts again).
 void ResetSetupRunState();
