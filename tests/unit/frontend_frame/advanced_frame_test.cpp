@@ -304,6 +304,10 @@ TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
   EXPECT_EQ(x, 1024 - 125);
   EXPECT_FALSE(PlaceBarTooltip(950, 700, 1024, 768, FALSE, &x, &y));  // My Favorite there: none
   EXPECT_FALSE(PlaceBarTooltip(100, 720, 1024, 768, FALSE, &x, &y));
+  // Hot Keys on the bottom bar: the tooltip stays on the screen, above the pointer.
+  ASSERT_TRUE(PlaceBarTooltip(809, 752, 1024, 768, TRUE, &x, &y));
+  EXPECT_EQ(x, 1024 - 125);
+  EXPECT_EQ(y, 752 - 32);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
@@ -222,6 +223,58 @@ TEST_F(SaveReviewTest, SaveThatCannotStoreASettingSaysSoAndKeepsTheChange) {
   Activate(review, kOkKey);
   EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 1);
   EXPECT_TRUE(CGuiManager::Instance().quit);
+}
+
+// "Save & Exit Setup", "Save & reset" and "Save Setup Values" that a no-submit check refuses end
+// nothing: setup stays on the page, no flag says saved or reset, and the change waits for the next save.
+TEST_F(SaveReviewTest, RefusedSaveFromAConfirmationEndsNothingAndKeepsTheChange) {
+  PublishReviewedForm(true);
+  Set(0, 1);
+  for (const UINT32 code : {kActionSaveAndExit, kActionSaveAndReset, kActionSaveChanges}) {
+    EXPECT_EQ(RunActionCode(code), EFI_ABORTED) << code;
+    EXPECT_FALSE(CGuiManager::Instance().quit) << code;
+    EXPECT_FALSE(gResetRequired) << code;
+    EXPECT_FALSE(gSetupSaved) << code;
+    EXPECT_EQ(gActiveItemTree, gPageRootNode) << code;
+    EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 0) << code;
+  }
+  EXPECT_EQ(Cached(kSetupIndex)[0], 1);
+  gSetupSaved = FALSE;
+}
+
+// A formset that arrives while setup runs enters the review with its values as they were on arrival,
+// so a setting of it changed afterwards is listed like any other.
+TEST_F(SaveReviewTest, ChangeToAFormsetThatCameDuringSetupIsListed) {
+  PublishReviewedForm();
+  constexpr EFI_GUID kLateStoreGuid = EfiGuid("2C7A4E19-6B3D-4F80-9E25-D1A8B3C6F704");
+  constexpr UINT16 kLateStore = 5;
+  constexpr UINT16 kLateQuestion = 40;
+  uefi_.SetVariable(u"Late", kLateStoreGuid, {0});
+  values_test::IfrBuilder late;
+  late.FormSet(EfiGuid("B04535E3-3004-4946-9EB7-149428983053"), 1, 1)
+      .VarStoreEfi(kLateStoreGuid, kLateStore, kDefaultVariableAttributes, 1, "Late")
+      .Form(0x7000, 1);
+  forms_test::Question question;
+  question.QuestionId = kLateQuestion;
+  question.VarStoreId = kLateStore;
+  question.Prompt = 0x300;
+  late.OneOf(question)
+      .Option(kStrDisabled, 0, EFI_IFR_TYPE_NUM_SIZE_8, 0)
+      .Option(kStrEnabled, 0, EFI_IFR_TYPE_NUM_SIZE_8, 1)
+      .End();
+  late.End().End();
+  Publish(late, {{0x300, u"Late Option"}, {kStrDisabled, u"Disabled"}, {kStrEnabled, u"Enabled"}}, nullptr,
+          EfiGuid("7E1B5C30-9A42-4D68-B3F7-0C2D8E6A1F95"));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  const CONTROL_INFO *control = ControlOf(kLateQuestion);
+  ASSERT_NE(control, nullptr);
+
+  // The review is first opened after the change: it must not take the changed value for the first.
+  Set(0, 1);
+  UINT8 enabled = 1;
+  ASSERT_EQ(SetCachedValue(control->VarIndex, 0, 1, &enabled), EFI_SUCCESS);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]", u"Late Option [Disabled]->[Enabled]"}));
 }
 
 TEST_F(SaveReviewTest, LastModifiedTakesOnlyWholeStrings) {
