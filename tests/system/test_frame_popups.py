@@ -2,6 +2,9 @@
 Modified list come up over the frame, and closing them leaves the page as it was, with no pixel of theirs behind;
 the Hot Keys tooltip of the bottom bar stays on the screen."""
 
+import re
+import uuid
+
 import pytest
 
 ENTERED = r"graphical setup: 1024 x 768"
@@ -60,3 +63,39 @@ def test_frame_popups_come_and_go_without_a_trace(pc, screens):
     pc.wait_idle()
     screens.save(pc, "hot-keys-tooltip")
     assert pc.screenshot().crop(HOT_KEYS_TIP).tobytes() != before, "the Hot Keys tooltip is not on the screen"
+
+
+SAVE_REVIEW_OK = (677, 622)
+BIOS_EVENT_LOG_GUID = uuid.UUID("4034591C-48EA-4CDC-864F-E7CB61CFD0F2")
+DISPLAY_MODE_CHANGE = "Setup Display Mode [Native]->[Fixed 1024 x 768]"
+
+
+def _log_lines(data: bytes) -> list[str]:
+    return [line for line in data.decode("utf-16-le").split("\0") if line]
+
+
+@pytest.mark.screens
+def test_last_modified_shows_what_the_last_save_changed(pc, screens):
+    _enter_setup(pc)
+    # The first page's "Setup Display Mode", two rows below the first focused one: the choice before the current.
+    for key in ("down", "down", "ret", "up", "ret"):
+        pc.send_key(key)
+        pc.wait_idle()
+    pc.send_key("f10")
+    pc.wait_idle()
+    pc.click(*SAVE_REVIEW_OK)
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    log = pc.variable("BiosEventLog", BIOS_EVENT_LOG_GUID)
+    assert log is not None, "the save wrote no change log"
+    lines = _log_lines(log.data)
+    assert re.fullmatch(r"\[\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\]", lines[0]), lines
+    assert lines[1:] == [DISPLAY_MODE_CHANGE]
+
+    pc.send_key("del")
+    pc.wait_for_line(ENTERED)
+    pc.wait_idle()
+    page = _prompts(pc)
+    pc.click(*LAST_MODIFIED_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "last-modified-after-save")
+    assert _prompts(pc) != page, "Last Modified showed nothing"
