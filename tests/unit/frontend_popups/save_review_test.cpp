@@ -1,19 +1,24 @@
 // The save review: which changes it lists, what its Ok saves and logs, and Last Modified.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/merge/formset_merge.h"
+#include "engine/forms/save/save.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/save_review.h"
+#include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
+#include "tests/unit/forms_values/neighbours.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 #include "uefi/ifr.h"
 
@@ -275,6 +280,30 @@ TEST_F(SaveReviewTest, ChangeToAFormsetThatCameDuringSetupIsListed) {
   ASSERT_EQ(SetCachedValue(control->VarIndex, 0, 1, &enabled), EFI_SUCCESS);
   EXPECT_EQ(Lines(),
             (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]", u"Late Option [Disabled]->[Enabled]"}));
+}
+
+// "Save & Exit Setup" from the Boot page's ESC stores the page's dragged order at once; the working
+// cache reads it back, so the next save does not put the order of setup entry over it.
+TEST_F(SaveReviewTest, BootPageOrderStoredByItsConfirmationOutlivesTheNextSave) {
+  uefi_.SetVariable(u"BootOrder", values_test::kGlobalGuid, {1, 0, 2, 0, 3, 0});
+  for (UINT16 number : {1, 2, 3}) values_test::gNeighbours.BootOptions.push_back(values_test::Option(number, 1));
+  values_test::PublishOptions();
+  PublishReviewedForm();
+  ASSERT_EQ(Cached(kVarBootOrder), (std::vector<UINT8>{1, 0, 2, 0, 3, 0}));
+  const UINT16 dragged[] = {3, 1, 2};
+  gBootPageOrder = static_cast<UINT16 *>(EfiLibAllocateZeroPool(sizeof(dragged)));
+  ASSERT_NE(gBootPageOrder, nullptr);
+  std::memcpy(gBootPageOrder, dragged, sizeof(dragged));
+  gBootPageOrderSize = sizeof(dragged);
+
+  EXPECT_EQ(RunActionCode(kActionSaveBootOrder), EFI_SUCCESS);
+  EXPECT_EQ(gBootPageOrder, nullptr) << "the page's working order is spent";
+  const std::vector<UINT8> stored = {3, 0, 1, 0, 2, 0};
+  EXPECT_EQ(Stored(u"BootOrder", values_test::kGlobalGuid), stored);
+  EXPECT_EQ(Cached(kVarBootOrder), stored);
+  Set(0, 1);
+  ASSERT_TRUE(SaveChangesNoConfirm());
+  EXPECT_EQ(Stored(u"BootOrder", values_test::kGlobalGuid), stored);
 }
 
 TEST_F(SaveReviewTest, LastModifiedTakesOnlyWholeStrings) {
