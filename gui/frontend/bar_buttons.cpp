@@ -159,10 +159,21 @@ void BarFaqButton(ITEM_NODE *screen, ITEM_NODE *faq, ITEM_DESCRIPTOR *item, void
     if (PointerEvent(event) == kPointerLeft) element->Lower();
     return;
   }
-  if (!NodeHasWidget(faq)) CreateNodeWidgets(faq);
+  // Widgets made here are bound here too: the show below finds them and binds nothing, and an
+  // unbound pop-up has no place or size.
+  if (!NodeHasWidget(faq)) {
+    CreateNodeWidgets(faq);
+    RunNodePass(faq, kBindPass);
+  }
   RefreshNodeStrings(faq);
   RaiseNodeState(faq, kNodeStateEditData);
   ShowItemTree(faq, nullptr);
   if (screen != nullptr) ShowItemTree(screen, item);
-  if (CElement *element = NodeElement(faq)) element->Raise();
+  // Showing the screen again hid the trees in front of it, the pop-up among them: it comes back over
+  // the screen, which keeps the keyboard.
+  if (CElement *element = NodeElement(faq)) {
+    element->SetVisible(true);
+    element->Raise();
+    element->MarkDirty();
+  }
 }

@@ -1,6 +1,6 @@
 """The Advanced frame's own pop-ups on the emulated PC: F1's key list, ESC's "Exit Without Saving" and the Last
 Modified list come up over the frame, and closing them leaves the page as it was, with no pixel of theirs behind;
-the Hot Keys tooltip of the bottom bar stays on the screen."""
+the Hot Keys tooltip of the bottom bar stays on the screen, and Search on FAQ shows its pop-up."""
 
 import re
 import uuid
@@ -16,6 +16,11 @@ LAST_MODIFIED_BUTTON = (523, 752)
 HOT_KEYS_BUTTON = (809, 752)
 # Where the Hot Keys tooltip stands: above the pointer, at the right edge.
 HOT_KEYS_TIP = (899, 720, 1014, 745)
+FAQ_BUTTON = (951, 752)
+# Over the help panel, where the pointer hovers nothing.
+RESTING_PLACE = (600, 640)
+# The FAQ pop-up's code picture, above the button at the right edge.
+FAQ_POPUP = (740, 600, 820, 680)
 
 
 def _enter_setup(pc):
@@ -46,6 +51,8 @@ def test_frame_popups_come_and_go_without_a_trace(pc, screens):
     pc.wait_idle()
     screens.save(pc, "exit-without-saving")
     assert _prompts(pc) != page, "ESC asked nothing"
+    pc.move_pointer(*CONFIRM_CANCEL)
+    pc.wait_idle()
     pc.click(*CONFIRM_CANCEL)
     pc.wait_idle()
     assert _prompts(pc) == page, "Cancel left the question or its pixels behind"
@@ -63,6 +70,16 @@ def test_frame_popups_come_and_go_without_a_trace(pc, screens):
     pc.wait_idle()
     screens.save(pc, "hot-keys-tooltip")
     assert pc.screenshot().crop(HOT_KEYS_TIP).tobytes() != before, "the Hot Keys tooltip is not on the screen"
+
+    # Search on FAQ: its pop-up stands over the frame while the pointer rests on the button, and goes with it.
+    before = pc.screenshot().crop(FAQ_POPUP).tobytes()
+    pc.click(*FAQ_BUTTON)
+    pc.wait_idle()
+    screens.save(pc, "faq-popup")
+    assert pc.screenshot().crop(FAQ_POPUP).tobytes() != before, "Search on FAQ showed nothing"
+    pc.move_pointer(*RESTING_PLACE)
+    pc.wait_idle()
+    assert pc.screenshot().crop(FAQ_POPUP).tobytes() == before, "the FAQ pop-up stayed when the pointer left"
 
 
 SAVE_REVIEW_OK = (677, 622)
