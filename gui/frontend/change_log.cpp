@@ -304,26 +304,6 @@ CHAR16 *FormatNumber(UINTN base, UINT64 value) {
   return text;
 }
 
-void ExtendSetupEntryCache() {
-  const UINT32 variables = GetVariableCount();
-  const UINT32 have = VariableCacheCount(gSetupEntryCache);
-  if (gSetupEntryCache == nullptr || have >= variables) return;
-  VARIABLE_CACHE_ENTRY *grown = GrowVariableCache(gSetupEntryCache, variables);
-  if (grown == nullptr) return;
-  gSetupEntryCache = grown;
-  for (UINT32 index = have; index < variables; ++index) {
-    UINTN size = 0;
-    auto *copy = static_cast<UINT8 *>(CopyCachedVariable(index, &size));
-    VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gSetupEntryCache, index);
-    if (entry == nullptr) {
-      FreePoolAndNull(&copy);
-      continue;
-    }
-    entry->Buffer = copy;
-    entry->Size = copy != nullptr ? size : 0;
-  }
-}
-
 void BuildChangeLog() {
   ClearChangeLines();
   ClearPendingLog();

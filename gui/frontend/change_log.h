@@ -53,9 +53,5 @@ UINTN FindOptionIndex(UINT64 value, const UINT64 *values, UINTN count);
 // of at most 21 characters; NULL when the pool is exhausted).
 CHAR16 *FormatNumber(UINTN base, UINT64 value);
 
-// The setup-entry copy must cover every engine variable: variables that a formset brought later get
-// their working-cache value of now as their entry value, so that they compare equal until changed.
-void ExtendSetupEntryCache();
-
 // Frees the change lines and the pending log, and sets the pending log's flag again (end of a run).
 void ReleaseChangeLog();
