@@ -164,6 +164,7 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
     run.open("text entry", "dialog-text-entry")
     for key in ["1", "a", "2", "3", "4", "5", "ret", "p", "w"]:
         pc.send_key(key)
+    typed = _still(pc, lambda screen: True)
     screens.save(pc, "dialog-text-entry-typed")
     pc.send_key("ret")
     reply = pc.wait_for_line(r"VornDialogs: (\S+) text entry digits (\S*) secret (.+)$")
