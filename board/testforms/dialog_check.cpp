@@ -3,8 +3,10 @@
 // option list, the extended message box with the caller's buttons, the progress box and the filtered text
 // entry. Before each dialog it says "VornDialogs: ready <name>" and waits for a key, so that a test can look
 // at the screen first; what each dialog answered (status and out-values) follows as
-// "VornDialogs: <name>: <status> <detail>". It is never part of the flash image: the system test puts it on a
-// disk as the removable-media boot file.
+// "VornDialogs: <status> <name> <detail>". Then it shows a formset of its own through SendForm, whose rows open
+// the message box, the option list and the progress box from the program's callback while the graphical setup
+// runs ("gui ..." lines). It is never part of the flash image: the system test puts it on a disk as the
+// removable-media boot file.
 #include <string_view>
 
 #include "board/base/debug_console.h"
@@ -15,7 +17,9 @@
 #include "uefi/boot_services.h"
 #include "uefi/console.h"
 #include "uefi/device_path.h"
+#include "uefi/form_browser.h"
 #include "uefi/hii.h"
+#include "uefi/ifr.h"
 #include "uefi/system_table.h"
 
 namespace {
@@ -234,8 +238,106 @@ EFI_STATUS OpenEveryDialog(POST_MANAGER_PROTOCOL *post, EFI_HII_HANDLE hii, cons
   ExtendedMessageBox(post);
   ProgressBox(post);
   TextEntry(post, hii, ids);
-  WaitForGo("end");
   return EFI_SUCCESS;
+}
+
+// --- Under the graphical setup: the formset's rows call back into the program --------------------------
+
+struct GuiRoad {
+  POST_MANAGER_PROTOCOL *Post = nullptr;
+  EFI_HII_HANDLE Hii = nullptr;
+  CallerStrings Ids;
+};
+GuiRoad gGui;
+
+void GuiMessageBox() {
+  UINT8 result = kMsgBoxResultNone;
+  const EFI_STATUS status = gGui.Post->ShowMessageBox(Text(u"Dialog Check"), Text(u"Keep the current settings?"),
+                                                      MSGBOX_TYPE_YES_NO, &result);
+  Line().Status(status) << " gui message box result " << Number{result};
+}
+
+void GuiOptionsList() {
+  POPUP_MENU_ITEM items[4] = {};
+  const UINT8 attributes[4] = {POPUP_ITEM_HIDDEN, POPUP_ITEM_NORMAL, POPUP_ITEM_NORMAL, POPUP_ITEM_NORMAL};
+  for (UINTN i = 0; i < 4; ++i) {
+    items[i].ItemToken = gGui.Ids.Items[i];
+    items[i].Attribute = attributes[i];
+  }
+  UINT16 selection = 0;
+  const EFI_STATUS status = gGui.Post->ShowOptionsList(gGui.Hii, gGui.Ids.ListTitle, kNoLegend, items, 4, &selection);
+  Line().Status(status) << " gui options list selection " << Number{selection};
+}
+
+// Each update runs one pass of the setup's loop; the test looks at the box at 33 percent and lets it go on.
+void GuiProgressBox() {
+  VOID *handle = nullptr;
+  POPUP_KEY key = {};
+  CHAR16 *title = Text(u"Dialog Check");
+  EFI_STATUS status = gGui.Post->ShowProgressBox(PROGRESS_BOX_OPEN, title, Text(u"Writing the update image"), nullptr,
+                                                 0, &handle, &key);
+  if (!EFI_ERROR(status)) {
+    status = gGui.Post->ShowProgressBox(PROGRESS_BOX_UPDATE, title, Text(u"Writing the update image"), nullptr, 33,
+                                        &handle, &key);
+  }
+  WaitForGo("gui progress box at 33");
+  if (!EFI_ERROR(status)) {
+    status = gGui.Post->ShowProgressBox(PROGRESS_BOX_UPDATE, title, Text(u"Checking the written image"), nullptr, 100,
+                                        &handle, &key);
+  }
+  const EFI_STATUS closed = gGui.Post->ShowProgressBox(PROGRESS_BOX_CLOSE, title, nullptr, nullptr, 0, &handle, &key);
+  Line().Status(status) << " gui progress box closed " << (EFI_ERROR(closed) ? "with an error" : "cleanly");
+}
+
+// The formset keeps no settings: no request is ours to answer.
+EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request, const CHAR16 **Progress,
+                                EFI_STRING *Results) {
+  if (Progress == nullptr || Results == nullptr) return EFI_INVALID_PARAMETER;
+  *Progress = Request;
+  *Results = nullptr;
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Configuration,
+                              const CHAR16 **Progress) {
+  if (Configuration == nullptr || Progress == nullptr) return EFI_INVALID_PARAMETER;
+  *Progress = Configuration;
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROWSER_ACTION Action,
+                           EFI_QUESTION_ID QuestionId, UINT8, EFI_IFR_TYPE_VALUE *,
+                           EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
+  if (ActionRequest != nullptr) *ActionRequest = EFI_BROWSER_ACTION_REQUEST_NONE;
+  if (Action != EFI_BROWSER_ACTION_CHANGED)
+    return Action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD ? EFI_UNSUPPORTED : EFI_SUCCESS;
+  switch (QuestionId) {
+    case board::testforms::kDialogMessageBoxQuestion:
+      GuiMessageBox();
+      break;
+    case board::testforms::kDialogOptionsListQuestion:
+      GuiOptionsList();
+      break;
+    case board::testforms::kDialogProgressBoxQuestion:
+      GuiProgressBox();
+      break;
+    default:
+      break;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Callback};
+
+EFI_STATUS ShowUnderSetup(POST_MANAGER_PROTOCOL *post, EFI_HII_HANDLE hii, const CallerStrings &ids) {
+  EFI_FORM_BROWSER2_PROTOCOL *browser = nullptr;
+  EFI_STATUS status = gBS->LocateProtocol(&gEfiFormBrowser2ProtocolGuid, nullptr, reinterpret_cast<VOID **>(&browser));
+  if (EFI_ERROR(status)) return status;
+  gGui = {post, hii, ids};
+  WaitForGo("setup");
+  status = browser->SendForm(browser, &hii, 1, nullptr, 0, nullptr, nullptr);
+  Line().Status(status) << " setup returned";
+  return status;
 }
 
 EFI_STATUS Run() {
@@ -252,11 +354,12 @@ EFI_STATUS Run() {
   if (EFI_ERROR(status)) return status;
 
   PoolBuffer list;
-  status = board::testforms::BuildPackageList(board::testforms::SecondFormSet(), &list);
+  status = board::testforms::BuildPackageList(board::testforms::DialogFormSet(), &list);
   if (EFI_ERROR(status)) return status;
   EFI_HANDLE handle = nullptr;
   status = gBS->InstallMultipleProtocolInterfaces(&handle, &gEfiDevicePathProtocolGuid,
-                                                  const_cast<CheckDevicePath *>(&kCheckDevicePath), nullptr);
+                                                  const_cast<CheckDevicePath *>(&kCheckDevicePath),
+                                                  &gEfiHiiConfigAccessProtocolGuid, &gConfigAccess, nullptr);
   if (EFI_ERROR(status)) return status;
   EFI_HII_HANDLE hii = nullptr;
   status =
@@ -265,9 +368,11 @@ EFI_STATUS Run() {
   if (!EFI_ERROR(status)) status = AddCallerStrings(strings, hii, &ids);
   Line().Status(status) << " strings published";
   if (!EFI_ERROR(status)) status = OpenEveryDialog(post, hii, ids);
+  if (!EFI_ERROR(status)) status = ShowUnderSetup(post, hii, ids);
   if (hii != nullptr) database->RemovePackageList(database, hii);
   gBS->UninstallMultipleProtocolInterfaces(handle, &gEfiDevicePathProtocolGuid,
-                                           const_cast<CheckDevicePath *>(&kCheckDevicePath), nullptr);
+                                           const_cast<CheckDevicePath *>(&kCheckDevicePath),
+                                           &gEfiHiiConfigAccessProtocolGuid, &gConfigAccess, nullptr);
   return status;
 }
 

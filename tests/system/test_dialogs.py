@@ -25,6 +25,8 @@ FIRMWARE_BUILD = emulated_pc.ROOT / "build" / "fw"
 DIALOG_CHECK = FIRMWARE_BUILD / "board" / "testforms" / "dialogs.efi"
 STILL_INTERVAL = 0.3  # seconds between two looks at the screen
 GO = "space"  # the program's go-ahead before each dialog
+SETUP_ENTERED = r"graphical setup: 1024 x 768"
+PAGE_AREA = (0, 120, 750, 720)  # the setup's page and help, without the clock and the monitor's readings
 SCAN_F9 = 0x13
 SCAN_ESC = 0x17
 
@@ -171,6 +173,57 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
     assert reply.groups() == ("EFI_SUCCESS", "1234", "as typed")
     run.restored("the text entry")
 
-    run.ready("end")
+    # Under the graphical setup: the program's own formset, shown through SendForm, opens the dialogs from its
+    # callback; the setup's pop-ups stand in for the text boxes, and the page is as before when each one ends.
+    run.ready("setup")
     pc.send_key(GO)
+    pc.wait_for_line(SETUP_ENTERED)
+    pc.wait_idle()
+    screens.save(pc, "dialog-gui-page")
+
+    def under_setup(row_keys: list[str], picture: str, answer: list[str], pattern: str):
+        for key in row_keys:  # to the row, with the page still as it was
+            pc.send_key(key)
+            pc.wait_idle()
+        page = _still(pc).crop(PAGE_AREA)
+        pc.send_key("ret")
+        pc.wait_idle()
+        screens.save(pc, picture)
+        for key in answer[:-1]:
+            pc.send_key(key)
+            pc.wait_idle()
+        pc.send_key(answer[-1])
+        reply = pc.wait_for_line(pattern)
+        pc.wait_idle()
+        _still(pc, lambda screen: screen.crop(PAGE_AREA).tobytes() == page.tobytes(),
+               f"{picture}: the page did not come back as it was")
+        return reply
+
+    # Slot 4 as the setup's Yes/No pop-up: Right moves to No.
+    reply = under_setup([], "dialog-gui-message-box", ["right", "ret"],
+                        r"VornDialogs: (\S+) gui message box result (\d+)")
+    assert (reply.group(1), int(reply.group(2))) == ("EFI_SUCCESS", 1)
+    # Slot 13 as the List pop-up: the hidden first entry is not offered, so the second row shown is entry 2.
+    reply = under_setup(["down"], "dialog-gui-options-list", ["down", "ret"],
+                        r"VornDialogs: (\S+) gui options list selection (\d+)")
+    assert (reply.group(1), int(reply.group(2))) == ("EFI_SUCCESS", 2)
+    # Slot 15 as the Message box with its bar: each update is one pass of the setup's loop.
+    pc.send_key("down")
+    pc.wait_idle()
+    page = _still(pc).crop(PAGE_AREA)
+    pc.send_key("ret")
+    pc.wait_for_line(r"VornDialogs: ready gui progress box at 33$")
+    _still(pc, lambda screen: screen.crop(PAGE_AREA).tobytes() != page.tobytes(), "the progress box is not shown")
+    screens.save(pc, "dialog-gui-progress-box")
+    pc.send_key(GO)
+    reply = pc.wait_for_line(r"VornDialogs: (\S+) gui progress box closed (.+)$")
+    assert reply.groups() == ("EFI_SUCCESS", "cleanly")
+    pc.wait_idle()
+    _still(pc, lambda screen: screen.crop(PAGE_AREA).tobytes() == page.tobytes(), "the progress box stayed")
+
+    # Esc on the formset's only page asks to quit; Ok ends the call.
+    pc.send_key("esc")
+    pc.wait_idle()
+    pc.send_key("ret")
+    assert pc.wait_for_line(r"VornDialogs: (\S+) setup returned").group(1) == "EFI_SUCCESS"
     assert pc.wait_for_line(r"VornDialogs: (\S+) done").group(1) == "EFI_SUCCESS"
