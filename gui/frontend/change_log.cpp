@@ -33,6 +33,11 @@ constexpr const CHAR16 kNoChangesFallback[] = u"You have not made any changes to
 constexpr UINTN kNumberChars = 21;
 constexpr UINTN kMaxValueBytes = 8;
 constexpr UINTN kNumericFlagsOffset = 13;
+// A password question is reviewed by whether it is set, never by its bytes, which are a password.
+constexpr UINTN kMaxPasswordBytes = 128;
+constexpr UINT16 kStrPasswordInstalled = 1980;
+constexpr UINT16 kStrPasswordNotInstalled = 1981;
+constexpr UINT16 kStrPasswordChanged = 1982;
 
 struct ChangeLines {
   CHAR16 *Lines[kMaxChangeLines] = {};
@@ -65,6 +70,18 @@ bool IsReviewedPage(const PAGE_INFO *page) {
   if (!PageHasFormSet(page) || page->FormId == 0) return false;
   if ((page->Flags & kPageFlagDefaultParent) != 0 && page->FormId != kExtraFormSetTopForm) return false;
   return IsReviewedFormSet(GetGuidInfo(page->GuidInfoIndex)) && !IsUnreviewedForm(page->FormId);
+}
+
+// A password question is reviewed by whether it is set (its bytes are never shown): shown or grayed,
+// and no wider than the review's copy of it.
+bool IsReviewedPassword(const CONTROL_INFO *control) {
+  if (control->ControlType != kControlTypePassword || control->QuestionOpcode == nullptr) return false;
+  if (GetControlStorageWidth(const_cast<CONTROL_INFO *>(control)) > kMaxPasswordBytes) return false;
+  if (control->ConditionOpcode != nullptr) {
+    const UINT8 condition = EvaluateControlCondition(control);
+    if (condition != COND_NONE && condition != COND_GRAYOUT) return false;
+  }
+  return true;
 }
 
 // The prompt in the current language without its outer blanks; NULL when it has none.
@@ -170,6 +187,51 @@ void StringTexts(CONTROL_INFO *control, ValueTexts *texts) {
   texts->Entry = ReadStringValue(control, gSetupEntryCache);
 }
 
+CHAR16 *EngineText(UINT16 token, const CHAR16 *fallback) {
+  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, token, nullptr);
+  return text != nullptr ? text : StrDuplicate(fallback);
+}
+
+// Through a volatile pointer, so that the stores are kept though the buffer dies right after.
+void WipePasswordBytes(UINT8 *bytes, UINTN count) {
+  volatile UINT8 *at = bytes;
+  for (UINTN i = 0; i < count; ++i) at[i] = 0;
+}
+
+bool AnyByteSet(const UINT8 *bytes, UINTN count) {
+  for (UINTN i = 0; i < count; ++i) {
+    if (bytes[i] != 0) return true;
+  }
+  return false;
+}
+
+// Whether the password was set at setup entry and is now, and whether it changed; its bytes are wiped
+// again before the texts are made, so no copy of a password outlives the review.
+void PasswordTexts(CONTROL_INFO *control, ValueTexts *texts) {
+  const UINT16 width = GetControlStorageWidth(control);
+  const UINT32 offset = GetControlStorageOffset(control);
+  UINT8 now[kMaxPasswordBytes] = {};
+  UINT8 entry[kMaxPasswordBytes] = {};
+  GetCachedValue(control->VarIndex, offset, width, now);
+  CopyCacheBytes(kCacheRead, gSetupEntryCache, control->VarIndex, offset, width, entry);
+  const bool wasSet = AnyByteSet(entry, width);
+  const bool isSet = AnyByteSet(now, width);
+  const bool changed = std::memcmp(now, entry, width) != 0;
+  WipePasswordBytes(now, sizeof(now));
+  WipePasswordBytes(entry, sizeof(entry));
+  const CHAR16 *installed = u"Installed";
+  const CHAR16 *notInstalled = u"Not Installed";
+  texts->Entry =
+      wasSet ? EngineText(kStrPasswordInstalled, installed) : EngineText(kStrPasswordNotInstalled, notInstalled);
+  if (!changed) {
+    texts->Now = StrDuplicate(texts->Entry);
+  } else if (!isSet) {
+    texts->Now = EngineText(kStrPasswordNotInstalled, notInstalled);
+  } else {
+    texts->Now = wasSet ? EngineText(kStrPasswordChanged, u"Changed") : EngineText(kStrPasswordInstalled, installed);
+  }
+}
+
 UINTN FormatLine(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
   va_list arguments;
   va_start(arguments, format);
@@ -188,7 +250,7 @@ void AddChangeLine(const CHAR16 *line) {
 }
 
 void ReviewQuestion(CONTROL_INFO *control) {
-  if (!IsValueQuestion(control)) return;
+  if (!IsValueQuestion(control) && !IsReviewedPassword(control)) return;
   CHAR16 *prompt = TrimmedPrompt(control);
   ValueTexts texts;
   switch (control->ControlType) {
@@ -198,6 +260,9 @@ void ReviewQuestion(CONTROL_INFO *control) {
       break;
     case kControlTypeNumeric:
       NumberTexts(control, &texts);
+      break;
+    case kControlTypePassword:
+      PasswordTexts(control, &texts);
       break;
     default:
       StringTexts(control, &texts);

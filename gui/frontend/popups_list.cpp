@@ -395,7 +395,11 @@ EFI_STATUS GuiShowOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 l
 
 EFI_STATUS EFIAPI GuiShowOptionsListSlot(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 legendToken,
                                          POPUP_MENU_ITEM *items, UINT16 count, UINT16 *selection) {
-  return GuiShowOptionsList(handle, titleToken, legendToken, items, count, selection);
+  const EFI_STATUS status = GuiShowOptionsList(handle, titleToken, legendToken, items, count, selection);
+  // A chosen row ends the list without its buttons, which are what bring the page back: the caller gets
+  // its answer with the page under the list shown again, as after Ok or Cancel.
+  if (gList.Outcome == ListOutcome::Chosen && gPageRootNode != nullptr) ShowPageWithFocus(true);
+  return status;
 }
 
 const UINT16 *ListPopupTokens(UINTN *count, EFI_HII_HANDLE *handle) {

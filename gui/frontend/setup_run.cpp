@@ -531,7 +531,8 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   DropPointerSource();
   gSetupPointer = nullptr;
   ResetItemEventState();
-  if (gResetRequired) {
+  // A driver's SendForm takes the due reset over as its action request.
+  if (gResetRequired && !gResetLeftToCaller) {
     RunHook(HOOK_BEFORE_SETUP_RESET, HookEmpty);
     if ((hw::IoRead8(kResetControlPort) & kResetControlReadable) != 0) hw::IoWrite8(kResetControlPort, kFullReset);
     gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);

@@ -84,6 +84,16 @@ class SaveReviewTest : public PopupsTest {
              {kStrDisabled, u"Disabled"},
              {kStrEnabled, u"Enabled"},
              {kNoSubmitError, u"Not 1"}});
+    EnterReviewedSetup();
+  }
+  // A password question over the whole Setup variable (8 characters).
+  void PublishPasswordForm() {
+    uefi_.SetVariable(u"Setup", kSetupGuid, std::vector<UINT8>(values_test::kSetupSize, 0));
+    Publish(FormSet([&](values_test::IfrBuilder &ifr) { ifr.Password(SetupQuestion(1, 0, 0, 0x100), 0, 8); }),
+            {{0x100, u"Tool Password"}});
+    EnterReviewedSetup();
+  }
+  void EnterReviewedSetup() {
     OpenSetup();
     // This blob has no default parent page, so the merge hangs the form under it; on the board the
     // main formset's forms hang under their tabs.
@@ -151,6 +161,26 @@ TEST_F(SaveReviewTest, ChangeInTheUpperHalfOfA64BitNumberIsListed) {
   gSetupEntryCache = CopyVariableCache(gVariableCache);
   Set(8, 0x100000001FULL, 8);
   EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Limit [31]->[68719476767]"}));
+}
+
+// A password is listed by whether it is set, never by its bytes; an unchanged one is not listed at all.
+TEST_F(SaveReviewTest, APasswordChangeIsListedWithoutItsValue) {
+  PublishPasswordForm();
+  EXPECT_TRUE(Lines().empty());
+  const UINT64 typed = 0x0062'0061;  // "ab"
+  Set(0, typed, 4);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Tool Password [Not Installed]->[Installed]"}));
+
+  FreeVariableCache(&gSetupEntryCache);  // setup entered with the password set
+  gSetupEntryCache = CopyVariableCache(gVariableCache);
+  EXPECT_TRUE(Lines().empty());
+  Set(0, 0x0063'0061, 4);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Tool Password [Installed]->[Changed]"}));
+  Set(0, 0, 4);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Tool Password [Installed]->[Not Installed]"}));
+  EXPECT_EQ(ListOf(BuildSaveReviewPopup(), kListKey),
+            (std::vector<std::u16string>{u"Tool Password [Installed]->[Not Installed]"}))
+      << "the review does not claim that nothing changed";
 }
 
 TEST_F(SaveReviewTest, OkLogsTheChangesSavesAndEndsWithAReset) {
