@@ -351,7 +351,8 @@ VOID *CaptureLogoBmp() {
   UINT64 x = 0, y = 0, width = 0, height = 0;
   LogoRect(&x, &y, &width, &height, FALSE);
   if (gGraphicsOutput == nullptr || width == 0 || height == 0) return nullptr;
-  auto *capture = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(EfiLibAllocateZeroPool(width * height * 4));
+  // The transfer writes every pixel of the capture, so it needs no clearing first.
+  auto *capture = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(EfiLibAllocatePool(width * height * 4));
   if (capture == nullptr) return nullptr;
   if (EFI_ERROR(gGraphicsOutput->Blt(gGraphicsOutput, capture, EfiBltVideoToBltBuffer, x, y, 0, 0, width, height, 0))) {
     FreePoolAndNull(&capture);
@@ -360,12 +361,16 @@ VOID *CaptureLogoBmp() {
   const UINT64 rowBytes = (3 * width + 3) / 4 * 4;
   const UINT64 imageSize = rowBytes * height;
   const UINT64 fileSize = imageSize + kBmpHeaderSize;
-  auto *bmp = static_cast<UINT8 *>(
-      EfiLibAllocateZeroPool(fileSize < kBgrtMinimumImageBuffer ? kBgrtMinimumImageBuffer : fileSize));
+  // The buffer keeps its minimum size, but only the picture's own bytes are cleared (its header fields and row
+  // padding): a reader takes the file size from the header, and clearing all 4 MiB costs some 10 ms of POST
+  // under emulation.
+  auto *bmp =
+      static_cast<UINT8 *>(EfiLibAllocatePool(fileSize < kBgrtMinimumImageBuffer ? kBgrtMinimumImageBuffer : fileSize));
   if (bmp == nullptr) {
     FreePoolAndNull(&capture);
     return nullptr;
   }
+  __builtin_memset(bmp, 0, fileSize);
   bmp[0] = 'B';
   bmp[1] = 'M';
   Put32(bmp + 2, static_cast<UINT32>(fileSize));
