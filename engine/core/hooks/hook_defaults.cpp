@@ -278,7 +278,7 @@ void DrawPostLogoDefault() {
       UINT64 height = 0;
       LogoRect(&x, &y, &width, &height, FALSE);
       // The table owns the image once it is published; a refused table leaves it ours to free.
-      if (EFI_ERROR(InstallBgrtTable(bmp, x, y, TRUE))) FreePoolAndNull(&bmp);
+      if (EFI_ERROR(InstallBgrtTable(bmp, x, y, TRUE))) FreeLogoImage(bmp);
     }
     UINT64 screenWidth = 0;
     UINT64 screenHeight = 0;
