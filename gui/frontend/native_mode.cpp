@@ -143,8 +143,9 @@ void SelectNativeDisplayMode() {
   const std::optional<UINT32> choice = ChooseDisplayMode(modes, wanted);
   if (!choice) return;
   // Setting a mode of the size the display already shows only repeats its start-up (some 20 ms under
-  // emulation); the clear below gives the same black screen.
-  if (!SameResolution(gop, *modes[*choice])) gop->SetMode(gop, *choice);
+  // emulation); the clear below gives the same black screen. A mode set clears the display itself, so a
+  // clear after it would only paint the black screen a second time.
+  if (!SameResolution(gop, *modes[*choice]) && !EFI_ERROR(gop->SetMode(gop, *choice))) return;
   ClearGraphicsScreen();
 }
 
