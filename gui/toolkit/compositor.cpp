@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gfx/box_blur.h"
+#include "gui/toolkit/paint_trace.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
 
@@ -164,6 +165,7 @@ void CCompositor::Repaint() {
     root_->Compose(*canvas_, dirtyCount_, dirty_, screenRect_, 0, 0);
   }
   transfers_ += CGopScreen::Instance().CopyRects(dirtyCount_, dirty_, backBuffer_.Pixels());
+  paint_trace::Transferred(dirtyCount_, dirty_);
   dirtyCount_ = 0;
 }
 
