@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "gfx/color_filter.h"
 #include "gfx/paint.h"
@@ -611,6 +612,7 @@ void CElement::Update() {
 void CElement::UpdateSubtree(bool turnedAbove) {
   if (CullIfHidden(turnedAbove)) return;
   Ref<CElement> hold = Ref<CElement>::Share(this);
+  const bool hadSurface = surface_ != nullptr;
   if (dirty_ && hasContent_ && EnsureSurface()) {
     gfx::Canvas &canvas = surface_->canvas;
     if (!keepSurfaceContents_) surface_->bitmap.Erase(gfx::kTransparent);
@@ -625,9 +627,10 @@ void CElement::UpdateSubtree(bool turnedAbove) {
       canvas.DrawBitmapRect(*image_, nullptr,
                             gfx::Rect::FromXYWH(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
     }
+    repaintLimited_ = false;
     if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->Paint(canvas);
     canvas.Restore();
-    AddDirtySelf();
+    AddPaintedArea(hadSurface && !turnedAbove);
     dirty_ = false;
     StaleCachesUpward(this);
   }
@@ -637,6 +640,21 @@ void CElement::UpdateSubtree(bool turnedAbove) {
     child->UpdateSubtree(turned);
     child = next;
   }
+}
+
+// A limit from the view stands only where everything else on the surface is what the screen shows
+// already: the same surface as before, unturned, unscaled, no glow, and no fill or picture under the
+// view's paint (either may have changed with it).
+void CElement::AddPaintedArea(bool sameSurfaceUnturned) {
+  const bool limited = std::exchange(repaintLimited_, false);
+  const bool plain = rotation_ == 0 && scale_ == 1.0f && !glowOn_ && fillColour_ == 0 && !showImage_;
+  if (!limited || !sameSurfaceUnturned || !plain) {
+    AddDirtySelf();
+    return;
+  }
+  gfx::Rect area = repaintLimit_;
+  area.Offset(static_cast<float>(absoluteX_), static_cast<float>(absoluteY_));
+  if (area.Intersect(GetBounds())) CCompositor::Instance().AddDirtyArea(area);
 }
 
 void CElement::ComposeSurface(gfx::Canvas &canvas, const gfx::Bitmap &bitmap, int32_t count, const gfx::Rect *rects,

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "gui/toolkit/paint_trace.h"
+#include "gui/toolkit/text_label.h"
 #include "tests/unit/gui_toolkit/support.h"
 
 namespace gui_test {
@@ -40,6 +42,27 @@ TEST(Compositor, DirtyRectanglesMergeUntilNoneOverlap) {
   s.compositor.AddDirtyArea({12, 12, 105, 14});
   EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{0, 0, 110, 15}}));
   ExpectPairwiseDisjoint(s.compositor);
+}
+
+// The bench's figure of a key: every rectangle the repaints after it copy, and nothing once reported.
+TEST(Compositor, AKeysTraceCountsWhatItsRepaintsTransfer) {
+  Session s;
+  CElement *a = s.Add(nullptr, 10, 10, 40, 20, 0xFF00FF00);
+  CElement *b = s.Add(nullptr, 300, 200, 30, 10, 0xFF0000FF);
+  s.Settle();
+  paint_trace::KeyReceived();
+  EXPECT_TRUE(paint_trace::KeyPending());
+  a->MarkDirty();
+  s.Settle();
+  b->MarkDirty();
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyTransfers(), 2u);
+  EXPECT_EQ(paint_trace::KeyPixels(), 40u * 20 + 30u * 10);
+  paint_trace::ReportKey();
+  EXPECT_FALSE(paint_trace::KeyPending());
+  a->MarkDirty();
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyTransfers(), 2u) << "a repaint with no key waiting belongs to no key";
 }
 
 TEST(Compositor, TooManyRectanglesBecomeTheScreenAndOffScreenAddsNothing) {
@@ -289,6 +312,51 @@ TEST(Compositor, EmptiedContainerTakesItsChildrenOffTheScreen) {
   EXPECT_EQ(s.uefi.Display().Pixel(420, 420), 0xE04040u);
   ExpectScreenIsFullRepaint(s, 0);
   (void)child;
+}
+
+// A top-aligned text in a tall panel (the help under the page) sends only the band down to the
+// lower of its old and new last lines, and the screen stays the one a full repaint gives. A fill
+// under the text changes with it, so a filled label sends all of itself.
+TEST(Compositor, ATopAlignedTextSendsOnlyTheBandOfItsLines) {
+  constexpr INT32 kWidth = 600, kHeight = 200;
+  Session s;
+  CElement *panel = s.Add(nullptr, 50, 400, kWidth, kHeight);
+  auto *label = new CTextLabel(panel);
+  label->Release();
+  CElement *element = label->GetElement();
+  element->SetWidth(kWidth);
+  element->SetHeight(kHeight);
+  element->SetForeColour(0xFFFFFFFF);
+  label->verticalAlignment = 0;
+  label->fontSize = 14;
+  static const CHAR16 kFirst[] = u"The password asked at boot.";
+  static const CHAR16 kSecond[] = u"How the fans follow the temperature.";
+  label->SetText(kFirst, static_cast<INT32>(std::size(kFirst) - 1));
+  s.Settle();
+  struct Step {
+    const CHAR16 *text;
+    INT32 length;
+  };
+  const Step steps[] = {{kSecond, static_cast<INT32>(std::size(kSecond) - 1)},
+                        {nullptr, 0},
+                        {kFirst, static_cast<INT32>(std::size(kFirst) - 1)}};
+  int index = 0;
+  for (const Step &step : steps) {
+    paint_trace::KeyReceived();
+    label->SetText(step.text, step.length);
+    s.Settle();
+    EXPECT_GT(paint_trace::KeyPixels(), 0u) << "step " << index;
+    EXPECT_LE(paint_trace::KeyPixels(), static_cast<UINT64>(kWidth) * 40) << "step " << index;
+    ExpectScreenIsFullRepaint(s, index++);
+  }
+  element->SetFillColour(0xFF204060);
+  s.Settle();
+  paint_trace::KeyReceived();
+  label->SetText(kSecond, static_cast<INT32>(std::size(kSecond) - 1));
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyPixels(), static_cast<UINT64>(kWidth) * kHeight);
+  ExpectScreenIsFullRepaint(s, index);
+  paint_trace::ReportKey();
 }
 
 }  // namespace
