@@ -576,7 +576,7 @@ bool CElement::CullIfHidden() {
 // unturned rectangle lies past the edge may still reach into the screen. Edges equal to the
 // screen's width or height still count as on the screen.
 bool CElement::CullIfHidden(bool turned) {
-  bool hidden = !visible_;
+  bool hidden = !visible_ || covered_;
   if (!hidden) {
     const gfx::Rect area = turned || rotation_ != 0 ? GetPaintBounds() : GetBounds();
     hidden = area.right < 0 || area.bottom < 0;
@@ -631,6 +631,7 @@ void CElement::UpdateSubtree(bool turnedAbove) {
     if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->Paint(canvas);
     canvas.Restore();
     AddPaintedArea(hadSurface && !turnedAbove);
+    NoteOpaqueOverScreen();
     dirty_ = false;
     StaleCachesUpward(this);
   }
@@ -640,6 +641,45 @@ void CElement::UpdateSubtree(bool turnedAbove) {
     child->UpdateSubtree(turned);
     child = next;
   }
+}
+
+// Only a surface of the screen's size and place is looked at; a transparent one usually ends the
+// look at its first pixel, an opaque one costs one pass over its pixels per render.
+void CElement::NoteOpaqueOverScreen() {
+  opaqueOverScreen_ = false;
+  CElement *root = CCompositor::Instance().Root();
+  if (surface_ == nullptr || root == nullptr || absoluteX_ != 0 || absoluteY_ != 0 || width_ < root->width_ ||
+      height_ < root->height_) {
+    return;
+  }
+  const gfx::Bitmap &bitmap = surface_->bitmap;
+  if (!bitmap.IsOpaque()) {
+    for (int32_t y = 0; y < root->height_; ++y) {
+      const gfx::Pixel *row = bitmap.Row(y);
+      for (int32_t x = 0; x < root->width_; ++x) {
+        if ((row[x] >> 24) != 0xFF) return;
+      }
+    }
+  }
+  opaqueOverScreen_ = true;
+}
+
+// Composed unchanged: visible, not turned, scaled or recoloured, at full alpha. Children are looked
+// at only while they are screen-sized themselves, so the walk stays on a few wrappers.
+bool CElement::CoversScreen() const {
+  if (!visible_ || rotation_ != 0 || useColourMatrix_ || alpha_ != 0xFF || blurBackground_ || cacheAsBitmap_) {
+    return false;
+  }
+  if (opaqueOverScreen_ && surface_ != nullptr) return true;
+  const CElement *root = CCompositor::Instance().Root();
+  if (root == nullptr) return false;
+  for (const CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    if (child->absoluteX_ <= 0 && child->absoluteY_ <= 0 && child->width_ >= root->width_ &&
+        child->height_ >= root->height_ && child->CoversScreen()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A limit from the view stands only where everything else on the surface is what the screen shows
@@ -689,7 +729,7 @@ bool CElement::RenderCache() {
 
 void CElement::Compose(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, const gfx::Rect &clip, INT32 dx,
                        INT32 dy) {
-  if (!visible_) return;
+  if (!visible_ || covered_) return;
   CCompositor &compositor = CCompositor::Instance();
   if (blurBackground_ && compositor.Root() != nullptr && count > 0) {
     CElement *root = compositor.Root();
