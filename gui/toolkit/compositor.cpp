@@ -151,9 +151,43 @@ void CCompositor::OnPhase(UINT32 phase, UINT32 cookie) {
   if (phase == kPhaseUpdate) {
     updateRequested_ = false;
     Ref<CElement> hold = Ref<CElement>::Share(root_);
+    UpdateCoveredTrees();
     root_->Update();
+    // A tree opened over the others is known to cover them once it has rendered.
+    UpdateCoveredTrees();
   } else if (phase == kPhaseRepaint) {
     Repaint();
+  }
+}
+
+// The root and the page layer (its screen-sized children) stack whole-screen trees: below the
+// topmost tree that covers the screen nothing shows, so those trees give back their surfaces until
+// they show again. One that shows again renders in the next update and is composed whole.
+void CCompositor::UpdateCoveredTrees() {
+  MarkCoveredChildren(root_);
+  for (CElement *layer = root_->GetFirstChild(); layer != nullptr; layer = layer->GetNextSibling()) {
+    if (layer->GetVisible() && layer->GetWidth() >= root_->GetWidth() && layer->GetHeight() >= root_->GetHeight()) {
+      MarkCoveredChildren(layer);
+    }
+  }
+}
+
+void CCompositor::MarkCoveredChildren(CElement *layer) {
+  bool covered = false;
+  for (CElement *child = layer->GetLastChild(); child != nullptr; child = child->GetPreviousSibling()) {
+    if (child->GetCovered() != covered) {
+      child->SetCovered(covered);
+      if (covered) {
+        child->DropSurfaces();
+      } else {
+        child->AddDirtySubtree();
+        if (!updateRequested_) {
+          CGuiManager::Instance().RequestPhase(kPhaseUpdate);
+          updateRequested_ = true;
+        }
+      }
+    }
+    if (!covered && child->CoversScreen()) covered = true;
   }
 }
 

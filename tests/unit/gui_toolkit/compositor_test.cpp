@@ -359,5 +359,44 @@ TEST(Compositor, ATopAlignedTextSendsOnlyTheBandOfItsLines) {
   paint_trace::ReportKey();
 }
 
+// A whole-screen opaque tree over another: the one below keeps no surfaces and is not composed,
+// yet stays visible, and shows again, rendered anew, once the one above goes. A translucent or
+// smaller tree above covers nothing.
+TEST(Compositor, ATreeUnderAnOpaqueWholeScreenTreeGivesBackItsSurfaces) {
+  Session s;
+  CElement *below = s.Add(nullptr, 0, 0, 1024, 768);
+  CElement *box = s.Add(below, 100, 100, 50, 50, 0xFFE04040);
+  CElement *above = s.Add(nullptr, 0, 0, 1024, 768);
+  CElement *wrapper = s.Add(above, 0, 0, 1024, 768);
+  CElement *backdrop = s.Add(wrapper, 0, 0, 1024, 768, 0xFF203040);
+  s.Settle();
+  s.Settle();
+  EXPECT_TRUE(below->GetCovered());
+  EXPECT_TRUE(below->GetVisible());
+  EXPECT_EQ(box->GetSurface(), nullptr);
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), 0x203040u);
+  ExpectScreenIsFullRepaint(s, 0);
+
+  above->SetVisible(false);
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered());
+  EXPECT_NE(box->GetSurface(), nullptr);
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), 0xE04040u);
+  ExpectScreenIsFullRepaint(s, 1);
+
+  backdrop->SetFillColour(0x80203040);
+  above->SetVisible(true);
+  s.Settle();
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered()) << "a translucent backdrop shows what is below";
+  ExpectScreenIsFullRepaint(s, 2);
+  backdrop->SetFillColour(0xFF203040);
+  backdrop->SetWidth(1000);
+  s.Settle();
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered()) << "a backdrop short of the screen's width";
+  ExpectScreenIsFullRepaint(s, 3);
+}
+
 }  // namespace
 }  // namespace gui_test
