@@ -175,6 +175,12 @@ void CStaticText::FitToLabel(bool empty) {
 }
 
 void CStaticText::SetState(UINT32 state) {
+  // Every value refresh sets the state again. The same shown state changes nothing of the box, and
+  // showing it again would repaint all of it (the tall help panel with each new help text).
+  if (state == GetState() && state != kControlHidden && GetElement()->GetVisible()) {
+    UpdateStateVisuals();
+    return;
+  }
   CControl::SetState(state);
   if (state == kControlHidden) {
     GetElement()->SetVisible(false);
