@@ -664,20 +664,21 @@ void CElement::NoteOpaqueOverScreen() {
   opaqueOverScreen_ = true;
 }
 
-// Composed unchanged: visible, not turned, scaled or recoloured, at full alpha. Children are looked
-// at only while they are screen-sized themselves, so the walk stays on a few wrappers.
+// Composed unchanged: visible, not turned, scaled or recoloured, at full alpha, and over the whole
+// screen where it stands now (a page that slid away since its render no longer covers). Children are
+// looked at only while they are screen-sized themselves, so the walk stays on a few wrappers.
 bool CElement::CoversScreen() const {
-  if (!visible_ || rotation_ != 0 || useColourMatrix_ || alpha_ != 0xFF || blurBackground_ || cacheAsBitmap_) {
+  const CElement *root = CCompositor::Instance().Root();
+  if (root == nullptr || !visible_ || rotation_ != 0 || useColourMatrix_ || alpha_ != 0xFF || blurBackground_ ||
+      cacheAsBitmap_) {
     return false;
   }
-  if (opaqueOverScreen_ && surface_ != nullptr) return true;
-  const CElement *root = CCompositor::Instance().Root();
-  if (root == nullptr) return false;
+  if (absoluteX_ > 0 || absoluteY_ > 0 || absoluteX_ + width_ < root->width_ || absoluteY_ + height_ < root->height_) {
+    return false;
+  }
+  if (opaqueOverScreen_ && surface_ != nullptr && absoluteX_ == 0 && absoluteY_ == 0) return true;
   for (const CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
-    if (child->absoluteX_ <= 0 && child->absoluteY_ <= 0 && child->width_ >= root->width_ &&
-        child->height_ >= root->height_ && child->CoversScreen()) {
-      return true;
-    }
+    if (child->CoversScreen()) return true;
   }
   return false;
 }
