@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gfx/box_blur.h"
+#include "gui/toolkit/animation.h"
 #include "gui/toolkit/paint_trace.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
@@ -191,6 +192,14 @@ void CCompositor::MarkCoveredChildren(CElement *layer) {
   }
 }
 
+// As the idle report judges it: no update asked for, and no animation but looping ones running.
+bool CCompositor::NothingPending() {
+  const CGuiManager &manager = CGuiManager::Instance();
+  const bool animating =
+      manager.phaseRequest[kPhaseAnimate - kPhaseUpdate] && !CAnimationScheduler::Instance().OnlyLoopsRunning();
+  return !manager.phaseRequest[0] && !animating;
+}
+
 void CCompositor::Repaint() {
   repaintRequested_ = false;
   if (dirtyCount_ == 0) return;
@@ -199,7 +208,7 @@ void CCompositor::Repaint() {
     root_->Compose(*canvas_, dirtyCount_, dirty_, screenRect_, 0, 0);
   }
   transfers_ += CGopScreen::Instance().CopyRects(dirtyCount_, dirty_, backBuffer_.Pixels());
-  paint_trace::Transferred(dirtyCount_, dirty_);
+  paint_trace::Transferred(dirtyCount_, dirty_, NothingPending());
   dirtyCount_ = 0;
 }
 

@@ -79,6 +79,7 @@ class CCompositor : public CPhaseListener, private CElementObserver {
   void MergeDirty(gfx::Rect r);
   void Repaint();
   void UpdateCoveredTrees();
+  static bool NothingPending();
   void MarkCoveredChildren(CElement *layer);
 
   bool repaintRequested_ = false;

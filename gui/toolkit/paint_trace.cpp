@@ -19,6 +19,7 @@ struct TraceState {
   bool recordingSteps = false;  // from the run's start until its first frame is reported
   UINT64 lastTransfer = 0;      // 0: nothing transferred since the run or the key began
   bool keyPending = false;
+  bool keySettled = false;
   UINT64 keyTsc = 0;
   UINT64 keyPixels = 0;
   UINT32 keyTransfers = 0;
@@ -56,26 +57,36 @@ void Step(const char *name) {
 
 void KeyReceived() {
   gTrace.keyPending = true;
+  gTrace.keySettled = false;
   gTrace.keyTsc = hw::ReadTimeStampCounter();
   gTrace.keyPixels = 0;
   gTrace.keyTransfers = 0;
   gTrace.lastTransfer = 0;
 }
 
-void Transferred(INT32 count, const gfx::Rect *rects) {
+void Transferred(INT32 count, const gfx::Rect *rects, bool settled) {
   if (count <= 0 || rects == nullptr) return;
-  gTrace.lastTransfer = hw::ReadTimeStampCounter();
-  if (!gTrace.keyPending) return;
+  const UINT64 now = hw::ReadTimeStampCounter();
+  if (!gTrace.keyPending) {
+    gTrace.lastTransfer = now;
+    return;
+  }
+  if (gTrace.keySettled) return;
+  gTrace.lastTransfer = now;
   for (INT32 i = 0; i < count; ++i) gTrace.keyPixels += RectPixels(rects[i]);
   gTrace.keyTransfers += static_cast<UINT32>(count);
+  gTrace.keySettled = settled;
 }
 
 void ReportFirstFrame() {
   if (gTrace.lastTransfer == 0) return;
   for (UINT32 i = 0; i < gTrace.stepCount; ++i) {
-    DebugPrint(0, "vorn: start %a %d us\n", gTrace.steps[i].name, Microseconds(gTrace.origin, gTrace.steps[i].tsc));
+    const UINT64 tsc = gTrace.steps[i].tsc;
+    DebugPrint(0, "vorn: start %a %d us, %ld ticks\n", gTrace.steps[i].name, Microseconds(gTrace.origin, tsc),
+               tsc - gTrace.origin);
   }
-  DebugPrint(0, "vorn: first frame %d us\n", Microseconds(gTrace.origin, gTrace.lastTransfer));
+  DebugPrint(0, "vorn: first frame %d us, %ld ticks\n", Microseconds(gTrace.origin, gTrace.lastTransfer),
+             gTrace.lastTransfer - gTrace.origin);
   gTrace.stepCount = 0;
   gTrace.recordingSteps = false;
 }
@@ -84,8 +95,9 @@ void ReportKey() {
   if (!gTrace.keyPending) return;
   gTrace.keyPending = false;
   if (gTrace.keyTransfers == 0) return;
-  DebugPrint(0, "vorn: key painted %d us, %d transfers, %d pixels\n", Microseconds(gTrace.keyTsc, gTrace.lastTransfer),
-             gTrace.keyTransfers, static_cast<UINT32>(gTrace.keyPixels));
+  DebugPrint(0, "vorn: key painted %d us, %ld ticks, %d transfers, %d pixels, key at %ld\n",
+             Microseconds(gTrace.keyTsc, gTrace.lastTransfer), gTrace.lastTransfer - gTrace.keyTsc, gTrace.keyTransfers,
+             static_cast<UINT32>(gTrace.keyPixels), gTrace.keyTsc);
 }
 
 UINT64 KeyPixels() {

@@ -44,7 +44,8 @@ TEST(Compositor, DirtyRectanglesMergeUntilNoneOverlap) {
   ExpectPairwiseDisjoint(s.compositor);
 }
 
-// The bench's figure of a key: every rectangle the repaints after it copy, and nothing once reported.
+// The bench's figure of a key: every rectangle the repaints after it copy until nothing is pending;
+// a later repaint (a tick's refresh) is not the key's, nor one after the report.
 TEST(Compositor, AKeysTraceCountsWhatItsRepaintsTransfer) {
   Session s;
   CElement *a = s.Add(nullptr, 10, 10, 40, 20, 0xFF00FF00);
@@ -53,16 +54,22 @@ TEST(Compositor, AKeysTraceCountsWhatItsRepaintsTransfer) {
   paint_trace::KeyReceived();
   EXPECT_TRUE(paint_trace::KeyPending());
   a->MarkDirty();
-  s.Settle();
   b->MarkDirty();
   s.Settle();
   EXPECT_EQ(paint_trace::KeyTransfers(), 2u);
   EXPECT_EQ(paint_trace::KeyPixels(), 40u * 20 + 30u * 10);
+  b->MarkDirty();
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyTransfers(), 2u) << "the key's paint had settled";
   paint_trace::ReportKey();
   EXPECT_FALSE(paint_trace::KeyPending());
-  a->MarkDirty();
-  s.Settle();
-  EXPECT_EQ(paint_trace::KeyTransfers(), 2u) << "a repaint with no key waiting belongs to no key";
+  // Frames of an animation come while work is pending; the frame after which nothing is ends it.
+  const gfx::Rect frame = {0, 0, 10, 10};
+  paint_trace::KeyReceived();
+  for (bool settled : {false, false, true, true}) paint_trace::Transferred(1, &frame, settled);
+  EXPECT_EQ(paint_trace::KeyTransfers(), 3u);
+  EXPECT_EQ(paint_trace::KeyPixels(), 300u);
+  paint_trace::ReportKey();
 }
 
 TEST(Compositor, TooManyRectanglesBecomeTheScreenAndOffScreenAddsNothing) {
@@ -396,6 +403,16 @@ TEST(Compositor, ATreeUnderAnOpaqueWholeScreenTreeGivesBackItsSurfaces) {
   s.Settle();
   EXPECT_FALSE(below->GetCovered()) << "a backdrop short of the screen's width";
   ExpectScreenIsFullRepaint(s, 3);
+  backdrop->SetWidth(1024);
+  s.Settle();
+  s.Settle();
+  ASSERT_TRUE(below->GetCovered());
+  above->SetX(200);
+  s.Settle();
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered()) << "a tree that slid aside since its render";
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), 0xE04040u);
+  ExpectScreenIsFullRepaint(s, 4);
 }
 
 }  // namespace
