@@ -38,6 +38,7 @@
 #include "gui/toolkit/animation.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/file_port.h"
+#include "gui/toolkit/paint_trace.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "hooks.h"
@@ -111,6 +112,11 @@ CSetupPointerSource *gPointerSource = nullptr;
 // each key, so that only input, not the clock's repaints, brings a line.
 bool gInputSeen = false;
 
+void NoteKey() {
+  gInputSeen = true;
+  paint_trace::KeyReceived();
+}
+
 struct KEY_RELAY {
   KEYCODE_INPUT_PROTOCOL Protocol;  // first: the loop passes it back as This
   KEYCODE_INPUT_PROTOCOL *Real;
@@ -124,12 +130,12 @@ TEXT_KEY_RELAY gTextKeyRelay = {};
 
 EFI_STATUS EFIAPI RelayReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
   const EFI_STATUS status = gKeyRelay.Real->ReadKey(gKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) gInputSeen = true;
+  if (!EFI_ERROR(status)) NoteKey();
   return status;
 }
 EFI_STATUS EFIAPI RelayReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *, EFI_KEY_DATA *data) {
   const EFI_STATUS status = gTextKeyRelay.Real->ReadKeyStrokeEx(gTextKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) gInputSeen = true;
+  if (!EFI_ERROR(status)) NoteKey();
   return status;
 }
 
@@ -167,10 +173,12 @@ class CIdleReporter final : public CTickClient, public CPassEndListener {
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
       firstFrameReported = true;
+      paint_trace::ReportFirstFrame();
     } else if (!gInputSeen) {
       return;
     }
     gInputSeen = false;
+    paint_trace::ReportKey();
     DebugPrint(0, "vorn: idle\n");
   }
 
@@ -501,10 +509,12 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
     return EFI_NOT_FOUND;
   }
   gSetupGraphicsOutput = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(interface);
+  paint_trace::StartRun();
   SetFirst1024WideMode();
   ReadScreenSize();
   ResetScreenRecord();
   DebugPrint(0, "graphical setup: %d x %d\n", gScreenWidth, gScreenHeight);
+  paint_trace::Step("mode");
   // Without the pointer there is no graphical setup: nothing is drawn, and POST boots on.
   if (!StartPointer() || !MakePointerSource()) {
     DebugPrint(0, "graphical setup: no pointer input\n");
@@ -513,6 +523,7 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
     return EFI_NOT_FOUND;
   }
 
+  paint_trace::Step("pointer");
   OpenImageSet(true);
   const EFI_STATUS status = RunGuiSession();
   OpenImageSet(false);
@@ -548,10 +559,14 @@ EFI_STATUS RunGuiSession() {
     ReleaseRunScreens();
     return EFI_OUT_OF_RESOURCES;
   }
+  paint_trace::Step("desktop");
   BuildRunScreens();
+  paint_trace::Step("run screens");
   LoadGuiFonts();
   DebugPrint(0, "graphical setup: %d fonts\n", static_cast<UINT32>(gFontCount));
+  paint_trace::Step("fonts");
   TakeOverPostManager();
+  paint_trace::Step("post manager");
 
   if (gPostStatus == POST_STATUS_SETUP_BY_HOT_KEY) {
     gSetupRequested = FALSE;
@@ -612,15 +627,25 @@ void PrepareGraphicalSetup() {
 EFI_STATUS StartFrontEnd() {
   ReadBoardItemFlag();
   ShowBlankScreen();
+  paint_trace::Step("blank screen");
   if (!gFrontEndStarted) {
     gSetupRequested = FALSE;
     PrepareSetupEntry();
+    paint_trace::Step("entry prepared");
     const EFI_STATUS status = PrepareFrontEndData();
     if (EFI_ERROR(status)) return status;
+    // Drivers that fill in their forms as the forms open publish them again meanwhile. The queue is
+    // worked off before the pages exist, so they are built once, from the new forms, rather than
+    // built, drawn and rebuilt in the first pass of the loop.
+    ProcessPackageNotifications();
+    paint_trace::Step("setup data");
     BuildFrontEndScreens();
+    paint_trace::Step("front-end screens");
   }
   gFrontEndStarted = TRUE;
-  return ShowFirstAdvancedPage(QvModeChosen());
+  const EFI_STATUS status = ShowFirstAdvancedPage(QvModeChosen());
+  paint_trace::Step("first page");
+  return status;
 }
 
 // --- Fonts ---------------------------------------------------------------------------------------

@@ -202,20 +202,23 @@ TEST_F(Editors, TheClockShowsDateWeekdayAndTimeAndFollowsMidnight) {
   EXPECT_EQ(LabelText(clock->TimeLabel()), u"00:00");
 }
 
-// The clock ticks every 100 ms but shows minutes: the ticks in between leave the screen alone, so
-// that an idle page settles (the idle report and a key typed meanwhile depend on it).
-TEST_F(Editors, ClockTicksWithinAMinuteAskForNoRepaint) {
-  session.uefi.SetTime(Date(2024, 3, 9, 9, 5, 10));
+// The timer ticks ten times a second; only a changed minute may reach the screen, so that an idle
+// page settles (the idle report and a key typed meanwhile depend on it).
+TEST_F(Editors, TheClockRepaintsOnlyWhenItsTextsChange) {
+  session.uefi.SetTime(Date(2024, 3, 9, 9, 5, 0));
   CClock *clock = MakeClock(page);
   clock->Tick();
   session.Settle();
+  const UINT64 transfers = session.compositor.TransferCount();
   session.uefi.SetTime(Date(2024, 3, 9, 9, 5, 40));
   clock->Tick();
   EXPECT_FALSE(session.manager.phaseRequest[kPhaseUpdate - 1] || session.manager.phaseRequest[kPhaseRepaint - 1]);
+  session.Settle();
+  EXPECT_EQ(session.compositor.TransferCount(), transfers) << "the same minute again";
   session.uefi.SetTime(Date(2024, 3, 9, 9, 6, 0));
   clock->Tick();
-  EXPECT_TRUE(session.manager.phaseRequest[kPhaseUpdate - 1]) << "a new minute is shown";
   session.Settle();
+  EXPECT_GT(session.compositor.TransferCount(), transfers);
   EXPECT_EQ(LabelText(clock->TimeLabel()), u"09:06");
 }
 
