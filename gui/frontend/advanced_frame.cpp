@@ -565,6 +565,10 @@ ITEM_NODE *AdvancedFrameRoot() {
   return gAdvancedFrameRoot;
 }
 
+ITEM_NODE *AdvancedFaqPopupRoot() {
+  return gFrame.FaqRoot;
+}
+
 UINT16 AdvancedMainPageIndex() {
   return gFrame.MainPageIndex;
 }
