@@ -218,7 +218,7 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
     pc.send_key(GO)
     reply = pc.wait_for_line(r"VornDialogs: (\S+) gui progress box closed (.+)$")
     assert reply.groups() == ("EFI_SUCCESS", "cleanly")
-    pc.wait_idle()
+    # The go-ahead went to the program, not to setup, so no idle report follows: the screen is watched instead.
     _still(pc, lambda screen: screen.crop(PAGE_AREA).tobytes() == page.tobytes(), "the progress box stayed")
 
     # Esc on the formset's only page asks to quit; Ok ends the call.
