@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The graphical setup on the emulated PC: from the run's start to its first whole frame, and what a focus move (the
-Down and Up keys among rows already on the screen) costs: the time from the key's arrival to the end of the last transfer it causes, and the pixels it copies
-to the screen.
+Down and Up keys among rows already on the screen) costs: the time from the key's arrival to the end of the last
+transfer it causes, and the pixels it copies to the screen.
 
 The driver stamps these with the time-stamp counter and writes them on the debug console once the screen is still
 ("vorn: start <step> <us> us, <n> ticks" for each step of the start, "vorn: first frame ...", and "vorn: key painted
@@ -9,10 +9,11 @@ The driver stamps these with the time-stamp counter and writes them on the debug
 the serial transport nor the idle report's 100 ms look enter the figures. The driver's own rate of the counter comes
 from a 2 ms stall at boot, which a busy host throws off; the bench times the counter itself, from the counter at each
 key against the moment it sent the key (seconds apart, so the keyboard's polling jitter is lost in it), and gives
-the figures in that rate; the times to the idle line, as seen from outside, are given beside them. The changed share counts the 16 x 16 tiles in which the screens before and
-after a move differ, a floor under what must be transferred. A move that scrolls the page (its rows slide for a few
-frames) is reported on its own. SETUP_BENCH_RUNS=N boots the PC N times (default 1);
-each figure is then the fastest (or largest) over all runs, and the per-run figures go to standard error.
+the figures in that rate; the times to the idle line, as seen from outside, are given beside them. The changed share
+counts the 16 x 16 tiles in which the screens before and after a move differ, a floor under what must be transferred.
+A move that scrolls the page (its rows slide for a few frames) is reported on its own. SETUP_BENCH_RUNS=N boots the
+PC N times (default 1); each figure is then the fastest (or largest) over all runs, and the per-run figures go to
+standard error.
 """
 import os
 import re
