@@ -12,7 +12,7 @@ import time
 import emulated_pc
 import pytest
 
-from test_boot_menu import PAGE_AREA, SECOND_NUMBER, _page_changed, _press, _with_two_boot_options
+from test_boot_menu import PAGE_AREA, SECOND_NUMBER, SETTLE_LOOK, _page_changed, _press, _with_two_boot_options
 from harness.screen import ink_fraction
 from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
@@ -92,10 +92,30 @@ def test_every_tab_click_opens_its_tab_also_after_a_page_that_rebuilds_its_rows(
     assert not ignored, f"tab clicks that opened nothing (round, tab): {ignored}"
 
 
+LOGO = (22, 7, 111, 42)  # the frame's logo: it changes only under the shade of a pop-up
+POPUP_TIMEOUT = 5.0  # seconds for a pop-up to come up and hold still after its click's idle line
+
+
+def _click_for_popup(pc, at) -> None:
+    """A click that opens a pop-up. The idle line that the click's wait takes may stand for its move or press,
+    drawn before the release was taken: the pop-up is waited for on the screen, still, before a key answers it."""
+    before = pc.screenshot().crop(LOGO).tobytes()
+    pc.click(*at)
+    pc.wait_idle()
+    deadline = time.monotonic() + POPUP_TIMEOUT
+    last = None
+    while time.monotonic() < deadline:
+        now = pc.screenshot().crop(LOGO).tobytes()
+        if now != before and now == last:
+            return
+        last = now if now != before else None
+        time.sleep(SETTLE_LOOK)
+    raise AssertionError(f"the click at {at} opened no pop-up")
+
+
 def _confirmed(pc, row, leaves: bool = False) -> None:
     """A row of the Exit page, then Ok on the question it asks; setup goes idle again unless Ok leaves it."""
-    pc.click(*row)
-    pc.wait_idle()
+    _click_for_popup(pc, row)
     if leaves:
         pc.mark()
         pc.send_key("ret")
@@ -159,8 +179,7 @@ def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     pc.wait_idle()
     _change_display_mode(pc, NATIVE)
     _open_tab(pc, EXIT_TAB)
-    pc.click(*REVIEW)
-    pc.wait_idle()
+    _click_for_popup(pc, REVIEW)
     pc.mark()
     pc.click(*SAVE_REVIEW_OK)
     pc.wait_for_line(POST_AGAIN)
