@@ -19,11 +19,10 @@ constexpr UINTN kBmpHeaderSize = 54;
 constexpr UINT32 kBmpInfoHeaderSize = 40;
 constexpr UINT16 kBmpBitsPerPixel = 24;
 constexpr UINT8 kMaxLogoCounter = 0xFF;
-constexpr UINTN kPageBytes = 4096;
 
-// Captured logos live in pages rather than pool: the platform fills every fresh pool block before handing it out,
-// which for the 4 MiB minimum costs some 20 ms of POST under emulation, while fresh pages come as they are. The
-// records tell FreeLogoImage which images are pages and how many; an image not found here came from the pool.
+// Captured logos live in pages rather than pool: under emulation the platform takes some 20 ms to hand out a pool
+// block of the 4 MiB minimum, and under a millisecond for the same pages. The records tell FreeLogoImage which
+// images are pages and how many; an image not found here came from the pool.
 struct CapturedLogo {
   VOID *Image;
   UINTN Pages;
@@ -42,7 +41,7 @@ UINT8 *AllocateLogoImage(UINTN bytes) {
   }
   // With every record in use the image goes to the pool, as any image that FreeLogoImage does not know.
   if (slot == nullptr) return static_cast<UINT8 *>(EfiLibAllocatePool(bytes));
-  const UINTN pages = (bytes + kPageBytes - 1) / kPageBytes;
+  const UINTN pages = EfiSizeToPages(bytes);
   EFI_PHYSICAL_ADDRESS address = 0;
   if (EFI_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address))) return nullptr;
   *slot = {reinterpret_cast<VOID *>(address), pages};
