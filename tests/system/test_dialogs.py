@@ -133,10 +133,14 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
     assert pc.wait_for_line(r"VornDialogs: (\S+) strings published").group(1) == "EFI_SUCCESS"
     run = DialogRun(pc, screens)
 
-    # Slot 4: Enter takes the first button, Right moves to the second, Esc answers as No or Cancel.
+    # Slot 4: Enter takes the first button, Right moves to the second, Esc answers as No or Cancel. A box without
+    # buttons ignores Enter; the kind with the caller's buttons, given none here, draws none and takes Enter.
     for name, picture, keys, result in (("message box ok", "dialog-message-box-ok", ["ret"], 0),
                                         ("message box ok cancel", "dialog-message-box-ok-cancel", ["right", "ret"], 1),
-                                        ("message box yes no", "dialog-message-box-yes-no", ["esc"], 1)):
+                                        ("message box yes no", "dialog-message-box-yes-no", ["esc"], 1),
+                                        ("message box plain", "dialog-message-box-plain", ["ret", "esc"], 1),
+                                        ("message box custom without buttons", "dialog-message-box-no-buttons",
+                                         ["ret"], 0)):
         run.open(name, picture)
         reply = run.answer(name, keys, r"result (\d+)")
         assert (reply.group(1), int(reply.group(2))) == ("EFI_SUCCESS", result), name
