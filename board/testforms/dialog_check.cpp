@@ -150,6 +150,8 @@ void MessageBoxes(POST_MANAGER_PROTOCOL *post) {
       {"message box ok", MSGBOX_TYPE_OK, u"The update image was checked."},
       {"message box ok cancel", MSGBOX_TYPE_OK_CANCEL, u"Write the update image now?"},
       {"message box yes no", MSGBOX_TYPE_YES_NO, u"Keep the current settings?"},
+      {"message box plain", MSGBOX_TYPE_NONE, u"Only Esc closes this box."},
+      {"message box custom without buttons", MSGBOX_TYPE_CUSTOM, u"No buttons were given for this box."},
   };
   for (const auto &box : boxes) {
     WaitForGo(box.Name);

@@ -6,6 +6,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
+#include "gui/toolkit/widgets/clock_texts.h"
 #include "protocols/post_manager.h"
 #include "runtime/memory.h"
 
@@ -87,4 +88,13 @@ EFI_STATUS HiiGetStringIntoBuffer(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, UINTN
   *Size = needed;
   FreePoolAndNull(&text);
   return EFI_SUCCESS;
+}
+
+// The clock's weekday names are engine strings 60 (Sunday) to 66 (Saturday), looked up in the display language
+// at every tick, so that a language chosen in setup renames the day at once.
+CHAR16 *ClockWeekdayText(UINT8 day) {
+  constexpr UINT16 kStrSunday = 60;
+  constexpr UINT8 kDaysPerWeek = 7;
+  if (day >= kDaysPerWeek) return nullptr;
+  return HiiGetString(kEngineHiiHandleValue, static_cast<UINT16>(kStrSunday + day), nullptr);
 }

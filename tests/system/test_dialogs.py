@@ -20,10 +20,12 @@ import pytest
 
 import emulated_pc
 from harness import PC
+from harness.pc import PcFailure
 
 FIRMWARE_BUILD = emulated_pc.ROOT / "build" / "fw"
 DIALOG_CHECK = FIRMWARE_BUILD / "board" / "testforms" / "dialogs.efi"
 STILL_INTERVAL = 0.3  # seconds between two looks at the screen
+MOVE_TIMEOUT = 20  # seconds for a focus move to show
 GO = "space"  # the program's go-ahead before each dialog
 SETUP_ENTERED = r"graphical setup: 1024 x 768"
 PAGE_AREA = (0, 120, 750, 720)  # the setup's page and help, without the clock and the monitor's readings
@@ -62,6 +64,19 @@ def _still(pc: PC, shows=lambda screen: True, what: str = "the screen did not se
         before = screen.tobytes() if shows(screen) else None
         time.sleep(STILL_INTERVAL)
     raise AssertionError(what)
+
+
+def _move(pc: PC, key: str, tries: int = 3) -> None:
+    """A focus move on the setup's page: a key that arrives while the page repaints is dropped and changes
+    nothing, so no idle line follows it; it is sent again then."""
+    for attempt in range(tries):
+        pc.send_key(key)
+        try:
+            pc.wait_idle(timeout=MOVE_TIMEOUT)
+            return
+        except PcFailure:
+            if attempt == tries - 1:
+                raise
 
 
 def _differs(baseline):
@@ -118,10 +133,14 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
     assert pc.wait_for_line(r"VornDialogs: (\S+) strings published").group(1) == "EFI_SUCCESS"
     run = DialogRun(pc, screens)
 
-    # Slot 4: Enter takes the first button, Right moves to the second, Esc answers as No or Cancel.
+    # Slot 4: Enter takes the first button, Right moves to the second, Esc answers as No or Cancel. A box without
+    # buttons ignores Enter; the kind with the caller's buttons, given none here, draws none and takes Enter.
     for name, picture, keys, result in (("message box ok", "dialog-message-box-ok", ["ret"], 0),
                                         ("message box ok cancel", "dialog-message-box-ok-cancel", ["right", "ret"], 1),
-                                        ("message box yes no", "dialog-message-box-yes-no", ["esc"], 1)):
+                                        ("message box yes no", "dialog-message-box-yes-no", ["esc"], 1),
+                                        ("message box plain", "dialog-message-box-plain", ["ret", "esc"], 1),
+                                        ("message box custom without buttons", "dialog-message-box-no-buttons",
+                                         ["ret"], 0)):
         run.open(name, picture)
         reply = run.answer(name, keys, r"result (\d+)")
         assert (reply.group(1), int(reply.group(2))) == ("EFI_SUCCESS", result), name
@@ -183,8 +202,7 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
 
     def under_setup(row_keys: list[str], picture: str, answer: list[str], pattern: str):
         for key in row_keys:  # to the row, with the page still as it was
-            pc.send_key(key)
-            pc.wait_idle()
+            _move(pc, key)
         page = _still(pc).crop(PAGE_AREA)
         pc.send_key("ret")
         pc.wait_idle()
@@ -208,8 +226,7 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
                         r"VornDialogs: (\S+) gui options list selection (\d+)")
     assert (reply.group(1), int(reply.group(2))) == ("EFI_SUCCESS", 2)
     # Slot 15 as the Message box with its bar: each update is one pass of the setup's loop.
-    pc.send_key("down")
-    pc.wait_idle()
+    _move(pc, "down")
     page = _still(pc).crop(PAGE_AREA)
     pc.send_key("ret")
     pc.wait_for_line(r"VornDialogs: ready gui progress box at 33$")

@@ -2,10 +2,13 @@
 #include "gui/toolkit/widgets/clock_widget.h"
 
 #include <cstring>
+#include <optional>
 #include <span>
 
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/clock_texts.h"
 #include "gui/toolkit/widgets/static_text.h"
 #include "gui/toolkit/widgets/value_support.h"
 #include "runtime/services.h"
@@ -30,6 +33,48 @@ PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
   auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
   if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
   return PoolPtr<CHAR16>(copy);
+}
+
+// The weekday in the display language when the front-end can name it, else in English.
+PoolPtr<CHAR16> WeekdayText(UINT8 day) {
+  if (&ClockWeekdayText != nullptr) {
+    if (CHAR16 *text = ClockWeekdayText(day); text != nullptr) return PoolPtr<CHAR16>(text);
+  }
+  return CopyText(kWeekdays[day]);
+}
+
+// The clock's own face carries Latin letters only: a name in another script takes the setup's text font.
+const EFI_GUID *WeekdayFont(const CHAR16 *text, const std::optional<EFI_GUID> &clockFont) {
+  constexpr CHAR16 kFirstNonAscii = 0x80;
+  for (const CHAR16 *c = text; c != nullptr && *c != 0; ++c) {
+    if (*c >= kFirstNonAscii) return nullptr;
+  }
+  return clockFont ? &*clockFont : nullptr;
+}
+
+// A weekday longer than its row (some languages' names are) gets a smaller size rather than a second line,
+// which would run into the frame, or a clipped end.
+void FitOnOneLine(CTextLabel &label) {
+  constexpr INT32 kSmallestSize = 9;
+  const CHAR16 *text = label.Text();
+  if (text == nullptr) return;
+  const INT32 smallest = widgets::ScaledY(static_cast<float>(kSmallestSize));
+  const INT32 width = label.GetElement()->GetWidth();
+  const CHAR16 *end = text + label.TextLength();
+  bool shrunk = false;
+  while (label.fontSize > smallest && MeasureTextWidth(text, end, label.TextPaint()) > width) {
+    --label.fontSize;
+    shrunk = true;
+  }
+  if (shrunk) label.SetText(text, label.TextLength());
+}
+
+// Whether the label shows this text from its slot already: then setting it again would only lay out and
+// repaint the same pixels.
+bool AlreadyShown(CTextLabel &label, const PoolPtr<CHAR16> &slot, const CHAR16 *text) {
+  const UINTN length = TextLength(text);
+  return slot && label.Text() == slot.get() && static_cast<UINTN>(label.TextLength()) == length &&
+         std::memcmp(slot.get(), text, length * sizeof(CHAR16)) == 0;
 }
 
 bool ReadClock(EFI_TIME *time) {
@@ -150,12 +195,7 @@ void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
 // The timer ticks ten times a second and the texts change once a minute: the same text leaves the
 // label alone, so the clock brings no repaint and no screen transfer between changes.
 void CClock::Show(Ref<CTextLabel> &label, PoolPtr<CHAR16> &slot, PoolPtr<CHAR16> text) {
-  if (!text) return;
-  const UINTN length = TextLength(text.get());
-  if (slot && label->Text() == slot.get() && static_cast<UINTN>(label->TextLength()) == length &&
-      std::memcmp(slot.get(), text.get(), length * sizeof(CHAR16)) == 0) {
-    return;
-  }
+  if (!text || AlreadyShown(*label.Get(), slot, text.get())) return;
   label->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
   slot = static_cast<PoolPtr<CHAR16> &&>(text);
 }
@@ -177,6 +217,7 @@ void CClock::Place() {
     element->SetX(widgets::ScaledX(static_cast<float>(row.x)));
     row.label->SetText(row.label->Text(), row.label->TextLength());
   }
+  FitOnOneLine(*weekday_.Get());
   const INT32 dateH = date_->GetElement()->GetHeight();
   const INT32 timeH = time_->GetElement()->GetHeight();
   const INT32 dayH = weekday_->GetElement()->GetHeight();
@@ -206,7 +247,9 @@ void CClock::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     std::memcpy(bytes, &now, sizeof(bytes));
     Show(time_, timeText_, TimeValueToText(std::span<const UINT8>(bytes, sizeof(bytes)), DISPLAY_STYLE_TIME_HM, true));
     weekdayIndex_ = DayOfWeek(now.Year, now.Month, now.Day);
-    Show(weekday_, weekdayText_, CopyText(kWeekdays[weekdayIndex_]));
+    PoolPtr<CHAR16> day = WeekdayText(weekdayIndex_);
+    weekday_->fontGuid = WeekdayFont(day.get(), fontGuid);
+    Show(weekday_, weekdayText_, static_cast<PoolPtr<CHAR16> &&>(day));
   }
   Place();
   UpdateStateVisuals();
@@ -222,7 +265,13 @@ void CClock::Tick() {
   weekdayIndex_ = DayOfWeek(now.Year, now.Month, now.Day);
   Show(date_, dateText_, ValueTextFormatter(value, DISPLAY_STYLE_DATE, 0));
   Show(time_, timeText_, TimeValueToText(value, DISPLAY_STYLE_TIME_HM, true));
-  Show(weekday_, weekdayText_, CopyText(kWeekdays[weekdayIndex_]));
+  PoolPtr<CHAR16> day = WeekdayText(weekdayIndex_);
+  // The same name keeps the size it was fitted to; only a new one starts again from the date's size.
+  if (!day || AlreadyShown(*weekday_.Get(), weekdayText_, day.get())) return;
+  weekday_->fontGuid = WeekdayFont(day.get(), fontGuid);
+  weekday_->fontSize = widgets::ScaledY(static_cast<float>(kDateFontSize));
+  Show(weekday_, weekdayText_, static_cast<PoolPtr<CHAR16> &&>(day));
+  FitOnOneLine(*weekday_.Get());
 }
 
 void CClock::SetState(UINT32 state) {

@@ -47,6 +47,22 @@ TEST_F(ListPopupTest, ChosenRowAnswersWithItsPlaceInTheCallersArray) {
   EXPECT_EQ(gListPopupCount, 0) << "no list runs any more";
 }
 
+// Another driver's list (the post manager's slot) ends on a chosen row without its buttons: the page under it
+// is shown again all the same, as after Ok or Cancel.
+TEST_F(ListPopupTest, AChoiceInTheSlotsListBringsThePageBack) {
+  std::vector<POPUP_MENU_ITEM> items = {Item(301), Item(302)};
+  UINT16 selection = 0xFFFF;
+  ITEM_NODE *shownWhileRunning = nullptr;
+  Script({[&] {
+    shownWhileRunning = gActiveItemTree;
+    Choose(1);
+  }});
+  EXPECT_EQ(GuiShowOptionsListSlot(nullptr, 78, 82, items.data(), 2, &selection), EFI_SUCCESS);
+  EXPECT_EQ(selection, 1);
+  EXPECT_EQ(shownWhileRunning, gListPopupRoot);
+  EXPECT_EQ(gActiveItemTree, gPageRootNode);
+}
+
 TEST_F(ListPopupTest, EndingsOtherThanAChoiceAnswerByTheirKind) {
   std::vector<POPUP_MENU_ITEM> items = {Item(301), Item(302)};
   UINT16 selection = 0;

@@ -1,12 +1,30 @@
 // The date and time editors and the clock: stepping with wrap-around, what the panel reports as it
 // opens and closes, and the clock's texts from the real-time clock.
+#include <cstdio>
+#include <string>
+
+#include "gfx/stream.h"
+#include "gfx/typeface.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/timer_service.h"
 #include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/clock_texts.h"
 #include "gui/toolkit/widgets/clock_widget.h"
 #include "gui/toolkit/widgets/date_time_editor.h"
 #include "gui/toolkit/widgets/static_text.h"
 #include "runtime/services.h"
 #include "tests/unit/widgets_values/fixture.h"
+
+// The front-end's weekday lookup as the clock tests set it: a language's names, or none (the clock's English).
+const char16_t *const *gWeekdayNames = nullptr;
+
+CHAR16 *ClockWeekdayText(UINT8 day) {
+  if (gWeekdayNames == nullptr || day >= 7) return nullptr;
+  const std::u16string_view name = gWeekdayNames[day];
+  auto *copy = static_cast<CHAR16 *>(AllocateZeroed<CHAR16>((name.size() + 1) * sizeof(CHAR16)).release());
+  if (copy != nullptr) std::copy(name.begin(), name.end(), copy);
+  return copy;
+}
 
 namespace widget_test {
 namespace {
@@ -220,6 +238,54 @@ TEST_F(Editors, TheClockRepaintsOnlyWhenItsTextsChange) {
   session.Settle();
   EXPECT_GT(session.compositor.TransferCount(), transfers);
   EXPECT_EQ(LabelText(clock->TimeLabel()), u"09:06");
+}
+
+// The product's narrow face, so that names have widths; its bytes live for the whole test program.
+gfx::Ref<gfx::Typeface> MeasuringTypeface() {
+  static std::string *bytes = [] {
+    auto *data = new std::string();
+    if (FILE *file = std::fopen(VORN_SHEET_FONT, "rb")) {
+      char buffer[65536];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) data->append(buffer, n);
+      std::fclose(file);
+    }
+    return data;
+  }();
+  return gfx::Typeface::Make(
+      gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
+}
+
+// A translated name comes from the front-end and, in a script the clock's face lacks, takes the text font; one
+// too long for its row is made smaller rather than clipped.
+TEST_F(Editors, TheClockNamesTheDayInTheDisplayLanguageWithinItsRow) {
+  // Monday's name is made longer than any real one, so that it cannot fit the row at the date's size.
+  static const char16_t *const kRussian[7] = {u"Воскресенье", u"Понедельник (пн)", u"Вторник", u"Среда",
+                                              u"Четверг",     u"Пятница",          u"Суббота"};
+  const gfx::Ref<gfx::Typeface> face = MeasuringTypeface();
+  ASSERT_TRUE(face);
+  const gfx::Ref<gfx::Typeface> previous = gfx::Ref<gfx::Typeface>::Share(gfx::DefaultTypeface());
+  gfx::SetDefaultTypeface(face);
+  gWeekdayNames = kRussian;
+  session.uefi.SetTime(Date(2024, 3, 11, 9, 0, 0));  // a Monday
+  CClock *clock = MakeClock(page);
+  clock->Tick();
+  CTextLabel *day = clock->WeekdayLabel();
+  EXPECT_EQ(LabelText(day), u"Понедельник (пн)");
+  EXPECT_EQ(day->fontGuid, nullptr);
+  EXPECT_LT(day->fontSize, clock->DateLabel()->fontSize) << "the long name keeps the date's size";
+  EXPECT_LE(MeasureTextWidth(day->Text(), day->Text() + day->TextLength(), day->TextPaint()),
+            day->GetElement()->GetWidth());
+  const INT32 fitted = day->fontSize;
+  session.Settle();
+  clock->Tick();  // the same long name again: it keeps its size and asks for no repaint
+  EXPECT_EQ(day->fontSize, fitted);
+  EXPECT_FALSE(session.manager.phaseRequest[kPhaseUpdate - 1] || session.manager.phaseRequest[kPhaseRepaint - 1]);
+  session.uefi.SetTime(Date(2024, 3, 12, 9, 0, 0));
+  clock->Tick();
+  EXPECT_EQ(LabelText(day), u"Вторник");
+  EXPECT_EQ(day->fontSize, clock->DateLabel()->fontSize) << "a name that fits is shown at the date's size";
+  gWeekdayNames = nullptr;
+  gfx::SetDefaultTypeface(previous);
 }
 
 EFI_STATUS EFIAPI FailingGetTime(EFI_TIME *, EFI_TIME_CAPABILITIES *) {
