@@ -17,12 +17,10 @@ def _main_tab_end(pc) -> None:
 
 
 # The rows between the clock and the page's foot: they scroll up by one whenever a row is added at the end.
-ROWS_UNDER_THE_CLOCK = (16, 185, 700, 480)
+ROWS_UNDER_THE_CLOCK = (16, 265, 700, 490)
 
 
 @needs_driver
-@pytest.mark.xfail(strict=True, reason="each visit of the Main tab adds another language row, labelled in the "
-                   "language of that visit")
 @pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
 @pytest.mark.screens
 def test_the_main_tab_has_one_language_row_in_the_chosen_language(pc, screens):
