@@ -41,6 +41,14 @@ CElement *AncestorWithView(CElement *element, int skip) {
   return nullptr;
 }
 
+// The first ancestor that clips its children: nothing of the open list shows outside it.
+CElement *ClippingAncestor(CElement *element) {
+  for (CElement *e = element != nullptr ? element->GetParent() : nullptr; e != nullptr; e = e->GetParent()) {
+    if (e->GetClipChildren()) return e;
+  }
+  return nullptr;
+}
+
 bool Disabled(CControl &control) {
   return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
 }
@@ -477,10 +485,10 @@ void CDropDown::Open() {
   const float scale = widgets::ScaleY();
   const auto gapBelow = static_cast<INT32>(2.0f * scale);
   const auto gapAbove = static_cast<INT32>(6.0f * scale);
-  // The list shows as many rows as fit in the area that holds the box, below it or (when it may
-  // open upward) above it, whichever has more room.
+  // The list shows as many rows as fit in the area that holds the box and clips what it holds (a
+  // page's viewport), below the box or (when it may open upward) above it, whichever has more room.
   INT32 room = kAnyRoom;
-  if (CElement *area = AncestorWithView(main, 1)) {
+  if (CElement *area = ClippingAncestor(main)) {
     const INT32 below =
         area->GetAbsoluteY() + area->GetHeight() - (main->GetAbsoluteY() + main->GetHeight()) - gapBelow;
     const INT32 above = main->GetAbsoluteY() - area->GetAbsoluteY() - gapAbove;

@@ -301,7 +301,7 @@ TEST_F(Lists, AListWithoutRoomBelowOpensAbove) {
 }
 
 // The open list is measured by its own rows, not by the box's label: ten rows of fifteen options, or as many
-// as the area that holds the box has room for, below it or above it.
+// as the area that holds the box and clips it has room for, below it or above it.
 TEST_F(Lists, AnOpenListShowsAsManyOfItsRowsAsFitUpToTen) {
   auto rowsHeight = [](CListBox *list, UINT32 count) {
     INT32 total = 0;
@@ -318,8 +318,10 @@ TEST_F(Lists, AnOpenListShowsAsManyOfItsRowsAsFitUpToTen) {
   EXPECT_EQ(shortDrop->List()->GetElement()->GetHeight(), rowsHeight(shortDrop->List(), 3));
   shortDrop->OnKey(ACTION_ABORT);
 
-  // In a panel of 300 pixels with the box 20 pixels from its top, the list fits below only in part.
+  // In a panel of 300 pixels that clips what it holds, with the box 20 pixels from its top, the list fits below
+  // only in part.
   CElement *area = session.Add(page, 0, 0, 400, 300);
+  area->SetClipChildren(true);
   session.Bind(area, "area");
   CElement *row = session.Add(area, 0, 10, 400, 50);
   session.Bind(row, "row");
