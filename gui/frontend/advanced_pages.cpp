@@ -607,22 +607,47 @@ CElement *FocusableOfRow(ITEM_NODE *row) {
   return element->FindFocusableForward(element->GetFirstChild());
 }
 
-bool AnyChainHoldsFocus() {
+// Whether the element holds the focus now: a grayed or hidden row's control is in no chain, so
+// asking for its focus leaves the focus where it was, perhaps on the page left behind.
+bool HoldsFocus(const CElement *element) {
+  if (element == nullptr) return false;
   for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
-    if (chain != nullptr && chain->FocusedElement() != nullptr) return true;
+    if (chain != nullptr && chain->FocusedElement() == element) return true;
+  }
+  return false;
+}
+
+// A driver's form update withdraws the page's node and builds a new one, whose first showing returns
+// the focus to the question the user was on (the one that changed) rather than to the first row. The
+// withdrawn node's record may be gone with the old page list, so it is matched by the ids it keeps
+// itself: its FormId, and the formset of the page that had its index. The newest match counts, once.
+bool TakeOverRememberedQuestion(ITEM_NODE *pageNode) {
+  ITEM_DESCRIPTOR *descriptor = NodeDescriptor(pageNode);
+  const PAGE_INFO *page = descriptor != nullptr ? PageAt(descriptor->PageIndex) : nullptr;
+  if (page == nullptr || descriptor->RememberedOrdinal != 0 || descriptor->RememberedSecondWord != 0) return false;
+  for (UINTN i = gHiddenPageNodeCount; gHiddenPageNodes != nullptr && i > 0; --i) {
+    ITEM_DESCRIPTOR *old = NodeDescriptor(gHiddenPageNodes[i - 1]);
+    if (old == nullptr || old->FormId != page->FormId) continue;
+    const PAGE_INFO *before = PageAt(old->PageIndex);
+    if (before == nullptr || before->GuidInfoIndex != page->GuidInfoIndex) continue;
+    if (old->RememberedOrdinal == 0 && old->RememberedSecondWord == 0) return false;
+    descriptor->RememberedOrdinal = old->RememberedOrdinal;
+    descriptor->RememberedSecondWord = old->RememberedSecondWord;
+    old->RememberedOrdinal = old->RememberedSecondWord = 0;
+    return true;
   }
   return false;
 }
 
 void FocusPage(ITEM_NODE *pageNode) {
   CElement *pageElement = NodeElement(pageNode);
-  const bool restore = &gRowsRebuilt != nullptr && gRowsRebuilt;
-  if (restore) {
-    gRowsRebuilt = FALSE;
+  const bool rowsRebuilt = &gRowsRebuilt != nullptr && gRowsRebuilt;
+  if (TakeOverRememberedQuestion(pageNode) || rowsRebuilt) {
+    if (&gRowsRebuilt != nullptr) gRowsRebuilt = FALSE;
     CElement *element = FocusableOfRow(RememberedRow(pageNode));
     if (element != nullptr) FocusElement(element);
     // A remembered row that takes no focus (a subtitle, a grayed row) leaves the first row to take it.
-    if (element != nullptr && AnyChainHoldsFocus()) {
+    if (element != nullptr && HoldsFocus(element)) {
       for (CElement *up = element->GetParent(); up != nullptr; up = up->GetParent()) {
         if (up->GetOwnerView() == nullptr) continue;
         if (&CUpdateQueue::Instance != nullptr) CUpdateQueue::ProcessPending(CUpdateQueue::Instance());

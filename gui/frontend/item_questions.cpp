@@ -145,10 +145,12 @@ bool InsideCopy(const QuestionCopy *copy, const UINT8 *at, UINTN size) {
   return at >= copy->OpcodeStart && at + size <= copy->OpcodeStart + copy->OpcodeBytes;
 }
 
-// The same question: its ordinal, question id and page.
+// The same question: its two identity words, question id and page. Not its HII handle: a copy may
+// take another package's (the language list moves into the engine's, a driver entry into its
+// driver's), and its earlier rows must still be found when they are rebuilt.
 bool SameQuestion(const CONTROL_INFO *a, const CONTROL_INFO *b) {
-  return a->ScanCount == b->ScanCount && a->QuestionId == b->QuestionId && a->PageIndex == b->PageIndex &&
-         a->HiiHandle == b->HiiHandle;
+  return a->ScanCount == b->ScanCount && a->SecondIdentityWord == b->SecondIdentityWord &&
+         a->QuestionId == b->QuestionId && a->PageIndex == b->PageIndex;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -195,8 +195,7 @@ bool CodeMatches(const CHAR8 *code, const UINT8 *value, UINTN size) {
 
 void FillLanguageList(LIST_ITEM_DATA *list) {
   UINTN count = 0;
-  LANGUAGE_INFO *languages = &GetLanguageList != nullptr ? GetLanguageList(&count) : nullptr;
-  if (languages == nullptr) count = 0;
+  const LANGUAGE_INFO *languages = LinkedLanguageList(&count);
   if (count > kMaxLanguageRows) count = kMaxLanguageRows;
   for (UINTN i = 0; i < count; ++i) CopyRowText(&gLanguageTexts, i, languages[i].Name);
   list->Strings = gLanguageTexts.Rows;

@@ -213,9 +213,8 @@ def test_the_boot_override_rows_boot_their_device(make_pc, screens):
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
 
 
-# The row starts the shell's image (the board's before-boot and after-boot hooks run), but the platform's shell
-# ends at once with EFI_INVALID_PARAMETER when setup starts it, and setup shows its warning instead.
-@pytest.mark.xfail(strict=True, reason="the platform's shell returns EFI_INVALID_PARAMETER when setup starts it")
+# The row starts the shell's image (the board's before-boot and after-boot hooks run); setup comes back when it
+# ends. Setup's graphics mode is smaller than the text mode the console had: the shell gets one that fits.
 @pytest.mark.screens
 def test_the_shell_row_starts_the_shell_and_setup_comes_back(make_pc, screens):
     pc, _ = _with_two_boot_options(make_pc)

@@ -49,6 +49,9 @@ constexpr UINT16 kStrOk = 56;
 constexpr UINT8 kMessageBoxButtonList = 4;
 constexpr UINTN kShellTextMode = 3;
 constexpr UINT8 kBrightWhite = 0x0F;
+// The cell of the console's font: a text mode needs columns x 8 by rows x 19 pixels of the screen.
+constexpr UINTN kGlyphWidth = 8;
+constexpr UINTN kGlyphHeight = 19;
 
 // The hard-drive media node: partition number at 4, signature at 24, signature type at 41.
 constexpr UINTN kHdPartitionNumber = 4;
@@ -145,6 +148,39 @@ void ShowSecureBootMessage(EFI_STATUS status, bool efiRoad) {
   if (efiRoad) {
     gPostStatus = saved;
     ClearBootLogoStatus();
+  }
+}
+
+bool TextModeFits(UINTN mode, UINT32 width, UINT32 height) {
+  UINTN columns = 0, rows = 0;
+  if (EFI_ERROR(gST->ConOut->QueryMode(gST->ConOut, mode, &columns, &rows))) return false;
+  return columns * kGlyphWidth <= width && rows * kGlyphHeight <= height;
+}
+
+// Setup, the native mode and the logo's resolution set the graphics mode directly, behind the text
+// console's back: its text mode may then need more pixels than the screen has, and every clear or
+// scroll fails (a shell that clears the screen first ends at once). The image gets the largest text
+// mode that fits; a text mode that fits is left alone, and with it whatever the screen shows.
+void KeepTextModeOnScreen() {
+  if (gST->ConOut == nullptr || gST->ConOut->Mode == nullptr) return;
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *gop = gGraphicsOutput;
+  if (gop == nullptr) {
+    VOID *interface = nullptr;
+    if (EFI_ERROR(gBS->LocateProtocol(const_cast<EFI_GUID *>(&gEfiGraphicsOutputProtocolGuid), nullptr, &interface))) {
+      return;
+    }
+    gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(interface);
+  }
+  if (gop == nullptr || gop->Mode == nullptr || gop->Mode->Info == nullptr) return;
+  const UINT32 width = gop->Mode->Info->HorizontalResolution;
+  const UINT32 height = gop->Mode->Info->VerticalResolution;
+  const INT32 current = gST->ConOut->Mode->Mode;
+  if (current >= 0 && TextModeFits(static_cast<UINTN>(current), width, height)) return;
+  for (INT32 mode = gST->ConOut->Mode->MaxMode - 1; mode >= 0; --mode) {
+    if (!TextModeFits(static_cast<UINTN>(mode), width, height)) continue;
+    const EFI_STATUS status = gST->ConOut->SetMode(gST->ConOut, static_cast<UINTN>(mode));
+    DebugPrint(0, "Boot: text mode %d did not fit %d x %d, mode %d: %r\n", current, width, height, mode, status);
+    return;
   }
 }
 
@@ -272,6 +308,7 @@ EFI_STATUS LaunchEfiImage(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize, 
     RunHook(HOOK_BEFORE_EFI_BOOT, BeforeEfiBootDefault);
     RestoreLogoResolution();
     EfiNamedEventSignal(&gBeforeBootImageEvent);
+    KeepTextModeOnScreen();
     ArmShellWatch();
     status = gBS->StartImage(image, nullptr, nullptr);
     CloseShellWatch();

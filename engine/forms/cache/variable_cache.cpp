@@ -557,17 +557,6 @@ EFI_STATUS CopyCacheBytes(UINTN Mode, VARIABLE_CACHE_ENTRY *Cache, UINT32 VarInd
   return EFI_SUCCESS;
 }
 
-namespace {
-
-// The engine's language list, a weak neighbour: a build without the engine's boot support has none,
-// and the language is then stored as the bytes the question gives.
-const LANGUAGE_INFO *LanguageList(UINTN *count) {
-  *count = 0;
-  return &GetLanguageList != nullptr ? GetLanguageList(count) : nullptr;
-}
-
-}  // namespace
-
 EFI_STATUS GetCachedValue(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buffer, BOOLEAN UseDefaults) {
   VARIABLE_CACHE_ENTRY *cache = (UseDefaults || gVariableCache == nullptr) ? gStdDefaultsCache : gVariableCache;
   const EFI_STATUS status = CopyCacheBytes(kCacheRead, cache, VarIndex, Offset, Width, Buffer);
@@ -578,7 +567,7 @@ EFI_STATUS GetCachedValue(UINT32 VarIndex, UINT32 Offset, UINTN Width, VOID *Buf
   const UINT8 *code = entry != nullptr ? entry->Buffer : nullptr;
   const UINTN size = code != nullptr ? entry->Size : 0;
   UINTN languageCount = 0;
-  const LANGUAGE_INFO *languages = LanguageList(&languageCount);
+  const LANGUAGE_INFO *languages = LinkedLanguageList(&languageCount);
   for (UINTN position = 0; languages != nullptr && position < languageCount; ++position) {
     if (!LanguageCodeMatches(code, size, languages[position].AsciiCode)) continue;
     auto *bytes = static_cast<UINT8 *>(Buffer);
@@ -610,7 +599,7 @@ ConvertedWrite ConvertWrite(UINT32 varIndex, UINT32 offset, UINTN width, const U
   switch (varIndex) {
     case kVarLanguage: {
       UINTN languageCount = 0;
-      const LANGUAGE_INFO *languages = LanguageList(&languageCount);
+      const LANGUAGE_INFO *languages = LinkedLanguageList(&languageCount);
       if (languages != nullptr && value < languageCount && languages[value].AsciiCode != nullptr) {
         const CHAR8 *code = languages[value].AsciiCode;
         write.Bytes = reinterpret_cast<const UINT8 *>(code);

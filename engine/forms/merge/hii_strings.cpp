@@ -51,8 +51,7 @@ UINTN GetHiiStringMaxLineWidth(EFI_HII_HANDLE HiiHandle, UINT16 Token) {
 
 UINT16 SetStringInAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 Token, const CHAR16 *String) {
   UINTN count = 0;
-  LANGUAGE_INFO *languages = GetLanguageList != nullptr ? GetLanguageList(&count) : nullptr;
-  if (languages == nullptr) count = 0;
+  const LANGUAGE_INFO *languages = LinkedLanguageList(&count);
   for (UINTN at = 0; at < count; ++at) {
     const UINT16 result = HiiSetStringForLanguage(HiiHandle, Token, languages[at].UnicodeCode, String);
     // A language that fails keeps the token made before.

@@ -472,7 +472,7 @@ EFI_STATUS RouteActionConfig(const CONTROL_INFO *Control) {
 
 void ClearStringInAllLanguages(EFI_HII_HANDLE Handle, EFI_STRING_ID StringId) {
   UINTN count = 0;
-  const LANGUAGE_INFO *languages = &GetLanguageList != nullptr ? GetLanguageList(&count) : nullptr;
+  const LANGUAGE_INFO *languages = LinkedLanguageList(&count);
   for (UINTN i = 0; languages != nullptr && i < count; ++i) {
     HiiSetStringForLanguage(Handle, StringId, languages[i].UnicodeCode, u"");
   }

@@ -54,11 +54,27 @@ void RefillFolderList(const FOLDER_BROWSER &browser) {
   ReleaseFolderLines(&old);
 }
 
-bool ChooseDrive(const FOLDER_BROWSER &browser, CHAR16 *const *roots, UINT64 count, UINT64 index) {
-  if (roots == nullptr || index >= count || roots[index] == nullptr) return false;
+bool ChooseDrive(const FOLDER_BROWSER &browser, UINT64 index) {
+  const CHAR16 *const *roots = browser.DriveRoots;
+  if (roots == nullptr || index >= browser.DriveCount || roots[index] == nullptr) return false;
   if (!JoinFolderPath(browser.Path, browser.PathChars, roots[index], u"", u"")) return false;
   RefillFolderList(browser);
   return true;
+}
+
+void OnDriveListEvent(const FOLDER_BROWSER &browser, ITEM_DESCRIPTOR *item, void *event) {
+  const LIST_CHOICE choice = ReadListEvent(event);
+  switch (choice.Kind) {
+    case LIST_EVENT::AsksOptions:
+      OfferListRows(item, browser.DriveRows, browser.DriveCount);
+      return;
+    case LIST_EVENT::Escape:
+      if (browser.Leave != nullptr) browser.Leave();
+      return;
+    case LIST_EVENT::Chosen:
+      ChooseDrive(browser, choice.Index);
+      return;
+  }
 }
 
 FOLDER_ENTRY TakeFolderEntry(const FOLDER_BROWSER &browser, UINT64 entry, CHAR16 *file) {

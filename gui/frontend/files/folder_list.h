@@ -33,6 +33,12 @@ struct FOLDER_BROWSER {
   FOLDER_LINES *Rows;  // the folder list's rows, owned by the page
   // The page after its list took new rows on screen: the path line, the page shown with the list focused.
   void (*ShowRefilled)(ITEM_NODE *list);
+  // The page's drive list: the rows it shows, the root path of each (in the same order) and their count.
+  CHAR16 **DriveRows;
+  CHAR16 *const *DriveRoots;
+  UINT64 DriveCount;
+  // ESC in the drive list leaves the page.
+  void (*Leave)();
 };
 
 // Lists the current path and makes its entries the folder list's rows. A folder that cannot be listed changes
@@ -42,7 +48,11 @@ void RefillFolderList(const FOLDER_BROWSER &browser);
 
 // The root of the drive of that index becomes the current path and the folder list is refilled; false when
 // there is no such drive.
-bool ChooseDrive(const FOLDER_BROWSER &browser, CHAR16 *const *roots, UINT64 count, UINT64 index);
+bool ChooseDrive(const FOLDER_BROWSER &browser, UINT64 index);
+
+// The drive list's handler, the same on every page with a folder list: it offers the drive rows, leaves
+// the page on ESC, and takes a chosen drive as the new path.
+void OnDriveListEvent(const FOLDER_BROWSER &browser, ITEM_DESCRIPTOR *item, void *event);
 
 // Entry `entry` of a fresh listing of the current path: ".." goes up a folder and a folder is entered (both
 // refill the list); a file's whole path goes to `file` (PathChars characters). A row that is no longer there,

@@ -475,9 +475,25 @@ void ShowRefilledProfileList(ITEM_NODE *list) {
   ShowItemTree(gProfile.Root, NodeDescriptor(list));
 }
 
+void LeaveProfilePage() {
+  LeaveUserProfile();
+}
+
+// The drive list offers the USB volumes only.
 FOLDER_BROWSER ProfileBrowser() {
-  return {gProfile.Root, kProfileRowFolderList, gProfile.Path,          kPathChars, u".CMO", u".cmo",
-          kLineChars,    &gProfile.Folder,      ShowRefilledProfileList};
+  return {gProfile.Root,
+          kProfileRowFolderList,
+          gProfile.Path,
+          kPathChars,
+          u".CMO",
+          u".cmo",
+          kLineChars,
+          &gProfile.Folder,
+          ShowRefilledProfileList,
+          gFileSystemList.UsbNames,
+          gFileSystemList.UsbNames,
+          gFileSystemList.UsbVolumeCount,
+          LeaveProfilePage};
 }
 
 }  // namespace
@@ -487,20 +503,8 @@ void FillProfileFolderList() {
   DebugPrint(0, "profile: %s lists %d entries\n", gProfile.Path, static_cast<UINT32>(gProfile.Folder.Count));
 }
 
-// The drive list offers the USB volumes only.
 void OnProfileDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
-  const LIST_CHOICE choice = ReadListEvent(event);
-  switch (choice.Kind) {
-    case LIST_EVENT::AsksOptions:
-      OfferListRows(item, gFileSystemList.UsbNames, gFileSystemList.UsbVolumeCount);
-      return;
-    case LIST_EVENT::Escape:
-      LeaveUserProfile();
-      return;
-    case LIST_EVENT::Chosen:
-      ChooseDrive(ProfileBrowser(), gFileSystemList.UsbNames, gFileSystemList.UsbVolumeCount, choice.Index);
-      return;
-  }
+  OnDriveListEvent(ProfileBrowser(), item, event);
 }
 
 void OnProfileFileChosen(ITEM_DESCRIPTOR *item, void *event) {

@@ -462,29 +462,29 @@ void ShowRefilledQvList(ITEM_NODE *list) {
 
 }  // namespace
 
+// The drive list shows every volume, not only those on USB.
 FOLDER_BROWSER QvFlashBrowser() {
-  return {gQv.PageRoot, kQvRowFolderList, gQv.Path,    kQvPathChars,      u".cap",
-          u".CAP",      kQvLineChars,     &gQv.Folder, ShowRefilledQvList};
+  return {gQv.PageRoot,
+          kQvRowFolderList,
+          gQv.Path,
+          kQvPathChars,
+          u".cap",
+          u".CAP",
+          kQvLineChars,
+          &gQv.Folder,
+          ShowRefilledQvList,
+          gFileSystemList.Labels,
+          gFileSystemList.Names,
+          gFileSystemList.VolumeCount,
+          LeaveQvFlash};
 }
 
 void FillQvFlashLists() {
   RefillFolderList(QvFlashBrowser());
 }
 
-// The drive list shows every volume, not only those on USB.
 void OnQvFlashDriveChosen(ITEM_DESCRIPTOR *item, void *event) {
-  const LIST_CHOICE choice = ReadListEvent(event);
-  switch (choice.Kind) {
-    case LIST_EVENT::AsksOptions:
-      OfferListRows(item, gFileSystemList.Labels, gFileSystemList.VolumeCount);
-      return;
-    case LIST_EVENT::Escape:
-      LeaveQvFlash();
-      return;
-    case LIST_EVENT::Chosen:
-      ChooseDrive(QvFlashBrowser(), gFileSystemList.Names, gFileSystemList.VolumeCount, choice.Index);
-      return;
-  }
+  OnDriveListEvent(QvFlashBrowser(), item, event);
 }
 
 void OnQvFlashFileChosen(ITEM_DESCRIPTOR *item, void *event) {

@@ -41,6 +41,14 @@ CElement *AncestorWithView(CElement *element, int skip) {
   return nullptr;
 }
 
+// The first ancestor that clips its children: nothing of the open list shows outside it.
+CElement *ClippingAncestor(CElement *element) {
+  for (CElement *e = element != nullptr ? element->GetParent() : nullptr; e != nullptr; e = e->GetParent()) {
+    if (e->GetClipChildren()) return e;
+  }
+  return nullptr;
+}
+
 bool Disabled(CControl &control) {
   return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
 }
@@ -273,11 +281,7 @@ void CDropDown::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   listElement->SetX(0);
   listElement->SetY(static_cast<INT32>(main->GetHeight() + 2.0f * widgets::ScaleY()));
   listElement->SetWidth(main->GetWidth());
-  const EDIT_OPTION_LIST_DATA *options = list_->Options();
-  const UINT32 shown = options == nullptr
-                           ? 0
-                           : (options->Count < CListBox::kMaxVisibleRows ? options->Count : CListBox::kMaxVisibleRows);
-  listElement->SetHeight(static_cast<INT32>(shown) * label->GetHeight());
+  listElement->SetHeight(ListHeight(kAnyRoom));
 
   savedText_ = textColour;
   savedFocused_ = textColours[0];
@@ -298,6 +302,24 @@ void CDropDown::SetEditStyle(UINT32 style) {
 // The list owns the record; the drop-down only reads it through the list.
 void CDropDown::SetData(void *data) {
   list_->SetData(data);
+  list_->GetElement()->SetHeight(ListHeight(kAnyRoom));
+}
+
+// The rows are the list's own, in the list's font: the box's label is no measure of them.
+INT32 CDropDown::ListHeight(INT32 room) const {
+  CListBox *list = list_.Get();
+  const UINT32 rows = list->VisibleRows();
+  INT32 height = 0;
+  UINT32 shown = 0;
+  for (; shown < rows; ++shown) {
+    CListRow *row = list->Row(shown);
+    if (row == nullptr) break;
+    const INT32 next = height + row->GetElement()->GetHeight();
+    // One row always shows, even where there is no room for it.
+    if (shown > 0 && next + CListBox::kBoxPadding > room) break;
+    height = next;
+  }
+  return shown == 0 ? 0 : height + CListBox::kBoxPadding;
 }
 
 void CDropDown::ShowText(PoolPtr<CHAR16> text) {
@@ -461,6 +483,18 @@ void CDropDown::Open() {
   CElement *main = GetElement();
   CElement *list = list_->GetElement();
   const float scale = widgets::ScaleY();
+  const auto gapBelow = static_cast<INT32>(2.0f * scale);
+  const auto gapAbove = static_cast<INT32>(6.0f * scale);
+  // The list shows as many rows as fit in the area that holds the box and clips what it holds (a
+  // page's viewport), below the box or (when it may open upward) above it, whichever has more room.
+  INT32 room = kAnyRoom;
+  if (CElement *area = ClippingAncestor(main)) {
+    const INT32 below =
+        area->GetAbsoluteY() + area->GetHeight() - (main->GetAbsoluteY() + main->GetHeight()) - gapBelow;
+    const INT32 above = main->GetAbsoluteY() - area->GetAbsoluteY() - gapAbove;
+    room = openUpward_ && above > below ? above : below;
+  }
+  list->SetHeight(ListHeight(room));
   list->SetX(0);
   list->SetY(static_cast<INT32>(main->GetHeight() + 2.0f * scale));
   list->SetVisible(true);

@@ -73,6 +73,10 @@ class CDropDown final : public CControl {
   void LeaveStatusMode();
   void SetBox(bool on);
   void ShowLabelFill();
+  // The open list's height: its own rows, as many as `room` pixels allow (one at least), up to the
+  // list's visible maximum, and the box's padding.
+  static constexpr INT32 kAnyRoom = 0x7FFFFFFF;
+  INT32 ListHeight(INT32 room) const;
 
   Ref<CTextLabel> label_;
   Ref<CButton> button_;

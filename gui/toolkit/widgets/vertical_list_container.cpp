@@ -29,7 +29,8 @@ CVerticalListContainer::CVerticalListContainer(CElement *parent) : CControl(pare
   list_->SetAutoSize(false);
   list_->SetAutoWidth(false);
   list_->SetAutoHeight(true);
-  list_->SetClipChildren(true);
+  // The viewport clips the rows; the rows' element does not, so that an open drop-down list reaches
+  // past the last row to the viewport's foot.
   layout_ = CLinearBoxLayout::Create(true);
   list_->SetLayoutManager(layout_);
   layout_->Release();  // the list element holds it

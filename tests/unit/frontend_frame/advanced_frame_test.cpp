@@ -348,6 +348,32 @@ TEST(AdvancedPageRows, RefreshCountdownInPageTicks) {
   }
 }
 
+// A driver that updates its formset has its page withdrawn and built again: the new page takes over the question
+// the old one remembered (once), so that the focus returns to it and not to the page's first row.
+TEST_F(AdvancedFrame, APageBuiltAgainAfterAFormUpdateRemembersTheQuestionOfTheOldOne) {
+  InitAdvancedMode();
+  GoToAdvancedPage(kSubPage);
+  ITEM_NODE *old = FindAdvancedPageNode(kSubPage);
+  ASSERT_NE(old, nullptr);
+  NodeDescriptor(old)->RememberedOrdinal = 7;
+  NodeDescriptor(old)->RememberedSecondWord = 3;
+  ITEM_NODE *withdrawn[] = {old};
+  gHiddenPageNodes = withdrawn;
+  gHiddenPageNodeCount = 1;
+  GoToAdvancedPage(kSubSubPage);  // a page of its own: nothing to take over
+  EXPECT_EQ(NodeDescriptor(FindAdvancedPageNode(kSubSubPage))->RememberedOrdinal, 0u);
+  GoToAdvancedPage(kSubPage);
+  ITEM_NODE *rebuilt = FindAdvancedPageNode(kSubPage);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_NE(rebuilt, old);
+  EXPECT_EQ(NodeDescriptor(rebuilt)->RememberedOrdinal, 7u);
+  EXPECT_EQ(NodeDescriptor(rebuilt)->RememberedSecondWord, 3u);
+  // Taken once: the withdrawn page gives it up.
+  EXPECT_EQ(NodeDescriptor(old)->RememberedOrdinal, 0u);
+  gHiddenPageNodes = nullptr;
+  gHiddenPageNodeCount = 0;
+}
+
 TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
   INT32 x = 0, y = 0;
   ASSERT_TRUE(PlaceBarTooltip(100, 700, 1024, 768, FALSE, &x, &y));

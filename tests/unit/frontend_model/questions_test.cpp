@@ -27,6 +27,7 @@
 #include "gui/toolkit/widgets/list_box.h"
 #include "tests/unit/forms_values/values_fixture.h"
 #include "tests/unit/frontend_model/model_support.h"
+#include "uefi/global_variable.h"
 
 namespace {
 
@@ -492,6 +493,100 @@ TEST_F(QuestionsTest, AQuestionWithARefreshIntervalShowsAValueADriverStoredOnThe
   ASSERT_EQ(descriptor->ValueSize, 4u);
   EXPECT_EQ(*static_cast<const UINT32 *>(descriptor->ValueText), 42u);
   EXPECT_EQ(descriptor->RefreshCountdown, 1);  // reloaded for the next tick
+}
+
+// The language question over "PlatformLangCodes" is one row; its option list moves it into the engine's package,
+// and its earlier row must still be found each time the page's expanded rows are rebuilt.
+class LanguageRowTest : public ValuesTest {
+ protected:
+  static constexpr UINT32 kCodesIndex = 20;
+  static constexpr UINT16 kCodesStore = 3;
+  static constexpr UINT16 kSelector = 0x50;
+  static constexpr UINT16 kLanguage = 0x51;
+  static constexpr UINT16 kLast = 0x52;
+
+  void SetUp() override {
+    ValuesTest::SetUp();
+    std::vector<VARIABLE_INFO> variables = values_test::StaticVariables();
+    variables[kCodesIndex] =
+        values_test::Variable(u"PlatformLangCodes", values_test::kGlobalGuid, 12, kVariableFlagEfiStore);
+    SPECIAL_CONTROL_INFO special{};
+    special.Guid = values_test::kGlobalGuid;
+    special.SpecialKind = kSpecialKindLanguage;
+    Attach(variables, {special});
+    const char codes[] = "en-US;de-DE";
+    uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid, std::vector<UINT8>(codes, codes + sizeof(codes)));
+    uefi_.SetVariable(u"Setup", values_test::kSetupGuid, std::vector<UINT8>(values_test::kSetupSize, 0));
+    Publish(FormSet([](IfrBuilder &ifr) {
+              ifr.VarStoreEfi(values_test::kGlobalGuid, kCodesStore, kDefaultVariableAttributes, 12,
+                              "PlatformLangCodes");
+              forms_test::Question selector;
+              selector.QuestionId = kSelector;
+              selector.VarStoreId = kCodesStore;
+              ifr.SuppressIf().True().Numeric(selector, EFI_IFR_NUMERIC_SIZE_2, 0, 99, 1).End().End();
+              ifr.SuppressIf()
+                  .EqIdVal(kSelector, 0xFFFF)
+                  .OneOf(SetupQuestion(kLanguage, 0, 0, 0x60), EFI_IFR_NUMERIC_SIZE_2)
+                  .Option(0x61, 0, EFI_IFR_TYPE_NUM_SIZE_16, 0)
+                  .End()
+                  .End();
+              ifr.Numeric(SetupQuestion(kLast, 2), EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).End();
+            }),
+            {{0x60, u"Language"}, {0x61, u"English"}});
+    OpenSetup();
+    BuildLanguageList();
+  }
+  void TearDown() override {
+    FreeOrderLists();
+    ValuesTest::TearDown();
+  }
+};
+
+TEST_F(LanguageRowTest, EachRebuildOfThePageKeepsOneLanguageRow) {
+  CONTROL_INFO *language = ControlOf(kLanguage);
+  ASSERT_NE(language, nullptr);
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(language->PageIndex, &page), EFI_SUCCESS);
+  ITEM_DESCRIPTOR pageDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE};
+  pageDescriptor.Data = page;
+  ITEM_DESCRIPTOR bodyDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  bodyDescriptor.Data = page;
+  ITEM_NODE pageNode{};
+  pageNode.Descriptor = &pageDescriptor;
+  Tree tree;
+  tree.body.Descriptor = &bodyDescriptor;
+  AppendChildNode(&pageNode, &tree.body);
+  for (UINT32 j = 0; j < page->ControlCount; ++j) {
+    CONTROL_INFO *control = nullptr;
+    ASSERT_EQ(GetPageControl(language->PageIndex, j, &control), EFI_SUCCESS);
+    SPECIAL_CONTROL_INFO *special = nullptr;
+    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
+      ITEM_NODE *cursor = &tree.body;
+      ExpandSpecialQuestion(&cursor, control, special, true);
+    } else {
+      BuildQuestionRow(&tree.body, control);
+    }
+  }
+  auto questions = [&] {
+    std::vector<UINT16> ids;
+    for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+      ids.push_back(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)->QuestionId);
+    }
+    return ids;
+  };
+  const std::vector<UINT16> built = questions();
+  ASSERT_EQ(std::count(built.begin(), built.end(), kLanguage), 1);
+  ASSERT_EQ(built.back(), kLast);
+  // The copy lists the engine's languages, in the engine's package.
+  const auto *copy = static_cast<const CONTROL_INFO *>(NodeDescriptor(tree.body.FirstChild->Next)->Data);
+  ASSERT_EQ(copy->QuestionId, kLanguage);
+  EXPECT_NE(copy->HiiHandle, language->HiiHandle);
+  // Every visit of the page rebuilds the expanded rows: the row count stays.
+  for (int visit = 0; visit < 3; ++visit) {
+    RefreshSpecialRows(&pageNode, page);
+    EXPECT_EQ(questions(), built) << "visit " << visit;
+    EXPECT_TRUE(gRowsRebuilt);
+  }
 }
 
 // A text statement has no question header: its prompt is the one of its record, its value the second text.

@@ -300,6 +300,47 @@ TEST_F(Lists, AListWithoutRoomBelowOpensAbove) {
   drop->OnKey(ACTION_ABORT);
 }
 
+// The open list is measured by its own rows, not by the box's label: ten rows of fifteen options, or as many
+// as the area that holds the box and clips it has room for, below it or above it.
+TEST_F(Lists, AnOpenListShowsAsManyOfItsRowsAsFitUpToTen) {
+  auto rowsHeight = [](CListBox *list, UINT32 count) {
+    INT32 total = 0;
+    for (UINT32 i = 0; i < count; ++i) total += list->Row(i)->GetElement()->GetHeight();
+    return total + CListBox::kBoxPadding;
+  };
+  CDropDown *drop = MakeDropDown(page, Numbered(15), 0);
+  drop->OnKey(ACTION_SELECT);
+  CListBox *list = drop->List();
+  EXPECT_EQ(list->GetElement()->GetHeight(), rowsHeight(list, 10));
+  drop->OnKey(ACTION_ABORT);
+  CDropDown *shortDrop = MakeDropDown(page, Numbered(3), 0);
+  shortDrop->OnKey(ACTION_SELECT);
+  EXPECT_EQ(shortDrop->List()->GetElement()->GetHeight(), rowsHeight(shortDrop->List(), 3));
+  shortDrop->OnKey(ACTION_ABORT);
+
+  // In a panel of 300 pixels that clips what it holds, with the box 20 pixels from its top, the list fits below
+  // only in part.
+  CElement *area = session.Add(page, 0, 0, 400, 300);
+  area->SetClipChildren(true);
+  session.Bind(area, "area");
+  CElement *row = session.Add(area, 0, 10, 400, 50);
+  session.Bind(row, "row");
+  CDropDown *low = MakeDropDown(row, Numbered(15), 0);
+  low->OnKey(ACTION_SELECT);
+  CElement *shown = low->List()->GetElement();
+  const INT32 top = shown->GetAbsoluteY();
+  const INT32 bottom = top + shown->GetHeight();
+  EXPECT_GE(top, area->GetAbsoluteY());
+  EXPECT_LE(bottom, area->GetAbsoluteY() + area->GetHeight());
+  // Every row that fits is shown: one more would not.
+  UINT32 fitting = 0;
+  while (fitting < 10 && rowsHeight(low->List(), fitting + 1) <= shown->GetHeight()) ++fitting;
+  EXPECT_GT(fitting, 1u);
+  EXPECT_LT(fitting, 10u);
+  EXPECT_GT(bottom + low->List()->Row(fitting)->GetElement()->GetHeight(), area->GetAbsoluteY() + area->GetHeight());
+  low->OnKey(ACTION_ABORT);
+}
+
 TEST_F(Lists, AStatusTagTurnsTheBoxIntoAColouredText) {
   CDropDown *drop = MakeDropDown(page, {u"Normal", u"Fast", u"[:S_04_R____]Failure"}, 2);
   EXPECT_TRUE(drop->InStatusMode());
