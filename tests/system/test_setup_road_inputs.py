@@ -5,8 +5,9 @@ chosen in setup, on the screen too.
 
 The Processor page hangs under the Devices tab; its rows, from the sub-page's back bar down: "Processor
 Information", "Simultaneous Multithreading", "Virtualization" (byte 111 of "Setup", Off by default), "Cool and
-Quiet", "Global C-State Control" (byte 113, Auto), "IOMMU" (byte 114, Off), "Active Cores" (byte 115, 0). The emulated PC's
-pointer driver shows no on-screen keys, so the pointer's road changes no number: only the keys' road types one."""
+Quiet", "Global C-State Control" (byte 113, Auto), "IOMMU" (byte 114, Off), "Active Cores" (byte 115, 0).
+The emulated PC's pointer driver shows no on-screen keys, so the pointer's road changes no number: only the
+keys' road types one."""
 
 import uuid
 
