@@ -73,7 +73,6 @@ struct GUI_FONT_ENTRY {
   VOID *Bytes;  // pool; the typeface reads them in place
   UINTN Size;
 };
-UINTN GuiFontCount();
 
 // --- Steps of a run -------------------------------------------------------------------------------
 // Sets the first mode 1024 pixels wide; no change when there is none.
@@ -91,3 +90,7 @@ void RestoreEntryLanguage();
 
 // Puts every global of the run back to its load-time value (tests; a driver that starts again).
 void ResetSetupRunState();
+// "vorn: idle" on the debug console once the screen has settled: after the first frame, then after
+// each key or pointer report. System tests wait for it before they type. Stop ends the reports.
+void StartIdleReports();
+void StopIdleReports();

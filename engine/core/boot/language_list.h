@@ -16,3 +16,6 @@ static_assert(sizeof(LANGUAGE_INFO) == 32);
 void BuildLanguageList() __attribute__((weak));
 // The list and its count; NULL and 0 while no list was built. Weak like the builder.
 const LANGUAGE_INFO *EngineLanguages(UINTN *Count) __attribute__((weak));
+// Adds each name that has no token yet to the engine's package in every language (the build leaves new names
+// without one). Needed before the records go to a reader of NameToken outside the order-list module.
+void EnsureLanguageNameTokens() __attribute__((weak));

@@ -356,11 +356,9 @@ bool AddLanguage(const CHAR8 *code, UINTN length) {
   ++gLanguageCount;
   entry.UnicodeCode = WideCopy(entry.AsciiCode);
   entry.Name = HiiGetString(kEngineHiiHandleValue, kStrLanguageName, entry.UnicodeCode);
+  // A new name gets its token only when a reader needs it (EnsureLanguageNameTokens): adding one name in every
+  // language is the dearest part of the build, and the boot path reads only the codes.
   entry.NameToken = PreviousNameToken(entry.AsciiCode, entry.Name);
-  if (entry.NameToken == kNoToken) {
-    entry.NameToken =
-        AddStringAllLanguages(kEngineHiiHandleValue, entry.Name != nullptr ? entry.Name : entry.UnicodeCode);
-  }
   return true;
 }
 
@@ -413,6 +411,15 @@ void BuildLanguageEntries() {
 }
 
 }  // namespace
+
+void EnsureLanguageNameTokens() {
+  for (UINTN i = 0; i < gLanguageCount; ++i) {
+    LANGUAGE_INFO &entry = gLanguages[i];
+    if (entry.NameToken != kNoToken && entry.NameToken != 0) continue;
+    entry.NameToken =
+        AddStringAllLanguages(kEngineHiiHandleValue, entry.Name != nullptr ? entry.Name : entry.UnicodeCode);
+  }
+}
 
 UINTN GetLanguageCount() {
   return gLanguageCount;

@@ -19,7 +19,9 @@ inline constexpr UINT16 kStrDisabled = 6;
 inline constexpr UINT8 kOrderOptionFlags = 0x01;
 inline constexpr UINT8 kOrderOptionOwnPosition = 0x11;
 
-// The list from "PlatformLangCodes" (else "PlatformLang", else "en-US" alone); a rebuild replaces it.
+// The list from "PlatformLangCodes" (else "PlatformLang", else "en-US" alone); a rebuild replaces it. Each entry's
+// name token is the one of the list before when code and name are unchanged, else 0xFFFF until
+// EnsureLanguageNameTokens gives it one.
 void BuildLanguageList();
 UINTN GetLanguageCount();
 const CHAR8 *GetLanguageCode(UINTN index);

@@ -9,6 +9,7 @@
 #include "engine/core/password/password_calls.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
 #include "engine/forms/forms_calls.h"
 #include "frontend.h"
 #include "hooks.h"
@@ -179,6 +180,7 @@ void RecordLoginLevel(UINT8 level) {
 // the login level; the engine's prompt records it itself, the provider's result is recorded here,
 // so that a later check does not ask again.
 UINT8 PromptForPassword(UINT8 mode) {
+  SaveScreenBeforePrompt();  // the prompt is about to cover the POST screen
   UINTN tries = kPasswordTries;
   if (!EFI_ERROR(LocatePopupProvider()) && gPopupProvider->PasswordPrompt != nullptr) {
     const auto level = static_cast<UINT8>(gPopupProvider->PasswordPrompt(mode, &tries));
@@ -266,17 +268,17 @@ void DrawPostLogoDefault() {
   gLogoState.LogoCounter = 0;
 
   if (allDrawn) {
-    VOID *bmp = CaptureLogoBmp();
-    if (bmp != nullptr && gLogoState.NativeMode) {
+    // Only a logo in the native mode is published, so only then is it worth capturing (the capture takes a
+    // 4 MiB buffer).
+    VOID *bmp = gLogoState.NativeMode ? CaptureLogoBmp() : nullptr;
+    if (bmp != nullptr) {
       UINT64 x = 0;
       UINT64 y = 0;
       UINT64 width = 0;
       UINT64 height = 0;
       LogoRect(&x, &y, &width, &height, FALSE);
       // The table owns the image once it is published; a refused table leaves it ours to free.
-      if (EFI_ERROR(InstallBgrtTable(bmp, x, y, TRUE))) FreePoolAndNull(&bmp);
-    } else {
-      FreePoolAndNull(&bmp);
+      if (EFI_ERROR(InstallBgrtTable(bmp, x, y, TRUE))) FreeLogoImage(bmp);
     }
     UINT64 screenWidth = 0;
     UINT64 screenHeight = 0;

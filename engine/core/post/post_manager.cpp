@@ -53,6 +53,8 @@ EFI_STATUS SendHandOver(POPUP_PROVIDER_PROTOCOL *provider) {
       {POPUP_EXCHANGE_BOOT_LOGO_TABLE_KEY, nullptr, &gBootLogoTableKey},
   };
   languageCount = 0;
+  // The provider reads the records as they stand, name tokens included.
+  if (EnsureLanguageNameTokens != nullptr) EnsureLanguageNameTokens();
   languageList = EngineLanguages != nullptr ? EngineLanguages(&languageCount) : nullptr;
   EFI_STATUS status = EFI_SUCCESS;
   for (const Item &item : items) {

@@ -102,8 +102,7 @@ void RemoveBootLogoTable() {
   if (table == nullptr) return;
   EFI_ACPI_TABLE_PROTOCOL *acpi = AcpiTables();
   if (acpi == nullptr || EFI_ERROR(acpi->UninstallAcpiTable(acpi, gBootLogoTableKey))) return;
-  VOID *image = reinterpret_cast<VOID *>(table->ImageAddress);
-  FreePoolAndNull(&image);
+  FreeLogoImage(reinterpret_cast<VOID *>(table->ImageAddress));
   FreePoolAndNull(&gBootLogoTable);
   gBootLogoTableKey = 0;
 }

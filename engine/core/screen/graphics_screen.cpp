@@ -19,6 +19,35 @@ constexpr UINTN kBmpHeaderSize = 54;
 constexpr UINT32 kBmpInfoHeaderSize = 40;
 constexpr UINT16 kBmpBitsPerPixel = 24;
 constexpr UINT8 kMaxLogoCounter = 0xFF;
+constexpr UINTN kPageBytes = 4096;
+
+// Captured logos live in pages rather than pool: the platform fills every fresh pool block before handing it out,
+// which for the 4 MiB minimum costs some 20 ms of POST under emulation, while fresh pages come as they are. The
+// records tell FreeLogoImage which images are pages and how many; an image not found here came from the pool.
+struct CapturedLogo {
+  VOID *Image;
+  UINTN Pages;
+};
+constexpr UINTN kMaxCapturedLogos = 4;
+CapturedLogo gCapturedLogos[kMaxCapturedLogos] = {};
+
+// A buffer of at least `bytes` for a captured logo, recorded for FreeLogoImage; NULL when none can be had.
+UINT8 *AllocateLogoImage(UINTN bytes) {
+  CapturedLogo *slot = nullptr;
+  for (CapturedLogo &logo : gCapturedLogos) {
+    if (logo.Image == nullptr) {
+      slot = &logo;
+      break;
+    }
+  }
+  // With every record in use the image goes to the pool, as any image that FreeLogoImage does not know.
+  if (slot == nullptr) return static_cast<UINT8 *>(EfiLibAllocatePool(bytes));
+  const UINTN pages = (bytes + kPageBytes - 1) / kPageBytes;
+  EFI_PHYSICAL_ADDRESS address = 0;
+  if (EFI_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address))) return nullptr;
+  *slot = {reinterpret_cast<VOID *>(address), pages};
+  return static_cast<UINT8 *>(slot->Image);
+}
 
 EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *ModeInfo() {
   if (gGraphicsOutput == nullptr || gGraphicsOutput->Mode == nullptr) return nullptr;
@@ -351,7 +380,8 @@ VOID *CaptureLogoBmp() {
   UINT64 x = 0, y = 0, width = 0, height = 0;
   LogoRect(&x, &y, &width, &height, FALSE);
   if (gGraphicsOutput == nullptr || width == 0 || height == 0) return nullptr;
-  auto *capture = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(EfiLibAllocateZeroPool(width * height * 4));
+  // The transfer writes every pixel of the capture, so it needs no clearing first.
+  auto *capture = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL *>(EfiLibAllocatePool(width * height * 4));
   if (capture == nullptr) return nullptr;
   if (EFI_ERROR(gGraphicsOutput->Blt(gGraphicsOutput, capture, EfiBltVideoToBltBuffer, x, y, 0, 0, width, height, 0))) {
     FreePoolAndNull(&capture);
@@ -360,12 +390,15 @@ VOID *CaptureLogoBmp() {
   const UINT64 rowBytes = (3 * width + 3) / 4 * 4;
   const UINT64 imageSize = rowBytes * height;
   const UINT64 fileSize = imageSize + kBmpHeaderSize;
-  auto *bmp = static_cast<UINT8 *>(
-      EfiLibAllocateZeroPool(fileSize < kBgrtMinimumImageBuffer ? kBgrtMinimumImageBuffer : fileSize));
+  // The buffer keeps its minimum size, but only the picture's own bytes are cleared (its header fields and row
+  // padding): a reader takes the file size from the header, and clearing all 4 MiB costs some 10 ms of POST
+  // under emulation.
+  UINT8 *bmp = AllocateLogoImage(fileSize < kBgrtMinimumImageBuffer ? kBgrtMinimumImageBuffer : fileSize);
   if (bmp == nullptr) {
     FreePoolAndNull(&capture);
     return nullptr;
   }
+  __builtin_memset(bmp, 0, fileSize);
   bmp[0] = 'B';
   bmp[1] = 'M';
   Put32(bmp + 2, static_cast<UINT32>(fileSize));
@@ -387,4 +420,15 @@ VOID *CaptureLogoBmp() {
   }
   FreePoolAndNull(&capture);
   return bmp;
+}
+
+void FreeLogoImage(VOID *Image) {
+  if (Image == nullptr) return;
+  for (CapturedLogo &logo : gCapturedLogos) {
+    if (logo.Image != Image) continue;
+    gBS->FreePages(reinterpret_cast<EFI_PHYSICAL_ADDRESS>(Image), logo.Pages);
+    logo = {};
+    return;
+  }
+  gBS->FreePool(Image);
 }

@@ -47,8 +47,11 @@ void FillScreenRect(UINT64 X, UINT64 Y, UINT64 Width, UINT64 Height, const EFI_G
 void DrawProgressBar();
 // Add set: the rectangle joins the logo's union. Else the union's left, top, width and height.
 void LogoRect(UINT64 *X, UINT64 *Y, UINT64 *Width, UINT64 *Height, BOOLEAN Add);
-// The logo's union as a 24-bit BMP in a buffer of at least 4 MiB; NULL without it.
+// The logo's union as a 24-bit BMP in a buffer of at least 4 MiB of boot-services data; NULL without it. The
+// buffer goes back with FreeLogoImage.
 VOID *CaptureLogoBmp();
+// Frees a boot graphics table's image: one that CaptureLogoBmp made, or else a pool buffer (another driver's).
+void FreeLogoImage(VOID *Image);
 
 // The boot graphics table, its image and its status.
 inline constexpr UINTN kBgrtSize = 56;

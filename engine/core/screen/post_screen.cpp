@@ -25,6 +25,16 @@ EFI_EVENT gPostKeyTimer = nullptr;
 
 namespace {
 
+// The screen a POST password prompt covers: armed while InitPostGraphics runs the password hook, taken by the
+// first prompt.
+struct CoveredScreen {
+  bool Armed = false;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels = nullptr;
+  UINT64 Width = 0;
+  UINT64 Height = 0;
+};
+CoveredScreen gCoveredScreen;
+
 // The engine's setup variable whose last byte chooses the POST screen.
 constexpr CHAR16 kQuietBootVariable[] = u"ZYMQRXSetup";
 constexpr EFI_GUID kQuietBootVariableGuid = EfiGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34");
@@ -181,15 +191,22 @@ void InitPostScreen() {
 
 void InitPostGraphics() {
   BuildKeyOptionList();
-  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *saved = nullptr;
-  UINT64 width = 0, height = 0;
-  if (gGraphicsOutput != nullptr) saved = SaveGraphicsScreen(&width, &height);
-  if (HookCheckPostPassword()) {
-    RestoreGraphicsScreen(saved, width, height);  // a prompt covered the screen
+  gCoveredScreen = CoveredScreen{};
+  gCoveredScreen.Armed = true;
+  const BOOLEAN covered = HookCheckPostPassword();
+  gCoveredScreen.Armed = false;
+  if (covered) {
+    RestoreGraphicsScreen(gCoveredScreen.Pixels, gCoveredScreen.Width, gCoveredScreen.Height);  // frees the copy
   } else {
-    FreePoolAndNull(&saved);
+    FreePoolAndNull(&gCoveredScreen.Pixels);
   }
+  gCoveredScreen = CoveredScreen{};
   StartPostKeyTimer();
+}
+
+void SaveScreenBeforePrompt() {
+  if (!gCoveredScreen.Armed || gCoveredScreen.Pixels != nullptr || gGraphicsOutput == nullptr) return;
+  gCoveredScreen.Pixels = SaveGraphicsScreen(&gCoveredScreen.Width, &gCoveredScreen.Height);
 }
 
 void StartPostKeyTimer() {

@@ -24,6 +24,11 @@ UINT8 ReadQuietBootFlag();
 void InitPostScreen();
 // Once after that, when ConIn is there too: the hot-key list, the POST password, the key timer.
 void InitPostGraphics();
+// Called by a password prompt of the POST password hook before it draws: the first call while InitPostGraphics runs
+// that hook saves the whole graphics screen, which InitPostGraphics puts back once the prompt is done. The save is
+// taken only then, not for every start, because reading the whole screen back costs 15 to 25 ms under emulation
+// and most starts show no prompt.
+void SaveScreenBeforePrompt();
 void StartPostKeyTimer();
 // Redraws the text POST screen.
 void RefreshPostScreen();

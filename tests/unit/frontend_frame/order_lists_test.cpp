@@ -281,8 +281,9 @@ TEST_F(OrderLists, LanguageListTakesOnlyNonEmptyCodes) {
   EXPECT_STREQ(GetLanguageCode(0), "en-US");
 }
 
-// POST builds the list at the POST screen and again before booting: the names the first build added to the
-// engine package are taken again, not added a second time.
+// POST builds the list at the POST screen and again before booting: a build adds no string (the names get their
+// tokens when a reader asks for them), and the names already added to the engine package are taken again, not
+// added a second time.
 TEST_F(OrderLists, RebuiltLanguageListKeepsItsNameTokens) {
   const std::span<const uint8_t> strings = DriverStringPackageList();
   auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
@@ -295,7 +296,11 @@ TEST_F(OrderLists, RebuiltLanguageListKeepsItsNameTokens) {
   UINTN count = 0;
   const LANGUAGE_INFO *first = EngineLanguages(&count);
   ASSERT_EQ(count, 2u);
+  EXPECT_EQ(first[0].NameToken, 0xFFFF);
+  EXPECT_EQ(first[1].NameToken, 0xFFFF);
+  EnsureLanguageNameTokens();
   const UINT16 tokens[2] = {first[0].NameToken, first[1].NameToken};
+  EXPECT_NE(tokens[0], 0xFFFF);
   EXPECT_NE(tokens[0], tokens[1]);
   BuildLanguageList();
   const LANGUAGE_INFO *again = EngineLanguages(&count);
@@ -311,11 +316,13 @@ TEST_F(OrderLists, RebuiltLanguageListKeepsItsNameTokens) {
   uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid,
                     {'f', 'r', '-', 'F', 'R', ';', 'd', 'e', '-', 'D', 'E', 0});
   BuildLanguageList();
+  EnsureLanguageNameTokens();
   const LANGUAGE_INFO *changed = EngineLanguages(&count);
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(changed[0].NameToken, tokens[1]);
   EXPECT_NE(changed[1].NameToken, tokens[0]);
   EXPECT_NE(changed[1].NameToken, tokens[1]);
+  EXPECT_NE(changed[1].NameToken, 0xFFFF);
   gEngineHiiHandle = nullptr;
 }
 

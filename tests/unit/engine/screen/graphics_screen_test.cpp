@@ -176,7 +176,9 @@ TEST_F(Graphics, ANativeModeLogoIsScaledCapturedAndPublished) {
   EXPECT_EQ(le32(22), 136);
   EXPECT_EQ(bmp[54], 0xFE);  // blue, green, red of the bottom row's first pixel
   EXPECT_EQ(bmp[56], 0x1C);
+  ASSERT_NE(uefi_.Memory().Find(bmp), nullptr);
   EXPECT_GE(uefi_.Memory().Find(bmp)->Size, kBgrtMinimumImageBuffer);
+  EXPECT_EQ(uefi_.Memory().Find(bmp)->Type, EfiBootServicesData);
 
   UINT64 x = 0, y = 0, uw = 0, uh = 0;
   LogoRect(&x, &y, &uw, &uh, FALSE);
@@ -230,7 +232,7 @@ TEST_F(Graphics, CaptureRowsArePaddedToFourBytes) {
   EXPECT_EQ(bmp[34], 16 * 3);  // 15 bytes of pixels and 1 of padding per row
   EXPECT_EQ(bmp[54 + 15], 0);
   EXPECT_EQ(bmp[54 + 16], 0x30);  // the second row starts after the padding
-  FreePoolAndNull(&bmp);
+  FreeLogoImage(bmp);
 }
 
 TEST_F(Graphics, PlacementFromTheRightEdge) {

@@ -231,6 +231,22 @@ TEST_F(PostScreen, ThePasswordHookDecidesWhetherTheScreenIsPutBack) {
   EXPECT_EQ(BoardOverrideRuns("BoardPostKeyHook"), 3u);
 }
 
+// The logo screen is saved only once a prompt is about to cover it, and comes back when the prompt is done.
+TEST_F(PostScreen, APasswordPromptOverTheLogoGivesTheLogoBack) {
+  SetQuietBoot(1);
+  InitPostScreen();
+  ASSERT_EQ(gPostStatus, POST_STATUS_LOGO_SCREEN);
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL mark = {0x56, 0x34, 0x12, 0};
+  ASSERT_NE(gGraphicsOutput, nullptr);
+  gGraphicsOutput->Blt(gGraphicsOutput, &mark, EfiBltVideoFill, 0, 0, 40, 50, 8, 8, 0);
+  SetPasswordPromptShown(true);
+  InitPostGraphics();
+  EXPECT_EQ(uefi_.Display().Pixel(43, 53), 0x123456u);
+  // Outside the POST password hook a prompt saves nothing: nobody would put it back or free it (the fake's leak
+  // check at the end of the test sees a copy left behind).
+  SaveScreenBeforePrompt();
+}
+
 class SmallConsole : public PostScreen {
  protected:
   SmallConsole() : PostScreen({{80, 25}}) {}

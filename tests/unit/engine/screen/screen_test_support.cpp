@@ -9,6 +9,8 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/hooks/hook_overrides.h"
+#include "engine/core/screen/graphics_screen.h"
+#include "engine/core/screen/post_screen.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "uefi/hii.h"
 
@@ -218,9 +220,13 @@ void SignalConsoleInReady() {
   screen_test::Ran("SignalConsoleInReady");
 }
 
+// Stands in for a password prompt of the POST password hook too: one that covers the whole screen.
 BOOLEAN RegisterDriveSecurityNotify() {
   screen_test::Ran("RegisterDriveSecurityNotify");
-  return screen_test::gPromptShown ? TRUE : FALSE;
+  if (!screen_test::gPromptShown) return FALSE;
+  SaveScreenBeforePrompt();
+  ClearGraphicsScreen();
+  return TRUE;
 }
 
 EFI_STATUS BoardPostKeyHook(UINTN, UINTN) {
