@@ -15,7 +15,6 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/order_lists_calls.h"
 #include "engine/core/boot/boot_support.h"
-#include "engine/core/boot/language_list_calls.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/hooks/hook_overrides.h"
@@ -782,46 +781,17 @@ bool SameAscii(const CHAR8 *a, const CHAR8 *b, UINTN capacity) {
   return true;
 }
 
-// The language list's position of a code, or the list's count when it does not hold it (or there
-// is no list).
-UINTN LanguagePosition(const CHAR8 *code, UINTN *count) {
-  *count = 0;
-  const LANGUAGE_INFO *languages = &GetLanguageList != nullptr ? GetLanguageList(count) : nullptr;
-  if (languages == nullptr) *count = 0;
-  for (UINTN position = 0; position < *count; ++position) {
-    const CHAR8 *listed = languages[position].AsciiCode;
-    if (listed != nullptr && SameAscii(listed, code, kEntryLanguageBytes)) return position;
-  }
-  return *count;
-}
-
-// The entry language goes back through the language question's variable, so that the working
-// cache and the stored language agree; a code the list lacks is stored as it is.
-void StoreEntryLanguage() {
-  UINTN count = 0;
-  const UINTN position = LanguagePosition(gEntryLanguageCode, &count);
-  if (position < count) {
-    UINT16 value = static_cast<UINT16>(position);
-    if (!EFI_ERROR(SetCachedValue(kVarLanguage, 0, sizeof(value), &value))) return;
-  }
-  UINTN bytes = 0;
-  while (bytes + 1 < kEntryLanguageBytes && gEntryLanguageCode[bytes] != 0) ++bytes;
-  ++bytes;  // the terminator
-  gRT->SetVariable(const_cast<CHAR16 *>(u"PlatformLang"), &gEfiGlobalVariableGuid,
-                   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, bytes,
-                   gEntryLanguageCode);
-}
-
 }  // namespace
 
 void RestoreEntryLanguage() {
   ReleaseInputPanel();
-  if (gEntryLanguageCode[0] == 0) return;
+  // The discard before this put the stored language back as it was last saved: the language setup
+  // started in, unless a save in this run stored another, which then stays. The texts follow it.
   CHAR8 shown[kEntryLanguageBytes] = {};
   CopyPlatformLanguage(shown, sizeof(shown));
-  if (SameAscii(shown, gEntryLanguageCode, sizeof(shown))) return;
-  StoreEntryLanguage();
-  // Every later text comes in the entry language, the pre-built screens' too.
   ForgetPlatformLanguage();
+  CHAR8 stored[kEntryLanguageBytes] = {};
+  CopyPlatformLanguage(stored, sizeof(stored));
+  if (SameAscii(shown, stored, sizeof(shown))) return;
   if (auto prebuilt = &RefreshPrebuiltPages) prebuilt();
 }

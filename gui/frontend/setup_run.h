@@ -84,8 +84,8 @@ EFI_STATUS StartFrontEnd();
 void LoadGuiFonts();
 void ReleaseGuiResources();
 EFI_STATUS ShowBootDeviceList();
-// Leaving setup without saving: the input overlay goes, and a language changed since the front-end
-// started is set back to the one it started in, the pre-built screens retranslated.
+// Leaving setup without saving, after the discard: the input overlay goes, and when the discard took
+// back a language chosen since the last save, the pre-built screens are shown in the stored one again.
 void RestoreEntryLanguage();
 
 // Puts every global of the run back to its load-time value (tests; a driver that starts again).

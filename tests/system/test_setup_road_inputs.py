@@ -1,17 +1,19 @@
 """The main road once by keys alone and once by the pointer alone: every tab opens, a check box, a number and a
 drop-down of the Processor page change, the review lists the changes, Ok saves them and the PC resets with them
-stored; F2 takes back what was not saved yet.
+stored; F2 takes back what was not saved yet; leaving for the Start page without saving takes back a language
+chosen in setup, on the screen too.
 
 The Processor page hangs under the Devices tab; its rows, from the sub-page's back bar down: "Processor
 Information", "Simultaneous Multithreading", "Virtualization" (byte 111 of "Setup", Off by default), "Cool and
-Quiet", "Global C-State Control" (byte 113, Auto), "IOMMU" (byte 114, Off), "Active Cores" (byte 115, 0). The emulated PC's
-pointer driver shows no on-screen keys, so a number is typed on the keyboard in both roads."""
+Quiet", "Global C-State Control" (byte 113, Auto), "IOMMU" (byte 114, Off), "Active Cores" (byte 115, 0).
+The emulated PC's pointer driver shows no on-screen keys, so the pointer's road changes no number: only the
+keys' road types one."""
 
 import uuid
 
 import pytest
 
-from test_boot_menu import PAGE_AREA, _page_changed, _press
+from test_boot_menu import PAGE_AREA, _open_start_page, _page_changed, _press
 from test_exit_boot import EXIT_TAB, REVIEW
 from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
@@ -113,3 +115,30 @@ def test_by_the_pointer_alone_every_tab_opens_and_the_changed_settings_are_saved
     _saved_with_the_review(pc)
     assert _stored(pc, VIRTUALIZATION) == 1, "the check box was not stored"
     assert _stored(pc, C_STATE) == 2, "the drop-down's choice was not stored"
+
+
+LANGUAGE_BUTTON = (261, 53)
+START_PAGE_TEXTS = (40, 190, 1000, 510)  # the Start page's title, tiles and hint, below the pointer's path
+
+
+def _start_page_after(pc, choose_language: bool):
+    _enter_setup(pc)
+    pc.wait_idle()
+    if choose_language:
+        # The language pop-up's second entry, French, takes effect at once.
+        pc.click(*LANGUAGE_BUTTON)
+        pc.wait_idle()
+        _press(pc, "down", "ret")
+    _open_start_page(pc)
+    return pc.screenshot().crop(START_PAGE_TEXTS)
+
+
+@pytest.mark.screens
+def test_leaving_for_the_start_page_without_saving_takes_back_the_language_chosen_in_setup(make_pc, screens):
+    english = _start_page_after(make_pc().start(), choose_language=False)
+    pc = make_pc().start()
+    after_french = _start_page_after(pc, choose_language=True)
+    screens.save(pc, "road-start-page-after-discarded-language")
+    assert after_french.tobytes() == english.tobytes(), "the Start page kept the language that was discarded"
+    language = pc.variable("PlatformLang")
+    assert language is not None and bytes(language.data).rstrip(b"\0") == b"en-US"

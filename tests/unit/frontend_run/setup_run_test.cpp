@@ -318,29 +318,37 @@ TEST_F(SetupRunTest, TheBootDeviceListEndsWithEnterSetup) {
   EXPECT_EQ(gBootMenuChoice, 0);
 }
 
-// Leaving without saving puts back the language the front-end started in, and only when another
-// one is shown: the stored language and the language of every later text follow.
-TEST_F(SetupRunTest, LeavingWithoutSavingPutsTheEntryLanguageBack) {
+// Leaving without saving comes after the discard, which stored the language as last saved again: the texts
+// follow the stored language, and a language that a save stored stays.
+TEST_F(SetupRunTest, LeavingWithoutSavingShowsTheLanguageAsLastSaved) {
   Start({{1024, 768}});
-  auto stored = [&] {
-    const auto bytes = uefi_->Variable(u"PlatformLang", gEfiGlobalVariableGuid);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-  };
   std::memcpy(gEntryLanguageCode, "en-US", sizeof("en-US"));
-  const std::string french("fr-FR\0", 6);
-  uefi_->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
-                     std::span<const UINT8>(reinterpret_cast<const UINT8 *>(french.data()), french.size()));
+  auto store = [&](const char *code) {
+    uefi_->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                       std::span<const UINT8>(reinterpret_cast<const UINT8 *>(code), std::strlen(code) + 1));
+  };
+  auto shown = [] {
+    CHAR8 code[kEntryLanguageBytes] = {};
+    CopyPlatformLanguage(code, sizeof(code));
+    return std::string(reinterpret_cast<const char *>(code));
+  };
+  // French chosen and not saved: the discard stored English again.
+  store("fr-FR");
   ForgetPlatformLanguage();
+  ASSERT_EQ(shown(), "fr-FR");
+  store("en-US");
   RestoreEntryLanguage();
-  EXPECT_EQ(stored(), std::string("en-US\0", 6));
-  CHAR8 shown[kEntryLanguageBytes] = {};
-  CopyPlatformLanguage(shown, sizeof(shown));
-  EXPECT_STREQ(reinterpret_cast<const char *>(shown), "en-US") << "later texts come in the entry language";
+  EXPECT_EQ(shown(), "en-US") << "the texts kept the discarded language";
 
-  // The language shown is the entry language: nothing is written.
-  uefi_->DeleteVariable(u"PlatformLang", gEfiGlobalVariableGuid);
+  // French chosen and saved: the discard keeps it, and so do the texts.
+  store("fr-FR");
+  ForgetPlatformLanguage();
+  ASSERT_EQ(shown(), "fr-FR");
   RestoreEntryLanguage();
-  EXPECT_EQ(stored(), "");
+  EXPECT_EQ(shown(), "fr-FR") << "a saved language was undone";
+  const auto bytes = uefi_->Variable(u"PlatformLang", gEfiGlobalVariableGuid);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), std::string("fr-FR\0", 6));
   ForgetPlatformLanguage();
 }
 
