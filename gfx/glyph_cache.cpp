@@ -262,9 +262,6 @@ void PurgeGlyphCaches() {
 void SetGlyphCacheBudget(size_t bytes) {
   gCache.budget = bytes;
 }
-size_t GlyphCacheBudget() {
-  return gCache.budget;
-}
 size_t GlyphCacheBytes() {
   return gCache.bytes;
 }

@@ -86,7 +86,6 @@ Ref<GlyphStrike> FindStrike(const Paint &paint);
 void PurgeGlyphCaches();
 // Older strikes are dropped while the cache holds more bytes than this.
 void SetGlyphCacheBudget(size_t bytes);
-size_t GlyphCacheBudget();
 size_t GlyphCacheBytes();
 
 // Reads one code point from UTF-16, joining surrogate pairs; a lone surrogate is its own value.

@@ -1,5 +1,6 @@
 // The form browser check: a program that the firmware boots like an OS loader and that shows a formset of
-// its own twice through the form browser 2 protocol, as a configuration tool would. It is never part of
+// its own twice through the form browser 2 protocol, as a configuration tool would: when a call recommends a
+// reset (a save inside setup), it resets the PC itself once its calls are done. It is never part of
 // the flash image; the system test puts it on a disk as the removable-media boot file. Its lines on the
 // debug console begin "VornSendForm: ".
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "uefi/boot_services.h"
 #include "uefi/device_path.h"
 #include "uefi/form_browser.h"
+#include "uefi/ifr.h"
+#include "uefi/runtime_services.h"
 #include "uefi/system_table.h"
 
 namespace {
@@ -43,7 +46,7 @@ void SayStatus(std::string_view what, EFI_STATUS status) {
   Say(what, name != nullptr ? name : "an unnamed status");
 }
 
-EFI_STATUS ShowTwice(EFI_HII_DATABASE_PROTOCOL *database, EFI_FORM_BROWSER2_PROTOCOL *browser) {
+EFI_STATUS ShowTwice(EFI_HII_DATABASE_PROTOCOL *database, EFI_FORM_BROWSER2_PROTOCOL *browser, bool *resetAsked) {
   PoolBuffer list;
   EFI_STATUS status = board::testforms::BuildPackageList(board::testforms::SecondFormSet(), &list);
   if (EFI_ERROR(status)) return status;
@@ -59,10 +62,16 @@ EFI_STATUS ShowTwice(EFI_HII_DATABASE_PROTOCOL *database, EFI_FORM_BROWSER2_PROT
   for (UINTN call = 1; call <= kSendFormCalls && !EFI_ERROR(status); ++call) {
     char started[] = "call N";
     char returned[] = "call N returned: ";
-    started[5] = returned[5] = static_cast<char>('0' + call);
+    char request[] = "call N request: ";
+    started[5] = returned[5] = request[5] = static_cast<char>('0' + call);
     Say(started);
-    status = browser->SendForm(browser, &hii, 1, nullptr, 0, nullptr, nullptr);
+    EFI_BROWSER_ACTION_REQUEST action = EFI_BROWSER_ACTION_REQUEST_NONE;
+    status = browser->SendForm(browser, &hii, 1, nullptr, 0, nullptr, &action);
     SayStatus(returned, status);
+    Say(request, action == EFI_BROWSER_ACTION_REQUEST_RESET  ? "reset"
+                 : action == EFI_BROWSER_ACTION_REQUEST_NONE ? "none"
+                                                             : "other");
+    if (action == EFI_BROWSER_ACTION_REQUEST_RESET) *resetAsked = true;
     if (EFI_ERROR(status) && !EFI_ERROR(first)) first = status;
   }
   if (hii != nullptr) database->RemovePackageList(database, hii);
@@ -80,7 +89,12 @@ EFI_STATUS VornImageEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   if (!EFI_ERROR(status)) {
     status = gBS->LocateProtocol(&gEfiFormBrowser2ProtocolGuid, nullptr, reinterpret_cast<VOID **>(&browser));
   }
-  if (!EFI_ERROR(status)) status = ShowTwice(database, browser);
+  bool resetAsked = false;
+  if (!EFI_ERROR(status)) status = ShowTwice(database, browser, &resetAsked);
   SayStatus("done: ", status);
+  if (resetAsked) {
+    Say("resetting, as the browser asked");
+    gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+  }
   return status;
 }

@@ -7,9 +7,9 @@
 
 // Linked data written by the build (board/testforms/CMakeLists.txt).
 extern const uint8_t kFirstForms[], kFirstStrings[], kUpdatedForms[], kUpdatedStrings[], kSecondForms[],
-    kSecondStrings[];
+    kSecondStrings[], kDialogsForms[], kDialogsStrings[];
 extern const uintptr_t kFirstFormsSize, kFirstStringsSize, kUpdatedFormsSize, kUpdatedStringsSize, kSecondFormsSize,
-    kSecondStringsSize;
+    kSecondStringsSize, kDialogsFormsSize, kDialogsStringsSize;
 
 namespace board::testforms {
 namespace {
@@ -46,6 +46,7 @@ const TestFormSet kFirst = {"Run-time Test Forms", kFirstForms, kFirstFormsSize,
 const TestFormSet kUpdated = {"Run-time Test Forms (updated)", kUpdatedForms, kUpdatedFormsSize, kUpdatedStrings,
                               kUpdatedStringsSize};
 const TestFormSet kSecond = {"Second Test Forms", kSecondForms, kSecondFormsSize, kSecondStrings, kSecondStringsSize};
+const TestFormSet kDialogs = {"Dialog Check", kDialogsForms, kDialogsFormsSize, kDialogsStrings, kDialogsStringsSize};
 
 }  // namespace
 
@@ -57,6 +58,9 @@ const TestFormSet &UpdatedFormSet() {
 }
 const TestFormSet &SecondFormSet() {
   return kSecond;
+}
+const TestFormSet &DialogFormSet() {
+  return kDialogs;
 }
 
 EFI_STATUS BuildPackageList(const TestFormSet &formSet, PoolBuffer *list) {

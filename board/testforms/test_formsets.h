@@ -23,6 +23,11 @@ const TestFormSet &FirstFormSet();
 const TestFormSet &UpdatedFormSet();
 // "Second Test Forms", with a clock row.
 const TestFormSet &SecondFormSet();
+// "Dialog Check": rows whose callback opens the post manager's dialogs (the dialog check's own).
+const TestFormSet &DialogFormSet();
+inline constexpr UINT16 kDialogMessageBoxQuestion = 0x2001;
+inline constexpr UINT16 kDialogOptionsListQuestion = 0x2002;
+inline constexpr UINT16 kDialogProgressBoxQuestion = 0x2003;
 
 // The variable the first formset stores its setting in.
 inline constexpr EFI_GUID kTestFormsVariableGuid = EfiGuid("4C7B2E19-8D36-4A5F-B1E0-7F29C6D8A354");

@@ -30,6 +30,9 @@ inline constexpr UINT32 Success = 0xFF3DDC84;
 inline constexpr UINT32 Shadow = 0xFF000000;
 
 // --- Spacing grid -------------------------------------------------------------------------------
+// The design screen: every table's geometry is given for it and scaled to the mode in use.
+inline constexpr INT32 kDesignWidth = 1024;
+inline constexpr INT32 kDesignHeight = 768;
 // Every position, size and gap is a whole number of grid steps at the 1024 x 768 design size.
 inline constexpr INT32 kGrid = 4;
 constexpr INT32 Space(INT32 steps) {

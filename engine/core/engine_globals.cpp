@@ -31,6 +31,7 @@ UINT8 gLoginLevel = kLoginNone;
 BOOLEAN gSetupModified = FALSE;
 BOOLEAN gSetupSaved = FALSE;
 BOOLEAN gResetRequired = FALSE;
+BOOLEAN gResetLeftToCaller = FALSE;
 
 UINT16 gBootDisabledMarker = 0xFFFF;
 UINT16 gDriverDisabledMarker = 0xFFFF;
@@ -75,6 +76,7 @@ void ResetEngineGlobals() {
   gSetupModified = FALSE;
   gSetupSaved = FALSE;
   gResetRequired = FALSE;
+  gResetLeftToCaller = FALSE;
   gBootDisabledMarker = 0xFFFF;
   gDriverDisabledMarker = 0xFFFF;
   gGraphicsOutput = nullptr;

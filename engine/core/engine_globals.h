@@ -77,6 +77,9 @@ extern BOOLEAN gSetupModified;
 // Setup saved / a reset is due when the graphical setup ends (save and discard).
 extern BOOLEAN gSetupSaved;
 extern BOOLEAN gResetRequired;
+// Set while setup runs for a driver's SendForm: a reset that a save makes due is not carried out
+// when setup ends but handed to that caller as its action request, so that the caller gets its return.
+extern BOOLEAN gResetLeftToCaller;
 
 // --- Boot options (engine/core/boot) -------------------------------------------------------
 // Order values that stand for a disabled position in the cached orders.

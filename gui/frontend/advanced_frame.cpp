@@ -143,8 +143,8 @@ const LAYOUT_ROW kFaqLayout[kFaqRowCount] = {
 
 // --- Geometry of the 1024 x 768 design ---------------------------------------------------------
 // The page area takes the left, the monitor the right column; bars run across the top and bottom.
-constexpr INT32 kScreenW = 1024;
-constexpr INT32 kScreenH = 768;
+constexpr INT32 kScreenW = theme::kDesignWidth;
+constexpr INT32 kScreenH = theme::kDesignHeight;
 constexpr INT32 kContentTop = 80;
 constexpr INT32 kColumnGap = theme::Space(2);
 constexpr INT32 kMonitorW = 260;
@@ -259,15 +259,16 @@ constexpr auto kFrameAttributes = AttributeTable(
 
 constexpr INT32 kFaqW = 296;
 constexpr INT32 kFaqH = 156;
-constexpr auto kFaqAttributes =
-    AttributeTable(Item(kKeyFaqRoot, X(kScreenW - kFaqW - theme::Space(2)), Y(kBottomBarY - kFaqH - theme::Space(1)),
-                        Width(kFaqW), Height(kFaqH), Focusable(true)),
-                   Item(kKeyFaqPicture, X(0), Y(0), Width(kFaqW), Height(kFaqH), GuiSet(), ImageOf(kPicFaqPanel)),
-                   Item(kKeyFaqBody, X(theme::Space(3)), Y(theme::Space(3)), Width(kFaqW - theme::Space(6)),
-                        Height(kFaqH - theme::Space(6))),
-                   Item(kKeyFaqCode, X(0), Y(0), Width(96), Height(96), GuiSet(), ImageOf(kPicFaqCode)),
-                   Item(kKeyFaqText, X(104), Y(0), Width(kFaqW - theme::Space(6) - 104), Height(96),
-                        FontSize(theme::kFontSmall), TextColor(theme::Text), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1)));
+constexpr INT32 kFaqCodeSize = 96;  // the code picture and the text beside it, centred in the panel
+constexpr auto kFaqAttributes = AttributeTable(
+    Item(kKeyFaqRoot, X(kScreenW - kFaqW - theme::Space(2)), Y(kBottomBarY - kFaqH - theme::Space(1)), Width(kFaqW),
+         Height(kFaqH), Focusable(true)),
+    Item(kKeyFaqPicture, X(0), Y(0), Width(kFaqW), Height(kFaqH), GuiSet(), ImageOf(kPicFaqPanel)),
+    Item(kKeyFaqBody, X(theme::Space(3)), Y((kFaqH - kFaqCodeSize) / 2), Width(kFaqW - theme::Space(6)),
+         Height(kFaqCodeSize)),
+    Item(kKeyFaqCode, X(0), Y(0), Width(kFaqCodeSize), Height(kFaqCodeSize), GuiSet(), ImageOf(kPicFaqCode)),
+    Item(kKeyFaqText, X(104), Y(0), Width(kFaqW - theme::Space(6) - 104), Height(kFaqCodeSize),
+         FontSize(theme::kFontSmall), TextColor(theme::Text), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1)));
 
 #undef VORN_BAR_BUTTON
 

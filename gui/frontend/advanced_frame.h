@@ -87,6 +87,7 @@ void BuildAdvancedFaqPopup();
 // The frame's root node; NULL before InitAdvancedMode.
 extern ITEM_NODE *gAdvancedFrameRoot;
 ITEM_NODE *AdvancedFrameRoot();
+// The FAQ pop-up's root node; NULL before InitAdvancedMode.
 ITEM_NODE *AdvancedFaqPopupRoot();
 // The page index of the main form (FormId 10001), found by the tab bar; 0 when none.
 UINT16 AdvancedMainPageIndex();

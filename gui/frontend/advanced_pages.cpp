@@ -385,26 +385,6 @@ UINT32 PromptKeyOf(const CONTROL_INFO *question, bool subtitle) {
   }
 }
 
-// The timed re-read of a value: the interval in page ticks (date and time by the fifth, others by
-// the tenth, actions as stored); a non-zero interval gives at least one tick, so a one-second
-// refresh is read again every tick instead of never.
-UINT8 RefreshCountdownOf(const CONTROL_INFO *question, UINT16 formId) {
-  const UINT32 interval = ControlRefreshInterval(question->Flags);
-  if (interval == 0) {
-    const bool polled = (question->Flags & kControlFlagInteractive) != 0 && formId == kFormMonitor &&
-                        question->ControlType == kControlTypeOneOf;
-    return polled ? kPolledCountdown : 0;
-  }
-  UINT32 ticks = interval;
-  if (question->ControlType == kControlTypeDate || question->ControlType == kControlTypeTime) {
-    ticks = interval / 5;
-  } else if (question->ControlType != kControlTypeAction) {
-    ticks = interval / 10;
-  }
-  if (ticks == 0) ticks = 1;
-  return static_cast<UINT8>(ticks > 0xFF ? 0xFF : ticks);
-}
-
 // The readout cells of a tuning row: K + 1 cells for K up to 3, else one.
 bool AddReadoutCells(ITEM_NODE *row, ITEM_NODE *prompt, CONTROL_INFO *question, UINT16 formId) {
   if (gBoardInfoProvider.IsDramReadoutItem == nullptr) return true;
@@ -721,6 +701,26 @@ void GoBackTo(const PAGE_LINK_DATA *link) {
 // ---------------------------------------------------------------------------------------------
 // Building.
 
+// The timed re-read of a value: the interval in page ticks (date and time by the fifth, others by
+// the tenth, actions as stored); a non-zero interval gives at least one tick, so a one-second
+// refresh is read again every tick instead of never.
+UINT8 RefreshCountdownOf(const CONTROL_INFO *question, UINT16 formId) {
+  const UINT32 interval = ControlRefreshInterval(question->Flags);
+  if (interval == 0) {
+    const bool polled = (question->Flags & kControlFlagInteractive) != 0 && formId == kFormMonitor &&
+                        question->ControlType == kControlTypeOneOf;
+    return polled ? kPolledCountdown : 0;
+  }
+  UINT32 ticks = interval;
+  if (question->ControlType == kControlTypeDate || question->ControlType == kControlTypeTime) {
+    ticks = interval / 5;
+  } else if (question->ControlType != kControlTypeAction) {
+    ticks = interval / 10;
+  }
+  if (ticks == 0) ticks = 1;
+  return static_cast<UINT8>(ticks > 0xFF ? 0xFF : ticks);
+}
+
 void BuildAdvancedPageItems(UINT32 firstPage, UINT32 endPage) {
   ITEM_NODE *container = PageContainerNode();
   if (container == nullptr) return;
@@ -827,10 +827,6 @@ void ReleaseAdvancedPages() {
   gPreviousPageNode = nullptr;
   gLastActivatedItem = nullptr;
   gCurrentPageIndex = 0;
-}
-
-const ATTRIBUTE_ROW *AdvancedPageAttributes() {
-  return kPageAttributes.data();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ extern BOOLEAN gTabSelectionInProgress;
 extern ITEM_DESCRIPTOR *gLastActivatedItem;
 
 // BuildAdvancedPageItems, FindAdvancedPageNode and GoToAdvancedPage are declared in frontend.h.
+// The first countdown of a value node's timed re-read on a page of that FormId, in page ticks.
+UINT8 RefreshCountdownOf(const CONTROL_INFO *question, UINT16 formId);
 // The first child of the page container with that FormId, withdrawn nodes included.
 ITEM_NODE *FindAdvancedPageNodeByFormId(UINT16 formId);
 // A page node whose formset went during the run (it is on the hidden-page list).
@@ -70,6 +72,3 @@ void ResetAdvancedNavigation();
 void ResetAdvancedNavigationCounters();
 // Frees the page trees of the run (they hang under the frame's page container).
 void ReleaseAdvancedPages();
-
-// The page attribute table: page nodes, headers and the question rows of the Advanced pages.
-const ATTRIBUTE_ROW *AdvancedPageAttributes();

@@ -76,10 +76,13 @@ void PlaceBelow(ITEM_NODE *screen, ITEM_DESCRIPTOR *button, ITEM_NODE *popup) {
 
 BOOLEAN PlaceBarTooltip(INT32 x, INT32 y, INT32 screenWidth, INT32 screenHeight, BOOLEAN fitAtEdge, INT32 *tipX,
                         INT32 *tipY) {
-  const bool fits = x + kTipW < screenWidth && y + kTipBelow + kTipH < screenHeight;
+  const bool fitsBelow = y + kTipBelow + kTipH < screenHeight;
+  const bool fits = x + kTipW < screenWidth && fitsBelow;
   if (!fits && !fitAtEdge) return FALSE;
   *tipX = fits ? x : screenWidth - kTipEdgeInset;
-  *tipY = y + kTipBelow;
+  // A button of the bottom bar has no room below the pointer: its tooltip stands as far above it,
+  // on the screen, instead of past the screen's last line.
+  *tipY = fitsBelow ? y + kTipBelow : y - kTipBelow;
   return TRUE;
 }
 
@@ -104,6 +107,12 @@ BOOLEAN BarButtonHover(ITEM_NODE *screen, void *event, UINT32 stringId, BOOLEAN 
                         static_cast<INT32>(desktop.screenWidth), static_cast<INT32>(desktop.screenHeight), fitAtEdge,
                         &x, &y)) {
       ShowTooltip(stringId, x, y, kTipW, kTipH);
+      // A tooltip above the pointer keeps its bottom edge where it was placed when its text wraps
+      // to more lines, so that it grows upward, clear of the bar.
+      CToolTip *tip = CDesktop::Instance().tooltip;
+      if (tip != nullptr && y < static_cast<INT32>(manager.pointerY)) {
+        tip->GetElement()->SetY(y + kTipH - tip->GetElement()->GetHeight());
+      }
     }
   }
   return TRUE;
@@ -150,10 +159,21 @@ void BarFaqButton(ITEM_NODE *screen, ITEM_NODE *faq, ITEM_DESCRIPTOR *item, void
     if (PointerEvent(event) == kPointerLeft) element->Lower();
     return;
   }
-  if (!NodeHasWidget(faq)) CreateNodeWidgets(faq);
+  // Widgets made here are bound here too: the show below finds them and binds nothing, and an
+  // unbound pop-up has no place or size.
+  if (!NodeHasWidget(faq)) {
+    CreateNodeWidgets(faq);
+    RunNodePass(faq, kBindPass);
+  }
   RefreshNodeStrings(faq);
   RaiseNodeState(faq, kNodeStateEditData);
   ShowItemTree(faq, nullptr);
   if (screen != nullptr) ShowItemTree(screen, item);
-  if (CElement *element = NodeElement(faq)) element->Raise();
+  // Showing the screen again hid the trees in front of it, the pop-up among them: it comes back over
+  // the screen, which keeps the keyboard.
+  if (CElement *element = NodeElement(faq)) {
+    element->SetVisible(true);
+    element->Raise();
+    element->MarkDirty();
+  }
 }

@@ -12,7 +12,8 @@ inline constexpr UINT32 kPointerEntered = 0;
 inline constexpr UINT32 kPointerLeft = 1;
 
 // Where a tooltip goes for a pointer at (x, y) on a screen of that size: fitted at the right edge
-// (Hot Keys, Search) or only shown when it fits (the others). FALSE: no tooltip.
+// (Hot Keys, Search), and above the pointer where it has no room below, or only shown when it fits
+// (the others). FALSE: no tooltip.
 BOOLEAN PlaceBarTooltip(INT32 x, INT32 y, INT32 screenWidth, INT32 screenHeight, BOOLEAN fitAtEdge, INT32 *tipX,
                         INT32 *tipY);
 

@@ -33,6 +33,11 @@ constexpr const CHAR16 kNoChangesFallback[] = u"You have not made any changes to
 constexpr UINTN kNumberChars = 21;
 constexpr UINTN kMaxValueBytes = 8;
 constexpr UINTN kNumericFlagsOffset = 13;
+// A password question is reviewed by whether it is set, never by its bytes, which are a password.
+constexpr UINTN kMaxPasswordBytes = 128;
+constexpr UINT16 kStrPasswordInstalled = 1980;
+constexpr UINT16 kStrPasswordNotInstalled = 1981;
+constexpr UINT16 kStrPasswordChanged = 1982;
 
 struct ChangeLines {
   CHAR16 *Lines[kMaxChangeLines] = {};
@@ -67,24 +72,16 @@ bool IsReviewedPage(const PAGE_INFO *page) {
   return IsReviewedFormSet(GetGuidInfo(page->GuidInfoIndex)) && !IsUnreviewedForm(page->FormId);
 }
 
-bool IsReviewedQuestion(const CONTROL_INFO *control) {
-  switch (control->ControlType) {
-    case kControlTypeOneOf:
-    case kControlTypeCheckbox:
-    case kControlTypeNumeric:
-    case kControlTypeString:
-      break;
-    default:
-      return false;
-  }
-  if (control->QuestionOpcode == nullptr) return false;
-  // Grayed questions can still have been changed before they were grayed; hidden ones are left out.
+// A password question is reviewed by whether it is set (its bytes are never shown): shown or grayed,
+// and no wider than the review's copy of it.
+bool IsReviewedPassword(const CONTROL_INFO *control) {
+  if (control->ControlType != kControlTypePassword || control->QuestionOpcode == nullptr) return false;
+  if (GetControlStorageWidth(const_cast<CONTROL_INFO *>(control)) > kMaxPasswordBytes) return false;
   if (control->ConditionOpcode != nullptr) {
     const UINT8 condition = EvaluateControlCondition(control);
     if (condition != COND_NONE && condition != COND_GRAYOUT) return false;
   }
-  SPECIAL_CONTROL_INFO *record = nullptr;
-  return GetSpecialControlValue(control, &record) == kNotSpecialControl;
+  return true;
 }
 
 // The prompt in the current language without its outer blanks; NULL when it has none.
@@ -190,6 +187,51 @@ void StringTexts(CONTROL_INFO *control, ValueTexts *texts) {
   texts->Entry = ReadStringValue(control, gSetupEntryCache);
 }
 
+CHAR16 *EngineText(UINT16 token, const CHAR16 *fallback) {
+  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, token, nullptr);
+  return text != nullptr ? text : StrDuplicate(fallback);
+}
+
+// Through a volatile pointer, so that the stores are kept though the buffer dies right after.
+void WipePasswordBytes(UINT8 *bytes, UINTN count) {
+  volatile UINT8 *at = bytes;
+  for (UINTN i = 0; i < count; ++i) at[i] = 0;
+}
+
+bool AnyByteSet(const UINT8 *bytes, UINTN count) {
+  for (UINTN i = 0; i < count; ++i) {
+    if (bytes[i] != 0) return true;
+  }
+  return false;
+}
+
+// Whether the password was set at setup entry and is now, and whether it changed; its bytes are wiped
+// again before the texts are made, so no copy of a password outlives the review.
+void PasswordTexts(CONTROL_INFO *control, ValueTexts *texts) {
+  const UINT16 width = GetControlStorageWidth(control);
+  const UINT32 offset = GetControlStorageOffset(control);
+  UINT8 now[kMaxPasswordBytes] = {};
+  UINT8 entry[kMaxPasswordBytes] = {};
+  GetCachedValue(control->VarIndex, offset, width, now);
+  CopyCacheBytes(kCacheRead, gSetupEntryCache, control->VarIndex, offset, width, entry);
+  const bool wasSet = AnyByteSet(entry, width);
+  const bool isSet = AnyByteSet(now, width);
+  const bool changed = std::memcmp(now, entry, width) != 0;
+  WipePasswordBytes(now, sizeof(now));
+  WipePasswordBytes(entry, sizeof(entry));
+  const CHAR16 *installed = u"Installed";
+  const CHAR16 *notInstalled = u"Not Installed";
+  texts->Entry =
+      wasSet ? EngineText(kStrPasswordInstalled, installed) : EngineText(kStrPasswordNotInstalled, notInstalled);
+  if (!changed) {
+    texts->Now = StrDuplicate(texts->Entry);
+  } else if (!isSet) {
+    texts->Now = EngineText(kStrPasswordNotInstalled, notInstalled);
+  } else {
+    texts->Now = wasSet ? EngineText(kStrPasswordChanged, u"Changed") : EngineText(kStrPasswordInstalled, installed);
+  }
+}
+
 UINTN FormatLine(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
   va_list arguments;
   va_start(arguments, format);
@@ -208,7 +250,7 @@ void AddChangeLine(const CHAR16 *line) {
 }
 
 void ReviewQuestion(CONTROL_INFO *control) {
-  if (!IsReviewedQuestion(control)) return;
+  if (!IsValueQuestion(control) && !IsReviewedPassword(control)) return;
   CHAR16 *prompt = TrimmedPrompt(control);
   ValueTexts texts;
   switch (control->ControlType) {
@@ -218,6 +260,9 @@ void ReviewQuestion(CONTROL_INFO *control) {
       break;
     case kControlTypeNumeric:
       NumberTexts(control, &texts);
+      break;
+    case kControlTypePassword:
+      PasswordTexts(control, &texts);
       break;
     default:
       StringTexts(control, &texts);
@@ -272,6 +317,26 @@ void AppendTimeLine() {
 
 }  // namespace
 
+bool IsValueQuestion(const CONTROL_INFO *control) {
+  switch (control->ControlType) {
+    case kControlTypeOneOf:
+    case kControlTypeCheckbox:
+    case kControlTypeNumeric:
+    case kControlTypeString:
+      break;
+    default:
+      return false;
+  }
+  if (control->QuestionOpcode == nullptr) return false;
+  // Grayed questions can still have been changed before they were grayed; hidden ones are left out.
+  if (control->ConditionOpcode != nullptr) {
+    const UINT8 condition = EvaluateControlCondition(control);
+    if (condition != COND_NONE && condition != COND_GRAYOUT) return false;
+  }
+  SPECIAL_CONTROL_INFO *record = nullptr;
+  return GetSpecialControlValue(control, &record) == kNotSpecialControl;
+}
+
 void TrimLeadingSpaces(CHAR16 *text, UINTN length) {
   if (text == nullptr) return;
   UINTN blanks = 0;
@@ -302,26 +367,6 @@ CHAR16 *FormatNumber(UINTN base, UINT64 value) {
   } while (value != 0 && at > 0);
   std::memcpy(text, digits + at, (kNumberChars - 1 - at) * sizeof(CHAR16));
   return text;
-}
-
-void ExtendSetupEntryCache() {
-  const UINT32 variables = GetVariableCount();
-  const UINT32 have = VariableCacheCount(gSetupEntryCache);
-  if (gSetupEntryCache == nullptr || have >= variables) return;
-  VARIABLE_CACHE_ENTRY *grown = GrowVariableCache(gSetupEntryCache, variables);
-  if (grown == nullptr) return;
-  gSetupEntryCache = grown;
-  for (UINT32 index = have; index < variables; ++index) {
-    UINTN size = 0;
-    auto *copy = static_cast<UINT8 *>(CopyCachedVariable(index, &size));
-    VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gSetupEntryCache, index);
-    if (entry == nullptr) {
-      FreePoolAndNull(&copy);
-      continue;
-    }
-    entry->Buffer = copy;
-    entry->Size = copy != nullptr ? size : 0;
-  }
 }
 
 void BuildChangeLog() {
@@ -359,11 +404,6 @@ BOOLEAN IsChangeLineListed(const CHAR16 *line) {
 void ClearChangeLines() {
   for (UINTN i = 0; i < gChanges.Count; ++i) FreePoolAndNull(&gChanges.Lines[i]);
   gChanges.Count = 0;
-}
-
-const CHAR16 *PendingLog(UINTN *lengthInChars) {
-  if (lengthInChars != nullptr) *lengthInChars = gPendingLength;
-  return gPendingLog;
 }
 
 BOOLEAN HasLoggableChanges() {

@@ -30,8 +30,6 @@ const CHAR16 *ChangeLine(UINTN index);
 BOOLEAN IsChangeLineListed(const CHAR16 *line);
 void ClearChangeLines();
 
-// The pending log: UCS-2 strings, each with its terminator, one after the other.
-const CHAR16 *PendingLog(UINTN *lengthInChars);
 BOOLEAN HasLoggableChanges();
 // Writes "BiosEventLog" from the pending log when it has changes; the pending log is emptied.
 void WritePendingLog();
@@ -41,6 +39,11 @@ void ClearPendingLog();
 // list when the variable is absent, empty or unreadable. The caller frees each string and the array.
 CHAR16 **ReadLastModifiedLog(UINTN *count);
 
+// A question whose value a change line or a settings-list line shows: a one-of, check box, numeric
+// or string question with its opcode, shown or grayed (a grayed one can have been changed before it
+// was grayed), and no special control.
+bool IsValueQuestion(const CONTROL_INFO *control);
+
 // Removes leading spaces of the first `length` characters of text, in place (the terminator moves
 // with the text).
 void TrimLeadingSpaces(CHAR16 *text, UINTN length);
@@ -49,10 +52,6 @@ UINTN FindOptionIndex(UINT64 value, const UINT64 *values, UINTN count);
 // value as lower-case hexadecimal for base 16, else as unsigned decimal, all 64 bits (a pool string
 // of at most 21 characters; NULL when the pool is exhausted).
 CHAR16 *FormatNumber(UINTN base, UINT64 value);
-
-// The setup-entry copy must cover every engine variable: variables that a formset brought later get
-// their working-cache value of now as their entry value, so that they compare equal until changed.
-void ExtendSetupEntryCache();
 
 // Frees the change lines and the pending log, and sets the pending log's flag again (end of a run).
 void ReleaseChangeLog();

@@ -144,25 +144,7 @@ void AppendDefaultOf(const CONTROL_INFO *question, UINT16 formId) {
 // ----------------------------------------------------------------------------------------------
 // Item records.
 
-ITEM_NODE *NewFrontEndNode(UINT32 kind, UINTN recordSize, UINT32 controlType, UINT32 key) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  void *record = recordSize != 0 ? AllocateItemRecord(recordSize) : nullptr;
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && (recordSize == 0 || record != nullptr)
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  node->Descriptor = descriptor;
-  node->ControlType = controlType;
-  node->ItemKey = key;
-  node->State = kNodeStateEditData;
-  return node;
-}
-
-// Releases a node made above with its records and its subtree.
+// Releases a node made by NewFrontEndNode with its records and its subtree.
 void FreeFrontEndNode(ITEM_NODE *node) {
   if (node == nullptr) return;
   FreeTreeMapChildren(node);
@@ -424,14 +406,6 @@ CONTROL_INFO *FindFavoriteQuestion(const FAVORITE_ENTRY &entry, PAGE_INFO **foun
     return question;
   }
   return nullptr;
-}
-
-UINTN FindFavoriteEntry(const CONTROL_INFO *question, UINT16 formId) {
-  const FAVORITE_ENTRY *entries = FavoriteEntries();
-  for (UINTN i = 0; i < gFavoriteCount; ++i) {
-    if (FavoriteMatches(entries[i], question, formId)) return i;
-  }
-  return gFavoriteCount;
 }
 
 bool AppendFavoriteEntry(const FAVORITE_ENTRY &entry) {

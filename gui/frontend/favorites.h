@@ -54,8 +54,6 @@ FAVORITE_ENTRY FavoriteEntryOf(const CONTROL_INFO *question, UINT16 formId);
 // The question an entry names, found again by identity; null when its page or question is gone,
 // or when the question is expanded per position. *page (may be null) gets the page.
 CONTROL_INFO *FindFavoriteQuestion(const FAVORITE_ENTRY &entry, PAGE_INFO **page);
-// The index of the entry naming that question, or gFavoriteCount when there is none.
-UINTN FindFavoriteEntry(const CONTROL_INFO *question, UINT16 formId);
 
 // Appends an entry unless an equal one exists; grows the array when it is full. False when the
 // entry was already there or the pool is exhausted (the list unchanged).

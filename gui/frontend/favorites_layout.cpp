@@ -150,7 +150,7 @@ constexpr INT32 kPagesWidth = theme::Space(48);
 constexpr INT32 kTreeX = kMargin + kPagesWidth + theme::Space(4);
 constexpr INT32 kTreeWidth = theme::Space(108);
 constexpr INT32 kListX = kTreeX + kTreeWidth + theme::Space(6);
-constexpr INT32 kListWidth = 1024 - kListX - kMargin;
+constexpr INT32 kListWidth = theme::kDesignWidth - kListX - kMargin;
 constexpr INT32 kBodyHeight = theme::Space(118);
 constexpr INT32 kStripY = kBodyTop + kBodyHeight + theme::kGap;
 constexpr INT32 kStripHeight = theme::Space(9);
@@ -158,7 +158,7 @@ constexpr INT32 kSmallButton = theme::Space(8);
 constexpr INT32 kListHeight = theme::Space(78);
 constexpr INT32 kHelpY = kBodyTop + kListHeight + theme::Space(3);
 constexpr INT32 kHelpHeight = kStripY + kStripHeight - kHelpY;
-constexpr INT32 kFooterY = 768 - theme::Space(16);
+constexpr INT32 kFooterY = theme::kDesignHeight - theme::Space(16);
 // Wide enough for the longest translation of "Recover Default".
 constexpr INT32 kButtonWidth = theme::Space(56);
 constexpr INT32 kButtonHeight = theme::Space(9);
@@ -208,8 +208,9 @@ constexpr auto PictureButton(K key, INT32 x, UINT16 normal, UINT16 hovered, UINT
 
 constexpr auto MakeTable() {
   return AttributeTable(
-      Box(kKeyRoot, 0, 0, 1024, 768, theme::Background), Box(kKeyHeader, 0, 0, 1024, kHeaderHeight, theme::Surface),
-      Box(kKeyAccent, 0, kHeaderHeight, 1024, 2, theme::Accent),
+      Box(kKeyRoot, 0, 0, theme::kDesignWidth, theme::kDesignHeight, theme::Background),
+      Box(kKeyHeader, 0, 0, theme::kDesignWidth, kHeaderHeight, theme::Surface),
+      Box(kKeyAccent, 0, kHeaderHeight, theme::kDesignWidth, 2, theme::Accent),
       Box(kKeyTreePanel, kTreeX - theme::Space(2), kBodyTop - theme::Space(1), kTreeWidth + theme::Space(4),
           kBodyHeight + theme::Space(2), theme::Surface),
       Title(kKeyTreeTitle, kMargin, kPagesWidth + kTreeWidth), Title(kKeyListTitle, kListX, kListWidth),
@@ -232,10 +233,13 @@ constexpr auto MakeTable() {
       ListRow(kFavKeyListRow, kListWidth), Holder(kKeyHelpHolder, kListX, kHelpY, kListWidth, kHelpHeight),
       Item(kFavKeyHowTo, X(0), Y(0), Width(kListWidth), Height(kHelpHeight), FontSize(theme::kFontSmall),
            TextColor(theme::TextMuted)),
-      Box(kKeyFooter, 0, kFooterY, 1024, 1, theme::Border), Holder(kKeyButtons, 0, kButtonsY, 1024, kButtonHeight),
-      Button(kKeyRecover, 1024 - kMargin - 3 * kButtonWidth - 2 * theme::Space(4), 0, kButtonWidth, kButtonHeight),
-      Button(kKeyDeleteAll, 1024 - kMargin - 2 * kButtonWidth - theme::Space(4), 0, kButtonWidth, kButtonHeight),
-      Button(kKeyExit, 1024 - kMargin - kButtonWidth, 0, kButtonWidth, kButtonHeight));
+      Box(kKeyFooter, 0, kFooterY, theme::kDesignWidth, 1, theme::Border),
+      Holder(kKeyButtons, 0, kButtonsY, theme::kDesignWidth, kButtonHeight),
+      Button(kKeyRecover, theme::kDesignWidth - kMargin - 3 * kButtonWidth - 2 * theme::Space(4), 0, kButtonWidth,
+             kButtonHeight),
+      Button(kKeyDeleteAll, theme::kDesignWidth - kMargin - 2 * kButtonWidth - theme::Space(4), 0, kButtonWidth,
+             kButtonHeight),
+      Button(kKeyExit, theme::kDesignWidth - kMargin - kButtonWidth, 0, kButtonWidth, kButtonHeight));
 }
 
 constexpr auto kTable = MakeTable();

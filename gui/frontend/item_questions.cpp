@@ -8,6 +8,7 @@
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/order_lists_calls.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/screen/text_utils.h"
 #include "engine/forms/cache/variable_cache.h"
@@ -596,6 +597,9 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
     RepointRow(*cursor, copy);
     *cursor = (*cursor)->Next;
   }
+  // The option lists are built: the names they took stay cached for the next build, which a setting
+  // changed before this one would otherwise make add every name to the package again.
+  if (oneOf) gSetupModified = FALSE;
 }
 
 namespace {

@@ -191,6 +191,24 @@ ITEM_DESCRIPTOR *NewItemDescriptor(UINT32 origin, UINT32 kind, void *data) {
   return descriptor;
 }
 
+ITEM_NODE *NewFrontEndNode(UINT32 kind, UINTN recordSize, UINT32 controlType, UINT32 key) {
+  auto *node = AllocateItemRecord<ITEM_NODE>();
+  void *record = recordSize != 0 ? AllocateItemRecord(recordSize) : nullptr;
+  ITEM_DESCRIPTOR *descriptor = node != nullptr && (recordSize == 0 || record != nullptr)
+                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, record)
+                                    : nullptr;
+  if (descriptor == nullptr) {
+    FreeItemRecord(record);
+    FreeItemRecord(node);
+    return nullptr;
+  }
+  node->Descriptor = descriptor;
+  node->ControlType = controlType;
+  node->ItemKey = key;
+  node->State = kNodeStateEditData;
+  return node;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Links and searches.
 

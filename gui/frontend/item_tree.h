@@ -333,6 +333,9 @@ T *AllocateItemRecord() {
 void FreeItemRecord(void *record);
 // A descriptor with its origin, kind and data record.
 ITEM_DESCRIPTOR *NewItemDescriptor(UINT32 origin, UINT32 kind, void *data);
+// An unlinked front-end node of the kind, with a zeroed data record of recordSize (none for 0), its
+// widget type and item key, ready for its widget. Null, with nothing left allocated, when the pool is out.
+ITEM_NODE *NewFrontEndNode(UINT32 kind, UINTN recordSize, UINT32 controlType, UINT32 key);
 
 // ---------------------------------------------------------------------------------------------
 // Tree operations.

@@ -6,6 +6,7 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
+#include "data/theme/theme.h"
 #include "engine/core/screen/screen_buffer.h"
 #include "frontend.h"
 #include "runtime/services.h"
@@ -25,7 +26,7 @@ constexpr UINTN kHorizontalActiveHigh = 4;  // high nibble
 constexpr UINTN kVerticalActiveLow = 5;
 constexpr UINTN kVerticalActiveHigh = 7;  // high nibble
 
-constexpr Resolution kDesignMode = {1024, 768};
+constexpr Resolution kDesignMode = {theme::kDesignWidth, theme::kDesignHeight};
 
 constexpr UINT32 kFixedOne = 256;  // 8.8 fixed point
 constexpr UINT32 kFixedShift = 8;

@@ -25,8 +25,7 @@
 #include "setup_data.h"
 #include "uefi/global_variable.h"
 
-// The engine-question module may not carry the language restore yet: without it the display language
-// stays as it is.
+// Weak: a build of the pop-ups without the engine-question module leaves the display language as it is.
 void RestoreEntryLanguage() __attribute__((weak));
 
 namespace {

@@ -145,8 +145,8 @@ void DressDateTimeNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 // A centred panel; each row holds its labels above its fields, the separators between the fields.
 constexpr INT32 kPanelWidth = 640;
 constexpr INT32 kPanelHeight = 344;
-constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
-constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
+constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
+constexpr INT32 kPanelY = (theme::kDesignHeight - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kInnerWidth = kPanelWidth - 2 * kInset;
 constexpr INT32 kFieldWidth = 120;
@@ -175,8 +175,8 @@ constexpr auto FieldRun(K key, INT32 x, INT32 width) {
   return Item(key, X(x), Y(kLabelHeight + theme::Space(1)), Width(width), Height(kFieldHeight),
               FontSize(theme::kFontTitle), TextColor(theme::Text), BoxFill(theme::Background),
               FocusedBoxFill(theme::Background), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
-              HoveredBorder(theme::Accent), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1),
-              Attribute(kAttrLiveEdit, 1));
+              HoveredBorder(theme::Accent), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1),
+              Attribute(ATTR_VERTICAL_ALIGNMENT, 1), Attribute(kAttrLiveEdit, 1));
 }
 template <typename K>
 constexpr auto SeparatorRun(K key, INT32 x) {
@@ -189,21 +189,22 @@ constexpr auto ButtonRun(K key, INT32 x) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
               FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
 constexpr INT32 kSecondX = kFieldWidth + kSeparatorWidth;
 constexpr INT32 kThirdX = 2 * (kFieldWidth + kSeparatorWidth);
 
 constexpr auto kDateTimeTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
     Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
          ShowFill(true)),
     Item(kKeyAccent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
     Item(kKeyTitle, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kInnerWidth), Height(28),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeyHelp, X(kPanelX + kInset), Y(kPanelY + theme::Space(12)), Width(kInnerWidth), Height(theme::Space(10)),
-         FontSize(theme::kFontSmall), TextColor(theme::TextMuted), Attribute(328, 0)),
+         FontSize(theme::kFontSmall), TextColor(theme::TextMuted), Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
     Item(kKeyDate, X(kRowX), Y(kDateY), Width(kRowWidth), Height(kRowHeight)), LabelRun(kKeyMonthLabel, 0, kFieldWidth),
     FieldRun(kKeyMonth, 0, kFieldWidth), SeparatorRun(kKeyDateSeparator1, kFieldWidth),
     LabelRun(kKeyDayLabel, kSecondX, kFieldWidth), FieldRun(kKeyDay, kSecondX, kFieldWidth),

@@ -99,8 +99,8 @@ void DressListNode(ITEM_NODE *node, const LAYOUT_ROW &row);
 // flows its children downward, each as wide as the body.
 constexpr INT32 kPanelWidth = 560;
 constexpr INT32 kPanelHeight = 392;
-constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
-constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
+constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
+constexpr INT32 kPanelY = (theme::kDesignHeight - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kBodyWidth = kPanelWidth - 2 * kInset;
 constexpr INT32 kListHeight = 10 * theme::kRowHeight + theme::Space(2);
@@ -114,11 +114,12 @@ constexpr auto ButtonRun(K key, INT32 x) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
               FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
 constexpr auto kListTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
     Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
          ShowFill(true)),
     Item(kKeyBody, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kBodyWidth),
@@ -394,7 +395,11 @@ EFI_STATUS GuiShowOptionsList(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 l
 
 EFI_STATUS EFIAPI GuiShowOptionsListSlot(EFI_HII_HANDLE handle, UINT16 titleToken, UINT16 legendToken,
                                          POPUP_MENU_ITEM *items, UINT16 count, UINT16 *selection) {
-  return GuiShowOptionsList(handle, titleToken, legendToken, items, count, selection);
+  const EFI_STATUS status = GuiShowOptionsList(handle, titleToken, legendToken, items, count, selection);
+  // A chosen row ends the list without its buttons, which are what bring the page back: the caller gets
+  // its answer with the page under the list shown again, as after Ok or Cancel.
+  if (gList.Outcome == ListOutcome::Chosen && gPageRootNode != nullptr) ShowPageWithFocus(true);
+  return status;
 }
 
 const UINT16 *ListPopupTokens(UINTN *count, EFI_HII_HANDLE *handle) {

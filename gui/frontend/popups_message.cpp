@@ -100,18 +100,21 @@ constexpr auto ButtonRun(Key key, INT32 x, INT32 y) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), HoveredTextColor(theme::Text),
               BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong),
               Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true),
-              ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
 // The Ok button's x comes first in its run, so the Ok-only box can move it.
 constexpr auto MakeConfirmationTable(INT32 okX) {
   return AttributeTable(
-      Item(kConfirmKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
-      Item(kConfirmKeyBand, X(0), Y(kBandY), Width(1024), Height(kBandHeight), Fill(kBandFill), ShowFill(true)),
-      Item(kConfirmKeyAccent, X(0), Y(kBandY), Width(1024), Height(2), Fill(theme::Accent), ShowFill(true)),
+      Item(kConfirmKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+           ShowFill(true)),
+      Item(kConfirmKeyBand, X(0), Y(kBandY), Width(theme::kDesignWidth), Height(kBandHeight), Fill(kBandFill),
+           ShowFill(true)),
+      Item(kConfirmKeyAccent, X(0), Y(kBandY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent),
+           ShowFill(true)),
       Item(kConfirmKeyTitle, X(kTextX), Y(kBandY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),
       Item(kConfirmKeyMessage, X(kTextX), Y(kBandY + 50), Width(kTextWidth), Height(kButtonY - kBandY - 62),
-           FontSize(14), TextColor(kWhite), Attribute(328, 0)),
+           FontSize(14), TextColor(kWhite), Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
       ButtonRun(kConfirmKeyOk, okX, kButtonY), ButtonRun(kConfirmKeyCancel, kCancelX, kButtonY));
 }
 
@@ -226,12 +229,13 @@ void DressMessageBoxNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 constexpr INT32 kBoxY = 279;
 constexpr INT32 kBoxHeight = 210;
 constexpr auto kMessageBoxTable = AttributeTable(
-    Item(kBoxKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
-    Item(kBoxKeyPanel, X(0), Y(kBoxY), Width(1024), Height(kBoxHeight), Fill(kBandFill), ShowFill(true)),
-    Item(kBoxKeyAccent, X(0), Y(kBoxY), Width(1024), Height(2), Fill(theme::Accent), ShowFill(true)),
+    Item(kBoxKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
+    Item(kBoxKeyPanel, X(0), Y(kBoxY), Width(theme::kDesignWidth), Height(kBoxHeight), Fill(kBandFill), ShowFill(true)),
+    Item(kBoxKeyAccent, X(0), Y(kBoxY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
     Item(kBoxKeyTitle, X(kTextX), Y(kBoxY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),
     Item(kBoxKeyMessage, X(kTextX), Y(kBoxY + 50), Width(kTextWidth), Height(64), FontSize(14), TextColor(kWhite),
-         Attribute(328, 0)),
+         Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
     Item(kBoxKeyProgress, X(kTextX), Y(kBoxY + 122), Width(kTextWidth), Height(24), FontSize(14),
          TextColor(theme::TextMuted)),
     Item(kBoxKeyPercentage, X(kTextX), Y(kBoxY + 158), Width(kTextWidth), Height(theme::Space(3)),

@@ -133,7 +133,7 @@ constexpr INT32 kButtonY = kPanelY + kPanelHeight - kInset - kButtonHeight;
 template <typename K>
 constexpr auto LabelRun(K key) {
   return Item(key, Width(kLabelWidth), Height(kBoxHeight), FontSize(theme::kFontBody), TextColor(theme::Text),
-              DisabledTextColor(theme::TextDisabled), Attribute(328, 1));
+              DisabledTextColor(theme::TextDisabled), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 template <typename K>
 constexpr auto BoxRun(K key) {
@@ -151,11 +151,12 @@ constexpr auto ButtonRun(K key, INT32 x) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
               FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
 constexpr auto kPasswordTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
     Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
          ShowFill(true)),
     Item(kKeyAccent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),

@@ -121,6 +121,39 @@ void ReleaseBuiltScreens() {
   if (auto reset = &ResetItemBinding) reset();
 }
 
+// While it lives, the page the frame opens on is its container's only child: the frame's first show
+// then creates, binds and fills the widgets of that page alone. Every other page gets its widgets
+// when it is first shown, as any page without them does (a tab or a link shows it through the same
+// road), so the start does no work for rows nobody sees yet. The links are put back as they were.
+class OtherPagesSetAside {
+ public:
+  explicit OtherPagesSetAside(ITEM_NODE *page) : container_(page != nullptr ? page->Parent : nullptr), page_(page) {
+    if (container_ == nullptr || container_->FirstChild == nullptr) return;
+    firstChild_ = container_->FirstChild;
+    pagePrevious_ = page->Previous;
+    pageNext_ = page->Next;
+    container_->FirstChild = page;
+    page->Previous = page->Next = nullptr;
+    active_ = true;
+  }
+  ~OtherPagesSetAside() {
+    if (!active_) return;
+    container_->FirstChild = firstChild_;
+    page_->Previous = pagePrevious_;
+    page_->Next = pageNext_;
+  }
+  OtherPagesSetAside(const OtherPagesSetAside &) = delete;
+  OtherPagesSetAside &operator=(const OtherPagesSetAside &) = delete;
+
+ private:
+  ITEM_NODE *container_;
+  ITEM_NODE *page_;
+  ITEM_NODE *firstChild_ = nullptr;
+  ITEM_NODE *pagePrevious_ = nullptr;
+  ITEM_NODE *pageNext_ = nullptr;
+  bool active_ = false;
+};
+
 void FocusFirstInside(CElement *element) {
   if (element == nullptr) return;
   if (CElement *first = element->FindFocusableForward(element->GetFirstChild())) {
@@ -186,10 +219,6 @@ ITEM_NODE *RunScreenRoot(RunScreen screen) {
   return nullptr;
 }
 
-ITEM_NODE *BlankScreenNode() {
-  return gBlankScreen;
-}
-
 void ShowBlankScreen() {
   if (gBlankScreen != nullptr) ShowItemTree(gBlankScreen, nullptr);
 }
@@ -219,7 +248,10 @@ EFI_STATUS ShowFirstAdvancedPage(bool qvMode) {
   if (&gCurrentPageNode != nullptr) gCurrentPageNode = page;
   gCurrentPageIndex = pageDescriptor->PageIndex;
 
-  ShowItemTree(frame, nullptr);
+  {
+    OtherPagesSetAside others(page);
+    ShowItemTree(frame, nullptr);
+  }
   if (auto hide = &HideAllAdvancedPages) hide();
   if (auto select = &SelectAdvancedTab) select(pageDescriptor->FormId);
   if (CElement *pageElement = NodeElement(page)) {

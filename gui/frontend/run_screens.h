@@ -17,7 +17,6 @@ enum class RunScreen : UINTN { StartPage, Confirmation, BootPage, Password, BbsM
 ITEM_NODE *RunScreenRoot(RunScreen screen);
 // The empty page shown while the setup data is prepared.
 void ShowBlankScreen();
-ITEM_NODE *BlankScreenNode();
 // The board information, the QV Mode page, the Advanced frame and the favourites (once per run).
 void BuildFrontEndScreens();
 // Shows the Advanced frame on its first page (FormId 10004, else the first tab's page) and gives it

@@ -131,8 +131,8 @@ void DressReviewNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 // A wide panel: a change line holds up to 99 characters, shown in the small face.
 constexpr INT32 kPanelWidth = 800;
 constexpr INT32 kPanelHeight = 560;
-constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
-constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
+constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
+constexpr INT32 kPanelY = (theme::kDesignHeight - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kBodyWidth = kPanelWidth - 2 * kInset;
 constexpr INT32 kButtonWidth = 130;
@@ -146,7 +146,7 @@ constexpr auto ButtonRun(K key, INT32 x) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
               FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
 constexpr INT32 kOkX = kPanelX + kPanelWidth - kInset - 2 * kButtonWidth - theme::Space(4);
@@ -156,7 +156,8 @@ constexpr INT32 kCancelX = kPanelX + kPanelWidth - kInset - kButtonWidth;
 template <typename K>
 constexpr auto Frame(K root, K panel, K accent, K body, K title, K message, K separator, K list) {
   return std::tuple{
-      Item(root, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+      Item(root, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+           ShowFill(true)),
       Item(panel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
            ShowFill(true)),
       Item(accent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),

@@ -205,7 +205,7 @@ void DressNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 
 // Geometry on the 1024 x 768 design screen.
 constexpr INT32 kPanelWidth = theme::Space(150);
-constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
+constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
 constexpr INT32 kPanelY = theme::Space(16);
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kInner = kPanelWidth - 2 * kInset;
@@ -219,7 +219,7 @@ constexpr INT32 kNoteHeight = theme::Space(14);
 constexpr INT32 kLineY = kNoteY + kNoteHeight + theme::kGap;
 constexpr INT32 kPanelHeight = kLineY + 1 + kInset;
 constexpr INT32 kResultsY = kPanelY + kPanelHeight + theme::Space(3);
-constexpr INT32 kResultsHeight = 768 - kResultsY - theme::Space(12);
+constexpr INT32 kResultsHeight = theme::kDesignHeight - kResultsY - theme::Space(12);
 
 template <typename K>
 constexpr auto Button(K key, INT32 x) {
@@ -259,8 +259,9 @@ static_assert(kValueWidth == 224 && kRowHeight - 2 == 34, "the one-of box pictur
 
 constexpr auto MakeTable() {
   return AttributeTable(
-      Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768)),
-      Item(kKeyShade, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+      Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
+      Item(kKeyShade, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+           ShowFill(true)),
       Item(kKeyPanelImage, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
       Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
            ShowFill(true)),
@@ -496,10 +497,6 @@ void OpenSearchPopup() {
   gSavedFocus = focus;
   gSavedPageNode = pageNode;
   ShowItemTree(gSearchPopupRoot, NodeDescriptor(EditNode()));
-}
-
-CHAR16 *SearchQueryBuffer() {
-  return gQuery;
 }
 
 void SubmitSearch() {

@@ -35,8 +35,6 @@ UINTN SearchResultCount();
 void OpenSearchPopup();
 // Builds the pop-up's tree with an empty query, without showing it; null when the pool is exhausted.
 ITEM_NODE *BuildSearchPopup();
-// The open pop-up's query buffer (kSearchQueryChars + 1 characters); null while it is closed.
-CHAR16 *SearchQueryBuffer();
 void ShowSearchResults();
 void ClearSearchResults();
 void CloseSearchPopup();

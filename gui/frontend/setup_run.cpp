@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "data/theme/theme.h"
 #include "engine/core/base/debug_print.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
@@ -14,6 +15,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/order_lists_calls.h"
 #include "engine/core/boot/boot_support.h"
+#include "engine/core/boot/language_list_calls.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/hooks/hook_overrides.h"
@@ -29,12 +31,14 @@
 #include "gfx/glyph_cache.h"
 #include "gfx/stream.h"
 #include "gui/frontend/frontend_calls.h"
+#include "gui/frontend/input_panel_calls.h"
 #include "gui/frontend/item_events.h"
 #include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/toolkit/animation.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/file_port.h"
+#include "gui/toolkit/paint_trace.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "hooks.h"
@@ -69,8 +73,8 @@ namespace {
 constexpr EFI_GUID kSetupEntryEvent = EfiGuid("71202EEE-5F53-40D9-AB3D-9E0C26D96657");
 // Progress code of the setup entry: a DXE boot-service driver entering user setup.
 constexpr EFI_STATUS_CODE_VALUE kSetupEntryProgressCode = 0x03050007;
-constexpr UINT32 kDesignWidth = 1024;
-constexpr UINT32 kDesignHeight = 768;
+constexpr UINT32 kDesignWidth = theme::kDesignWidth;
+constexpr UINT32 kDesignHeight = theme::kDesignHeight;
 
 // The chipset's reset control port: bit 3 readable as 1 means a write of 0x0E resets the machine.
 constexpr UINT16 kResetControlPort = 0xCF9;
@@ -108,6 +112,11 @@ CSetupPointerSource *gPointerSource = nullptr;
 // each key, so that only input, not the clock's repaints, brings a line.
 bool gInputSeen = false;
 
+void NoteKey() {
+  gInputSeen = true;
+  paint_trace::KeyReceived();
+}
+
 struct KEY_RELAY {
   KEYCODE_INPUT_PROTOCOL Protocol;  // first: the loop passes it back as This
   KEYCODE_INPUT_PROTOCOL *Real;
@@ -121,12 +130,12 @@ TEXT_KEY_RELAY gTextKeyRelay = {};
 
 EFI_STATUS EFIAPI RelayReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
   const EFI_STATUS status = gKeyRelay.Real->ReadKey(gKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) gInputSeen = true;
+  if (!EFI_ERROR(status)) NoteKey();
   return status;
 }
 EFI_STATUS EFIAPI RelayReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *, EFI_KEY_DATA *data) {
   const EFI_STATUS status = gTextKeyRelay.Real->ReadKeyStrokeEx(gTextKeyRelay.Real, data);
-  if (!EFI_ERROR(status)) gInputSeen = true;
+  if (!EFI_ERROR(status)) NoteKey();
   return status;
 }
 
@@ -146,46 +155,75 @@ void RelayKeyboard() {
   }
 }
 
-class CIdleReporter final : public CTickClient {
+// The report waits for a tick, then for the end of a pass that leaves nothing requested: only then
+// is every change of the pass on the screen. Judged in the middle of the tick clients instead, it
+// would see what an earlier client of the same pass had just asked for (the clock sets its texts
+// at every timer tick) and, while the two periods stay in step, never report at all.
+class CIdleReporter final : public CTickClient, public CPassEndListener {
  public:
   static constexpr INT32 kPeriodMs = 100;
 
   void OnTick() override {
-    if (!active) return;
-    CGuiManager &manager = CGuiManager::Instance();
-    // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
-    const bool onlyLoops = CAnimationScheduler::Instance().OnlyLoopsRunning();
-    for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
-      if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return;
-    }
+    if (active) due = true;
+  }
+
+  void OnPassEnd() override {
+    if (!active || !due || ScreenBusy()) return;
+    due = false;
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
       firstFrameReported = true;
+      paint_trace::ReportFirstFrame();
     } else if (!gInputSeen) {
       return;
     }
     gInputSeen = false;
+    paint_trace::ReportKey();
     DebugPrint(0, "vorn: idle\n");
   }
 
   bool active = false;
+  bool due = false;
   bool registered = false;
   bool firstFrameReported = false;
   UINT64 transfersAtStart = 0;
+
+ private:
+  // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
+  static bool ScreenBusy() {
+    const CGuiManager &manager = CGuiManager::Instance();
+    const bool onlyLoops = CAnimationScheduler::Instance().OnlyLoopsRunning();
+    for (UINT32 phase = kPhaseUpdate; phase <= kPhaseAnimate; ++phase) {
+      if (manager.phaseRequest[phase - kPhaseUpdate] && !(phase == kPhaseAnimate && onlyLoops)) return true;
+    }
+    return false;
+  }
 };
 CIdleReporter gIdleReporter;
+
+}  // namespace
 
 void StartIdleReports() {
   CGuiManager &manager = CGuiManager::Instance();
   if (!gIdleReporter.registered) {
     gIdleReporter.registered = manager.AddTickClient(&gIdleReporter, CIdleReporter::kPeriodMs, manager.NowMs()) >= 0;
   }
+  manager.SetPassEndListener(&gIdleReporter);
   RelayKeyboard();
   gInputSeen = false;
   gIdleReporter.firstFrameReported = false;
+  gIdleReporter.due = false;
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
   gIdleReporter.active = true;
 }
+
+void StopIdleReports() {
+  gIdleReporter.active = gIdleReporter.due = false;
+  CGuiManager &manager = CGuiManager::Instance();
+  if (manager.passEndListener == &gIdleReporter) manager.SetPassEndListener(nullptr);
+}
+
+namespace {
 
 // --- The post manager's slots ------------------------------------------------------------------
 
@@ -471,10 +509,12 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
     return EFI_NOT_FOUND;
   }
   gSetupGraphicsOutput = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(interface);
+  paint_trace::StartRun();
   SetFirst1024WideMode();
   ReadScreenSize();
   ResetScreenRecord();
   DebugPrint(0, "graphical setup: %d x %d\n", gScreenWidth, gScreenHeight);
+  paint_trace::Step("mode");
   // Without the pointer there is no graphical setup: nothing is drawn, and POST boots on.
   if (!StartPointer() || !MakePointerSource()) {
     DebugPrint(0, "graphical setup: no pointer input\n");
@@ -483,10 +523,11 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
     return EFI_NOT_FOUND;
   }
 
+  paint_trace::Step("pointer");
   OpenImageSet(true);
   const EFI_STATUS status = RunGuiSession();
   OpenImageSet(false);
-  gIdleReporter.active = false;
+  StopIdleReports();
   DebugPrint(0, "graphical setup: ended: %r\n", status);
 
   ClearWholeScreen();
@@ -501,7 +542,8 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
   DropPointerSource();
   gSetupPointer = nullptr;
   ResetItemEventState();
-  if (gResetRequired) {
+  // A driver's SendForm takes the due reset over as its action request.
+  if (gResetRequired && !gResetLeftToCaller) {
     RunHook(HOOK_BEFORE_SETUP_RESET, HookEmpty);
     if ((hw::IoRead8(kResetControlPort) & kResetControlReadable) != 0) hw::IoWrite8(kResetControlPort, kFullReset);
     gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
@@ -517,10 +559,14 @@ EFI_STATUS RunGuiSession() {
     ReleaseRunScreens();
     return EFI_OUT_OF_RESOURCES;
   }
+  paint_trace::Step("desktop");
   BuildRunScreens();
+  paint_trace::Step("run screens");
   LoadGuiFonts();
   DebugPrint(0, "graphical setup: %d fonts\n", static_cast<UINT32>(gFontCount));
+  paint_trace::Step("fonts");
   TakeOverPostManager();
+  paint_trace::Step("post manager");
 
   if (gPostStatus == POST_STATUS_SETUP_BY_HOT_KEY) {
     gSetupRequested = FALSE;
@@ -581,15 +627,25 @@ void PrepareGraphicalSetup() {
 EFI_STATUS StartFrontEnd() {
   ReadBoardItemFlag();
   ShowBlankScreen();
+  paint_trace::Step("blank screen");
   if (!gFrontEndStarted) {
     gSetupRequested = FALSE;
     PrepareSetupEntry();
+    paint_trace::Step("entry prepared");
     const EFI_STATUS status = PrepareFrontEndData();
     if (EFI_ERROR(status)) return status;
+    // Drivers that fill in their forms as the forms open publish them again meanwhile. The queue is
+    // worked off before the pages exist, so they are built once, from the new forms, rather than
+    // built, drawn and rebuilt in the first pass of the loop.
+    ProcessPackageNotifications();
+    paint_trace::Step("setup data");
     BuildFrontEndScreens();
+    paint_trace::Step("front-end screens");
   }
   gFrontEndStarted = TRUE;
-  return ShowFirstAdvancedPage(QvModeChosen());
+  const EFI_STATUS status = ShowFirstAdvancedPage(QvModeChosen());
+  paint_trace::Step("first page");
+  return status;
 }
 
 // --- Fonts ---------------------------------------------------------------------------------------
@@ -633,10 +689,6 @@ void ReleaseGuiFontTable() {
   gFontCount = 0;
 }
 }  // namespace
-
-UINTN GuiFontCount() {
-  return gFontCount;
-}
 
 void ReleaseGuiResources() {
   if (gSetupPointer != nullptr) gSetupPointer->Stop();
@@ -704,6 +756,7 @@ EFI_STATUS ShowBootDeviceList() {
 }
 
 void ResetSetupRunState() {
+  StopIdleReports();
   gScreenWidth = gScreenHeight = 0;
   gScaleX = gScaleY = 1.0f;
   gSetupPrepared = FALSE;
@@ -715,4 +768,60 @@ void ResetSetupRunState() {
   DropPointerSource();
   gSetupPointer = nullptr;
   gSetupGraphicsOutput = nullptr;
+}
+
+// --- Leaving without saving ------------------------------------------------------------------------
+
+namespace {
+
+bool SameAscii(const CHAR8 *a, const CHAR8 *b, UINTN capacity) {
+  for (UINTN i = 0; i < capacity; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
+// The language list's position of a code, or the list's count when it does not hold it (or there
+// is no list).
+UINTN LanguagePosition(const CHAR8 *code, UINTN *count) {
+  *count = 0;
+  const LANGUAGE_INFO *languages = &GetLanguageList != nullptr ? GetLanguageList(count) : nullptr;
+  if (languages == nullptr) *count = 0;
+  for (UINTN position = 0; position < *count; ++position) {
+    const CHAR8 *listed = languages[position].AsciiCode;
+    if (listed != nullptr && SameAscii(listed, code, kEntryLanguageBytes)) return position;
+  }
+  return *count;
+}
+
+// The entry language goes back through the language question's variable, so that the working
+// cache and the stored language agree; a code the list lacks is stored as it is.
+void StoreEntryLanguage() {
+  UINTN count = 0;
+  const UINTN position = LanguagePosition(gEntryLanguageCode, &count);
+  if (position < count) {
+    UINT16 value = static_cast<UINT16>(position);
+    if (!EFI_ERROR(SetCachedValue(kVarLanguage, 0, sizeof(value), &value))) return;
+  }
+  UINTN bytes = 0;
+  while (bytes + 1 < kEntryLanguageBytes && gEntryLanguageCode[bytes] != 0) ++bytes;
+  ++bytes;  // the terminator
+  gRT->SetVariable(const_cast<CHAR16 *>(u"PlatformLang"), &gEfiGlobalVariableGuid,
+                   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, bytes,
+                   gEntryLanguageCode);
+}
+
+}  // namespace
+
+void RestoreEntryLanguage() {
+  ReleaseInputPanel();
+  if (gEntryLanguageCode[0] == 0) return;
+  CHAR8 shown[kEntryLanguageBytes] = {};
+  CopyPlatformLanguage(shown, sizeof(shown));
+  if (SameAscii(shown, gEntryLanguageCode, sizeof(shown))) return;
+  StoreEntryLanguage();
+  // Every later text comes in the entry language, the pre-built screens' too.
+  ForgetPlatformLanguage();
+  if (auto prebuilt = &RefreshPrebuiltPages) prebuilt();
 }

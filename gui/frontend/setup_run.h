@@ -73,7 +73,6 @@ struct GUI_FONT_ENTRY {
   VOID *Bytes;  // pool; the typeface reads them in place
   UINTN Size;
 };
-UINTN GuiFontCount();
 
 // --- Steps of a run -------------------------------------------------------------------------------
 // Sets the first mode 1024 pixels wide; no change when there is none.
@@ -85,6 +84,13 @@ EFI_STATUS StartFrontEnd();
 void LoadGuiFonts();
 void ReleaseGuiResources();
 EFI_STATUS ShowBootDeviceList();
+// Leaving setup without saving: the input overlay goes, and a language changed since the front-end
+// started is set back to the one it started in, the pre-built screens retranslated.
+void RestoreEntryLanguage();
 
 // Puts every global of the run back to its load-time value (tests; a driver that starts again).
 void ResetSetupRunState();
+// "vorn: idle" on the debug console once the screen has settled: after the first frame, then after
+// each key or pointer report. System tests wait for it before they type. Stop ends the reports.
+void StartIdleReports();
+void StopIdleReports();

@@ -50,6 +50,7 @@ inline constexpr UINT32 ATTR_VERTICAL_INSET = 323;
 inline constexpr UINT32 ATTR_IMAGE_GUID_FOCUSED = 324;
 inline constexpr UINT32 ATTR_IMAGE_GUID_HOVERED = 326;
 inline constexpr UINT32 ATTR_IMAGE_GUID_HOVERED_FOCUSED = 327;
+inline constexpr UINT32 ATTR_VERTICAL_ALIGNMENT = 328;  // of the text in its label: 0 top, 1 middle, 2 bottom
 inline constexpr UINT32 ATTR_ALPHA = 329;
 // The text-sizing flags are the element's auto-size flags.
 inline constexpr UINT32 ATTR_AUTO_HEIGHT = 330;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "gfx/box_blur.h"
+#include "gui/toolkit/animation.h"
+#include "gui/toolkit/paint_trace.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
 
@@ -150,10 +152,52 @@ void CCompositor::OnPhase(UINT32 phase, UINT32 cookie) {
   if (phase == kPhaseUpdate) {
     updateRequested_ = false;
     Ref<CElement> hold = Ref<CElement>::Share(root_);
+    UpdateCoveredTrees();
     root_->Update();
+    // A tree opened over the others is known to cover them once it has rendered.
+    UpdateCoveredTrees();
   } else if (phase == kPhaseRepaint) {
     Repaint();
   }
+}
+
+// The root and the page layer (its screen-sized children) stack whole-screen trees: below the
+// topmost tree that covers the screen nothing shows, so those trees give back their surfaces until
+// they show again. One that shows again renders in the next update and is composed whole.
+void CCompositor::UpdateCoveredTrees() {
+  MarkCoveredChildren(root_);
+  for (CElement *layer = root_->GetFirstChild(); layer != nullptr; layer = layer->GetNextSibling()) {
+    if (layer->GetVisible() && layer->GetWidth() >= root_->GetWidth() && layer->GetHeight() >= root_->GetHeight()) {
+      MarkCoveredChildren(layer);
+    }
+  }
+}
+
+void CCompositor::MarkCoveredChildren(CElement *layer) {
+  bool covered = false;
+  for (CElement *child = layer->GetLastChild(); child != nullptr; child = child->GetPreviousSibling()) {
+    if (child->GetCovered() != covered) {
+      child->SetCovered(covered);
+      if (covered) {
+        child->DropSurfaces();
+      } else {
+        child->AddDirtySubtree();
+        if (!updateRequested_) {
+          CGuiManager::Instance().RequestPhase(kPhaseUpdate);
+          updateRequested_ = true;
+        }
+      }
+    }
+    if (!covered && child->CoversScreen()) covered = true;
+  }
+}
+
+// As the idle report judges it: no update asked for, and no animation but looping ones running.
+bool CCompositor::NothingPending() {
+  const CGuiManager &manager = CGuiManager::Instance();
+  const bool animating =
+      manager.phaseRequest[kPhaseAnimate - kPhaseUpdate] && !CAnimationScheduler::Instance().OnlyLoopsRunning();
+  return !manager.phaseRequest[0] && !animating;
 }
 
 void CCompositor::Repaint() {
@@ -164,6 +208,7 @@ void CCompositor::Repaint() {
     root_->Compose(*canvas_, dirtyCount_, dirty_, screenRect_, 0, 0);
   }
   transfers_ += CGopScreen::Instance().CopyRects(dirtyCount_, dirty_, backBuffer_.Pixels());
+  paint_trace::Transferred(dirtyCount_, dirty_, NothingPending());
   dirtyCount_ = 0;
 }
 

@@ -78,6 +78,9 @@ class CCompositor : public CPhaseListener, private CElementObserver {
   void ForgetElement(CElement *element) override;
   void MergeDirty(gfx::Rect r);
   void Repaint();
+  void UpdateCoveredTrees();
+  static bool NothingPending();
+  void MarkCoveredChildren(CElement *layer);
 
   bool repaintRequested_ = false;
   bool updateRequested_ = false;

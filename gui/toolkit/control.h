@@ -107,7 +107,7 @@ class CControl : public CPanelView, protected CAnimationListener {
   UINT32 editStyle = 0;
   ItemEventHandler eventHandler = nullptr;
   const ATTRIBUTE_NODE *attributes = nullptr;  // the list last applied; not owned
-  UINT32 textColour = 0xFF404040;
+  UINT32 textColour = kUndressedText;
   UINT32 textColours[4] = {};  // focused, disabled, hovered, hovered and focused
   UINT32 mainFill = 0;
   UINT32 mainFills[4] = {};  // focused, disabled, hovered, hovered and focused

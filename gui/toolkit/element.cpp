@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "gfx/color_filter.h"
 #include "gfx/paint.h"
@@ -575,7 +576,7 @@ bool CElement::CullIfHidden() {
 // unturned rectangle lies past the edge may still reach into the screen. Edges equal to the
 // screen's width or height still count as on the screen.
 bool CElement::CullIfHidden(bool turned) {
-  bool hidden = !visible_;
+  bool hidden = !visible_ || covered_;
   if (!hidden) {
     const gfx::Rect area = turned || rotation_ != 0 ? GetPaintBounds() : GetBounds();
     hidden = area.right < 0 || area.bottom < 0;
@@ -611,6 +612,7 @@ void CElement::Update() {
 void CElement::UpdateSubtree(bool turnedAbove) {
   if (CullIfHidden(turnedAbove)) return;
   Ref<CElement> hold = Ref<CElement>::Share(this);
+  const bool hadSurface = surface_ != nullptr;
   if (dirty_ && hasContent_ && EnsureSurface()) {
     gfx::Canvas &canvas = surface_->canvas;
     if (!keepSurfaceContents_) surface_->bitmap.Erase(gfx::kTransparent);
@@ -625,9 +627,11 @@ void CElement::UpdateSubtree(bool turnedAbove) {
       canvas.DrawBitmapRect(*image_, nullptr,
                             gfx::Rect::FromXYWH(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
     }
+    repaintLimited_ = false;
     if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->Paint(canvas);
     canvas.Restore();
-    AddDirtySelf();
+    AddPaintedArea(hadSurface && !turnedAbove);
+    NoteOpaqueOverScreen();
     dirty_ = false;
     StaleCachesUpward(this);
   }
@@ -637,6 +641,61 @@ void CElement::UpdateSubtree(bool turnedAbove) {
     child->UpdateSubtree(turned);
     child = next;
   }
+}
+
+// Only a surface of the screen's size and place is looked at; a transparent one usually ends the
+// look at its first pixel, an opaque one costs one pass over its pixels per render.
+void CElement::NoteOpaqueOverScreen() {
+  opaqueOverScreen_ = false;
+  CElement *root = CCompositor::Instance().Root();
+  if (surface_ == nullptr || root == nullptr || absoluteX_ != 0 || absoluteY_ != 0 || width_ < root->width_ ||
+      height_ < root->height_) {
+    return;
+  }
+  const gfx::Bitmap &bitmap = surface_->bitmap;
+  if (!bitmap.IsOpaque()) {
+    for (int32_t y = 0; y < root->height_; ++y) {
+      const gfx::Pixel *row = bitmap.Row(y);
+      for (int32_t x = 0; x < root->width_; ++x) {
+        if ((row[x] >> 24) != 0xFF) return;
+      }
+    }
+  }
+  opaqueOverScreen_ = true;
+}
+
+// Composed unchanged: visible, not turned, scaled or recoloured, at full alpha, and over the whole
+// screen where it stands now (a page that slid away since its render no longer covers). Children are
+// looked at only while they are screen-sized themselves, so the walk stays on a few wrappers.
+bool CElement::CoversScreen() const {
+  const CElement *root = CCompositor::Instance().Root();
+  if (root == nullptr || !visible_ || rotation_ != 0 || useColourMatrix_ || alpha_ != 0xFF || blurBackground_ ||
+      cacheAsBitmap_) {
+    return false;
+  }
+  if (absoluteX_ > 0 || absoluteY_ > 0 || absoluteX_ + width_ < root->width_ || absoluteY_ + height_ < root->height_) {
+    return false;
+  }
+  if (opaqueOverScreen_ && surface_ != nullptr && absoluteX_ == 0 && absoluteY_ == 0) return true;
+  for (const CElement *child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    if (child->CoversScreen()) return true;
+  }
+  return false;
+}
+
+// A limit from the view stands only where everything else on the surface is what the screen shows
+// already: the same surface as before, unturned, unscaled, no glow, and no fill or picture under the
+// view's paint (either may have changed with it).
+void CElement::AddPaintedArea(bool sameSurfaceUnturned) {
+  const bool limited = std::exchange(repaintLimited_, false);
+  const bool plain = rotation_ == 0 && scale_ == 1.0f && !glowOn_ && fillColour_ == 0 && !showImage_;
+  if (!limited || !sameSurfaceUnturned || !plain) {
+    AddDirtySelf();
+    return;
+  }
+  gfx::Rect area = repaintLimit_;
+  area.Offset(static_cast<float>(absoluteX_), static_cast<float>(absoluteY_));
+  if (area.Intersect(GetBounds())) CCompositor::Instance().AddDirtyArea(area);
 }
 
 void CElement::ComposeSurface(gfx::Canvas &canvas, const gfx::Bitmap &bitmap, int32_t count, const gfx::Rect *rects,
@@ -671,7 +730,7 @@ bool CElement::RenderCache() {
 
 void CElement::Compose(gfx::Canvas &canvas, int32_t count, gfx::Rect *rects, const gfx::Rect &clip, INT32 dx,
                        INT32 dy) {
-  if (!visible_) return;
+  if (!visible_ || covered_) return;
   CCompositor &compositor = CCompositor::Instance();
   if (blurBackground_ && compositor.Root() != nullptr && count > 0) {
     CElement *root = compositor.Root();

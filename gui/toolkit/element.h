@@ -146,6 +146,21 @@ class CElement : public CRefCounted {
   // Bounds grown by glow, its own rotation and its ancestors': where the element can paint.
   gfx::Rect GetPaintBounds() const;
   CElementSurface *GetSurface() const { return surface_; }
+  // Told by the view while it paints: only this part of the surface (element coordinates) can
+  // differ from the last paint, so the update marks only that part dirty. It holds for one paint,
+  // and only where the surface is the element's earlier one and nothing is drawn under the view.
+  // Set by the compositor on a layer's tree that another tree above it hides completely: such a
+  // tree is neither rendered, kept (its surfaces go) nor composed, though it stays visible, and
+  // renders again once it shows. It takes pointer and focus as before.
+  void SetCovered(bool covered) { covered_ = covered; }
+  bool GetCovered() const { return covered_; }
+  // True when this element, or a screen-sized descendant composed with it unchanged, paints every
+  // pixel of the screen opaque (known from their last render).
+  bool CoversScreen() const;
+  void LimitRepaintTo(gfx::Rect local) {
+    repaintLimit_ = local;
+    repaintLimited_ = true;
+  }
   // Has content = 1; creates the surface if needed. Null when the size is <= 0 or memory is short.
   void *GetPixels();
   // Half-open: absolute x <= x < absolute x + width, the same for y.
@@ -354,6 +369,9 @@ class CElement : public CRefCounted {
   void StaleCachesUpward(CElement *from);
   void FreeSurface();
   bool EnsureSurface();
+  // After a paint: the part the view named, or the whole element.
+  void AddPaintedArea(bool sameSurfaceUnturned);
+  void NoteOpaqueOverScreen();
   void AfterGeometryChange(bool changed);
   bool CullIfHidden(bool turned);
   void UpdateSubtree(bool turnedAbove);
@@ -380,6 +398,10 @@ class CElement : public CRefCounted {
   CElement *nextSibling_ = nullptr;
   CElement *previousSibling_ = nullptr;
   bool dirty_ = false;
+  bool repaintLimited_ = false;
+  bool covered_ = false;
+  bool opaqueOverScreen_ = false;  // the last render filled a screen-sized surface with opaque pixels
+  gfx::Rect repaintLimit_ = {};
   CView *ownerView_ = nullptr;
   CElementSurface *surface_ = nullptr;
   bool cacheValid_ = false;

@@ -1,6 +1,6 @@
 // The GUI manager's loops: each pass serves the phase requests, one key, one pointer report, the
 // tick clients, the front-end's page switch and the forms layer's package notifications, then the
-// update queue.
+// update queue, and tells the pass-end listener that the pass is over.
 #include "gui/toolkit/gui_manager.h"
 
 #include <cstring>
@@ -213,6 +213,7 @@ void CGuiManager::RunPass() {
   ServicePackageNotifications();
   ProcessUpdateQueue();
   PumpPointer();
+  EndPass();
 }
 
 void CGuiManager::RunModalPass() {
@@ -221,11 +222,16 @@ void CGuiManager::RunModalPass() {
   PollPointer();
   RunTickClients();
   ProcessUpdateQueue();
+  EndPass();
 }
 
 void CGuiManager::RunPaintPass() {
   ProcessUpdateQueue();
   RunPhases();
+}
+
+void CGuiManager::EndPass() {
+  if (passEndListener != nullptr) passEndListener->OnPassEnd();
 }
 
 // --- Keyboard ---------------------------------------------------------------------------------

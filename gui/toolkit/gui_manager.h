@@ -52,6 +52,17 @@ class CTickClient {
   ~CTickClient() = default;
 };
 
+// Told at the end of every pass of the two loops, once the pass's input, tick clients, page switch
+// and queued updates have all run. What is requested then is work for the next pass, whichever
+// tick client or step of the pass asked for it: the one place to judge whether the screen has settled.
+class CPassEndListener {
+ public:
+  virtual void OnPassEnd() = 0;
+
+ protected:
+  ~CPassEndListener() = default;
+};
+
 // Pointer operations; every one but ForgetHover takes screen x, y and flags (0 from the manager).
 class CPointerListener {
  public:
@@ -129,6 +140,8 @@ class CGuiManager {
   INT32 AddFocusChain(CFocusChain *chain);
   INT32 AddPointerListener(CPointerListener *listener);
   void RemovePointerListener(CPointerListener *listener);
+  // One listener at a time; null removes it. Paint passes take no input and tell it nothing.
+  void SetPassEndListener(CPassEndListener *listener) { passEndListener = listener; }
 
   void AddFocusable(CElement *element, bool enabled);
   void FocusFirst();
@@ -169,6 +182,7 @@ class CGuiManager {
   PhaseListenerEntry phaseListeners[kPhaseListenerSlots] = {};
   POINTER_STATE pointerState = {};
   CPointerEventSource *pointerSource = nullptr;
+  CPassEndListener *passEndListener = nullptr;
 
  private:
   CGuiManager();
@@ -183,4 +197,5 @@ class CGuiManager {
   void ServicePackageNotifications();
   void PumpPointer();
   void RunPhases();
+  void EndPass();
 };

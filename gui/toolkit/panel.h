@@ -12,11 +12,15 @@
 #include "gui/toolkit/view.h"
 #include "uefi/base.h"
 
+// The toolkit's own colours: what an element shows until its attribute table dresses it.
+inline constexpr UINT32 kUndressedText = 0xFF404040;
+inline constexpr UINT32 kUndressedLight = 0xFFFFFFFF;
+
 class CPanelView : public CView {
  public:
   static constexpr INT32 kDefaultMargin = 30;
   static constexpr UINT32 kDefaultFill = 0x80FFFFFF;
-  static constexpr UINT32 kDefaultBorder = 0xFF404040;
+  static constexpr UINT32 kDefaultBorder = kUndressedText;
   static constexpr UINT32 kDefaultShadow = 0xFF000000;
   static constexpr INT32 kDefaultRadius = 5;
   static constexpr INT32 kDefaultShadowInset = 10;

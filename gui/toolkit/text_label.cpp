@@ -144,6 +144,19 @@ void CTextLabel::DrawText(gfx::Canvas &canvas, const gfx::Paint &paint, gfx::Rec
   if (horizontalAlignment == 1) layout_.box.left = width / 2 - wholeWidth / 2;
   if (horizontalAlignment == 2) layout_.box.left = width - wholeWidth;
   LayoutDraw(layout_, canvas);
+  textBottom_ = layout_.box.top + textHeight;
+}
+
+// A top-aligned text without shadow or blur changes nothing below the lower of its old and new last
+// lines: a help text of one line in a tall panel then sends one line's band to the screen, not the
+// panel. The slack covers descenders and the caret.
+void CTextLabel::LimitRepaint(float textBottom) {
+  CElement *element = GetElement();
+  const float bottom = textBottom > paintedBottom_ ? textBottom : paintedBottom_;
+  const bool known = paintedBottom_ >= 0 && textBottom >= 0;
+  paintedBottom_ = textBottom;
+  if (!known || verticalAlignment != 0 || element->GetShadow() || textBlur) return;
+  element->LimitRepaintTo({0, 0, static_cast<float>(element->GetWidth()), bottom + static_cast<float>(kSizeSlack)});
 }
 
 void CTextLabel::Paint(gfx::Canvas &canvas) {
@@ -155,7 +168,11 @@ void CTextLabel::Paint(gfx::Canvas &canvas) {
   const gfx::Rect box = {left, top, left + static_cast<float>(element->GetWidth() - 2 * horizontalMargin - rightInset),
                          top + static_cast<float>(element->GetHeight() - 2 * verticalMargin)};
   if (textLength_ == 0) {
-    if (!caretShown) return;
+    if (!caretShown) {
+      LimitRepaint(top);
+      return;
+    }
+    paintedBottom_ = -1.0f;  // the caret's height is the strike's: no limit
     gfx::Ref<gfx::GlyphStrike> strike = gfx::FindStrike(paint);
     const float ascent = strike ? strike->Metrics().ascent : -paint.TextSize();
     LayoutDrawCaret(canvas, paint, left, top - ascent);
@@ -176,6 +193,7 @@ void CTextLabel::Paint(gfx::Canvas &canvas) {
         gfx::BlurMaskFilter::Make(static_cast<float>(textBlurRadius), BlurStyleOf(element->GetGlowStyle())));
   }
   DrawText(canvas, paint, box);
+  LimitRepaint(textBottom_);
 }
 
 // --- CToolTip -------------------------------------------------------------------------------------

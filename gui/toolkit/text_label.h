@@ -72,7 +72,12 @@ class CTextLabel : public CView {
   UINT8 LayoutMode() const;
   void Size();
   void DrawText(gfx::Canvas &canvas, const gfx::Paint &paint, gfx::Rect box);
+  void LimitRepaint(float textBottom);
 
+  // Where the last paint's text ended (element coordinates); below a top-aligned text the surface
+  // is empty. Negative: not known.
+  float paintedBottom_ = -1.0f;
+  float textBottom_ = -1.0f;  // where the text just drawn ends
   const CHAR16 *text_ = nullptr;
   INT32 textLength_ = 0;
   gfx::Paint paint_;

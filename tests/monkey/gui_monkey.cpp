@@ -180,7 +180,7 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
       if (++endingPasses_ > kPassesToEnd) throw fake_uefi::Fault("the setup's loops did not end when asked");
       return;
     }
-    if (gAction >= gOptions.Actions) {
+    if (ActionsDone()) {
       uefi_.ClearAllocationFaults();
       ending_ = true;
       return;
@@ -302,7 +302,7 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
 
 TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
   const uint64_t entriesAllowed = gOptions.Actions + 2;
-  while (gAction < gOptions.Actions && !HasFailure() && !abandoned_) {
+  while (!ActionsDone() && !HasFailure() && !abandoned_) {
     const uint64_t before = gAction;
     EnterOnce();
     // A run that ends without taking an action would repeat for ever.

@@ -21,6 +21,9 @@ extern uint64_t gAction;
 // Real time one action may take before the run counts as hung (a loop that never ends).
 inline constexpr unsigned kRealSecondsPerAction = 60;
 
+// True once the run has taken its count of actions, or once it was sent SIGUSR1: a long run stopped
+// that way still ends as a whole run does, with its figures, the fake's pool report and the leak check.
+bool ActionsDone();
 // Called before each action: keeps the repeat line current and re-arms the real-time watchdog.
 void BeginAction();
 // Disarms the watchdog at the end of a run.

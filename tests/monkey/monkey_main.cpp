@@ -34,6 +34,12 @@ const size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
 namespace {
 
+volatile sig_atomic_t gStopAsked = 0;
+
+void OnStopAsked(int) {
+  gStopAsked = 1;
+}
+
 // Kept formatted for the crash and alarm handlers, which must not format.
 char gRepeat[160] = "monkey: failed before its first action\n";
 
@@ -52,6 +58,10 @@ void OnAbort(int) {
 }
 
 }  // namespace
+
+bool ActionsDone() {
+  return gAction >= gOptions.Actions || gStopAsked != 0;
+}
 
 void BeginAction() {
   std::snprintf(gRepeat, sizeof(gRepeat),
@@ -86,6 +96,7 @@ int main(int argc, char **argv) {
   }
   signal(SIGALRM, monkey::OnAlarm);
   signal(SIGABRT, monkey::OnAbort);
+  signal(SIGUSR1, monkey::OnStopAsked);
   __sanitizer_set_death_callback(monkey::PrintRepeatLine);
   return RUN_ALL_TESTS();
 }

@@ -198,7 +198,7 @@ class TextMonkey : public MonkeyFixture<textmode_test::TextSetupTest> {
 };
 
 TEST_F(TextMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
-  for (gAction = 0; gAction < gOptions.Actions && !HasFailure(); ++gAction) {
+  for (gAction = 0; !ActionsDone() && !HasFailure(); ++gAction) {
     BeginAction();
     RunOne();
   }

@@ -151,7 +151,11 @@ def test_sendform_meets_the_setup_password_and_a_foreign_password_is_stored_as_t
     pc.send_key("f10")
     pc.wait_idle()
     pc.send_key("ret")
-    pc.wait_for_line(r"POST flow: waiting")  # the save ends with a reset
+    # The save inside SendForm gives the caller its return with a reset recommended; the caller resets.
+    assert pc.wait_for_line(r"VornSendForm: call 2 returned: (\S+)").group(1) == "EFI_SUCCESS"
+    assert pc.wait_for_line(r"VornSendForm: call 2 request: (\S+)").group(1) == "reset"
+    assert pc.wait_for_line(r"VornSendForm: done: (\S+)").group(1) == "EFI_SUCCESS"
+    pc.wait_for_line(r"POST flow: waiting")
     stored = pc.variable(*SECOND_PASSWORD)
     assert stored is not None, "the formset's password was not stored"
     assert stored.data == "tool9x".encode("utf-16-le").ljust(40, b"\0"), stored.data

@@ -66,6 +66,20 @@ CONTROL_METHODS gRootMethods = {
     .SetCallback = RootSetCallback,
 };
 
+EFI_STATUS CreateOnRoot(CONTROL_OBJECT **Object, UINTN size, CONTROL_METHODS *methods) {
+  const bool allocated = Object != nullptr && *Object == nullptr;
+  EFI_STATUS status = AllocateObject(Object, size);
+  if (EFI_ERROR(status)) return status;
+  status = RootCreate(Object);
+  if (EFI_ERROR(status)) {
+    if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
+    return status;
+  }
+  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
+  (*Object)->Methods = methods;
+  return EFI_SUCCESS;
+}
+
 // --- Control base class ----------------------------------------------------------------------
 EFI_STATUS ControlCreate(CONTROL_OBJECT **Object) {
   EFI_STATUS status = AllocateObject(Object, sizeof(CONTROL_OBJECT));

@@ -87,6 +87,9 @@ extern CONTROL_METHODS gRootMethods;
 extern CONTROL_METHODS gControlMethods;
 
 EFI_STATUS RootCreate(CONTROL_OBJECT **Object);
+// A class made on the root alone: allocates a zero-filled object of `size` bytes when *Object is
+// NULL, lets the root fill its header and points it at `methods`. A failure frees what it allocated.
+EFI_STATUS CreateOnRoot(CONTROL_OBJECT **Object, UINTN size, CONTROL_METHODS *methods);
 EFI_STATUS RootDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject);
 EFI_STATUS RootSetCallback(CONTROL_OBJECT *Object, VOID *Container, CONTROL_CALLBACK Callback, VOID *Cookie);
 

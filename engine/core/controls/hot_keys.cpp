@@ -22,17 +22,7 @@ BOOLEAN IsHotKey(const KEY_RECORD *Key) {
 
 // --- Hot keys --------------------------------------------------------------------------------
 static EFI_STATUS HotKeyCreate(CONTROL_OBJECT **Object) {
-  const bool allocated = Object != nullptr && *Object == nullptr;
-  EFI_STATUS status = AllocateObject(Object, sizeof(HOT_KEY_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = RootCreate(Object);
-  if (EFI_ERROR(status)) {
-    if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
-    return status;
-  }
-  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
-  (*Object)->Methods = &gHotKeyMethods;
-  return EFI_SUCCESS;
+  return CreateOnRoot(Object, sizeof(HOT_KEY_OBJECT), &gHotKeyMethods);
 }
 
 static EFI_STATUS HotKeyInitialize(CONTROL_OBJECT *Object, VOID *Data) {
@@ -71,17 +61,7 @@ CONTROL_METHODS gHotKeyMethods = {
 
 // --- Hot clicks ------------------------------------------------------------------------------
 static EFI_STATUS HotClickCreate(CONTROL_OBJECT **Object) {
-  const bool allocated = Object != nullptr && *Object == nullptr;
-  EFI_STATUS status = AllocateObject(Object, sizeof(HOT_CLICK_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = RootCreate(Object);
-  if (EFI_ERROR(status)) {
-    if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
-    return status;
-  }
-  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
-  (*Object)->Methods = &gHotClickMethods;
-  return EFI_SUCCESS;
+  return CreateOnRoot(Object, sizeof(HOT_CLICK_OBJECT), &gHotClickMethods);
 }
 
 static EFI_STATUS HotClickInitialize(CONTROL_OBJECT *Object, VOID *Data) {

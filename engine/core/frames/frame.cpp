@@ -148,16 +148,8 @@ void DropFocusOutsideWindow(FRAME_OBJECT *frame) {
 
 // --- Class slots ---------------------------------------------------------------------------------
 EFI_STATUS FrameCreate(CONTROL_OBJECT **Object) {
-  const bool allocated = Object != nullptr && *Object == nullptr;
-  EFI_STATUS status = AllocateObject(Object, sizeof(FRAME_OBJECT));
+  const EFI_STATUS status = CreateOnRoot(Object, sizeof(FRAME_OBJECT), &gFrameMethods);
   if (EFI_ERROR(status)) return status;
-  status = RootCreate(Object);
-  if (EFI_ERROR(status)) {
-    if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
-    return status;
-  }
-  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
-  (*Object)->Methods = &gFrameMethods;
   AsFrame(*Object)->Focus = kNoFocus;
   return EFI_SUCCESS;
 }

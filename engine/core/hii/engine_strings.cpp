@@ -208,6 +208,12 @@ void ForgetPlatformLanguage() {
   gPlatformLanguageKnown = false;
 }
 
+void CopyPlatformLanguage(CHAR8 *code, UINTN capacity) {
+  if (code == nullptr || capacity == 0) return;
+  CachePlatformLanguage();
+  CopyAscii(code, capacity, gPlatformLanguage);
+}
+
 CHAR16 *HiiGetString(EFI_HII_HANDLE handle, UINT16 stringId, const CHAR16 *language) {
   if (EFI_ERROR(LocateHiiProtocols()) && gHiiString == nullptr) return nullptr;
   if (gHiiString == nullptr) return nullptr;

@@ -49,6 +49,8 @@ EFI_STATUS GetFormSetTokens(EFI_HII_HANDLE handle, UINT16 *titleToken, UINT16 *h
 
 // Clears the cached platform language (tests, and a language change).
 void ForgetPlatformLanguage();
+// The language the string lookups use now, as ASCII, cut to the capacity and terminated.
+void CopyPlatformLanguage(CHAR8 *code, UINTN capacity);
 
 // String ids of the engine package that the core relies on.
 inline constexpr UINT16 kStrSetupTitle = 3;

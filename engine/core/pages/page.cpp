@@ -50,20 +50,6 @@ void HotKeyTrampoline(VOID *Container, VOID *Object, VOID *Cookie) {
   if (row != nullptr && row->Handler != nullptr) row->Handler(Container, Object, nullptr);
 }
 
-EFI_STATUS CreateOnRoot(CONTROL_OBJECT **Object, UINTN size, CONTROL_METHODS *methods) {
-  const bool allocated = Object != nullptr && *Object == nullptr;
-  EFI_STATUS status = AllocateObject(Object, size);
-  if (EFI_ERROR(status)) return status;
-  status = RootCreate(Object);
-  if (EFI_ERROR(status)) {
-    if (allocated) FreePoolAndNull(reinterpret_cast<VOID **>(Object));
-    return status;
-  }
-  if (Object == nullptr || *Object == nullptr) return EFI_OUT_OF_RESOURCES;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
-}
-
 // --- Application ---------------------------------------------------------------------------------
 EFI_STATUS ApplicationCreate(CONTROL_OBJECT **Object) {
   const EFI_STATUS status = CreateOnRoot(Object, sizeof(APPLICATION_OBJECT), &gApplicationMethods);

@@ -607,6 +607,9 @@ static EFI_STATUS BoxInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   } else if (gPostStatus == POST_STATUS_BOOTING) {
     ClearGraphicsScreen();
     ClearScreen();
+    // The box gets a clear screen of its own; when it ends, the screen is clear again rather than
+    // left showing a box that no longer takes keys.
+    if (box->SavedScreen == nullptr) box->SavedScreen = SaveScreen();
   }
 
   FreePoolAndNull(&box->PseudoOpcode);

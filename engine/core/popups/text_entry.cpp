@@ -102,6 +102,13 @@ class ApplicationTpl {
 
 UINT16 gFieldColumnOffset = 0;
 
+void PlaceEntryFields(CONTROL_OBJECT *Popup, CONTROL_OBJECT **Fields, UINT16 Count) {
+  for (UINT16 i = 0; i < Count; ++i) {
+    CallSetPosition(Fields[i], Popup->Left + gFieldColumnOffset, Popup->Top + 1 + i);
+    Fields[i]->Height = 1;
+  }
+}
+
 }  // namespace
 
 EFI_STATUS DrawTextEntryField(CONTROL_OBJECT *Field) {
@@ -141,14 +148,13 @@ EFI_STATUS RunTextEntryFields(CONTROL_OBJECT *Popup, CONTROL_OBJECT **Fields, TE
     action = gSharedAction;
   }
   PlacePopupObject(Popup);
-  for (UINT16 i = 0; i < Count; ++i) {
-    CallSetPosition(Fields[i], Popup->Left + gFieldColumnOffset, Popup->Top + 1 + i);
-    Fields[i]->Height = 1;
-  }
   UINT16 focus = 0;
   UINT8 result = 0xFF;
   while (result == 0xFF) {
     ClearAction(action);
+    // A field's own key handling draws it as a free-standing edit popup, which centres it on the screen:
+    // each pass puts every field back on its row of the entry box.
+    PlaceEntryFields(Popup, Fields, Count);
     for (UINT16 i = 0; i < Count; ++i) Fields[i]->Editing = i == focus ? 1 : 0;
     CallDraw(Popup);
     for (UINT16 i = 0; i < Count; ++i) CallDraw(Fields[i]);

@@ -306,6 +306,16 @@ EFI_STATUS DiscardQuestion(CONTROL_INFO *control) {
                         stored.Image.Data() + stored.Offset);
 }
 
+// A save inside SendForm makes a reset due; the caller learns of it from its action request and
+// decides itself, since resetting here would take its return away. Without a request pointer the
+// caller asked for no recommendation, and the stored settings take effect at its next reset.
+void HandOverPendingReset(EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
+  if (ActionRequest != nullptr) {
+    *ActionRequest = gResetRequired ? EFI_BROWSER_ACTION_REQUEST_RESET : EFI_BROWSER_ACTION_REQUEST_NONE;
+  }
+  gResetRequired = FALSE;
+}
+
 }  // namespace
 
 void UninstallOtherFormBrowsers() {
@@ -325,7 +335,6 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   (void)This;
   (void)FormId;
   (void)ScreenDimensions;
-  (void)ActionRequest;
   const bool textSetup = IsTextSetupApplicationActive != nullptr && IsTextSetupApplicationActive();
   if (textSetup || gInSetup) {
     ShowNestedSendFormBox();
@@ -360,8 +369,11 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   if (gST->ConIn != nullptr) gST->ConIn->Reset(gST->ConIn, FALSE);
   if (gPostKeyTimer != nullptr && !EFI_ERROR(gBS->CloseEvent(gPostKeyTimer))) gPostKeyTimer = nullptr;
   const BOOLEAN postScreenActive = gPostScreenActive;
+  gResetLeftToCaller = TRUE;
   status = EnterGraphicalSetup();
+  gResetLeftToCaller = FALSE;
   gPostScreenActive = postScreenActive;
+  HandOverPendingReset(ActionRequest);
   if (callerTpl > TPL_APPLICATION) gBS->RaiseTPL(callerTpl);
   EndSendFormRequest();
   return status;

@@ -36,3 +36,5 @@ VORN_NEIGHBOUR EFI_STATUS ResizeVariableCaches(UINT32 VariableCount);
 // Each variable from FirstNewVariable to the current count is read from storage into the working
 // cache and copied into both default caches (an empty read stays empty).
 VORN_NEIGHBOUR EFI_STATUS LoadNewCacheEntries(UINT32 FirstNewVariable);
+// The setup-entry copy takes the variables it does not cover yet, with their working-cache values of now.
+VORN_NEIGHBOUR void ExtendSetupEntryCache();

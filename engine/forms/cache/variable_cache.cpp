@@ -700,6 +700,26 @@ VOID *GetVariableByIndex(UINT32 VarIndex, CHAR16 * /*Name*/, EFI_GUID * /*Guid*/
   return GetVariableFromStorage(VarIndex, Size);
 }
 
+void ExtendSetupEntryCache() {
+  const UINT32 variables = GetVariableCount();
+  const UINT32 have = VariableCacheCount(gSetupEntryCache);
+  if (gSetupEntryCache == nullptr || have >= variables) return;
+  VARIABLE_CACHE_ENTRY *grown = GrowVariableCache(gSetupEntryCache, variables);
+  if (grown == nullptr) return;
+  gSetupEntryCache = grown;
+  for (UINT32 index = have; index < variables; ++index) {
+    UINTN size = 0;
+    auto *copy = static_cast<UINT8 *>(CopyCachedVariable(index, &size));
+    VARIABLE_CACHE_ENTRY *entry = VariableCacheEntry(gSetupEntryCache, index);
+    if (entry == nullptr) {
+      FreePoolAndNull(&copy);
+      continue;
+    }
+    entry->Buffer = copy;
+    entry->Size = copy != nullptr ? size : 0;
+  }
+}
+
 void ReloadCacheEntry(VARIABLE_CACHE_ENTRY *Entry, UINT32 VarIndex) {
   if (Entry == nullptr) return;
   UINTN size = 0;

@@ -102,6 +102,9 @@ EFI_STATUS ResizeVariableCaches(UINT32 VariableCount);
 // Each variable from FirstNewVariable on is read from storage into the working cache and copied into both
 // default caches (an empty read stays empty).
 EFI_STATUS LoadNewCacheEntries(UINT32 FirstNewVariable);
+// While the setup-entry copy exists it covers every engine variable: variables that a formset brought
+// later get their working-cache value of now as their entry value, so they compare equal until changed.
+void ExtendSetupEntryCache();
 // The entry takes the stored bytes when storage gives any.
 void ReloadCacheEntry(VARIABLE_CACHE_ENTRY *Entry, UINT32 VarIndex);
 // The order conversions of SetCachedValue: *Result is a new copy of the whole cached order.

@@ -227,10 +227,6 @@ EFI_STATUS SplitCurrentLists() {
   return EFI_SUCCESS;
 }
 
-bool IsBuildingSetupData() {
-  return gBuild.Building;
-}
-
 void FreeSetupDataBuild() {
   gBuild.Building = false;
   gBuild.Pages.Free();
@@ -365,10 +361,6 @@ GUID_INFO *BuildGuidInfo(UINT32 index) {
 CONTROL_INFO *BuildControl(UINT32 offset) {
   if (static_cast<UINTN>(offset) + sizeof(CONTROL_INFO) > gBuild.ControlData.Size()) return nullptr;
   return reinterpret_cast<CONTROL_INFO *>(gBuild.ControlData.Data() + offset);
-}
-
-UINTN BuildControlDataSize() {
-  return gBuild.ControlData.Size();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,8 +53,6 @@ EFI_STATUS BeginSetupDataBuild();
 // Splits the current merged GUID-info, variable and page lists back into build buffers (a formset
 // added while setup runs). EFI_NOT_READY before the first merge.
 EFI_STATUS SplitCurrentLists();
-// True between BeginSetupDataBuild / SplitCurrentLists and the page-list commit.
-bool IsBuildingSetupData();
 // Drops every build buffer and every merged list, and points the current lists at the static ones.
 void FreeSetupDataBuild();
 
@@ -83,7 +81,6 @@ VARIABLE_INFO *BuildVariable(UINT32 index);
 UINT32 BuildGuidInfoCount();
 GUID_INFO *BuildGuidInfo(UINT32 index);
 CONTROL_INFO *BuildControl(UINT32 offset);
-UINTN BuildControlDataSize();
 
 // --- Commit ---------------------------------------------------------------------------------------
 // Each joins its list into one allocation, rebases the offsets, makes it current and frees the

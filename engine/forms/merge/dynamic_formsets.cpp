@@ -175,6 +175,9 @@ void GrowCachesForFormSet(EFI_HII_HANDLE HiiHandle, UINT32 OldVariableCount) {
       if (ApplyPageDefaults != nullptr) ApplyPageDefaults(page, OldVariableCount);
     });
   }
+  // The save review compares with the values setup was entered with: the new variables enter now,
+  // with their defaults in, so that a change made to them later is listed.
+  if (ExtendSetupEntryCache != nullptr) ExtendSetupEntryCache();
   if (!gMerge.Reselect) return;
   gMerge.Reselect = FALSE;
   UINT32 target = gDefaultParentPage;

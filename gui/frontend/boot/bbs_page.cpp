@@ -52,21 +52,22 @@ constexpr LAYOUT_ROW kBbsLayout[] = {
 constexpr UINTN kBbsRowCount = sizeof(kBbsLayout) / sizeof(kBbsLayout[0]);
 
 constexpr INT32 kPageX = 112;
-constexpr INT32 kPageWidth = 1024 - 2 * kPageX;
+constexpr INT32 kPageWidth = theme::kDesignWidth - 2 * kPageX;
 constexpr INT32 kTitleY = 72;
 constexpr INT32 kListY = 152;
 constexpr INT32 kBackWidth = 120;
 constexpr INT32 kBackHeight = 36;
 
 constexpr auto kBbsTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), BootPagePictureSet(),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
+         ShowFill(true)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
          Picture(kBootPageBackgroundPicture)),
     Item(kKeyBack, X(kPageX), Y(kTitleY), Width(kBackWidth), Height(kBackHeight), FontSize(theme::kFontBody),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
          FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
          FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-         Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1)),
+         Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1)),
     Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
          Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
     Item(kKeyList, X(kPageX), Y(kListY), Width(kPageWidth), Height(520), Layout(7, theme::Space(3))),
@@ -131,25 +132,14 @@ UINT16 NameToken(UINTN row, const CHAR16 *name) {
 }
 
 ITEM_NODE *NewItemRow(UINT16 index, UINT16 token) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  auto *record = AllocateItemRecord<BOOT_ITEM_DATA>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && record != nullptr
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_BOOT_ITEM, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
+  ITEM_NODE *node = NewFrontEndNode(ITEM_KIND_BOOT_ITEM, sizeof(BOOT_ITEM_DATA), kWidgetButton, kBbsItemKey);
+  if (node == nullptr) return nullptr;
+  auto *record = static_cast<BOOT_ITEM_DATA *>(node->Descriptor->Data);
   record->StringId = token;
   record->BootMenuIndex = index;
-  node->Descriptor = descriptor;
   node->DisplayStyle = DISPLAY_STYLE_TEXT;
-  node->ControlType = kWidgetButton;
-  node->ItemKey = kBbsItemKey;
   node->RowId = kRowItem;
   node->Interactive = 1;
-  node->State = kNodeStateEditData;
   return node;
 }
 

@@ -62,8 +62,8 @@ constexpr UINTN kPopupRowCount = sizeof(kPopupLayout) / sizeof(kPopupLayout[0]);
 
 constexpr INT32 kPanelWidth = 520;
 constexpr INT32 kPanelHeight = 400;
-constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
-constexpr INT32 kPanelY = (768 - kPanelHeight) / 2;
+constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
+constexpr INT32 kPanelY = (theme::kDesignHeight - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kBodyWidth = kPanelWidth - 2 * kInset;
 constexpr INT32 kLineHeight = 23;  // the list box's row for the body font
@@ -74,8 +74,9 @@ constexpr INT32 kButtonWidth = 130;
 constexpr INT32 kButtonHeight = 35;
 
 constexpr auto kPopupTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768)),
-    Item(kKeyScrim, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
+    Item(kKeyScrim, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
     Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
          ShowFill(true), Border(theme::BorderStrong), ShowBorder(true)),
     Item(kKeyBody, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kBodyWidth),
@@ -89,7 +90,7 @@ constexpr auto kPopupTable = AttributeTable(
          FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
          BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong),
          Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true),
-         ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1)));
+         ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1)));
 
 UINT32 PopupKind(const LAYOUT_ROW &row) {
   switch (row.Id) {
@@ -146,7 +147,7 @@ void FitPanelToLines(ITEM_NODE *root) {
   const UINT16 lines = gLines.Count < kMostLinesShown ? gLines.Count : kMostLinesShown;
   const INT32 list = lines * kLineHeight + kListFrame;
   const INT32 panel = kPanelHeight - kListHeight + list - theme::Space(6);
-  const INT32 top = (768 - panel) / 2;
+  const INT32 top = (theme::kDesignHeight - panel) / 2;
   SetScaledAttribute(FindNodeByRowId(root, kRowList), ATTR_HEIGHT, list, gScaleY);
   SetScaledAttribute(FindNodeByRowId(root, kRowPanel), ATTR_HEIGHT, panel, gScaleY);
   SetScaledAttribute(FindNodeByRowId(root, kRowPanel), ATTR_Y, top, gScaleY);

@@ -72,7 +72,7 @@ constexpr LAYOUT_ROW kBootLayout[] = {
 constexpr UINTN kBootRowCount = sizeof(kBootLayout) / sizeof(kBootLayout[0]);
 
 constexpr INT32 kPageX = 112;
-constexpr INT32 kPageWidth = 1024 - 2 * kPageX;
+constexpr INT32 kPageWidth = theme::kDesignWidth - 2 * kPageX;
 constexpr INT32 kTitleY = 72;
 constexpr INT32 kHolderY = 152;
 constexpr INT32 kListHeight = 8 * (kDeviceRowHeight + theme::Space(2));
@@ -80,14 +80,15 @@ constexpr INT32 kBackWidth = 120;
 constexpr INT32 kBackHeight = 36;
 
 constexpr auto kBootTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), BootPagePictureSet(),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
+         ShowFill(true)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
          Picture(kBootPageBackgroundPicture)),
     Item(kKeyBack, X(kPageX), Y(kTitleY), Width(kBackWidth), Height(kBackHeight), FontSize(theme::kFontBody),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
          FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
          FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-         Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1)),
+         Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1)),
     Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
          Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
     Item(kKeyHolder, X(kPageX), Y(kHolderY), Width(kPageWidth), Height(kListHeight + 40), Layout(7, theme::Space(3))),
@@ -121,24 +122,13 @@ void DressBootNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 
 // One option row: a button that carries its option number, with the icon of its device class.
 ITEM_NODE *NewOptionRow(UINT16 number) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  auto *record = AllocateItemRecord<ACTION_ITEM_DATA>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && record != nullptr
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_BOOT_PRIORITY, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  record->StringId = number;
-  node->Descriptor = descriptor;
+  ITEM_NODE *node = NewFrontEndNode(ITEM_KIND_BOOT_PRIORITY, sizeof(ACTION_ITEM_DATA), kWidgetButton,
+                                    BootClassItemKey(BootOptionDeviceClass(number)));
+  if (node == nullptr) return nullptr;
+  static_cast<ACTION_ITEM_DATA *>(node->Descriptor->Data)->StringId = number;
   node->DisplayStyle = DISPLAY_STYLE_TEXT;
-  node->ControlType = kWidgetButton;
-  node->ItemKey = BootClassItemKey(BootOptionDeviceClass(number));
   node->RowId = kRowOption;
   node->Interactive = 1;
-  node->State = kNodeStateEditData;
   return node;
 }
 

@@ -85,7 +85,7 @@ constexpr INT32 kTileHeight = 136;
 constexpr INT32 kTileGap = theme::Space(4);
 constexpr INT32 kStripWidth = 5 * kTileWidth + 4 * kTileGap;
 constexpr INT32 kStripHeight = kTileHeight + theme::Space(4);
-constexpr INT32 kStripX = (1024 - kStripWidth) / 2;
+constexpr INT32 kStripX = (theme::kDesignWidth - kStripWidth) / 2;
 constexpr INT32 kStripY = 300;
 
 // A tile: its picture above its name, the picture dark on the focused tile's accent fill.
@@ -103,12 +103,13 @@ constexpr auto TileRun(Key key, UINT16 icon, UINT16 focusedIcon) {
               TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
               FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
               FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(328, 1));
+              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
 constexpr auto kStartTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), BootPagePictureSet(),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
+         ShowFill(true)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
          Picture(kBootPageBackgroundPicture)),
     Item(kKeyTitle, X(kStripX), Y(kStripY - 96), Width(kStripWidth), Height(40), FontSize(28), TextColor(theme::Text)),
     Item(kKeyButtons, X(kStripX), Y(kStripY), Width(kStripWidth), Height(kStripHeight),

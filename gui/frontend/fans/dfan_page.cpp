@@ -291,15 +291,16 @@ constexpr auto BoxRun(K key, INT32 x, INT32 y, INT32 width, INT32 height) {
 }
 
 constexpr auto kDFanTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768), Attribute(ATTR_NAVIGATION_MODE, kNavigateWrapAll)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), PictureSet(gGuiImageSetGuid),
-         Picture(gui_images::kFrameBackground)),
-    FillRun(kKeyPanelBackground, 0, 94, 1024, 610, theme::Surface),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
+         Attribute(ATTR_NAVIGATION_MODE, kNavigateWrapAll)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
+         PictureSet(gGuiImageSetGuid), Picture(gui_images::kFrameBackground)),
+    FillRun(kKeyPanelBackground, 0, 94, theme::kDesignWidth, 610, theme::Surface),
     FillRun(kKeyHighlightA, 304, 233, 546, 289, theme::SurfaceRaised),
     FillRun(kKeyHighlightB, 304, 233, 546, 289, theme::Surface),
     Item(kKeyTitle, X(130), Y(100), Width(400), Height(24), FontSize(18), TextColor(theme::Text)),
     Item(kKeyHelp, X(130), Y(125), Width(761), Height(44), FontSize(16), TextColor(theme::TextMuted),
-         Attribute(328, 0)),
+         Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
     BoxRun(kKeyLeftPanel, 133, 239, 128, 377), ButtonRun(kKeyOptimizeAll, 0, 0, 128, 30, theme::kFontSmall),
     Item(kKeySeparator, X(0), Y(35), Width(128), Height(10), TextColor(theme::Border)),
     FillRun(kKeyDivider, 269, 230, 2, 390, theme::Border), BoxRun(kKeyFanList, 0, 45, 128, 332),
@@ -630,26 +631,8 @@ void ApplyCurrentFan() {
 
 // --- Building ----------------------------------------------------------------------------------------
 
-ITEM_NODE *NewPageNode(UINT32 kind, UINTN recordSize, UINT32 controlType, UINT32 key) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  void *record = recordSize != 0 ? AllocateItemRecord(recordSize) : nullptr;
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && (recordSize == 0 || record != nullptr)
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(record);
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  node->Descriptor = descriptor;
-  node->ControlType = controlType;
-  node->ItemKey = key;
-  node->State = kNodeStateEditData;
-  return node;
-}
-
 ITEM_NODE *NewFanNode(const FanEntry &fan, UINT32 kind, UINT32 controlType, UINT32 key, ITEM_HANDLER handler) {
-  ITEM_NODE *node = NewPageNode(kind, sizeof(FAN_ITEM_DATA), controlType, key);
+  ITEM_NODE *node = NewFrontEndNode(kind, sizeof(FAN_ITEM_DATA), controlType, key);
   if (node == nullptr) return nullptr;
   auto *data = NodeData<FAN_ITEM_DATA>(node);
   data->Action.StringId = fan.NameId;
@@ -666,7 +649,7 @@ ITEM_NODE *NewFanNode(const FanEntry &fan, UINT32 kind, UINT32 controlType, UINT
 bool AppendChartPoints(ITEM_NODE *chart, const FAN_CURVE &manualPixels) {
   for (UINT32 i = 0; i < kFanCurvePoints; ++i) {
     // Every point is dressed by the first point's run, then takes its own key.
-    ITEM_NODE *point = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyFirstPoint);
+    ITEM_NODE *point = NewFrontEndNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyFirstPoint);
     if (point == nullptr) return false;
     AppendChildNode(chart, point);
     BindNodeAttributes(point, kDFanTable.data());
@@ -706,7 +689,7 @@ bool AddFan(ITEM_NODE *fanList, ITEM_NODE *chartArea, const FanEntry &fan, FanVi
 }
 
 ITEM_NODE *AddText(ITEM_NODE *parent, UINT32 key, UINT32 stringId) {
-  ITEM_NODE *node = NewPageNode(ITEM_KIND_TEXT, sizeof(TEXT_ITEM_DATA), kWidgetStaticText, key);
+  ITEM_NODE *node = NewFrontEndNode(ITEM_KIND_TEXT, sizeof(TEXT_ITEM_DATA), kWidgetStaticText, key);
   if (node == nullptr) return nullptr;
   NodeData<TEXT_ITEM_DATA>(node)->StringId = static_cast<UINT16>(stringId);
   node->DisplayStyle = DISPLAY_STYLE_TEXT;
@@ -717,7 +700,7 @@ ITEM_NODE *AddText(ITEM_NODE *parent, UINT32 key, UINT32 stringId) {
 
 // The grid lies under the charts (first in the chart area); the ticks and captions are the page's.
 bool AddAxes(ITEM_NODE *chartArea) {
-  ITEM_NODE *grid = NewPageNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyGrid);
+  ITEM_NODE *grid = NewFrontEndNode(kNoKind, sizeof(TEXT_ITEM_DATA), kWidgetImage, kKeyGrid);
   if (grid == nullptr) return false;
   AppendChildNode(chartArea, grid);
   BindNodeAttributes(grid, kDFanTable.data());

@@ -120,10 +120,12 @@ constexpr INT32 kButtonWidth = 130;
 constexpr INT32 kButtonHeight = 35;
 
 constexpr auto kChooserTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768)),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
     // The page stays visible, dimmed, behind the chooser.
-    Item(kKeyLayer, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
-    Item(kKeyPanel, X(0), Y(kPanelY), Width(1024), Height(kPanelHeight), Fill(kPanelFill), ShowFill(true)),
+    Item(kKeyLayer, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
+    Item(kKeyPanel, X(0), Y(kPanelY), Width(theme::kDesignWidth), Height(kPanelHeight), Fill(kPanelFill),
+         ShowFill(true)),
     Item(kKeyBody, X(kBodyX), Y(kBodyY), Width(kBodyWidth), Height(kBodyHeight), Layout(5, theme::Space(3))),
     Item(kKeyPrompt, Width(kBodyWidth), Height(kPromptHeight), FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeySeparator, Width(kBodyWidth), Height(1), TextColor(theme::Border), Fill(theme::Border), ShowFill(true)),
@@ -135,7 +137,7 @@ constexpr auto kChooserTable = AttributeTable(
          HoveredTextColor(theme::Text), BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent),
          HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong), FocusedBorder(theme::Accent),
          HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1),
-         Attribute(328, 1)));
+         Attribute(ATTR_VERTICAL_ALIGNMENT, 1)));
 
 // Everything the screenshot keeps between F12 and the chooser's answer.
 struct SCREENSHOT_STATE {

@@ -204,7 +204,7 @@ void DressNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 // the panel.
 
 constexpr INT32 kPanelWidth = theme::Space(140);
-constexpr INT32 kPanelX = (1024 - kPanelWidth) / 2;
+constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
 constexpr INT32 kPanelY = theme::Space(40);
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kInner = kPanelWidth - 2 * kInset;
@@ -243,7 +243,7 @@ constexpr INT32 kMessageTextY = kTitleY + kTitleHeight + theme::Space(3);
 constexpr INT32 kMessageTextHeight = theme::Space(14);
 constexpr INT32 kMessageButtonsY = kMessageTextY + kMessageTextHeight + theme::Space(4);
 constexpr INT32 kMessageHeight = kMessageButtonsY + kFieldHeight + kInset;
-static_assert(kPanelY + kFixedHeight <= 768 - theme::Space(8), "the tallest panel fits the screen");
+static_assert(kPanelY + kFixedHeight <= theme::kDesignHeight - theme::Space(8), "the tallest panel fits the screen");
 
 // The two buttons at a panel's foot: the second at the right edge, the first beside it.
 constexpr INT32 kRightButtonX = kInset + kInner - kButtonWidth;
@@ -302,8 +302,9 @@ constexpr INT32 OctetX(UINT32 octet) {
 template <UINT32... I, UINT32... D>
 constexpr auto MakeTable(std::integer_sequence<UINT32, I...>, std::integer_sequence<UINT32, D...>) {
   return AttributeTable(
-      Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768)),
-      Item(kKeyShade, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+      Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
+      Item(kKeyShade, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+           ShowFill(true)),
       PanelLook(kPanelConnectionType, kTypeHeight), TitleLook(kKeyTypeTitle), PromptLook(kKeyTypePrompt),
       LineLook(kKeyTypeLine, kLineY), ButtonLook(kItemDhcp, kInset, kBodyY, kChoiceWidth, kChoiceHeight),
       ButtonLook(kItemPppoe, kInset + kChoiceWidth + theme::kGap, kBodyY, kChoiceWidth, kChoiceHeight),
@@ -507,10 +508,6 @@ void ShowConnPanel(UINT32 panelKey, UINT32 focusKey) {
   ShowItemTree(gNetworkConnectionPageRoot, focus != nullptr ? NodeDescriptor(focus) : nullptr);
   gScreenChanged = TRUE;
   DebugPrint(kTraceLevel, "internet: panel %d\n", panelKey - kPanelConnectionType);
-}
-
-UINT32 CurrentConnPanel() {
-  return gCurrentPanel;
 }
 
 void ShowConnectionPage(UINT32 panelKey, UINT32 focusKey) {

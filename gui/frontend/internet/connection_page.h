@@ -88,8 +88,6 @@ void ReleaseNetworkConnectionPage();
 // Shows the panel with its item focused and hides the panel shown before.
 void ShowConnPanel(UINT32 panelKey, UINT32 focusKey);
 void HideConnPanel(UINT32 panelKey);
-// The panel shown now, 0 before the page is shown.
-UINT32 CurrentConnPanel();
 // Shows the current page root, then the page with only `panelKey` shown and `focusKey` focused; nothing
 // without a page.
 void ShowConnectionPage(UINT32 panelKey, UINT32 focusKey);

@@ -48,25 +48,6 @@ bool IsListedPage(const PAGE_INFO *page) {
   return true;
 }
 
-bool IsListedQuestion(const CONTROL_INFO *control) {
-  switch (control->ControlType) {
-    case kControlTypeOneOf:
-    case kControlTypeCheckbox:
-    case kControlTypeNumeric:
-    case kControlTypeString:
-      break;
-    default:
-      return false;
-  }
-  if (control->QuestionOpcode == nullptr) return false;
-  if (control->ConditionOpcode != nullptr) {
-    const UINT8 condition = EvaluateControlCondition(control);
-    if (condition != COND_NONE && condition != COND_GRAYOUT) return false;
-  }
-  SPECIAL_CONTROL_INFO *record = nullptr;
-  return GetSpecialControlValue(control, &record) == kNotSpecialControl;
-}
-
 UINT64 CurrentNumber(CONTROL_INFO *control) {
   const UINT16 width = GetControlStorageWidth(control);
   const UINTN read = width < kMaxValueBytes ? width : kMaxValueBytes;
@@ -188,7 +169,7 @@ void BuildSettingsList(SETTINGS_LIST *list) {
     }
     for (UINT32 i = 0; i < page->ControlCount; ++i) {
       CONTROL_INFO *control = nullptr;
-      if (EFI_ERROR(GetPageControl(index, i, &control)) || control == nullptr || !IsListedQuestion(control)) continue;
+      if (EFI_ERROR(GetPageControl(index, i, &control)) || control == nullptr || !IsValueQuestion(control)) continue;
       if (!AddLine(list, control)) break;
     }
   }

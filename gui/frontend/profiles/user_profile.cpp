@@ -168,11 +168,11 @@ UINT32 KindOfRow(const LAYOUT_ROW &row) {
 // Geometry, on the 4-pixel grid; the same frame as the update tool's page.
 constexpr INT32 kMargin = theme::kPageMargin;
 constexpr INT32 kInnerX = kMargin + theme::Space(5);
-constexpr INT32 kInnerWidth = 1024 - 2 * kInnerX;
+constexpr INT32 kInnerWidth = theme::kDesignWidth - 2 * kInnerX;
 constexpr INT32 kTitleY = theme::Space(4);
 constexpr INT32 kRuleY = theme::Space(16);
 constexpr INT32 kFrameY = kRuleY + theme::Space(3);
-constexpr INT32 kFrameHeight = 768 - kFrameY - kMargin;
+constexpr INT32 kFrameHeight = theme::kDesignHeight - kFrameY - kMargin;
 constexpr INT32 kLine = theme::Space(6);
 constexpr INT32 kInfoY = kFrameY + theme::Space(4);
 constexpr INT32 kPathY = kInfoY + 4 * kLine + theme::Space(3);
@@ -195,15 +195,18 @@ static_assert(kExitY + kExitHeight <= kFrameY + kFrameHeight - theme::Space(2), 
       Border(theme::Border), FocusedBorder(theme::Accent), ShowBorder(true)
 
 constexpr auto kTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(1024), Height(768)),
-    Item(kKeyBackground, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
+    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
+    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
+         ShowFill(true)),
     Item(kKeyLogo, X(kMargin), Y(kTitleY + theme::Space(1)), Width(theme::Space(1)), Height(theme::Space(7)),
          Fill(theme::Accent), ShowFill(true)),
-    Item(kKeyFrame, X(kMargin), Y(kFrameY), Width(1024 - 2 * kMargin), Height(kFrameHeight), Fill(theme::Surface),
-         ShowFill(true), Border(theme::Border), ShowBorder(true)),
-    Item(kKeyIntro, X(kMargin + theme::Space(4)), Y(kTitleY), Width(1024 - 2 * kMargin - theme::Space(8)),
-         Height(theme::Space(9)), FontSize(theme::kFontTitle), TextColor(theme::Text)),
-    Item(kKeyRule, X(kMargin), Y(kRuleY), Width(1024 - 2 * kMargin), Height(1), Fill(theme::Accent), ShowFill(true)),
+    Item(kKeyFrame, X(kMargin), Y(kFrameY), Width(theme::kDesignWidth - 2 * kMargin), Height(kFrameHeight),
+         Fill(theme::Surface), ShowFill(true), Border(theme::Border), ShowBorder(true)),
+    Item(kKeyIntro, X(kMargin + theme::Space(4)), Y(kTitleY),
+         Width(theme::kDesignWidth - 2 * kMargin - theme::Space(8)), Height(theme::Space(9)),
+         FontSize(theme::kFontTitle), TextColor(theme::Text)),
+    Item(kKeyRule, X(kMargin), Y(kRuleY), Width(theme::kDesignWidth - 2 * kMargin), Height(1), Fill(theme::Accent),
+         ShowFill(true)),
     Item(kKeyFlashCaption, X(kInnerX), Y(kInfoY), Width(kInnerWidth), Height(kLine), FontSize(theme::kFontBody),
          TextColor(theme::Accent)),
     Item(kKeyModel, X(kInnerX), Y(kInfoY + kLine), Width(kInnerWidth), Height(kLine), FontSize(theme::kFontBody),

@@ -213,8 +213,8 @@ const LAYOUT_ROW kFaqLayout[kFaqRowCount] = {
 
 // --- Geometry of the 1024 x 768 design ---------------------------------------------------------
 // The bars as on the Advanced frame; between them four columns on one grid.
-constexpr INT32 kScreenW = 1024;
-constexpr INT32 kScreenH = 768;
+constexpr INT32 kScreenW = theme::kDesignWidth;
+constexpr INT32 kScreenH = theme::kDesignHeight;
 constexpr INT32 kColumnTop = 84;
 constexpr INT32 kBottomBarY = 728;
 constexpr INT32 kBottomBarH = kScreenH - kBottomBarY;
@@ -675,10 +675,6 @@ ITEM_NODE *QvModePageRoot() {
 
 ITEM_NODE *QvFaqPopupRoot() {
   return gPage.FaqRoot;
-}
-
-bool QvModeEnteredBefore() {
-  return gPage.EnteredBefore;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,7 +133,6 @@ const ATTRIBUTE_ROW *QvModeAttributes();
 extern ITEM_NODE *gQvModePageRoot;
 ITEM_NODE *QvModePageRoot();
 ITEM_NODE *QvFaqPopupRoot();
-bool QvModeEnteredBefore();
 
 // Row handlers of the page's own bar buttons. Called with no value on activation, else with the
 // pointer event (0 entered, 1 left).

@@ -136,21 +136,8 @@ void SetNodeAttribute(ITEM_NODE *node, UINT32 id, UINT16 length, const void *val
 // --- Front-end nodes of the panels --------------------------------------------------------------
 
 ITEM_NODE *NewPanelNode(ITEM_NODE *parent, UINT32 controlType, UINT32 key, UINT32 kind, UINTN recordSize) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  void *record = recordSize != 0 ? AllocateItemRecord(recordSize) : nullptr;
-  ITEM_DESCRIPTOR *descriptor = node != nullptr && (recordSize == 0 || record != nullptr)
-                                    ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, record)
-                                    : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(node);
-    FreeItemRecord(record);
-    return nullptr;
-  }
-  node->Descriptor = descriptor;
-  node->ControlType = controlType;
-  node->ItemKey = key;
-  node->State = kNodeStateEditData;
-  AppendChildNode(parent, node);
+  ITEM_NODE *node = NewFrontEndNode(kind, recordSize, controlType, key);
+  if (node != nullptr) AppendChildNode(parent, node);
   return node;
 }
 

@@ -117,11 +117,11 @@ void DressPageNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 // Geometry of the page, on the 4-pixel grid.
 constexpr INT32 kMargin = theme::kPageMargin;
 constexpr INT32 kInnerX = kMargin + theme::Space(5);
-constexpr INT32 kInnerWidth = 1024 - 2 * kInnerX;
+constexpr INT32 kInnerWidth = theme::kDesignWidth - 2 * kInnerX;
 constexpr INT32 kTitleY = theme::Space(4);
 constexpr INT32 kRuleY = theme::Space(16);
 constexpr INT32 kFrameY = kRuleY + theme::Space(3);
-constexpr INT32 kFrameHeight = 768 - kFrameY - kMargin;
+constexpr INT32 kFrameHeight = theme::kDesignHeight - kFrameY - kMargin;
 constexpr INT32 kInfoY = kFrameY + theme::Space(4);
 constexpr INT32 kLine = theme::Space(6);
 constexpr INT32 kHalfWidth = (kInnerWidth - theme::Space(4)) / 2;
@@ -155,15 +155,17 @@ constexpr auto kListLook =
                         Border(theme::Border), ShowBorder(true)));
 
 constexpr auto kPageTable = AttributeTable(
-    Item(kQvKeyRoot, X(0), Y(0), Width(1024), Height(768)),
-    Item(kQvKeyBackground, X(0), Y(0), Width(1024), Height(768), Fill(theme::Background), ShowFill(true)),
+    Item(kQvKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
+    Item(kQvKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
+         Fill(theme::Background), ShowFill(true)),
     Item(kQvKeyLogo, X(kMargin), Y(kTitleY + theme::Space(1)), Width(theme::Space(1)), Height(theme::Space(7)),
          Fill(theme::Accent), ShowFill(true)),
-    Item(kQvKeyFrame, X(kMargin), Y(kFrameY), Width(1024 - 2 * kMargin), Height(kFrameHeight), Fill(theme::Surface),
-         ShowFill(true), Border(theme::Border), ShowBorder(true)),
+    Item(kQvKeyFrame, X(kMargin), Y(kFrameY), Width(theme::kDesignWidth - 2 * kMargin), Height(kFrameHeight),
+         Fill(theme::Surface), ShowFill(true), Border(theme::Border), ShowBorder(true)),
     Item(kQvKeyTitle, X(kMargin + theme::Space(4)), Y(kTitleY), Width(theme::Space(150)), Height(theme::Space(9)),
          FontSize(theme::kFontTitle + 4), TextColor(theme::Text)),
-    Item(kQvKeyRule, X(kMargin), Y(kRuleY), Width(1024 - 2 * kMargin), Height(1), Fill(theme::Accent), ShowFill(true)),
+    Item(kQvKeyRule, X(kMargin), Y(kRuleY), Width(theme::kDesignWidth - 2 * kMargin), Height(1), Fill(theme::Accent),
+         ShowFill(true)),
     Item(kQvKeyFlashCaption, X(kInnerX), Y(kInfoY), Width(kHalfWidth), Height(kLine), FontSize(theme::kFontBody),
          TextColor(theme::Accent)),
     Item(kQvKeyModel, X(kInnerX), Y(kInfoY + kLine), Width(kHalfWidth), Height(kLine), FontSize(theme::kFontBody),
@@ -296,8 +298,9 @@ constexpr INT32 kNextWidth = theme::Space(30);
       HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), CentredLabel()
 
 constexpr auto kMethodTable = AttributeTable(
-    Item(kQvMethodKeyRoot, X(0), Y(0), Width(1024), Height(768)),
-    Item(kQvMethodKeyImage, X(0), Y(0), Width(1024), Height(768), Fill(theme::Scrim), ShowFill(true)),
+    Item(kQvMethodKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
+    Item(kQvMethodKeyImage, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
+         ShowFill(true)),
     Item(kQvMethodKeyBox, X(kPopupX), Y(kPopupY), Width(kPopupWidth), Height(kPopupHeight), Fill(theme::Surface),
          ShowFill(true), Border(theme::Accent), ShowBorder(true)),
     Item(kQvMethodKeyTitle, X(kPopupInnerX), Y(kPopupY + theme::Space(5)), Width(kPopupInnerWidth),

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr UINT32 kAttrLabelHorizontalAlignment = 312;
-constexpr UINT32 kAttrLabelVerticalAlignment = 328;
+constexpr UINT32 kAttrLabelVerticalAlignment = ATTR_VERTICAL_ALIGNMENT;
 constexpr UINT32 kAttrFitToText = 330;
 constexpr UINT32 kAttrLabelWraps = 332;
 constexpr UINT32 kAttrLabelX = 333;

@@ -20,7 +20,7 @@ inline constexpr UINT32 kButtonIconAbove = 3;
 class CButton : public CControl {
  public:
   static constexpr INT32 kDesignFontSize = 20;
-  static constexpr UINT32 kDefaultTextColour = 0xFF404040;
+  static constexpr UINT32 kDefaultTextColour = kUndressedText;
   static constexpr INT32 kDefaultTextWidth = 200;
   static constexpr INT32 kIconGap = 5;       // between icon and picture
   static constexpr INT32 kIconEdge = 2;      // from the button's edge to the first of them

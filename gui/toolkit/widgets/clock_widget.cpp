@@ -147,8 +147,15 @@ void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
   self->Activate();
 }
 
+// The timer ticks ten times a second and the texts change once a minute: the same text leaves the
+// label alone, so the clock brings no repaint and no screen transfer between changes.
 void CClock::Show(Ref<CTextLabel> &label, PoolPtr<CHAR16> &slot, PoolPtr<CHAR16> text) {
   if (!text) return;
+  const UINTN length = TextLength(text.get());
+  if (slot && label->Text() == slot.get() && static_cast<UINTN>(label->TextLength()) == length &&
+      std::memcmp(slot.get(), text.get(), length * sizeof(CHAR16)) == 0) {
+    return;
+  }
   label->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
   slot = static_cast<PoolPtr<CHAR16> &&>(text);
 }

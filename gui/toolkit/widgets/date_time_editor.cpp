@@ -97,7 +97,7 @@ CDateTimeEditor::CDateTimeEditor(CElement *parent, bool date) : CControl(parent)
   CElement *labelElement = label_->GetElement();
   labelElement->SetWidth(kLabelWidth);
   labelElement->SetAutoHeight(true);
-  labelElement->SetForeColour(date ? 0xFFFFFFFF : 0xFF404040);
+  labelElement->SetForeColour(date ? kUndressedLight : kUndressedText);
 
   panel_ = CElement::Create(content_);
   panel_->SetVisible(false);

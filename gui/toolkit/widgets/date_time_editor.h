@@ -32,7 +32,7 @@ class CDateTimeEditor : public CControl {
   static constexpr INT32 kButtonCount = 8;  // six arrows, Set, Cancel
   static constexpr float kDesignFontSize = 20.0f;
   static constexpr INT32 kLabelWidth = 300;
-  static constexpr UINT32 kFieldTextColour = 0xFF404040;
+  static constexpr UINT32 kFieldTextColour = kUndressedText;
   // The panel's geometry where no attribute gives it (design pixels).
   static constexpr INT32 kArrowHeight = 20;
   static constexpr INT32 kActionWidth = 84;

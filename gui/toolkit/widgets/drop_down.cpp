@@ -62,7 +62,7 @@ CDropDown::CDropDown(CElement *parent) : CControl(parent) {
   CElement *labelElement = label_->GetElement();
   labelElement->SetAutoHeight(true);
   labelElement->SetWidth(kLabelWidth);
-  labelElement->SetForeColour(0xFF404040);
+  labelElement->SetForeColour(kUndressedText);
 
   button_ = Ref<CButton>::Adopt(new CButton(content_));
   button_->SetUserData(this);
@@ -79,7 +79,7 @@ CDropDown::CDropDown(CElement *parent) : CControl(parent) {
   list->SetHeight(0);
 
   content_->SetClipChildren(false);
-  borderColour = stateBorders[0] = 0xFFFFFFFF;
+  borderColour = stateBorders[0] = kUndressedLight;
   CElement *main = GetElement();
   main->SetFill(true);
   main->SetBorder(true);

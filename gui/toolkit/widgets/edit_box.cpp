@@ -57,6 +57,12 @@ bool IsDigit(CHAR16 c) {
   return c >= u'0' && c <= u'9';
 }
 
+// Zeroes through a volatile pointer, so that the stores are kept although the memory is freed next.
+void WipeText(CHAR16 *text, UINTN bytes) {
+  volatile UINT8 *at = reinterpret_cast<volatile UINT8 *>(text);
+  for (UINTN i = 0; i < bytes; ++i) at[i] = 0;
+}
+
 }  // namespace
 
 CEditBox::CEditBox(CElement *parent) : CControl(parent) {
@@ -74,7 +80,9 @@ CEditBox::CEditBox(CElement *parent) : CControl(parent) {
 }
 
 // The main element destroys its children, the label among them, before it lets go of this view.
-CEditBox::~CEditBox() = default;
+CEditBox::~CEditBox() {
+  WipePasswordText();
+}
 
 // --- Data and value -------------------------------------------------------------------------------
 
@@ -159,7 +167,9 @@ void CEditBox::SetDisplayStyle(UINT32 style) {
 void CEditBox::SetValue(void *value, UINTN size) {
   CControl::SetValue(value, size);
   ShowText(kEmpty, 0);  // the label lets go of the buffers before they are freed
+  WipePasswordText();
   edit_.reset();
+  editBytes_ = 0;
   masked_.reset();
   length_ = 0;
   if (Value() != nullptr) {
@@ -168,8 +178,12 @@ void CEditBox::SetValue(void *value, UINTN size) {
     if (maxLength_ != 0) {
       const size_t bytes = (static_cast<size_t>(maxLength_) + 1) * sizeof(CHAR16);
       edit_ = AllocateZeroed<CHAR16>(bytes);
+      editBytes_ = edit_ ? bytes : 0;
       if (IsPassword()) masked_ = AllocateZeroed<CHAR16>(bytes);
-      if (IsPassword() && !masked_) edit_.reset();  // a password is never shown without its mask
+      if (IsPassword() && !masked_) {
+        edit_.reset();  // a password is never shown without its mask
+        editBytes_ = 0;
+      }
       RestoreCommitted();
     }
   }
@@ -195,6 +209,7 @@ void CEditBox::RestoreCommitted() {
 bool CEditBox::ReplaceCommitted(const CHAR16 *text) {
   PoolPtr<CHAR16> copy = CopyText(text, TextLength(text));
   if (!copy) return false;
+  if (IsPassword() && committed_) WipeText(committed_.get(), TextLength(committed_.get()) * sizeof(CHAR16));
   committed_ = static_cast<PoolPtr<CHAR16> &&>(copy);
   return true;
 }
@@ -206,6 +221,12 @@ bool CEditBox::AdoptNumber(UINT64 number) {
   committed_ = static_cast<PoolPtr<CHAR16> &&>(text);
   RestoreCommitted();
   return true;
+}
+
+void CEditBox::WipePasswordText() {
+  if (!IsPassword()) return;
+  if (edit_) WipeText(edit_.get(), editBytes_);
+  if (committed_) WipeText(committed_.get(), TextLength(committed_.get()) * sizeof(CHAR16));
 }
 
 void CEditBox::ShowText(const CHAR16 *text, UINT16 length) {

@@ -91,6 +91,8 @@ class CEditBox : public CControl {
   void ShowEditText();
   void ShowText(const CHAR16 *text, UINT16 length);
   bool ReportsPasswordText() const;
+  // A password's texts are wiped before their buffers go back to the pool.
+  void WipePasswordText();
 
   bool RangeCheck(UINT64 value) const;
   UINT64 StepValue(UINT64 value, UINT32 action) const;
@@ -99,6 +101,7 @@ class CEditBox : public CControl {
   PoolPtr<CHAR16> committed_;
   PoolPtr<CHAR16> edit_;
   PoolPtr<CHAR16> masked_;
+  UINTN editBytes_ = 0;  // of edit_, which keeps characters a Backspace took beyond length_
   UINT16 length_ = 0;
   UINT16 minLength_ = 0;
   UINT16 maxLength_ = 0;

@@ -9,7 +9,7 @@
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
-inline constexpr UINT32 ATTR_ITEM_LABEL_VERTICAL_ALIGNMENT = 328;
+inline constexpr UINT32 ATTR_ITEM_LABEL_VERTICAL_ALIGNMENT = ATTR_VERTICAL_ALIGNMENT;
 inline constexpr UINT32 ATTR_ITEM_LABEL_X = 333;
 inline constexpr UINT32 ATTR_BACKGROUND_AUTO_SIZE = 349;
 inline constexpr UINT32 ATTR_ICON_SIZE = 350;
@@ -30,7 +30,7 @@ enum class ItemLook { kDisabled, kHoveredFocused, kHovered, kFocused, kMarked, k
 class CIconTextItem : public CControl {
  public:
   static constexpr INT32 kDesignFontSize = 20;
-  static constexpr UINT32 kLabelColour = 0xFF404040;
+  static constexpr UINT32 kLabelColour = kUndressedText;
   static constexpr INT32 kDefaultItemWidth = 200;
   static constexpr INT32 kActionIconSize = 10;
   static constexpr INT32 kIconGap = 5;

@@ -41,6 +41,15 @@ void CChildOrder::Remove(const CElement *child) {
   entries[--count_] = nullptr;
 }
 
+CElement *CChildOrder::NextOwn(const CElement *element, UINT32 *cursor) const {
+  while (*cursor < count_) {
+    const UINT32 i = (*cursor)++;
+    CElement *entry = entries_.get()[i];
+    if (entry->GetParent() == element && IndexOf(entry) == static_cast<INT32>(i)) return entry;
+  }
+  return nullptr;
+}
+
 void CChildOrder::Apply(CElement *element) const {
   if (element == nullptr || count_ == 0) return;
   // The unlisted children are collected before relinking overwrites the sibling links.
@@ -80,19 +89,30 @@ void CLinearBoxLayout::Release() {
   if (--refs_ == 0) delete this;
 }
 
-// Hidden and exempt children keep their place; the other coordinate is left alone.
+// Hidden and exempt children keep their place; the other coordinate is left alone. The listed
+// children follow the order wherever the chain has a listed child: a child raised to be drawn over
+// its neighbours (a row whose drop-down list lies over the rows below) is linked last until it is
+// lowered again, and a layout meanwhile must not move it to the end. Unlisted children keep their
+// places in the chain.
 void CLinearBoxLayout::Layout(CElement *element) {
   if (element == nullptr) return;
   Ref<CElement> hold = Ref<CElement>::Share(element);
   INT32 position = startOffset;
+  UINT32 cursor = 0;
   for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-    if (!child->GetVisible() || child->GetLayoutExempt()) continue;
+    CElement *placed = child;
+    if (order.At(cursor) == child) {
+      ++cursor;  // the chain as the order has it: the common case, with no search
+    } else if (order.IndexOf(child) >= 0) {
+      if (CElement *listed = order.NextOwn(element, &cursor)) placed = listed;
+    }
+    if (!placed->GetVisible() || placed->GetLayoutExempt()) continue;
     if (vertical) {
-      child->SetY(position);
-      position += child->GetHeight() + spacing;
+      placed->SetY(position);
+      position += placed->GetHeight() + spacing;
     } else {
-      child->SetX(position);
-      position += child->GetWidth() + spacing;
+      placed->SetX(position);
+      position += placed->GetWidth() + spacing;
     }
   }
 }

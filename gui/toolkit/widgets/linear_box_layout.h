@@ -30,6 +30,9 @@ class CChildOrder {
   CElement *At(UINT32 i) const { return i < count_ ? entries_.get()[i] : nullptr; }
   // Index of the child, or -1.
   INT32 IndexOf(const CElement *child) const;
+  // From *cursor on, the first entry that is the element's child and not listed earlier; the cursor
+  // then stands after it. Null when none is left.
+  CElement *NextOwn(const CElement *element, UINT32 *cursor) const;
 
  private:
   bool Grow();

@@ -188,9 +188,9 @@ CGauge::CGauge(CElement *parent) : CControl(parent) {
     needle->SetPivotY(kPivot);
   }
   label_ = Ref<CTextLabel>::Adopt(new CTextLabel(content_));
-  label_->fontSize = 18;
+  label_->fontSize = kValueFontSize;
   CElement *element = label_->GetElement();
-  element->SetForeColour(0xFF404040);
+  element->SetForeColour(kUndressedText);
   element->SetAutoSize(true);
   element->SetHorizontalAlignment(kAlignCenter);
   valueText_ = PoolPtr<CHAR16>(AllocateZeroed<CHAR16>(2 * sizeof(CHAR16)).release());

@@ -98,9 +98,10 @@ class CGauge final : public CControl {
   static constexpr INT32 kMajorTickWidth = 3, kMajorTickLength = 8;
   static constexpr INT32 kMinorTickWidth = 2, kMinorTickLength = 5;
   static constexpr INT32 kNumberSize = 10;
+  static constexpr INT32 kValueFontSize = 18;  // the value in the gauge's middle
   static constexpr UINT32 kMajorTickColour = 0xFFD06515;
-  static constexpr UINT32 kMinorTickColour = 0xFF404040;
-  static constexpr UINT32 kNumberColour = 0xFF404040;
+  static constexpr UINT32 kMinorTickColour = kUndressedText;
+  static constexpr UINT32 kNumberColour = kUndressedText;
   static constexpr float kMajorStep = 30.0f, kMinorStep = 6.0f, kTickRadiusFactor = 0.8f;
 
   explicit CGauge(CElement *parent);

@@ -146,9 +146,11 @@ void CStaticText::SetValue(void *value, UINTN size) {
 void CStaticText::ShowOwnText(PoolPtr<CHAR16> text, UINT16 length) {
   CElement *main = GetElement();
   CElement *label = label_->GetElement();
+  // A height set again to what it is would still repaint the whole box: a new text in the tall
+  // help panel would then send all of the panel to the screen, not the lines that changed.
   if (minimumHeight_ != 0) {
-    if (!SizesHeightToText(label)) label->SetHeight(minimumHeight_);
-    main->SetHeight(minimumHeight_);
+    if (!SizesHeightToText(label) && label->GetHeight() != minimumHeight_) label->SetHeight(minimumHeight_);
+    if (main->GetHeight() != minimumHeight_) main->SetHeight(minimumHeight_);
   }
   // The label takes the new text before the old one is freed.
   label_->SetText(text.get(), length);
@@ -173,6 +175,12 @@ void CStaticText::FitToLabel(bool empty) {
 }
 
 void CStaticText::SetState(UINT32 state) {
+  // Every value refresh sets the state again. The same shown state changes nothing of the box, and
+  // showing it again would repaint all of it (the tall help panel with each new help text).
+  if (state == GetState() && state != kControlHidden && GetElement()->GetVisible()) {
+    UpdateStateVisuals();
+    return;
+  }
   CControl::SetState(state);
   if (state == kControlHidden) {
     GetElement()->SetVisible(false);
@@ -231,7 +239,7 @@ CListRow::CListRow(CElement *parent, INT32 width) : CStaticText(parent) {
   content_->SetPadding2(0);
   label_->rightInset = kRightTextInset;
   label_->wordBreak = false;
-  label_->GetElement()->SetForeColour(0xFFFFFFFF);
+  label_->GetElement()->SetForeColour(kUndressedLight);
   main->SetHasContent(false);
   main->SetAcceptsPointer(true);
   main->SetFocusable(true);
@@ -371,7 +379,7 @@ void CImage::UpdateStateVisuals() {
   if (GetState() == kControlDisabled) return;  // no attribute gives a disabled picture
   if (IsHovered()) {
     if (!hasHoverPicture_) {
-      if (hover_->GetFillColour() != 0xFFFFFFFF && hover_->GetAlpha() != 0) hover_->SetFillColour(0xFFFFFFFF);
+      if (hover_->GetFillColour() != kUndressedLight && hover_->GetAlpha() != 0) hover_->SetFillColour(kUndressedLight);
       return;
     }
     hover_->SetShowImage(true);

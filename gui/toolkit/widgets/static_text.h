@@ -25,7 +25,7 @@ inline constexpr UINT32 kEventAskFocus = 32;
 }  // namespace widgets
 
 // Own attribute ids of the text widgets.
-inline constexpr UINT32 ATTR_TEXT_VERTICAL_ALIGN = 328;
+inline constexpr UINT32 ATTR_TEXT_VERTICAL_ALIGN = ATTR_VERTICAL_ALIGNMENT;
 inline constexpr UINT32 ATTR_MINIMUM_HEIGHT = 402;
 
 // Leads a click or an activation to the owner: counted (it starts at 1), so rows can share it; the
@@ -55,7 +55,7 @@ class CStaticText : public CControl {
  public:
   static constexpr float kDesignFontSize = 20.0f;
   static constexpr INT32 kLabelWidth = 300;
-  static constexpr UINT32 kDefaultTextColour = 0xFF404040;
+  static constexpr UINT32 kDefaultTextColour = kUndressedText;
 
   explicit CStaticText(CElement *parent);
   ~CStaticText() override;

@@ -13,7 +13,7 @@
 class CVerticalListContainer;
 
 // Attributes of the tree node.
-inline constexpr UINT32 ATTR_LABEL_VERTICAL_ALIGNMENT = 328;
+inline constexpr UINT32 ATTR_LABEL_VERTICAL_ALIGNMENT = ATTR_VERTICAL_ALIGNMENT;
 inline constexpr UINT32 ATTR_LABEL_X = 333;
 inline constexpr UINT32 ATTR_EXPANDABLE = 348;
 inline constexpr UINT32 ATTR_TREE_EXPANDED_ICON = 599;

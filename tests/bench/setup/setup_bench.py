@@ -1,12 +1,21 @@
 #!/usr/bin/python3
-"""The graphical setup on the emulated PC: from the run's start (the line with the screen size) to its first whole
-frame, a focus move (the Down key) to the frame that shows it, and the share of the screen a focus move changes.
+"""The graphical setup on the emulated PC: from the run's start to its first whole frame, and what a focus move (the
+Down and Up keys among rows already on the screen) costs: the time from the key's arrival to the end of the last transfer it causes, and the pixels it copies
+to the screen.
 
-The driver says "vorn: idle" on the debug console once a frame is whole and nothing more is pending; it looks every
-100 ms, so each time here is an upper bound that may hold up to 100 ms of that wait (and a millisecond or so of
-transport). The changed share counts the 16 x 16 tiles in which the screens before and after the move differ: what the
-compositor transfers covers at least those pixels. The key is held down for the harness's 60 ms; its press counts.
+The driver stamps these with the time-stamp counter and writes them on the debug console once the screen is still
+("vorn: start <step> <us> us, <n> ticks" for each step of the start, "vorn: first frame ...", and "vorn: key painted
+<us> us, <n> ticks, <n> transfers, <n> pixels, key at <counter>" before the idle line that follows a key), so neither
+the serial transport nor the idle report's 100 ms look enter the figures. The driver's own rate of the counter comes
+from a 2 ms stall at boot, which a busy host throws off; the bench times the counter itself, from the counter at each
+key against the moment it sent the key (seconds apart, so the keyboard's polling jitter is lost in it), and gives
+the figures in that rate; the times to the idle line, as seen from outside, are given beside them. The changed share counts the 16 x 16 tiles in which the screens before and
+after a move differ, a floor under what must be transferred. A move that scrolls the page (its rows slide for a few
+frames) is reported on its own. SETUP_BENCH_RUNS=N boots the PC N times (default 1);
+each figure is then the fastest (or largest) over all runs, and the per-run figures go to standard error.
 """
+import os
+import re
 import sys
 import tempfile
 import time
@@ -20,10 +29,15 @@ from harness import PC, make_images  # noqa: E402
 from PIL import ImageChops  # noqa: E402
 
 ENTERED = r"graphical setup: 1024 x 768"
-FOCUS_MOVES = 8
-
-
-TILE = 16  # the changed share counts 16 x 16 tiles, about the grain of the compositor's dirty rectangles
+START_STEP = re.compile(r"vorn: start (.+) (\d+) us, (\d+) ticks")
+FIRST_FRAME = r"vorn: first frame (\d+) us, (\d+) ticks"
+KEY_PAINTED = re.compile(r"vorn: key painted (\d+) us, (\d+) ticks, (\d+) transfers, (\d+) pixels, key at (\d+)")
+SCREEN_PIXELS = 1024 * 768
+# From the first row of the Main tab: moves among its first three rows keep the page where it is; the
+# third Down after them reaches a row at the page's lower edge, and the page scrolls to show it.
+FOCUS_MOVES = ["down", "down", "up", "up"] * 2
+SCROLLING_MOVES = ["down", "down", "down"]
+TILE = 16  # about the grain of the compositor's dirty rectangles
 
 
 def changed_share(before, after) -> float:
@@ -37,39 +51,117 @@ def changed_share(before, after) -> float:
     return changed / tiles
 
 
+def lines_since(pc: PC, start: int) -> list[str]:
+    """The debug-console lines from `start` up to the last one a wait matched."""
+    return pc.debug.lines[start:pc._cursor]  # noqa: SLF001  (the harness keeps the lines it has read)
+
+
+def press(pc: PC, key: str):
+    """The key's paint line (or None when it changed nothing on the screen) and the time to the idle line."""
+    pc.mark()
+    start = len(pc.debug.lines)
+    pressed = time.monotonic()
+    pc.send_key(key)
+    pc.wait_idle()
+    idle = time.monotonic() - pressed
+    painted = [m for line in lines_since(pc, start) if (m := KEY_PAINTED.search(line))]
+    return (painted[-1] if painted else None), idle, pressed
+
+
+def counter_rate(run: dict) -> float:
+    """Counter ticks per millisecond, from the first and the last key's stamps against the bench's clock."""
+    (first_sent, first_tick), (last_sent, last_tick) = run["stamps"][0], run["stamps"][-1]
+    return (last_tick - first_tick) / ((last_sent - first_sent) * 1000)
+
+
+def one_run(folder: Path) -> dict:
+    images = make_images(folder / "images")
+    (folder / "pc").mkdir()
+    pc = PC(folder / "pc", images.firmware, images.disk, images.usb, emulated_pc.accelerator())
+    run = {"steps": {}, "moves": [], "pixels": [], "transfers": [], "idle": [], "shares": [], "scroll": None,
+           "stamps": []}
+    try:
+        pc.start()
+        pc.wait_idle()
+        pc.send_key("del")
+        pc.wait_for_line(ENTERED)
+        entered = time.monotonic()
+        start = pc._cursor  # noqa: SLF001
+        first = pc.wait_for_line(FIRST_FRAME)
+        run["first_frame_driver_us"] = int(first.group(1))
+        run["first_frame_ticks"] = int(first.group(2))
+        for line in lines_since(pc, start):
+            if step := START_STEP.search(line):
+                run["steps"][step.group(1)] = int(step.group(3))
+        pc.wait_idle()
+        run["entry_to_idle"] = time.monotonic() - entered
+        for key in FOCUS_MOVES:
+            before = pc.screenshot()
+            painted, idle, pressed = press(pc, key)
+            run["idle"].append(idle)
+            if painted:
+                run["moves"].append(int(painted.group(2)))
+                run["transfers"].append(int(painted.group(3)))
+                run["pixels"].append(int(painted.group(4)))
+                run["stamps"].append((pressed, int(painted.group(5))))
+            run["shares"].append(changed_share(before, pc.screenshot()))
+        for key in SCROLLING_MOVES:
+            painted, _, pressed = press(pc, key)
+            if painted:
+                run["stamps"].append((pressed, int(painted.group(5))))
+        if painted:
+            run["scroll"] = (int(painted.group(2)), int(painted.group(4)))
+    finally:
+        pc.close()
+    return run
+
+
 def main() -> int:
     if not (ROOT / "build" / "firmware.fd").exists():
         print("setup_bench: build/firmware.fd is not built", file=sys.stderr)
         return 1
-    with tempfile.TemporaryDirectory(prefix="vorn-bench-") as scratch:
-        folder = Path(scratch)
-        images = make_images(folder / "images")
-        (folder / "pc").mkdir()
-        pc = PC(folder / "pc", images.firmware, images.disk, images.usb, emulated_pc.accelerator())
-        try:
-            pc.start()
-            pc.wait_idle()
-            pc.send_key("del")
-            pc.wait_for_line(ENTERED)
-            entered = time.monotonic()
-            pc.wait_idle()
-            first_frame = time.monotonic()
-            moves = []
-            shares = []
-            for _ in range(FOCUS_MOVES):
-                before = pc.screenshot()
-                pc.mark()
-                pressed = time.monotonic()
-                pc.send_key("down")
-                pc.wait_idle()
-                moves.append(time.monotonic() - pressed)
-                shares.append(changed_share(before, pc.screenshot()))
-        finally:
-            pc.close()
-    print(f"setup_entry_to_first_frame {round((first_frame - entered) * 1000)} ms")
-    print(f"setup_focus_move_fastest {round(min(moves) * 1000)} ms")
-    print(f"setup_focus_move_slowest {round(max(moves) * 1000)} ms")
-    print(f"setup_focus_move_screen_share_largest {max(shares) * 100:.1f} %")
+    runs = []
+    for index in range(max(1, int(os.environ.get("SETUP_BENCH_RUNS", "1")))):
+        with tempfile.TemporaryDirectory(prefix="vorn-bench-") as scratch:
+            run = one_run(Path(scratch))
+        if len(run["stamps"]) < 2:
+            print("setup_bench: too few key stamps to time the counter", file=sys.stderr)
+            return 1
+        # From here on every time is in milliseconds of the bench's clock.
+        rate = counter_rate(run)
+        run["rate_ratio"] = run["first_frame_ticks"] / run["first_frame_driver_us"] * 1000 / rate
+        run["first_frame"] = run["first_frame_ticks"] / rate
+        run["steps"] = {name: ticks / rate for name, ticks in run["steps"].items()}
+        run["moves"] = [ticks / rate for ticks in run["moves"]]
+        if run["scroll"] is not None:
+            run["scroll"] = (run["scroll"][0] / rate, run["scroll"][1])
+        runs.append(run)
+        moves = ", ".join(f"{ms:.1f}" for ms in run["moves"])
+        print(f"setup_bench: run {index + 1}: first frame {run['first_frame']:.0f} ms, moves {moves} ms, "
+              f"pixels {run['pixels']}, the driver's counter rate {run['rate_ratio']:.3f} x the bench's",
+              file=sys.stderr)
+    if not all(run["moves"] for run in runs):
+        print("setup_bench: a focus move reported no transfer", file=sys.stderr)
+        return 1
+    for name, ms in runs[0]["steps"].items():
+        print(f"setup_start_{name.replace(' ', '_')} {min(r['steps'].get(name, ms) for r in runs):.1f} ms")
+    print(f"setup_entry_to_first_frame {min(r['first_frame'] for r in runs):.0f} ms")
+    print(f"setup_entry_to_first_frame_slowest {max(r['first_frame'] for r in runs):.0f} ms")
+    print(f"setup_entry_to_idle_report_fastest {min(r['entry_to_idle'] for r in runs) * 1000:.0f} ms")
+    moves = [us for r in runs for us in r["moves"]]
+    pixels = max(p for r in runs for p in r["pixels"])
+    print(f"setup_focus_move_fastest {min(moves):.1f} ms")
+    print(f"setup_focus_move_slowest {max(moves):.1f} ms")
+    print(f"setup_focus_move_transfers_largest {max(t for r in runs for t in r['transfers'])} transfers")
+    print(f"setup_focus_move_pixels_largest {pixels} pixels")
+    print(f"setup_focus_move_screen_transferred_largest {pixels / SCREEN_PIXELS * 100:.1f} %")
+    print(f"setup_focus_move_screen_share_largest {max(s for r in runs for s in r['shares']) * 100:.1f} %")
+    print(f"setup_focus_move_to_idle_report_slowest {max(i for r in runs for i in r['idle']) * 1000:.0f} ms")
+    scrolls = [r["scroll"] for r in runs if r["scroll"] is not None]
+    if scrolls:
+        print(f"setup_focus_move_scrolling_fastest {min(ms for ms, _ in scrolls):.1f} ms")
+        print(f"setup_focus_move_scrolling_pixels_largest {max(p for _, p in scrolls)} pixels")
+    print(f"setup_bench_counter_rate_driver_over_bench {max(r['rate_ratio'] for r in runs):.3f} x")
     return 0
 
 

@@ -157,6 +157,34 @@ TEST_F(BrowserTest, SendFormShowsOnlyTheNamedListsThatHoldForms) {
   EXPECT_EQ(gSendFormRequest.Handles, nullptr);
 }
 
+// A save inside SendForm makes a reset due: setup ends without it and the caller hears of it from its action
+// request, once; a later call without a save recommends nothing.
+TEST_F(BrowserTest, SendFormHandsADueResetToItsCaller) {
+  const EFI_HII_HANDLE named = Publish(BrowserFormSet());
+  bool save = true;
+  bool leftToCaller = false;
+  gWorld.EnterSetup = [&] {
+    leftToCaller = gResetLeftToCaller;
+    if (save) gResetRequired = TRUE;
+    return EFI_SUCCESS;
+  };
+  EFI_HII_HANDLE handles[] = {named};
+  EFI_BROWSER_ACTION_REQUEST request = 0xAA;
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
+  EXPECT_TRUE(leftToCaller);
+  EXPECT_EQ(request, EFI_BROWSER_ACTION_REQUEST_RESET);
+  EXPECT_FALSE(gResetRequired);
+  EXPECT_FALSE(gResetLeftToCaller);
+
+  save = false;
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
+  EXPECT_EQ(request, EFI_BROWSER_ACTION_REQUEST_NONE);
+  // Without a request pointer the settings stay stored and nothing is reset behind the caller's back.
+  save = true;
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 1, nullptr, 0, nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_FALSE(gResetRequired);
+}
+
 TEST_F(BrowserTest, BrowserCallbackHandsTheUncommittedBytesToTheDriverInItsCallback) {
   OpenSetup();
   UINTN size = 0;

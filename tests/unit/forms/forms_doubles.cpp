@@ -97,6 +97,8 @@ void ResetWorld() {
   FreePoolAndNull(&gHiddenPageNodes);
   gHiddenPageNodeCount = 0;
   gInSetup = FALSE;
+  gResetRequired = FALSE;
+  gResetLeftToCaller = FALSE;
   gPostScreenActive = TRUE;
   gPostGraphicsStarted = TRUE;
 }
@@ -273,6 +275,8 @@ UINTN EvaluateOptionCondition(CONTROL_INFO *Control, UINT8 *SuppressIf, UINT8 *O
 BOOLEAN gPostScreenActive = TRUE;
 BOOLEAN gPostGraphicsStarted = TRUE;
 BOOLEAN gInSetup;
+BOOLEAN gResetRequired;
+BOOLEAN gResetLeftToCaller;
 EFI_EVENT gPostKeyTimer;
 
 CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, const CHAR16 *) {

@@ -266,6 +266,29 @@ TEST_F(AdvancedFrame, SubmenusTwoDeepAndBackByEscape) {
   EXPECT_EQ(gCurrentPageIndex, kDevicesTab);
 }
 
+// A check without a question opcode (an inconsistency or no-submit check) keeps its place in the
+// page's row count as an empty, hidden row: the page builds, and nothing reads the missing opcode.
+TEST_F(AdvancedFrame, AControlWithoutAQuestionIsAnEmptyHiddenRow) {
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(kSubPage, &page), EFI_SUCCESS);
+  page->ControlCount = 1;
+  page->ControlOffset[0] = 0;
+  auto *check = reinterpret_cast<CONTROL_INFO *>(gSetupLists.ControlData);
+  check->ControlType = 9;
+  check->QuestionOpcode = nullptr;
+  InitAdvancedMode();
+  GoToAdvancedPage(kSubPage);
+  ITEM_NODE *body = FindNodeByKey(FindAdvancedPageNode(kSubPage), kKeyPageBody);
+  ASSERT_NE(body, nullptr);
+  std::vector<ITEM_NODE *> rows;
+  for (ITEM_NODE *row = body->FirstChild; row != nullptr; row = row->Next) {
+    if (NodeDescriptor(row) != nullptr && NodeDescriptor(row)->Data == check) rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->FirstChild, nullptr);
+  EXPECT_EQ(NodeDescriptor(rows[0])->ConditionState, kConditionHidden);
+}
+
 TEST_F(AdvancedFrame, ATabShowsTheSubPageLastVisitedUnderIt) {
   InitAdvancedMode();
   GoToAdvancedPage(kDevicesTab);
@@ -295,6 +318,36 @@ TEST_F(AdvancedFrame, ASecondRunStartsAfresh) {
   EXPECT_EQ(static_cast<const PAGE_LINK_DATA *>(NodeDescriptor(TabOf(10010))->Data)->PageIndex, kDevicesTab);
 }
 
+// A value's first re-read countdown in page ticks: date and time count their interval in fifths,
+// other questions in tenths, actions as stored. A one-second refresh (stored as 5) is read every
+// tick instead of never; the monitor page's interactive one-of without an interval is polled every third.
+TEST(AdvancedPageRows, RefreshCountdownInPageTicks) {
+  struct Case {
+    UINT16 Type;
+    UINT32 Interval;
+    UINT32 Flags;
+    UINT16 FormId;
+    UINT8 Countdown;
+  };
+  const Case cases[] = {
+      {kControlTypeDate, 10, 0, 10004, 2},
+      {kControlTypeOneOf, 30, 0, 10004, 3},
+      {kControlTypeOneOf, 5, 0, 10004, 1},
+      {kControlTypeTime, 1, 0, 10004, 1},
+      {kControlTypeAction, 7, 0, 10004, 7},
+      {kControlTypeOneOf, 0, kControlFlagInteractive, 10013, 3},
+      {kControlTypeOneOf, 0, kControlFlagInteractive, 10004, 0},
+      {kControlTypeNumeric, 0, kControlFlagInteractive, 10013, 0},
+  };
+  for (const Case &c : cases) {
+    CONTROL_INFO question = {};
+    question.ControlType = c.Type;
+    question.Flags = c.Flags | (c.Interval << kControlRefreshShift);
+    EXPECT_EQ(RefreshCountdownOf(&question, c.FormId), c.Countdown)
+        << "type " << c.Type << ", interval " << c.Interval << ", form " << c.FormId;
+  }
+}
+
 TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
   INT32 x = 0, y = 0;
   ASSERT_TRUE(PlaceBarTooltip(100, 700, 1024, 768, FALSE, &x, &y));
@@ -304,6 +357,10 @@ TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
   EXPECT_EQ(x, 1024 - 125);
   EXPECT_FALSE(PlaceBarTooltip(950, 700, 1024, 768, FALSE, &x, &y));  // My Favorite there: none
   EXPECT_FALSE(PlaceBarTooltip(100, 720, 1024, 768, FALSE, &x, &y));
+  // Hot Keys on the bottom bar: the tooltip stays on the screen, above the pointer.
+  ASSERT_TRUE(PlaceBarTooltip(809, 752, 1024, 768, TRUE, &x, &y));
+  EXPECT_EQ(x, 1024 - 125);
+  EXPECT_EQ(y, 752 - 32);
 }
 
 }  // namespace

@@ -195,6 +195,38 @@ TEST(FrameRender, TheFrameOnItsFirstPage) {
     EXPECT_NE(gLanguagePopupRoot, nullptr) << "the first click only hovered";
   }
 
+  // A click on Search on FAQ puts its pop-up over the frame, which keeps the keyboard.
+  ShowItemTree(AdvancedFrameRoot(), nullptr);
+  {
+    CElement *button = NodeElement(FindNodeByKey(AdvancedFrameRoot(), kKeyFaqButton));
+    ASSERT_NE(button, nullptr);
+    const INT32 x = button->GetAbsoluteX() + button->GetWidth() / 2;
+    const INT32 y = button->GetAbsoluteY() + button->GetHeight() / 2;
+    manager.pointerX = static_cast<UINT32>(x);
+    manager.pointerY = static_cast<UINT32>(y);
+    for (CPointerListener *l : manager.pointerListeners) {
+      if (l != nullptr) l->OnMove(x, y, 0);
+    }
+    for (CPointerListener *l : manager.pointerListeners) {
+      if (l != nullptr) l->OnLeftPress(x, y, 0);
+    }
+    for (CPointerListener *l : manager.pointerListeners) {
+      if (l != nullptr) l->OnLeftRelease(x, y, 0);
+    }
+    gGuiPumpOnce = 1;
+    for (int pass = 0; pass < 3; ++pass) manager.RunModal();
+    gGuiPumpOnce = 0;
+  }
+  {
+    CElement *faq = NodeElement(AdvancedFaqPopupRoot());
+    ASSERT_NE(faq, nullptr);
+    EXPECT_TRUE(faq->GetVisible()) << "the FAQ pop-up is not in sight";
+    EXPECT_EQ(faq->GetNextSibling(), nullptr) << "the FAQ pop-up is not in front";
+    EXPECT_GT(faq->GetWidth(), 0) << "the FAQ pop-up has no size: its attributes were never bound";
+    EXPECT_EQ(gActiveItemTree, AdvancedFrameRoot());
+    WritePortablePixmap(uefi, "frame_faq.ppm");
+  }
+
   ReleaseRunScreens();
   SetTypefaceTable({});
   manager.textInput = nullptr;

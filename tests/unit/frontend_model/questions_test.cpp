@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/order_lists.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/ifr/ifr_accessors.h"
@@ -38,6 +40,7 @@ constexpr UINT16 kBootOrderStore = 4;
 constexpr UINT16 kBootCountQuestion = 0x40;
 constexpr UINT16 kPriorityPrompt = 0x120;
 constexpr UINT16 kFirstOption = 0x130;
+constexpr UINT32 kDeleteBootOptionVariable = 9;  // engine variable of the delete-a-boot-option question
 
 enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter };
 
@@ -122,6 +125,8 @@ class QuestionsTest : public ValuesTest {
     OpenSetup();
   }
   void TearDown() override {
+    // The option lists' name caches belong to this test's pool.
+    FreeOrderLists();
     gBootOptions = nullptr;
     gBootOptionCount = 0;
     ValuesTest::TearDown();
@@ -273,6 +278,38 @@ TEST_F(QuestionsTest, ABootPriorityOverFiveOptionsWithOneHiddenExpandsIntoFourNu
   EXPECT_EQ(offsets, (std::vector<UINT16>{0, 2, 4, 6}));
 }
 
+// A setting changed before the boot page is built makes that build name the options afresh; the
+// builds after it take the names they cached and add no string to the package.
+TEST_F(QuestionsTest, RebuildingThePrioritiesAfterASettingChangeAddsNoNewNames) {
+  BOOT_OPTION_INFO options[2] = {};
+  for (UINT16 i = 0; i < 2; ++i) options[i].OptionNumber = i;
+  gBootOptions = options;
+  gBootOptionCount = 2;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  SPECIAL_CONTROL_INFO *special = nullptr;
+  ASSERT_EQ(GetSpecialControlValue(priority, &special), kSpecialExpanded);
+  auto optionTokens = [&] {
+    Tree tree;
+    ITEM_NODE *cursor = &tree.body;
+    ExpandSpecialQuestion(&cursor, priority, special, true);
+    std::vector<UINT16> tokens;
+    ITEM_NODE *first = tree.body.FirstChild;
+    if (first == nullptr) return tokens;
+    ITEM_DESCRIPTOR *value = NodeDescriptor(ValueOf(first));
+    if (!BuildOneOfOptionVector(value) || value->Options == nullptr) return tokens;
+    for (UINT16 i = 0; i < value->Options->Count; ++i) tokens.push_back(value->Options->Entries[i].StringId);
+    return tokens;
+  };
+  gSetupModified = TRUE;  // a setting was written
+  optionTokens();
+  const std::vector<UINT16> second = optionTokens();
+  ASSERT_EQ(second.size(), 3u) << "two options and Disabled";
+  const std::vector<UINT16> third = optionTokens();
+  EXPECT_EQ(std::vector<UINT16>(third.begin(), third.end() - 1), std::vector<UINT16>(second.begin(), second.end() - 1))
+      << "the options' names are taken from the cache";
+}
+
 TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   BOOT_OPTION_INFO options[5] = {};
   options[2].Attributes = 0x8;
@@ -322,6 +359,70 @@ TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   EXPECT_TRUE(gRowsRebuilt);
   EXPECT_FALSE(gDeleteOptionPage);
   EXPECT_EQ(pageNode.State, kNodeStateRecreate);
+
+  // A question of the page over the delete-option variable marks the page, whichever control it is.
+  CONTROL_INFO *first = ControlOf(kOneOf);
+  ASSERT_EQ(first->PageIndex, priority->PageIndex);
+  const UINT32 variable = first->VarIndex;
+  first->VarIndex = kDeleteBootOptionVariable;
+  RefreshSpecialRows(&pageNode, page);
+  first->VarIndex = variable;
+  EXPECT_TRUE(gDeleteOptionPage) << "a later control of the page cleared the mark";
+}
+
+// Rows rebuilt while their widgets are on screen: the widgets leave with the focus before the rows
+// go, so no focus or later blur is left with an item that no longer exists; the page is made anew.
+TEST_F(QuestionsTest, RebuildingShownRowsDropsTheirWidgetsAndTheFocusFirst) {
+  BOOT_OPTION_INFO options[2] = {};
+  for (UINT16 i = 0; i < 2; ++i) options[i].OptionNumber = i;
+  gBootOptions = options;
+  gBootOptionCount = 2;
+  CONTROL_INFO *priority = ControlOf(kPriority);
+  ASSERT_NE(priority, nullptr);
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(priority->PageIndex, &page), EFI_SUCCESS);
+  model_test::Desktop desktop(uefi_);
+  ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
+  Tree tree;
+  ITEM_DESCRIPTOR body{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  body.Data = page;
+  tree.body.Descriptor = &body;
+  tree.body.ControlType = kWidgetVerticalList;
+  AppendChildNode(root, &tree.body);
+  for (UINT32 j = 0; j < page->ControlCount; ++j) {
+    CONTROL_INFO *control = nullptr;
+    ASSERT_EQ(GetPageControl(priority->PageIndex, j, &control), EFI_SUCCESS);
+    SPECIAL_CONTROL_INFO *special = nullptr;
+    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
+      ITEM_NODE *cursor = &tree.body;
+      ExpandSpecialQuestion(&cursor, control, special, true);
+    } else {
+      BuildQuestionRow(&tree.body, control);
+    }
+  }
+  ITEM_NODE *firstPriority = tree.body.FirstChild;
+  while (firstPriority != nullptr &&
+         !IsQuestionCopy(static_cast<CONTROL_INFO *>(NodeDescriptor(firstPriority)->Data))) {
+    firstPriority = firstPriority->Next;
+  }
+  ASSERT_NE(firstPriority, nullptr);
+  ShowItemTree(root, NodeDescriptor(ValueOf(firstPriority)));
+  CElement *shown = NodeElement(ValueOf(firstPriority));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(desktop.focus->FocusedElement(), shown);
+
+  RefreshSpecialRows(root, page);
+  EXPECT_EQ(desktop.focus->FocusedElement(), nullptr) << "the focus stayed on a widget of a released row";
+  EXPECT_EQ(tree.body.Widget, nullptr) << "the rows' widgets are still on the page";
+  EXPECT_EQ(root->State, kNodeStateRecreate);
+  ProcessNodeStates(root);
+  ASSERT_NE(tree.body.Widget, nullptr) << "the page has its widgets again";
+  EXPECT_NE(NodeElement(ValueOf(tree.body.FirstChild)), nullptr);
+
+  DetachItemWidgets(root);
+  RemoveChildNode(root, &tree.body);
+  FreeItemTree(root);
+  FreeItemRecord(root);
 }
 
 TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {

@@ -17,13 +17,19 @@
 #include "gui/frontend/save_review.h"
 #include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/compositor.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
+
+// The sanitizer's count of the heap in use (its allocator interface; GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace popups_test {
 namespace {
 
 constexpr UINT32 kOkKey = 4101;
 constexpr UINT32 kCancelKey = 4102;
+// What the sanitizer's allocator may keep for itself between two counts: far below one round's widgets.
+constexpr size_t kHeapSlack = 4096;
 
 class ActionsTest : public PopupsTest {
  protected:
@@ -113,7 +119,9 @@ TEST_F(ActionsTest, TheEndOfARunReleasesTheSaveReview) {
   EXPECT_EQ(gSaveReviewPopupRoot, nullptr);
 }
 
-// Opening and closing every pop-up a thousand times leaves the pool as the first round left it.
+// Opening and closing every pop-up a thousand times leaves the pool as the first round left it. In
+// the firmware the widgets and surfaces are pool too; here they are the heap, which is held to the
+// first round's level as well (within a page of allocator bookkeeping).
 TEST_F(ActionsTest, ThousandRoundsOfPopupsDoNotGrowThePool) {
   const MSGBOX_TEMPLATE box = {0, 72, kEngineHiiHandleValue, 70};
   POPUP_MENU_ITEM items[2] = {};
@@ -146,9 +154,14 @@ TEST_F(ActionsTest, ThousandRoundsOfPopupsDoNotGrowThePool) {
   round();
   const UINTN bytes = uefi_.LiveBytes();
   const UINTN allocations = uefi_.LiveAllocations();
+  const UINT64 surfaces = ElementSurfaceBytes();
+  const size_t heap = __sanitizer_get_current_allocated_bytes();
   for (int i = 1; i < 1000; ++i) round();
   EXPECT_EQ(uefi_.LiveBytes(), bytes);
   EXPECT_EQ(uefi_.LiveAllocations(), allocations);
+  EXPECT_EQ(ElementSurfaceBytes(), surfaces);
+  const size_t heapAfter = __sanitizer_get_current_allocated_bytes();
+  EXPECT_LE(heapAfter, heap + kHeapSlack) << "the heap grew by " << heapAfter - heap << " bytes";
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include "engine/core/screen/text_utils.h"
 #include "runtime/services.h"
 
+// The Boot page's working order, which the confirmation of its ESC stores; the page itself is not in
+// this build.
+UINT16 *gBootPageOrder = nullptr;
+UINTN gBootPageOrderSize = 0;
+
 namespace values_test {
 
 Neighbours gNeighbours;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/base/pool.h"
 #include "engine/core/password/password_encoding.h"
@@ -13,6 +14,7 @@
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/popups_password.h"
+#include "tests/fake_uefi/pool.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 
 // The drive-security module as these tests need it: a drive whose current password is "ABCD" when its security is
@@ -186,6 +188,24 @@ TEST_F(PasswordPopupTest, ReopeningStartsWithEmptyFields) {
   Type(kConfirmKey, u"defg");
   Activate(gPasswordPopupRoot, kOkKey);
   EXPECT_EQ(Stored(), Encoded(u"DEFG"));
+}
+
+// No typed password goes back to the pool as text, whether the pop-up is cancelled or stores it.
+TEST_F(PasswordPopupTest, TypedTextsAreWipedBeforeTheyAreFreed) {
+  auto ucs2 = [](const std::u16string &text) {
+    std::vector<UINT8> bytes;
+    for (char16_t c : text) bytes.insert(bytes.end(), {static_cast<UINT8>(c & 0xFF), static_cast<UINT8>(c >> 8)});
+    return bytes;
+  };
+  uefi_.Memory().WatchFreedFor({ucs2(u"qwe"), ucs2(u"QWE")});
+  Open();
+  Type(kNewKey, u"qwe");
+  Type(kConfirmKey, u"qwe");
+  Activate(gPasswordPopupRoot, kCancelKey);
+  EXPECT_EQ(uefi_.Memory().FreedMatches(), 0u) << "Cancel";
+  SetPassword(u"qwe");
+  ASSERT_EQ(Stored(), Encoded(u"QWE"));
+  EXPECT_EQ(uefi_.Memory().FreedMatches(), 0u) << "Ok";
 }
 
 TEST_F(PasswordPopupTest, FieldTakesWhatTheStorageHoldsAndBackspaceStopsAtEmpty) {

@@ -1,18 +1,24 @@
 // The save review: which changes it lists, what its Ok saves and logs, and Last Modified.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/forms/cache/variable_cache.h"
+#include "engine/forms/merge/formset_merge.h"
+#include "engine/forms/save/save.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/save_review.h"
+#include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
+#include "tests/unit/forms_values/neighbours.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 #include "uefi/ifr.h"
 
@@ -78,6 +84,16 @@ class SaveReviewTest : public PopupsTest {
              {kStrDisabled, u"Disabled"},
              {kStrEnabled, u"Enabled"},
              {kNoSubmitError, u"Not 1"}});
+    EnterReviewedSetup();
+  }
+  // A password question over the whole Setup variable (8 characters).
+  void PublishPasswordForm() {
+    uefi_.SetVariable(u"Setup", kSetupGuid, std::vector<UINT8>(values_test::kSetupSize, 0));
+    Publish(FormSet([&](values_test::IfrBuilder &ifr) { ifr.Password(SetupQuestion(1, 0, 0, 0x100), 0, 8); }),
+            {{0x100, u"Tool Password"}});
+    EnterReviewedSetup();
+  }
+  void EnterReviewedSetup() {
     OpenSetup();
     // This blob has no default parent page, so the merge hangs the form under it; on the board the
     // main formset's forms hang under their tabs.
@@ -145,6 +161,26 @@ TEST_F(SaveReviewTest, ChangeInTheUpperHalfOfA64BitNumberIsListed) {
   gSetupEntryCache = CopyVariableCache(gVariableCache);
   Set(8, 0x100000001FULL, 8);
   EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Limit [31]->[68719476767]"}));
+}
+
+// A password is listed by whether it is set, never by its bytes; an unchanged one is not listed at all.
+TEST_F(SaveReviewTest, APasswordChangeIsListedWithoutItsValue) {
+  PublishPasswordForm();
+  EXPECT_TRUE(Lines().empty());
+  const UINT64 typed = 0x0062'0061;  // "ab"
+  Set(0, typed, 4);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Tool Password [Not Installed]->[Installed]"}));
+
+  FreeVariableCache(&gSetupEntryCache);  // setup entered with the password set
+  gSetupEntryCache = CopyVariableCache(gVariableCache);
+  EXPECT_TRUE(Lines().empty());
+  Set(0, 0x0063'0061, 4);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Tool Password [Installed]->[Changed]"}));
+  Set(0, 0, 4);
+  EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"Tool Password [Installed]->[Not Installed]"}));
+  EXPECT_EQ(ListOf(BuildSaveReviewPopup(), kListKey),
+            (std::vector<std::u16string>{u"Tool Password [Installed]->[Not Installed]"}))
+      << "the review does not claim that nothing changed";
 }
 
 TEST_F(SaveReviewTest, OkLogsTheChangesSavesAndEndsWithAReset) {
@@ -222,6 +258,82 @@ TEST_F(SaveReviewTest, SaveThatCannotStoreASettingSaysSoAndKeepsTheChange) {
   Activate(review, kOkKey);
   EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 1);
   EXPECT_TRUE(CGuiManager::Instance().quit);
+}
+
+// "Save & Exit Setup", "Save & reset" and "Save Setup Values" that a no-submit check refuses end
+// nothing: setup stays on the page, no flag says saved or reset, and the change waits for the next save.
+TEST_F(SaveReviewTest, RefusedSaveFromAConfirmationEndsNothingAndKeepsTheChange) {
+  PublishReviewedForm(true);
+  Set(0, 1);
+  for (const UINT32 code : {kActionSaveAndExit, kActionSaveAndReset, kActionSaveChanges}) {
+    EXPECT_EQ(RunActionCode(code), EFI_ABORTED) << code;
+    EXPECT_FALSE(CGuiManager::Instance().quit) << code;
+    EXPECT_FALSE(gResetRequired) << code;
+    EXPECT_FALSE(gSetupSaved) << code;
+    EXPECT_EQ(gActiveItemTree, gPageRootNode) << code;
+    EXPECT_EQ(Stored(u"Setup", kSetupGuid)[0], 0) << code;
+  }
+  EXPECT_EQ(Cached(kSetupIndex)[0], 1);
+  gSetupSaved = FALSE;
+}
+
+// A formset that arrives while setup runs enters the review with its values as they were on arrival,
+// so a setting of it changed afterwards is listed like any other.
+TEST_F(SaveReviewTest, ChangeToAFormsetThatCameDuringSetupIsListed) {
+  PublishReviewedForm();
+  constexpr EFI_GUID kLateStoreGuid = EfiGuid("2C7A4E19-6B3D-4F80-9E25-D1A8B3C6F704");
+  constexpr UINT16 kLateStore = 5;
+  constexpr UINT16 kLateQuestion = 40;
+  uefi_.SetVariable(u"Late", kLateStoreGuid, {0});
+  values_test::IfrBuilder late;
+  late.FormSet(EfiGuid("B04535E3-3004-4946-9EB7-149428983053"), 1, 1)
+      .VarStoreEfi(kLateStoreGuid, kLateStore, kDefaultVariableAttributes, 1, "Late")
+      .Form(0x7000, 1);
+  forms_test::Question question;
+  question.QuestionId = kLateQuestion;
+  question.VarStoreId = kLateStore;
+  question.Prompt = 0x300;
+  late.OneOf(question)
+      .Option(kStrDisabled, 0, EFI_IFR_TYPE_NUM_SIZE_8, 0)
+      .Option(kStrEnabled, 0, EFI_IFR_TYPE_NUM_SIZE_8, 1)
+      .End();
+  late.End().End();
+  Publish(late, {{0x300, u"Late Option"}, {kStrDisabled, u"Disabled"}, {kStrEnabled, u"Enabled"}}, nullptr,
+          EfiGuid("7E1B5C30-9A42-4D68-B3F7-0C2D8E6A1F95"));
+  ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  const CONTROL_INFO *control = ControlOf(kLateQuestion);
+  ASSERT_NE(control, nullptr);
+
+  // The review is first opened after the change: it must not take the changed value for the first.
+  Set(0, 1);
+  UINT8 enabled = 1;
+  ASSERT_EQ(SetCachedValue(control->VarIndex, 0, 1, &enabled), EFI_SUCCESS);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::u16string>{u"Test Option [Disabled]->[Enabled]", u"Late Option [Disabled]->[Enabled]"}));
+}
+
+// "Save & Exit Setup" from the Boot page's ESC stores the page's dragged order at once; the working
+// cache reads it back, so the next save does not put the order of setup entry over it.
+TEST_F(SaveReviewTest, BootPageOrderStoredByItsConfirmationOutlivesTheNextSave) {
+  uefi_.SetVariable(u"BootOrder", values_test::kGlobalGuid, {1, 0, 2, 0, 3, 0});
+  for (UINT16 number : {1, 2, 3}) values_test::gNeighbours.BootOptions.push_back(values_test::Option(number, 1));
+  values_test::PublishOptions();
+  PublishReviewedForm();
+  ASSERT_EQ(Cached(kVarBootOrder), (std::vector<UINT8>{1, 0, 2, 0, 3, 0}));
+  const UINT16 dragged[] = {3, 1, 2};
+  gBootPageOrder = static_cast<UINT16 *>(EfiLibAllocateZeroPool(sizeof(dragged)));
+  ASSERT_NE(gBootPageOrder, nullptr);
+  std::memcpy(gBootPageOrder, dragged, sizeof(dragged));
+  gBootPageOrderSize = sizeof(dragged);
+
+  EXPECT_EQ(RunActionCode(kActionSaveBootOrder), EFI_SUCCESS);
+  EXPECT_EQ(gBootPageOrder, nullptr) << "the page's working order is spent";
+  const std::vector<UINT8> stored = {3, 0, 1, 0, 2, 0};
+  EXPECT_EQ(Stored(u"BootOrder", values_test::kGlobalGuid), stored);
+  EXPECT_EQ(Cached(kVarBootOrder), stored);
+  Set(0, 1);
+  ASSERT_TRUE(SaveChangesNoConfirm());
+  EXPECT_EQ(Stored(u"BootOrder", values_test::kGlobalGuid), stored);
 }
 
 TEST_F(SaveReviewTest, LastModifiedTakesOnlyWholeStrings) {

@@ -345,4 +345,45 @@ TEST_F(QuestionTest, ANumberNeedingAResetIsWrittenWholeAndAsksForIt) {
   EXPECT_TRUE(gResetRequired);
 }
 
+// A date or time question keeps its own storage: a variable's bytes, or the clock for a clock question.
+TEST_F(QuestionTest, DateAndTimeQuestionsWriteWhereTheyAreStored) {
+  struct Case {
+    const char *what;
+    UINT8 opcode;
+    UINT16 type;
+    UINT8 storage;  // the question's storage flags
+    std::vector<UINT8> bytes;
+    EFI_TIME clock;
+  };
+  const EFI_TIME start = uefi_.Time();
+  EFI_TIME clockDate = start;
+  clockDate.Year = 2023;
+  clockDate.Month = 2;
+  clockDate.Day = 28;
+  EFI_TIME clockTime = start;
+  clockTime.Hour = 7;
+  clockTime.Minute = 8;
+  clockTime.Second = 9;
+  const Case cases[] = {
+      {"a date in a variable", EFI_IFR_DATE_OP, kControlTypeDate, 0, {0xE7, 0x07, 2, 28}, start},
+      {"a time in a variable", EFI_IFR_TIME_OP, kControlTypeTime, 0, {7, 8, 9, 0}, start},
+      {"the clock's date", EFI_IFR_DATE_OP, kControlTypeDate, 0x10, {0, 0, 0, 0}, clockDate},
+      {"the clock's time", EFI_IFR_TIME_OP, kControlTypeTime, 0x10, {0, 0, 0, 0}, clockTime},
+  };
+  for (const Case &c : cases) {
+    uefi_.SetTime(start);
+    std::memset(VariableCacheEntry(gVariableCache, 0)->Buffer, 0, 8);
+    Item item = Question(c.opcode, c.type, 0);
+    op_[13] = c.storage;
+    EFI_TIME chosen = {2023, 2, 28, 7, 8, 9};
+    Send(item, kItemEventActivate, &chosen);
+    const UINT8 *stored = VariableCacheEntry(gVariableCache, 0)->Buffer + 2;
+    EXPECT_EQ(std::vector<UINT8>(stored, stored + 4), c.bytes) << c.what;
+    const EFI_TIME now = uefi_.Time();
+    EXPECT_EQ(std::vector<UINT16>({now.Year, now.Month, now.Day, now.Hour, now.Minute}),
+              std::vector<UINT16>({c.clock.Year, c.clock.Month, c.clock.Day, c.clock.Hour, c.clock.Minute}))
+        << c.what;
+  }
+}
+
 }  // namespace

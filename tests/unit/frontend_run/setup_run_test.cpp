@@ -9,6 +9,7 @@
 
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
 #include "gui/frontend/item_events.h"
 #include "gui/frontend/setup_run.h"
@@ -16,6 +17,7 @@
 #include "protocols/image_set.h"
 #include "protocols/post_manager.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "uefi/global_variable.h"
 
 namespace {
 
@@ -314,6 +316,32 @@ TEST_F(SetupRunTest, TheBootDeviceListEndsWithEnterSetup) {
   EXPECT_EQ(ShowBootDeviceList(), EFI_ABORTED);
   EXPECT_FALSE(gSetupRequested);
   EXPECT_EQ(gBootMenuChoice, 0);
+}
+
+// Leaving without saving puts back the language the front-end started in, and only when another
+// one is shown: the stored language and the language of every later text follow.
+TEST_F(SetupRunTest, LeavingWithoutSavingPutsTheEntryLanguageBack) {
+  Start({{1024, 768}});
+  auto stored = [&] {
+    const auto bytes = uefi_->Variable(u"PlatformLang", gEfiGlobalVariableGuid);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  };
+  std::memcpy(gEntryLanguageCode, "en-US", sizeof("en-US"));
+  const std::string french("fr-FR\0", 6);
+  uefi_->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                     std::span<const UINT8>(reinterpret_cast<const UINT8 *>(french.data()), french.size()));
+  ForgetPlatformLanguage();
+  RestoreEntryLanguage();
+  EXPECT_EQ(stored(), std::string("en-US\0", 6));
+  CHAR8 shown[kEntryLanguageBytes] = {};
+  CopyPlatformLanguage(shown, sizeof(shown));
+  EXPECT_STREQ(reinterpret_cast<const char *>(shown), "en-US") << "later texts come in the entry language";
+
+  // The language shown is the entry language: nothing is written.
+  uefi_->DeleteVariable(u"PlatformLang", gEfiGlobalVariableGuid);
+  RestoreEntryLanguage();
+  EXPECT_EQ(stored(), "");
+  ForgetPlatformLanguage();
 }
 
 }  // namespace

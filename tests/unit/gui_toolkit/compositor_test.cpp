@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "gui/toolkit/paint_trace.h"
+#include "gui/toolkit/text_label.h"
 #include "tests/unit/gui_toolkit/support.h"
 
 namespace gui_test {
@@ -40,6 +42,34 @@ TEST(Compositor, DirtyRectanglesMergeUntilNoneOverlap) {
   s.compositor.AddDirtyArea({12, 12, 105, 14});
   EXPECT_EQ(DirtyRects(s.compositor), (std::vector<gfx::Rect>{{0, 0, 110, 15}}));
   ExpectPairwiseDisjoint(s.compositor);
+}
+
+// The bench's figure of a key: every rectangle the repaints after it copy until nothing is pending;
+// a later repaint (a tick's refresh) is not the key's, nor one after the report.
+TEST(Compositor, AKeysTraceCountsWhatItsRepaintsTransfer) {
+  Session s;
+  CElement *a = s.Add(nullptr, 10, 10, 40, 20, 0xFF00FF00);
+  CElement *b = s.Add(nullptr, 300, 200, 30, 10, 0xFF0000FF);
+  s.Settle();
+  paint_trace::KeyReceived();
+  EXPECT_TRUE(paint_trace::KeyPending());
+  a->MarkDirty();
+  b->MarkDirty();
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyTransfers(), 2u);
+  EXPECT_EQ(paint_trace::KeyPixels(), 40u * 20 + 30u * 10);
+  b->MarkDirty();
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyTransfers(), 2u) << "the key's paint had settled";
+  paint_trace::ReportKey();
+  EXPECT_FALSE(paint_trace::KeyPending());
+  // Frames of an animation come while work is pending; the frame after which nothing is ends it.
+  const gfx::Rect frame = {0, 0, 10, 10};
+  paint_trace::KeyReceived();
+  for (bool settled : {false, false, true, true}) paint_trace::Transferred(1, &frame, settled);
+  EXPECT_EQ(paint_trace::KeyTransfers(), 3u);
+  EXPECT_EQ(paint_trace::KeyPixels(), 300u);
+  paint_trace::ReportKey();
 }
 
 TEST(Compositor, TooManyRectanglesBecomeTheScreenAndOffScreenAddsNothing) {
@@ -289,6 +319,100 @@ TEST(Compositor, EmptiedContainerTakesItsChildrenOffTheScreen) {
   EXPECT_EQ(s.uefi.Display().Pixel(420, 420), 0xE04040u);
   ExpectScreenIsFullRepaint(s, 0);
   (void)child;
+}
+
+// A top-aligned text in a tall panel (the help under the page) sends only the band down to the
+// lower of its old and new last lines, and the screen stays the one a full repaint gives. A fill
+// under the text changes with it, so a filled label sends all of itself.
+TEST(Compositor, ATopAlignedTextSendsOnlyTheBandOfItsLines) {
+  constexpr INT32 kWidth = 600, kHeight = 200;
+  Session s;
+  CElement *panel = s.Add(nullptr, 50, 400, kWidth, kHeight);
+  auto *label = new CTextLabel(panel);
+  label->Release();
+  CElement *element = label->GetElement();
+  element->SetWidth(kWidth);
+  element->SetHeight(kHeight);
+  element->SetForeColour(0xFFFFFFFF);
+  label->verticalAlignment = 0;
+  label->fontSize = 14;
+  static const CHAR16 kFirst[] = u"The password asked at boot.";
+  static const CHAR16 kSecond[] = u"How the fans follow the temperature.";
+  label->SetText(kFirst, static_cast<INT32>(std::size(kFirst) - 1));
+  s.Settle();
+  struct Step {
+    const CHAR16 *text;
+    INT32 length;
+  };
+  const Step steps[] = {{kSecond, static_cast<INT32>(std::size(kSecond) - 1)},
+                        {nullptr, 0},
+                        {kFirst, static_cast<INT32>(std::size(kFirst) - 1)}};
+  int index = 0;
+  for (const Step &step : steps) {
+    paint_trace::KeyReceived();
+    label->SetText(step.text, step.length);
+    s.Settle();
+    EXPECT_GT(paint_trace::KeyPixels(), 0u) << "step " << index;
+    EXPECT_LE(paint_trace::KeyPixels(), static_cast<UINT64>(kWidth) * 40) << "step " << index;
+    ExpectScreenIsFullRepaint(s, index++);
+  }
+  element->SetFillColour(0xFF204060);
+  s.Settle();
+  paint_trace::KeyReceived();
+  label->SetText(kSecond, static_cast<INT32>(std::size(kSecond) - 1));
+  s.Settle();
+  EXPECT_EQ(paint_trace::KeyPixels(), static_cast<UINT64>(kWidth) * kHeight);
+  ExpectScreenIsFullRepaint(s, index);
+  paint_trace::ReportKey();
+}
+
+// A whole-screen opaque tree over another: the one below keeps no surfaces and is not composed,
+// yet stays visible, and shows again, rendered anew, once the one above goes. A translucent or
+// smaller tree above covers nothing.
+TEST(Compositor, ATreeUnderAnOpaqueWholeScreenTreeGivesBackItsSurfaces) {
+  Session s;
+  CElement *below = s.Add(nullptr, 0, 0, 1024, 768);
+  CElement *box = s.Add(below, 100, 100, 50, 50, 0xFFE04040);
+  CElement *above = s.Add(nullptr, 0, 0, 1024, 768);
+  CElement *wrapper = s.Add(above, 0, 0, 1024, 768);
+  CElement *backdrop = s.Add(wrapper, 0, 0, 1024, 768, 0xFF203040);
+  s.Settle();
+  s.Settle();
+  EXPECT_TRUE(below->GetCovered());
+  EXPECT_TRUE(below->GetVisible());
+  EXPECT_EQ(box->GetSurface(), nullptr);
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), 0x203040u);
+  ExpectScreenIsFullRepaint(s, 0);
+
+  above->SetVisible(false);
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered());
+  EXPECT_NE(box->GetSurface(), nullptr);
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), 0xE04040u);
+  ExpectScreenIsFullRepaint(s, 1);
+
+  backdrop->SetFillColour(0x80203040);
+  above->SetVisible(true);
+  s.Settle();
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered()) << "a translucent backdrop shows what is below";
+  ExpectScreenIsFullRepaint(s, 2);
+  backdrop->SetFillColour(0xFF203040);
+  backdrop->SetWidth(1000);
+  s.Settle();
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered()) << "a backdrop short of the screen's width";
+  ExpectScreenIsFullRepaint(s, 3);
+  backdrop->SetWidth(1024);
+  s.Settle();
+  s.Settle();
+  ASSERT_TRUE(below->GetCovered());
+  above->SetX(200);
+  s.Settle();
+  s.Settle();
+  EXPECT_FALSE(below->GetCovered()) << "a tree that slid aside since its render";
+  EXPECT_EQ(s.uefi.Display().Pixel(120, 120), 0xE04040u);
+  ExpectScreenIsFullRepaint(s, 4);
 }
 
 }  // namespace

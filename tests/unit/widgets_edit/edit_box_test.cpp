@@ -6,6 +6,7 @@
 
 #include "gui/toolkit/value_text.h"
 #include "hooks.h"
+#include "tests/fake_uefi/pool.h"
 #include "tests/unit/widgets_edit/support.h"
 
 namespace widgets_test {
@@ -285,6 +286,28 @@ TEST(EditBox, PasswordsShowOnlyMasks) {
   // A box bound to no item never reads an item's kind.
   box->SetUserData(nullptr);
   EXPECT_TRUE(Press(box->GetElement(), ACTION_SELECT, 13));
+}
+
+// What was typed into a password box never goes back to the pool as text: its buffers are wiped
+// when the box takes a new value and when it goes, Backspaced characters included.
+TEST(EditBox, TypedPasswordIsWipedBeforeItsBuffersAreFreed) {
+  Scene scene;
+  Item item;
+  item.words[1] = kItemKindReportedPassword;
+  CEditBox *box = TextBox(scene, item, DISPLAY_STYLE_PASSWORD, 0, 8, u"");
+  item.textValues = false;
+  item.valueBytes = sizeof(CHAR16);
+  const std::vector<UINT8> typed = {'s', 0, 'e', 0, 'c', 0};
+  scene.session.uefi.Memory().WatchFreedFor({typed, {'e', 0, 't', 0}});
+  TypeText(box->GetElement(), u"secret");
+  Press(box->GetElement(), ACTION_BACKSPACE, 8);
+  box->SetValue(PoolText(u""), sizeof(CHAR16));
+  EXPECT_EQ(scene.session.uefi.Memory().FreedMatches(), 0u) << "a new value";
+
+  TypeText(box->GetElement(), u"secret");
+  ASSERT_EQ(TextOf(box->EditText()), u"secret");
+  scene.parent->RemoveChild(box->GetElement());
+  EXPECT_EQ(scene.session.uefi.Memory().FreedMatches(), 0u) << "the box's end";
 }
 
 TEST(EditBox, WithoutAnEditBufferKeysAreRefused) {

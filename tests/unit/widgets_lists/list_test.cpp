@@ -58,6 +58,32 @@ TEST(LinearBoxLayout, RemovedChildLeavesTheOrder) {
   EXPECT_EQ(c->GetY(), 10);
 }
 
+// An open drop-down raises its row so that the list lies over the rows below; the clock row's text
+// changing meanwhile lays the box out again, which must leave the raised row in its place rather
+// than move it to the end of the page. A child the order does not list keeps its place too.
+TEST(LinearBoxLayout, ARaisedChildKeepsItsPlaceWhenTheBoxLaysOutAgain) {
+  Screen s;
+  CElement *box = s.Add(nullptr, 0, 0, 100, 100);
+  CLinearBoxLayout *layout = CLinearBoxLayout::Create(true);
+  box->SetLayoutManager(layout);
+  layout->Release();
+  CElement *a = Child(box, 10);
+  auto *unlisted = new CElement(box);
+  unlisted->SetHeight(5);
+  CElement *b = Child(box, 10);
+  CElement *c = Child(box, 10);
+  box->Relayout();
+  ASSERT_EQ(b->GetY(), 15);
+
+  b->Raise();
+  ASSERT_EQ(box->GetLastChild(), b);
+  a->SetHeight(12);
+  box->Relayout();
+  EXPECT_EQ(unlisted->GetY(), 12);
+  EXPECT_EQ(b->GetY(), 17);
+  EXPECT_EQ(c->GetY(), 27);
+}
+
 TEST(ChildOrder, GrowsBy200KeepingEntries) {
   Screen s;
   CChildOrder order;

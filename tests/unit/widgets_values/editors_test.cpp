@@ -202,6 +202,26 @@ TEST_F(Editors, TheClockShowsDateWeekdayAndTimeAndFollowsMidnight) {
   EXPECT_EQ(LabelText(clock->TimeLabel()), u"00:00");
 }
 
+// The timer ticks ten times a second; only a changed minute may reach the screen, so that an idle
+// page settles (the idle report and a key typed meanwhile depend on it).
+TEST_F(Editors, TheClockRepaintsOnlyWhenItsTextsChange) {
+  session.uefi.SetTime(Date(2024, 3, 9, 9, 5, 0));
+  CClock *clock = MakeClock(page);
+  clock->Tick();
+  session.Settle();
+  const UINT64 transfers = session.compositor.TransferCount();
+  session.uefi.SetTime(Date(2024, 3, 9, 9, 5, 40));
+  clock->Tick();
+  EXPECT_FALSE(session.manager.phaseRequest[kPhaseUpdate - 1] || session.manager.phaseRequest[kPhaseRepaint - 1]);
+  session.Settle();
+  EXPECT_EQ(session.compositor.TransferCount(), transfers) << "the same minute again";
+  session.uefi.SetTime(Date(2024, 3, 9, 9, 6, 0));
+  clock->Tick();
+  session.Settle();
+  EXPECT_GT(session.compositor.TransferCount(), transfers);
+  EXPECT_EQ(LabelText(clock->TimeLabel()), u"09:06");
+}
+
 EFI_STATUS EFIAPI FailingGetTime(EFI_TIME *, EFI_TIME_CAPABILITIES *) {
   return EFI_DEVICE_ERROR;
 }

@@ -98,6 +98,11 @@ class EngineStrings : public ::testing::Test {
   ~EngineStrings() override {
     gEngineHiiHandle = nullptr;
     ForgetPlatformLanguage();
+    // The engine keeps the HII protocols it located once; each test's fake has its own.
+    gHiiFont = nullptr;
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiConfigRouting = nullptr;
   }
 
   // The string as HiiGetString gives it, empty for NULL.

@@ -42,6 +42,20 @@ TEST_F(MessageBoxes, YesNoBoxIsCentredWithItsButtonsInPlace) {
   EXPECT_NE(Cells(0, 12, 100).find("Note"), std::string::npos);
 }
 
+// While a booted program runs, a box clears the screen for itself and, when answered, leaves the screen clear
+// again instead of showing a box that no longer takes keys.
+TEST_F(MessageBoxes, ABoxOpenedWhileBootingGoesWhenAnswered) {
+  gPostStatus = POST_STATUS_BOOTING;
+  DrawString(0, 14, u"Loader output", 0x07);
+  FlushScreenBuffer();
+  bool shown = false;
+  uefi_.After(100, [&] { shown = Text().find("Boot note") != std::string::npos; });
+  EXPECT_EQ(Show(u"Title", u"Boot note", MSGBOX_TYPE_OK, {kEnter}), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Text().find("Boot note"), std::string::npos);
+  EXPECT_EQ(Text().find("Loader output"), std::string::npos) << "the box is still given a clear screen";
+}
+
 TEST_F(MessageBoxes, KeysChooseTheButton) {
   struct Case {
     UINT8 Type;

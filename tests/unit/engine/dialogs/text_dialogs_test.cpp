@@ -80,14 +80,19 @@ TEST_F(TextEntry, FiltersEachFieldAndHandsBackTheTexts) {
   for (const Key &k : Typed(u"pw")) keys.push_back(k);
   Script(keys);
   bool masked = false;
-  // Just before the last Enter the secret field shows two stars and no letters.
-  uefi_.After(200 * (keys.size() + 1) - 100,
-              [&] { masked = Text().find("[**") != std::string::npos && Text().find("pw") == std::string::npos; });
+  bool firstKept = false;
+  // Just before the last Enter the secret field shows two stars and no letters, and the first field, left with
+  // Enter, still shows its digits in its own place.
+  uefi_.After(200 * (keys.size() + 1) - 100, [&] {
+    masked = Text().find("[**") != std::string::npos && Text().find("pw") == std::string::npos;
+    firstKept = Text().find("[1234]") != std::string::npos;
+  });
   uefi_.After(200 * (keys.size() + 1), [&] { uefi_.PressKey(0, u'\r'); });
   EXPECT_EQ(Run(), EFI_SUCCESS);
   EXPECT_EQ(std::u16string(number_), u"1234");
   EXPECT_EQ(std::u16string(secret_), u"pw");
   EXPECT_TRUE(masked);
+  EXPECT_TRUE(firstKept);
 }
 
 TEST_F(TextEntry, EscapeLeavesTheBuffersAlone) {

@@ -1,0 +1,122 @@
+// The idle report: "vorn: idle" on the debug console once the screen has settled, after the first
+// frame and after each key. System tests type only after it, so a report that never comes hangs
+// them, and one that comes before the repaint lets them look at a stale screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/base/debug_print.h"
+#include "gui/frontend/setup_run.h"
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/timer_service.h"
+#include "tests/fake_uefi/fake_uefi.h"
+
+namespace {
+
+constexpr char kIdleLine[] = "vorn: idle\n";
+
+std::vector<std::string> gLines;
+UINT64 gNowMs = 0;
+
+EFI_STATUS EFIAPI Listen(EFI_STATUS_CODE_TYPE, EFI_STATUS_CODE_VALUE, UINT32, const EFI_GUID *,
+                         const EFI_STATUS_CODE_DATA *data) {
+  if (const CHAR8 *text = data != nullptr ? DebugStatusCodeText(data) : nullptr) gLines.emplace_back(text);
+  return EFI_SUCCESS;
+}
+
+// Something on the screen that changes at every timer tick, as the live readings and the clock's
+// texts may.
+struct ChangingEveryTick final : CTimerCallback {
+  void OnTimerCallback() override {
+    fill = fill == 0xFF203040 ? 0xFF304050 : 0xFF203040;
+    element->SetFillColour(fill);
+  }
+  CElement *element = nullptr;
+  UINT32 fill = 0xFF203040;
+};
+
+class IdleReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gLines.clear();
+    gNowMs = 1000;
+    uefi_.Install(gEfiStatusCodeRuntimeProtocolGuid, &listener_);
+    manager_.clockOverride = [] { return gNowMs; };
+    manager_.FindKeyboard();
+    for (bool &request : manager_.phaseRequest) request = false;
+    CGopScreen &screen = CGopScreen::Instance();
+    screen.gop = uefi_.Display().Protocol();
+    screen.width = uefi_.Display().Width();
+    screen.height = uefi_.Display().Height();
+    root_ = new CElement(nullptr);
+    root_->SetWidth(static_cast<INT32>(screen.width));
+    root_->SetHeight(static_cast<INT32>(screen.height));
+    root_->SetFillColour(0xFF101820);
+    root_->SetOpaqueSurface(true);
+    ASSERT_TRUE(compositor_.Attach(root_));
+    changing_.element = new CElement(root_);
+    changing_.element->SetWidth(40);
+    changing_.element->SetHeight(20);
+    changing_.element->SetHasContent(true);
+    timerId_ = CTimerService::Instance().AddCallbackTimer(&changing_, 1);
+    ASSERT_NE(timerId_, kNoTimer);
+  }
+  void TearDown() override {
+    StopIdleReports();
+    CTimerService::Instance().callbackTimers[timerId_ & ~kCallbackTimerIdBit] = {};
+    compositor_.Detach();
+    root_->Release();
+    CGopScreen::Instance().gop = nullptr;
+    manager_.keyCodeInput = nullptr;
+    manager_.textInput = nullptr;
+    manager_.clockOverride = nullptr;
+  }
+
+  // Every tick client falls due in the same pass: the timer service, registered first, and the
+  // reporter then always tick together.
+  void PutTickClientsInStep() {
+    for (auto &entry : manager_.tickClients) {
+      if (entry.client != nullptr) entry.lastTickMs = gNowMs;
+    }
+  }
+  // Passes of one millisecond each.
+  void RunFor(UINT64 ms) {
+    for (UINT64 i = 0; i < ms; ++i) {
+      ++gNowMs;
+      manager_.RunModalPass();
+    }
+  }
+  size_t IdleLines() const { return static_cast<size_t>(std::count(gLines.begin(), gLines.end(), kIdleLine)); }
+
+  fake_uefi::FakeUefi uefi_;
+  EFI_STATUS_CODE_PROTOCOL listener_{Listen};
+  CGuiManager &manager_ = CGuiManager::Instance();
+  CCompositor &compositor_ = CCompositor::Instance();
+  CElement *root_ = nullptr;
+  ChangingEveryTick changing_;
+  UINT32 timerId_ = kNoTimer;
+};
+
+TEST_F(IdleReportTest, ATimerTickingInStepWithTheReportsHidesNoSettledScreen) {
+  CTimerService::Instance();  // the service takes its tick slot before the reporter, as in a run
+  StartIdleReports();
+  PutTickClientsInStep();
+  RunFor(1000);
+  EXPECT_EQ(IdleLines(), 1u) << "the first frame is reported once, though the screen changes at every tick";
+
+  uefi_.PressKey(SCAN_DOWN, 0);
+  RunFor(1000);
+  EXPECT_EQ(IdleLines(), 2u) << "a key is reported once its repaint is done";
+  RunFor(1000);
+  EXPECT_EQ(IdleLines(), 2u) << "without input, the ticking screen brings no further report";
+
+  StopIdleReports();
+  uefi_.PressKey(SCAN_DOWN, 0);
+  RunFor(500);
+  EXPECT_EQ(IdleLines(), 2u) << "a run that ended reports nothing";
+}
+
+}  // namespace
