@@ -110,6 +110,9 @@ CSetupPointerSource *gPointerSource = nullptr;
 // tests wait for the line before they type. The loop's keyboard is read through a relay that notes
 // each key, so that only input, not the clock's repaints, brings a line.
 bool gInputSeen = false;
+// A button went down and no pointer report has come since: the release (or a drag's move) is on its
+// way, and a screen drawn for the press alone is not the one the click leads to.
+bool gPressPending = false;
 
 void NoteKey() {
   gInputSeen = true;
@@ -167,7 +170,7 @@ class CIdleReporter final : public CTickClient, public CPassEndListener {
   }
 
   void OnPassEnd() override {
-    if (!active || !due || ScreenBusy()) return;
+    if (!active || !due || gPressPending || ScreenBusy()) return;
     due = false;
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
@@ -209,7 +212,7 @@ void StartIdleReports() {
   }
   manager.SetPassEndListener(&gIdleReporter);
   RelayKeyboard();
-  gInputSeen = false;
+  gInputSeen = gPressPending = false;
   gIdleReporter.firstFrameReported = false;
   gIdleReporter.due = false;
   gIdleReporter.transfersAtStart = CCompositor::Instance().TransferCount();
@@ -218,6 +221,7 @@ void StartIdleReports() {
 
 void StopIdleReports() {
   gIdleReporter.active = gIdleReporter.due = false;
+  gPressPending = false;
   CGuiManager &manager = CGuiManager::Instance();
   if (manager.passEndListener == &gIdleReporter) manager.SetPassEndListener(nullptr);
 }
@@ -421,6 +425,12 @@ void FillPointerButtons(UINT32 buttonState, POINTER_STATE *state) {
   state->WheelDown = buttonState == kPointerWheelDown;
 }
 
+namespace {
+bool IsPress(UINT32 button) {
+  return button == kPointerButtonLeft || button == kPointerButtonRight || button == kPointerButtonThird;
+}
+}  // namespace
+
 EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   // The loop polls the pointer once per pass, after its key: a pass of its own for the hot keys.
   NoteGuiPass();
@@ -434,6 +444,7 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   if (overOverlay != nullptr && overOverlay(x, y)) {
     // The overlay driver takes the buttons there; the GUI only follows the position.
     *state = {x, y, 0, 0, 0, 0, 0};
+    gPressPending = false;
     source->lastX = x;
     source->lastY = y;
     source->lastZ = z;
@@ -442,6 +453,7 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   UINT32 button = kPointerButtonNone;
   pointer->GetButtonState(&button);
   if (x == source->lastX && y == source->lastY && button == source->lastButton) return EFI_NOT_READY;
+  gPressPending = source->lastButton == kPointerButtonNone && IsPress(button);
   source->lastX = x;
   source->lastY = y;
   source->lastButton = button;

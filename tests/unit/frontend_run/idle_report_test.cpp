@@ -27,6 +27,22 @@ EFI_STATUS EFIAPI Listen(EFI_STATUS_CODE_TYPE, EFI_STATUS_CODE_VALUE, UINT32, co
   return EFI_SUCCESS;
 }
 
+// The pointer as the protocol reports it: one state, which the test sets.
+UINT32 gPointerX = 100, gPointerY = 100, gPointerButton = kPointerButtonNone;
+EFI_STATUS EFIAPI PointerRefresh() {
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI PointerGetPosition(UINT32 *x, UINT32 *y, INT32 *z) {
+  *x = gPointerX;
+  *y = gPointerY;
+  *z = 0;
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI PointerGetButton(UINT32 *state) {
+  *state = gPointerButton;
+  return EFI_SUCCESS;
+}
+
 // Something on the screen that changes at every timer tick, as the live readings and the clock's
 // texts may.
 struct ChangingEveryTick final : CTimerCallback {
@@ -117,6 +133,41 @@ TEST_F(IdleReportTest, ATimerTickingInStepWithTheReportsHidesNoSettledScreen) {
   uefi_.PressKey(SCAN_DOWN, 0);
   RunFor(500);
   EXPECT_EQ(IdleLines(), 2u) << "a run that ended reports nothing";
+}
+
+// A click comes as a press and a release, each its own report: the screen drawn for the press alone
+// is not the one the click leads to, so only the release brings the line.
+TEST_F(IdleReportTest, APressIsReportedWithTheReportThatFollowsIt) {
+  POINTER_INPUT_PROTOCOL pointer = {};
+  pointer.Refresh = PointerRefresh;
+  pointer.GetPosition = PointerGetPosition;
+  pointer.GetButtonState = PointerGetButton;
+  CSetupPointerSource source;
+  source.Input = &pointer;
+  source.lastX = gPointerX;
+  source.lastY = gPointerY;
+  manager_.SetPointerEventSource(&source);
+  StartIdleReports();
+  PutTickClientsInStep();
+  RunFor(300);
+  ASSERT_EQ(IdleLines(), 1u);
+
+  gPointerButton = kPointerButtonLeft;
+  RunFor(500);
+  EXPECT_EQ(IdleLines(), 1u) << "the button is still down";
+  gPointerButton = kPointerButtonNone;
+  RunFor(300);
+  EXPECT_EQ(IdleLines(), 2u);
+
+  gPointerButton = kPointerButtonLeft;  // a drag: each move while the button is held is reported
+  RunFor(300);
+  gPointerX += 20;
+  RunFor(300);
+  EXPECT_EQ(IdleLines(), 3u);
+  gPointerButton = kPointerButtonNone;
+  RunFor(300);
+  EXPECT_EQ(IdleLines(), 4u);
+  manager_.SetPointerEventSource(nullptr);
 }
 
 }  // namespace
