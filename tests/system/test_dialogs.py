@@ -19,8 +19,10 @@ from pathlib import Path
 import pytest
 
 import emulated_pc
+import varstore
 from harness import PC
 from harness.pc import PcFailure
+from test_passwords import put_variable
 
 FIRMWARE_BUILD = emulated_pc.ROOT / "build" / "fw"
 DIALOG_CHECK = FIRMWARE_BUILD / "board" / "testforms" / "dialogs.efi"
@@ -29,13 +31,14 @@ MOVE_TIMEOUT = 20  # seconds for a focus move to show
 GO = "space"  # the program's go-ahead before each dialog
 SETUP_ENTERED = r"graphical setup: 1024 x 768"
 PAGE_AREA = (0, 120, 750, 720)  # the setup's page and help, without the clock and the monitor's readings
+NV_BS_RT = varstore.ATTR_NON_VOLATILE | varstore.ATTR_BOOTSERVICE_ACCESS | varstore.ATTR_RUNTIME_ACCESS
 SCAN_F9 = 0x13
 SCAN_ESC = 0x17
 
 
 @pytest.fixture
-def dialogs_pc(images, accel):
-    """A PC whose disk boots the dialog check instead of the test OS loader."""
+def dialogs_machine(images, accel):
+    """A PC whose disk boots the dialog check instead of the test OS loader; powered off."""
     if images.stock_firmware:
         pytest.skip("build/firmware.fd is missing (make firmware)")
     if not DIALOG_CHECK.exists():
@@ -47,10 +50,16 @@ def dialogs_pc(images, accel):
                    check=True, capture_output=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))  # fmt: skip
     machine = PC(workdir, images.firmware, disk, images.usb, accel)
     try:
-        yield machine.start()
+        yield machine
     finally:
         machine.close()
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+@pytest.fixture
+def dialogs_pc(dialogs_machine):
+    """The same PC, powered on."""
+    return dialogs_machine.start()
 
 
 def _still(pc: PC, shows=lambda screen: True, what: str = "the screen did not settle", timeout: float = 60):
@@ -244,3 +253,22 @@ def test_another_program_opens_every_dialog_and_gets_each_answer(dialogs_pc, scr
     pc.send_key("ret")
     assert pc.wait_for_line(r"VornDialogs: (\S+) setup returned").group(1) == "EFI_SUCCESS"
     assert pc.wait_for_line(r"VornDialogs: (\S+) done").group(1) == "EFI_SUCCESS"
+
+
+# The engine's own texts in a box (the buttons) come in the platform's language, in text mode as well.
+@pytest.mark.screens
+@pytest.mark.parametrize("code", ["de-DE", "ru-RU", "ja-JP"])
+def test_the_text_boxes_speak_the_platforms_language(dialogs_machine, screens, code):
+    pc = dialogs_machine.start()
+    pc.wait_for_line(r"VornDialogs: ready message box ok$")  # the first boot has made the variable store
+    pc.power_off()
+    put_variable(pc.drives.flash, "PlatformLang", varstore.EFI_GLOBAL_VARIABLE_GUID, NV_BS_RT, code.encode() + b"\0")
+    pc.start()
+    run = DialogRun(pc, screens)
+    for name, keys, result in (("message box ok", ["ret"], 0), ("message box ok cancel", ["right", "ret"], 1),
+                               ("message box yes no", ["ret"], 0)):
+        run.open(name, f"dialog-{code}-{name.replace(' ', '-')}")
+        reply = run.answer(name, keys, r"result (\d+)")
+        assert (reply.group(1), int(reply.group(2))) == ("EFI_SUCCESS", result), name
+        run.restored(name)
+    assert bytes(pc.variable("PlatformLang").data).rstrip(b"\0") == code.encode()
