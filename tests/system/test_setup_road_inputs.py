@@ -9,6 +9,7 @@ Quiet", "Global C-State Control" (byte 113, Auto), "IOMMU" (byte 114, Off), "Act
 The emulated PC's pointer driver shows no on-screen keys, so the pointer's road changes no number: only the
 keys' road types one."""
 
+import time
 import uuid
 
 import pytest
@@ -130,7 +131,21 @@ def _start_page_after(pc, choose_language: bool):
         pc.wait_idle()
         _press(pc, "down", "ret")
     _open_start_page(pc)
-    return pc.screenshot().crop(START_PAGE_TEXTS)
+    return _settled(pc, START_PAGE_TEXTS)
+
+
+def _settled(pc, area, timeout: float = 30):
+    """The area once two screenshots half a second apart agree: on a busy machine the idle line of the key can
+    come while the page it opens is still being drawn."""
+    before = pc.screenshot().crop(area)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        now = pc.screenshot().crop(area)
+        if now.tobytes() == before.tobytes():
+            return now
+        before = now
+    raise AssertionError("the screen did not settle")
 
 
 @pytest.mark.screens
