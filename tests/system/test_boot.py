@@ -89,6 +89,21 @@ def test_without_a_loader_post_opens_setup(make_pc):
     pc.wait_for_line(SETUP_ENTERED)
 
 
+def test_a_missing_loader_file_fails_its_option_and_setup_opens(make_pc):
+    pc = make_pc().start()
+    started = pc.wait_for_line(r"Boot: starting (Boot[0-9A-F]{4})")
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)  # the first start stores the disk's option
+    pc.power_off()
+    subprocess.run(["mdel", "-i", emulated_pc.fat_target(pc.drives.disk), "::/EFI/BOOT/BOOTX64.EFI"],
+                   env=emulated_pc._mtools_env(), check=True, capture_output=True)
+    option = pc.variable(started.group(1))
+    pc.start()
+    pc.wait_for_line(rf"Boot: starting {started.group(1)}")
+    pc.wait_for_line(SETUP_ENTERED)
+    kept = pc.variable(started.group(1))
+    assert kept is not None and (kept.attributes, kept.data) == (option.attributes, option.data), "the option changed"
+
+
 def test_a_loader_that_returns_is_left_and_setup_opens(make_pc):
     pc = make_pc()
     _returning_loader(pc)
@@ -126,4 +141,6 @@ def test_hostile_boot_variables_are_passed_over_and_the_disk_still_boots(make_pc
     for name, guid, data in _hostile_boot_variables():
         put_variable(pc.drives.flash, name, guid, NV_BS_RT, data)
     pc.start()
+    skipped = {pc.wait_for_line(r"Boot options: (Boot000[789]) is malformed, skipped").group(1) for _ in range(3)}
+    assert skipped == {"Boot0007", "Boot0008", "Boot0009"}
     pc.wait_for_line(emulated_pc.LOADER_STARTED)

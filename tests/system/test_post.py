@@ -7,10 +7,12 @@ the POST flow; until the flash image carries the driver with all of them, these 
 import shutil
 import subprocess
 import time
+import uuid
 from pathlib import Path
 
 import emulated_pc
 import pytest
+import varstore
 
 ROOT = Path(__file__).resolve().parents[2]
 SETUP_ELF = ROOT / "build" / "fw" / "engine" / "core" / "start" / "setup.elf"
@@ -19,6 +21,9 @@ NEEDED = {"InitPostScreen": "POST screen", "DrawImageAt": "graphics screen", "Bo
           "EnumerateBootOptions": "boot options", "BuildVariableCache": "variable cache"}
 HINT_GREY = (0x98, 0x98, 0x98)  # the hint line's colour
 TIMEOUT_SECONDS = 3
+ENGINE_SETUP = ("ZYMQRXSetup", uuid.UUID("c811fa38-42c8-4579-a9bb-60e94eddfb34"))
+ENGINE_SETUP_SIZE = 81
+QUIET_BOOT_BYTE, SCALED_LOGO = 80, 2
 
 
 def _missing_modules() -> list[str]:
@@ -54,3 +59,21 @@ def test_typed_keys_reach_the_loader_booted_by_the_post_flow(pc):
     pc.send_key("ret")
     verdict = pc.wait_for_line(f"{emulated_pc.KEYBOARD_OK}|{emulated_pc.KEYBOARD_MISMATCH}")
     assert verdict.group(0) == emulated_pc.KEYBOARD_OK
+
+
+def test_a_blank_store_gets_the_boards_settings_and_the_disk_boots_after_its_time_out(pc):
+    # The flash image comes with an empty variable store: this is the PC's first start.
+    waiting = pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
+    assert int(waiting.group(1)) == TIMEOUT_SECONDS * 10
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    timeout = pc.variable("Timeout")
+    assert timeout is not None and timeout.data == TIMEOUT_SECONDS.to_bytes(2, "little")
+    setup = pc.variable(*ENGINE_SETUP)
+    assert setup is not None and len(setup.data) == ENGINE_SETUP_SIZE
+    assert setup.data[QUIET_BOOT_BYTE] == SCALED_LOGO
+    assert setup.attributes & varstore.ATTR_RUNTIME_ACCESS == 0, "the OS could read the setup passwords"
+    order = pc.variable("BootOrder")
+    assert order is not None and len(order.data) >= 2
+    first = int.from_bytes(order.data[:2], "little")
+    assert pc.variable(f"Boot{first:04X}") is not None, f"BootOrder starts with Boot{first:04X}, which is absent"
+    assert pc.variable("BootNext") is None

@@ -2,8 +2,14 @@
 font with the platform's HII database, shows the logo with the setup hint while it waits for hot keys, and the
 boot then goes on to the disk's loader."""
 
+import io
+import struct
+
 import emulated_pc
+import fv
+import layout
 import pytest
+from PIL import Image
 
 HINT_GREY = (0x98, 0x98, 0x98)  # the hint line's colour
 MIN_HINT_PIXELS = 50
@@ -13,6 +19,7 @@ MIN_LOGO_INK = 0.01  # the logo covers far more of its band than this
 TEXT_AREA_SIZE = (100 * 8, 31 * 19)
 BANNER_SIZE = (128, 38)
 MIN_BANNER_ACCENT_PIXELS = 40
+OUR_VOLUME_SIZE = 4 * 1024 * 1024  # our volume opens the flash
 
 
 def _hint_pixels(screen) -> int:
@@ -65,4 +72,47 @@ def test_tab_drops_the_logo_for_the_text_screen_and_the_boot_goes_on(pc, screens
     assert _hint_pixels(screen) == 0, "the setup hint is still on the screen"
     assert _logo_ink(screen) < MIN_LOGO_INK, "the logo is still on the screen"
     assert _banner_accent_pixels(screen) > MIN_BANNER_ACCENT_PIXELS, "no banner over the text POST screen"
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+def _progressive_jpeg() -> bytes:
+    # A decoder of baseline pictures only must refuse it, though every byte of it is sound.
+    picture = Image.new("RGB", (300, 100), (0x1C, 0xEC, 0xFE))
+    out = io.BytesIO()
+    picture.save(out, "JPEG", progressive=True, quality=90)
+    return out.getvalue()
+
+
+def _bmp_taller_than_its_file() -> bytes:
+    # A sound 24-bit header over a picture whose rows would need some 600 MiB: the file holds none of them.
+    width, height, pixels_at = 300, 0x7FFFF, 54
+    return (b"BM" + struct.pack("<IHHI", pixels_at, 0, 0, pixels_at)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0))
+
+
+def _put_logo(flash, picture: bytes) -> None:
+    """Writes the picture over the body of the logo file's raw section in the flash copy, the rest of it zero; the
+    file and its section keep their sizes, and the file's data carries no checksum."""
+    image = bytearray(flash.read_bytes())
+    volume = fv.parse_volume(bytes(image[:OUR_VOLUME_SIZE]))
+    logo = volume.find(layout.file_by_key("logo").guid)
+    assert logo is not None, "no logo file in our volume"
+    (raw,) = [s for s in logo.sections() if s.kind == fv.SECTION_RAW]
+    assert len(picture) <= len(raw.body), "the picture does not fit the logo file"
+    start = logo.offset + logo.header_size + raw.offset + raw.size - len(raw.body)
+    image[start : start + len(raw.body)] = picture + bytes(len(raw.body) - len(picture))
+    flash.write_bytes(bytes(image))
+
+
+@pytest.mark.parametrize("picture", [_progressive_jpeg, _bmp_taller_than_its_file],
+                         ids=["progressive-jpeg", "bmp-taller-than-its-file"])
+def test_a_logo_that_cannot_be_decoded_is_passed_over_and_the_disk_still_boots(make_pc, picture):
+    pc = make_pc()
+    _put_logo(pc.drives.flash, picture())
+    pc.start()
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms for hot keys")
+    pc.wait_idle()
+    screen = pc.screenshot()
+    assert _hint_pixels(screen) == 0, "a hint line under a logo that was never drawn"
+    assert _logo_ink(screen) < MIN_LOGO_INK, "something was drawn where the logo goes"
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
