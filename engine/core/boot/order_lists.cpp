@@ -503,7 +503,8 @@ void BuildLanguageOptions(CONTROL_INFO *control) {
   const UINT16 helpToken = AddStringAllLanguages(kEngineHiiHandleValue, help != nullptr ? help : u"");
   FreePoolAndNull(&prompt);
   FreePoolAndNull(&help);
-  if (promptToken != kNoToken && HasQuestionPrompt(question) && IfrLength(question) >= kIfrPromptOffset + sizeof(UINT16)) {
+  if (promptToken != kNoToken && HasQuestionPrompt(question) &&
+      IfrLength(question) >= kIfrPromptOffset + sizeof(UINT16)) {
     std::memcpy(question + kIfrPromptOffset, &promptToken, sizeof(promptToken));
   }
   if (helpToken != kNoToken) control->HelpToken = helpToken;

@@ -103,7 +103,7 @@ class OrderLists : public testing::Test {
   }
   // A ONE_OF over a 16-bit value at `offset` (help token 0x22), its template option and the END of its scope.
   static std::vector<UINT8> OneOf(UINT16 offset = 0) {
-    std::vector<UINT8> opcodes = {0x05, 0x80 | 20, 0x21, 0, 0x22, 0, 1, 0, 1, 0, 0, 0, 0, 0x01, 0,
+    std::vector<UINT8> opcodes = {0x05, 0x80 | 20, 0x21, 0, 0x22, 0,    1, 0, 1, 0, 0, 0, 0, 0x01, 0,
                                   0,    0xFF,      0xFF, 1, 0,    0x09, 8, 0, 0, 0, 1, 1, 0, 0x29, 2};
     std::memcpy(opcodes.data() + 10, &offset, sizeof(offset));
     return opcodes;
@@ -392,8 +392,8 @@ TEST_F(OrderLists, LegacyPriorityListsTheCurrentGroupsDevices) {
   BuildLegacyDevOrderOptions(&control, 1);
   ASSERT_NE(control.QuestionOpcode, opcodes.data());
   EXPECT_EQ(Options(control, gEngineHiiHandle), (std::vector<Listed>{{u"SATA 1 HDD", kOrderOptionFlags, 5},
-                                                                       {u"USB Stick", kOrderOptionOwnPosition, 9},
-                                                                       {u"Disabled", kOrderOptionFlags, M}}));
+                                                                     {u"USB Stick", kOrderOptionOwnPosition, 9},
+                                                                     {u"Disabled", kOrderOptionFlags, M}}));
   EXPECT_EQ(GetIfrStorageOffset(control.QuestionOpcode, &control), EntryOffset(1));
   EXPECT_EQ(control.HelpToken, 0x22);
   FreePoolAndNull(&control.QuestionOpcode);
