@@ -441,6 +441,47 @@ TEST_F(OrderLists, OptionNamesAreCachedPerPackage) {
   gEngineHiiHandle = nullptr;
 }
 
+// The language question of a formset: one option per platform language, named in its own language and valued by
+// its place in the list; prompt, help and options then live in the engine's package.
+TEST_F(OrderLists, LanguageOptionsNameEachLanguageInItself) {
+  gEngineHiiHandle = PublishStrings();
+  const EFI_HII_HANDLE formset = PublishStrings(0x5A);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid,
+                    {'e', 'n', '-', 'U', 'S', ';', 'f', 'r', '-', 'F', 'R', 0});
+  BuildLanguageList();
+  std::vector<UINT8> opcodes = OneOf();
+  constexpr UINT16 kPrompt = 6, kHelp = 56;  // "Disabled", "Ok" in the formset's copy of the strings
+  opcodes[2] = kPrompt;
+  CONTROL_INFO control = {};
+  control.HiiHandle = formset;
+  control.HelpToken = kHelp;
+  control.QuestionOpcode = opcodes.data();
+  BuildLanguageOptions(&control);
+  ASSERT_NE(control.QuestionOpcode, opcodes.data());
+  EXPECT_EQ(control.HiiHandle, kEngineHiiHandleValue);
+  auto text = [](UINT16 token, const CHAR16 *language) {
+    CHAR16 *found = HiiGetString(kEngineHiiHandleValue, token, language);
+    std::u16string copy = found != nullptr ? found : u"?";
+    FreePoolAndNull(&found);
+    return copy;
+  };
+  const std::u16string french = text(1, u"fr-FR");
+  ASSERT_NE(french, text(1, u"en-US"));
+  const std::vector<Listed> options = Options(control, kEngineHiiHandleValue);
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0], (Listed{text(1, u"en-US"), kOrderOptionFlags, 0}));
+  EXPECT_EQ(options[1].Value, 1);
+  EXPECT_EQ(options[1].Flags, kOrderOptionFlags);
+  const UINT8 *second = control.QuestionOpcode + 20 + 8;
+  EXPECT_EQ(text(static_cast<UINT16>(second[2] | second[3] << 8), u"en-US"), french)
+      << "the name is the same in every language";
+  EXPECT_EQ(text(static_cast<UINT16>(control.QuestionOpcode[2] | control.QuestionOpcode[3] << 8), nullptr),
+            text(kPrompt, nullptr));
+  EXPECT_EQ(text(control.HelpToken, nullptr), text(kHelp, nullptr));
+  FreePoolAndNull(&control.QuestionOpcode);
+  gEngineHiiHandle = nullptr;
+}
+
 // Without any boot option every index is past the last item; over the cached order only a missing order counts
 // every item as disabled.
 TEST_F(OrderLists, WithoutBootOptionsNoItemIsDisabledUnlessTheOrderIsMissing) {
