@@ -15,10 +15,10 @@
 #include "runtime/services.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/widgets/edit_box.h"
 #include "setup_data.h"
 #include "string_ids.h"
 
-UINT64 gSetupBridgeEditState = 0;
 PROFILE_SERIALIZER gProfileSerializer = nullptr;
 
 namespace {
@@ -69,8 +69,11 @@ UINT8 EFIAPI ShowTemplateMsgBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) 
   return EFI_ERROR(status) ? kNoAnswer : answer;
 }
 
+static_assert(kEditStatePlus == kEditStateIncrement && kEditStateMinus == kEditStateDecrement);
+
+// The edit box sets its word only while a live text box reports a '+' or '-' step to its item.
 UINT64 EFIAPI GetEditState() {
-  return gSetupBridgeEditState;
+  return gEditState;
 }
 
 UINT64 EFIAPI Reserved() {

@@ -8,8 +8,6 @@
 
 extern SETUP_BRIDGE_PROTOCOL gSetupBridgeProtocol;
 
-// Set by the edit box only while it reports a finished edit to its listener (kEditState* bits).
-extern UINT64 gSetupBridgeEditState;
 // The serializer of the last user-profile launch; NULL before the first.
 extern PROFILE_SERIALIZER gProfileSerializer;
 

@@ -31,9 +31,9 @@ typedef INT64(EFIAPI *PROFILE_SERIALIZER)(UINT64 Operation, UINT64 *Size, VOID *
 inline constexpr UINT64 kProfileLoad = 0;
 inline constexpr UINT64 kProfileSave = 1;
 
-// Bits of GetEditState while an edit box reports a finished edit.
-inline constexpr UINT64 kEditStateIncrement = 0x1;  // the edit ended with '+'
-inline constexpr UINT64 kEditStateOther = 0x2;
+// Bits of GetEditState while a text edit box reports a step to its item; 0 at all other times.
+inline constexpr UINT64 kEditStateIncrement = 0x1;  // the step was '+'
+inline constexpr UINT64 kEditStateDecrement = 0x2;  // the step was '-'
 
 struct SETUP_BRIDGE_PROTOCOL {
   EFI_STATUS(EFIAPI *GetVariableTables)(SETUP_BRIDGE_TABLES *Tables);                                    // 0

@@ -122,3 +122,4 @@ def test_a_platform_driver_setting_is_saved_and_kept_after_a_reset(images, pc, s
     _open_iscsi_configuration(pc)
     assert _stored_name(pc) == INITIATOR_NAME, "the initiator name was lost after the reset"
     assert _has_ink(pc, NAME_VALUE), "setup does not show the stored initiator name"
+    screens.save(pc, "driver-forms-iscsi-reopened")

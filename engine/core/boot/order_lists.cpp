@@ -76,6 +76,13 @@ UINT16 PreviousNameToken(const CHAR8 *code, const CHAR16 *name) {
   return kNoToken;
 }
 
+// The tokens of another package name other strings there: a list built for a new package starts an empty cache.
+void RememberHandle(TokenCache *cache, EFI_HII_HANDLE handle) {
+  if (cache->Handle == handle) return;
+  for (UINTN i = 0; i < cache->Count; ++i) cache->Tokens[i] = kNoToken;
+  cache->Handle = handle;
+}
+
 void FreeTokens(TokenCache *cache) {
   FreePoolAndNull(&cache->Tokens);
   cache->Count = 0;
@@ -178,6 +185,24 @@ void AddDisabled(OptionWriter *writer, EFI_HII_HANDLE handle, UINT16 marker) {
   writer->Add(token, kOrderOptionFlags, marker);
 }
 
+// The question opcodes whose header opens with a prompt token.
+bool HasQuestionPrompt(const UINT8 *question) {
+  switch (IfrOpCode(question)) {
+    case EFI_IFR_ONE_OF_OP:
+    case EFI_IFR_CHECKBOX_OP:
+    case EFI_IFR_NUMERIC_OP:
+    case EFI_IFR_PASSWORD_OP:
+    case EFI_IFR_REF_OP:
+    case EFI_IFR_DATE_OP:
+    case EFI_IFR_TIME_OP:
+    case EFI_IFR_STRING_OP:
+    case EFI_IFR_ORDERED_LIST_OP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TakeHelpToken(CONTROL_INFO *control) {
   control->HelpToken = IfrU16(control->QuestionOpcode, kIfrHelpOffset, control->HelpToken);
 }
@@ -196,7 +221,7 @@ void BuildOptionOrder(CONTROL_INFO *control, UINT16 position, const OptionArray 
   OptionWriter writer;
   const EFI_HII_HANDLE handle = control->HiiHandle;
   if (!writer.Begin(control, visible)) return;
-  array.Tokens->Handle = handle;
+  RememberHandle(array.Tokens, handle);
   for (UINTN i = 0; i < array.Count; ++i) {
     BOOT_OPTION_INFO *option = &array.Options[i];
     if ((option->Attributes & kLoadOptionHidden) != 0) continue;
@@ -217,7 +242,7 @@ void BuildDeletionList(CONTROL_INFO *control, const OptionArray &array, bool isD
   OptionWriter writer;
   const EFI_HII_HANDLE handle = control->HiiHandle;
   if (!writer.Begin(control, deletable)) return;
-  array.Tokens->Handle = handle;
+  RememberHandle(array.Tokens, handle);
   writer.AddModel();
   for (UINTN i = 0; i < array.Count; ++i) {
     BOOT_OPTION_INFO *option = &array.Options[i];
@@ -478,7 +503,8 @@ void BuildLanguageOptions(CONTROL_INFO *control) {
   const UINT16 helpToken = AddStringAllLanguages(kEngineHiiHandleValue, help != nullptr ? help : u"");
   FreePoolAndNull(&prompt);
   FreePoolAndNull(&help);
-  if (promptToken != kNoToken && IfrLength(question) >= kIfrPromptOffset + sizeof(UINT16)) {
+  if (promptToken != kNoToken && HasQuestionPrompt(question) &&
+      IfrLength(question) >= kIfrPromptOffset + sizeof(UINT16)) {
     std::memcpy(question + kIfrPromptOffset, &promptToken, sizeof(promptToken));
   }
   if (helpToken != kNoToken) control->HelpToken = helpToken;
@@ -539,7 +565,15 @@ UINT16 GetDriverOptionToken(EFI_HII_HANDLE handle, UINTN optionIndex) {
 // Boot menu items and legacy groups.
 
 BOOLEAN IsBootMenuItemDisabled(UINT16 index, UINT8, BOOLEAN inBootOrder, BOOLEAN checkOrder) {
-  if (gBootOptionCount == 0) return inBootOrder ? TRUE : FALSE;
+  if (gBootOptionCount == 0) {
+    // No item at all: every index is past the last one, unless the cached order is missing.
+    if (!inBootOrder) return FALSE;
+    UINTN size = 0;
+    VOID *cached = CopyCachedVariable(kVarBootOrder, &size);
+    const BOOLEAN missing = cached == nullptr ? TRUE : FALSE;
+    FreePoolAndNull(&cached);
+    return missing;
+  }
   auto *walk = static_cast<UINT16 *>(EfiLibAllocateZeroPool(gBootOptionCount * sizeof(UINT16)));
   if (walk == nullptr) return TRUE;
   bool missingOrder = false;
@@ -561,10 +595,11 @@ BOOLEAN IsBootMenuItemDisabled(UINT16 index, UINT8, BOOLEAN inBootOrder, BOOLEAN
   return disabled;
 }
 
-void GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16 *value) {
-  if (control == nullptr || value == nullptr) return;
+EFI_STATUS GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16 *value) {
+  if (control == nullptr || value == nullptr) return EFI_INVALID_PARAMETER;
   LegacyGroup group;
   UINTN position = 0;
+  EFI_STATUS status = EFI_NOT_FOUND;
   if (LoadCurrentGroup(&group) &&
       PositionInGroup(group, GetIfrStorageOffset(control->QuestionOpcode, control), &position)) {
     const UINT16 own = group.Entry(position);
@@ -576,8 +611,10 @@ void GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16
       const bool next = position + 1 < group.Entries && group.Entry(position + 1) != gBootDisabledMarker;
       *value = next ? group.Entry(position + 1) : own;
     }
+    status = EFI_SUCCESS;
   }
   FreePoolAndNull(&group.Order);
+  return status;
 }
 
 EFI_STATUS UpdateLegacyGroupOrder(UINT16 NewValue, UINT32 *Offset, UINTN *Size, VOID **Buffer) {

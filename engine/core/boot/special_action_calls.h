@@ -13,7 +13,7 @@ VORN_SPECIAL_NEIGHBOUR void SetApplicationLeaving(BOOLEAN Leaving);
 // The application's Exit field (also declared with the application's other calls).
 VORN_SPECIAL_NEIGHBOUR void SetApplicationExit(BOOLEAN Exit);
 // Sets the text mode and the frame layout again after a launched image returned.
-VORN_SPECIAL_NEIGHBOUR void PrepareTextLayout();
+VORN_SPECIAL_NEIGHBOUR EFI_STATUS PrepareTextLayout();
 // Fills a drive-security record (engine variable 6) for the drive of that number. Each is declared exactly as its
 // module defines it: another signature would name a function that never links.
 VORN_SPECIAL_NEIGHBOUR void RefreshHddSecurityRecord(UINT8 *Record, UINT32 Drive);

@@ -93,6 +93,8 @@ void RequestPageRedraw();
 void EndPageEditing();
 BOOLEAN GetCurrentTextPage(UINT32 *PageIndex);
 void SetApplicationExit(BOOLEAN Exit);
+// Set before a special action boots or launches something from setup.
+void SetApplicationLeaving(BOOLEAN Leaving);
 
 // Engine strings of the pages.
 inline constexpr UINT16 kStrEmptyHelp = 75;

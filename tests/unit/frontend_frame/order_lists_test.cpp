@@ -17,6 +17,8 @@
 #include "engine/forms/setup_data_lists.h"
 #include "data/string_data.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/core/screen/text_utils.h"
+#include "engine/forms/storage/question.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/hii.h"
 #include "uefi/global_variable.h"
@@ -84,6 +86,50 @@ class OrderLists : public testing::Test {
     FreePoolAndNull(&gVariableCache[kVarLegacyDevOrder].Buffer);
     gVariableCache[kVarLegacyDevOrder].Buffer = static_cast<UINT8 *>(buffer);
     gVariableCache[kVarLegacyDevOrder].Size = size;
+  }
+
+  // The driver's strings as a package list of its own: the engine's package, or (under another list GUID) a
+  // formset's.
+  EFI_HII_HANDLE PublishStrings(UINT8 listMark = 0) {
+    const std::span<const uint8_t> strings = DriverStringPackageList();
+    std::vector<UINT8> list(strings.begin(), strings.end());
+    list[0] ^= listMark;
+    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+    EFI_HII_HANDLE handle = nullptr;
+    EXPECT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
+                                       nullptr, &handle),
+              EFI_SUCCESS);
+    return handle;
+  }
+  // A ONE_OF over a 16-bit value at `offset` (help token 0x22), its template option and the END of its scope.
+  static std::vector<UINT8> OneOf(UINT16 offset = 0) {
+    std::vector<UINT8> opcodes = {0x05, 0x80 | 20, 0x21, 0, 0x22, 0,    1, 0, 1, 0, 0, 0, 0, 0x01, 0,
+                                  0,    0xFF,      0xFF, 1, 0,    0x09, 8, 0, 0, 0, 1, 1, 0, 0x29, 2};
+    std::memcpy(opcodes.data() + 10, &offset, sizeof(offset));
+    return opcodes;
+  }
+  struct Listed {
+    std::u16string Name;
+    UINT8 Flags;
+    UINT16 Value;
+    bool operator==(const Listed &) const = default;
+    friend void PrintTo(const Listed &option, std::ostream *out) {
+      *out << "{" << testing::PrintToString(option.Name) << ", flags " << int{option.Flags} << ", value "
+           << option.Value << "}";
+    }
+  };
+  // The options written behind the control's question, named in `strings`; they end with an END.
+  static std::vector<Listed> Options(const CONTROL_INFO &control, EFI_HII_HANDLE strings) {
+    std::vector<Listed> listed;
+    const UINT8 *at = control.QuestionOpcode + (control.QuestionOpcode[1] & 0x7F);
+    for (; at[0] == 0x09; at += at[1]) {
+      const UINT16 token = static_cast<UINT16>(at[2] | at[3] << 8);
+      CHAR16 *name = HiiGetString(strings, token, nullptr);
+      listed.push_back({name != nullptr ? name : u"?", at[4], static_cast<UINT16>(at[6] | at[7] << 8)});
+      FreePoolAndNull(&name);
+    }
+    EXPECT_EQ(at[0], 0x29);
+    return listed;
   }
 
   fake_uefi::FakeUefi uefi_;
@@ -324,6 +370,126 @@ TEST_F(OrderLists, RebuiltLanguageListKeepsItsNameTokens) {
   EXPECT_NE(changed[1].NameToken, tokens[1]);
   EXPECT_NE(changed[1].NameToken, 0xFFFF);
   gEngineHiiHandle = nullptr;
+}
+
+// The devices of the current legacy group, by BBS index, then "Disabled"; the question's storage moves into the
+// group. A boot-override page may have selected no group: then the question keeps its opcodes and no list.
+TEST_F(OrderLists, LegacyPriorityListsTheCurrentGroupsDevices) {
+  gEngineHiiHandle = PublishStrings();
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid, {'e', 'n', '-', 'U', 'S', 0});
+  BuildLanguageList();
+  std::vector<UINT8> opcodes = OneOf(2);  // position 1 of the group
+  CONTROL_INFO control = {};
+  control.HiiHandle = gEngineHiiHandle;
+  control.QuestionOpcode = opcodes.data();
+  BuildLegacyDevOrderOptions(&control, 1);
+  EXPECT_EQ(control.QuestionOpcode, opcodes.data()) << "no current legacy option, no list";
+
+  LEGACY_DEVICE_ENTRY devices[2] = {{5, u"SATA 1 HDD"}, {9, u"USB Stick"}};
+  LegacyOrder({5, 9});
+  option_.LegacyDevices = devices;
+  option_.LegacyDeviceCount = 2;
+  BuildLegacyDevOrderOptions(&control, 1);
+  ASSERT_NE(control.QuestionOpcode, opcodes.data());
+  EXPECT_EQ(Options(control, gEngineHiiHandle), (std::vector<Listed>{{u"SATA 1 HDD", kOrderOptionFlags, 5},
+                                                                     {u"USB Stick", kOrderOptionOwnPosition, 9},
+                                                                     {u"Disabled", kOrderOptionFlags, M}}));
+  EXPECT_EQ(GetIfrStorageOffset(control.QuestionOpcode, &control), EntryOffset(1));
+  EXPECT_EQ(control.HelpToken, 0x22);
+  FreePoolAndNull(&control.QuestionOpcode);
+  gEngineHiiHandle = nullptr;
+}
+
+// The names a list caches are tokens of the package it was built for. A list built for another package adds its
+// own names there, and overwrites none of that package's strings.
+TEST_F(OrderLists, OptionNamesAreCachedPerPackage) {
+  gEngineHiiHandle = PublishStrings();
+  const EFI_HII_HANDLE formset = PublishStrings(0x5A);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid, {'e', 'n', '-', 'U', 'S', 0});
+  BuildLanguageList();
+  const UINT16 kept = AddStringAllLanguages(formset, u"A formset's own text");
+  ASSERT_NE(kept, 0xFFFF);
+  CHAR16 names[2][8] = {u"Disk", u"Net"};
+  BOOT_OPTION_INFO options[2] = {};
+  for (UINT16 i = 0; i < 2; ++i) {
+    options[i].OptionNumber = static_cast<UINT16>(i + 1);
+    options[i].Attributes = kLoadOptionActive;
+    options[i].Description = names[i];
+  }
+  gBootOptions = options;
+  gBootOptionCount = 2;
+  const std::vector<Listed> expected = {
+      {u"Disk", kOrderOptionOwnPosition, 1}, {u"Net", kOrderOptionFlags, 2}, {u"Disabled", kOrderOptionFlags, M}};
+  std::vector<UINT16> tokens;
+  for (EFI_HII_HANDLE handle : {gEngineHiiHandle, formset, formset}) {
+    std::vector<UINT8> opcodes = OneOf();
+    CONTROL_INFO control = {};
+    control.HiiHandle = handle;
+    control.QuestionOpcode = opcodes.data();
+    BuildBootOrderOptions(&control, 0);
+    ASSERT_NE(control.QuestionOpcode, opcodes.data());
+    EXPECT_EQ(Options(control, handle), expected);
+    const UINT8 *first = control.QuestionOpcode + 20;
+    tokens.push_back(static_cast<UINT16>(first[2] | first[3] << 8));
+    FreePoolAndNull(&control.QuestionOpcode);
+  }
+  EXPECT_EQ(tokens[1], tokens[2]) << "a second build for the same package takes the cached name";
+  CHAR16 *text = HiiGetString(formset, kept, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(text), u"A formset's own text");
+  FreePoolAndNull(&text);
+  gEngineHiiHandle = nullptr;
+}
+
+// The language question of a formset: one option per platform language, named in its own language and valued by
+// its place in the list; prompt, help and options then live in the engine's package.
+TEST_F(OrderLists, LanguageOptionsNameEachLanguageInItself) {
+  gEngineHiiHandle = PublishStrings();
+  const EFI_HII_HANDLE formset = PublishStrings(0x5A);
+  uefi_.SetVariable(u"PlatformLangCodes", gEfiGlobalVariableGuid,
+                    {'e', 'n', '-', 'U', 'S', ';', 'f', 'r', '-', 'F', 'R', 0});
+  BuildLanguageList();
+  std::vector<UINT8> opcodes = OneOf();
+  constexpr UINT16 kPrompt = 6, kHelp = 56;  // "Disabled", "Ok" in the formset's copy of the strings
+  opcodes[2] = kPrompt;
+  CONTROL_INFO control = {};
+  control.HiiHandle = formset;
+  control.HelpToken = kHelp;
+  control.QuestionOpcode = opcodes.data();
+  BuildLanguageOptions(&control);
+  ASSERT_NE(control.QuestionOpcode, opcodes.data());
+  EXPECT_EQ(control.HiiHandle, kEngineHiiHandleValue);
+  auto text = [](UINT16 token, const CHAR16 *language) {
+    CHAR16 *found = HiiGetString(kEngineHiiHandleValue, token, language);
+    std::u16string copy = found != nullptr ? found : u"?";
+    FreePoolAndNull(&found);
+    return copy;
+  };
+  const std::u16string french = text(1, u"fr-FR");
+  ASSERT_NE(french, text(1, u"en-US"));
+  const std::vector<Listed> options = Options(control, kEngineHiiHandleValue);
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0], (Listed{text(1, u"en-US"), kOrderOptionFlags, 0}));
+  EXPECT_EQ(options[1].Value, 1);
+  EXPECT_EQ(options[1].Flags, kOrderOptionFlags);
+  const UINT8 *second = control.QuestionOpcode + 20 + 8;
+  EXPECT_EQ(text(static_cast<UINT16>(second[2] | second[3] << 8), u"en-US"), french)
+      << "the name is the same in every language";
+  EXPECT_EQ(text(static_cast<UINT16>(control.QuestionOpcode[2] | control.QuestionOpcode[3] << 8), nullptr),
+            text(kPrompt, nullptr));
+  EXPECT_EQ(text(control.HelpToken, nullptr), text(kHelp, nullptr));
+  FreePoolAndNull(&control.QuestionOpcode);
+  gEngineHiiHandle = nullptr;
+}
+
+// Without any boot option every index is past the last item; over the cached order only a missing order counts
+// every item as disabled.
+TEST_F(OrderLists, WithoutBootOptionsNoItemIsDisabledUnlessTheOrderIsMissing) {
+  EXPECT_FALSE(IsBootMenuItemDisabled(0, 0, FALSE, FALSE));
+  EXPECT_TRUE(IsBootMenuItemDisabled(0, 0, TRUE, TRUE));
+  Cache(kVarBootOrder, {0xFF, 0xFF});
+  EXPECT_FALSE(IsBootMenuItemDisabled(0, 0, TRUE, TRUE));
+  EXPECT_FALSE(IsBootMenuItemDisabled(0, 0, TRUE, FALSE));
 }
 
 }  // namespace

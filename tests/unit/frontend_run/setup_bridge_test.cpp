@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/start/engine_start.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/setup_bridge.h"
+#include "gui/toolkit/widgets/edit_box.h"
 #include "runtime/services.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
@@ -100,23 +102,35 @@ TEST_F(SetupBridgeTest, FindVariableRefusesEverythingElseAndLeavesTheOutputs) {
   }
 }
 
-TEST_F(SetupBridgeTest, AfterTheCacheIsFreedNoPointerIsHandedOut) {
-  FreeVariableCache(&gVariableCache);
-  VOID *data = nullptr;
-  UINTN size = 0;
-  EXPECT_EQ(gSetupBridgeProtocol.FindVariable(u"Setup", &kSetupGuid, &data, &size), EFI_NOT_FOUND);
+// The bridge stays installed when setup ends, but the engine frees its working cache then: no pointer into it is
+// handed out afterwards.
+TEST_F(SetupBridgeTest, AfterSetupReleasesItsCacheNoPointerIsHandedOut) {
+  InstallSetupBridge();
+  ReleaseEngineResources(EFI_SUCCESS);
+  EXPECT_EQ(gVariableCache, nullptr);
+  auto *bridge = static_cast<SETUP_BRIDGE_PROTOCOL *>(uefi_.InterfaceOn(uefi_.ImageHandle(), gSetupBridgeProtocolGuid));
+  ASSERT_EQ(bridge, &gSetupBridgeProtocol);
+  VOID *data = reinterpret_cast<VOID *>(0x1234);
+  UINTN size = 77;
+  EXPECT_EQ(bridge->FindVariable(u"Setup", &kSetupGuid, &data, &size), EFI_NOT_FOUND);
+  EXPECT_EQ(data, reinterpret_cast<VOID *>(0x1234));
+  EXPECT_EQ(size, 77u);
   SETUP_BRIDGE_TABLES tables = {reinterpret_cast<VARIABLE_CACHE_ENTRY *>(0x10), nullptr};
-  EXPECT_EQ(gSetupBridgeProtocol.GetVariableTables(&tables), EFI_SUCCESS);
+  EXPECT_EQ(bridge->GetVariableTables(&tables), EFI_SUCCESS);
   EXPECT_EQ(tables.Cache, nullptr);
   EXPECT_EQ(tables.Variables, gSetupLists.Variables);
+  uefi_.Uninstall(uefi_.ImageHandle(), gSetupBridgeProtocolGuid, &gSetupBridgeProtocol);
 }
 
-TEST_F(SetupBridgeTest, EditStateAndReservedAnswerZeroOutsideAnEdit) {
+// The edit state is the edit box's own word (it sets it only while a live text box reports a step).
+TEST_F(SetupBridgeTest, EditStateIsTheEditBoxsWordAndReservedAnswersZero) {
   EXPECT_EQ(gSetupBridgeProtocol.GetEditState(), 0u);
   EXPECT_EQ(gSetupBridgeProtocol.Reserved(), 0u);
-  gSetupBridgeEditState = kEditStateIncrement;
-  EXPECT_EQ(gSetupBridgeProtocol.GetEditState(), kEditStateIncrement);
-  gSetupBridgeEditState = 0;
+  for (UINT64 state : {kEditStateIncrement, kEditStateDecrement}) {
+    gEditState = state;
+    EXPECT_EQ(gSetupBridgeProtocol.GetEditState(), state);
+  }
+  gEditState = 0;
 }
 
 TEST_F(SetupBridgeTest, InstallPublishesTheBridgeOnTheImageHandle) {

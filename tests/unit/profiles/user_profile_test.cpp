@@ -321,5 +321,21 @@ TEST_F(UserProfileTest, CtrlF2WritesTheSettingsAsText) {
   EXPECT_EQ(stick.List(u"\\").size(), 1u);
 }
 
+// The bridge opens the page over the page shown, runs it until it ends and shows that page again; a second launch
+// in the same run builds the page anew, and the first tree is gone (the fake counts every pool block left).
+TEST_F(UserProfileTest, TheBridgeLaunchesThePageTwiceAndReturnsToThePageShown) {
+  uefi_.AddVolume({.Label = u"STICK"});
+  gPageRootNode = page_;
+  gProfileSerializer = nullptr;
+  EXPECT_EQ(gSetupBridgeProtocol.LaunchUserProfile(TestSerializer), EFI_SUCCESS);
+  ASSERT_NE(UserProfilePageRoot(), nullptr);
+  EXPECT_EQ(gProfileSerializer, &TestSerializer);
+  EXPECT_EQ(gPageRootNode, page_) << "the page shown before comes back";
+  EXPECT_EQ(gSetupBridgeProtocol.LaunchUserProfile(TestSerializer), EFI_SUCCESS);
+  ASSERT_NE(UserProfilePageRoot(), nullptr);
+  EXPECT_EQ(gPageRootNode, page_);
+  gPageRootNode = nullptr;
+}
+
 }  // namespace
 }  // namespace popups_test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board_menu_ids.h"
+#include "engine/core/boot/special_actions.h"
 #include "engine/core/controls/string_control.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/save/save.h"
@@ -186,5 +187,23 @@ TEST_F(TextSetupTest, OnlyASaveOfASettingThatNeedsAResetSetsTheChangeFlag) {
   EXPECT_EQ(Store(u"SetupChangeFlag", kBoardChangeFlagGuid), (std::vector<UINT8>{1, 0}));
 }
 
+// The Exit page's commands are questions whose condition names a special record: Enter on one hands the
+// question's record to the special actions (this test's stand-in, declared as the module declares it).
+std::vector<UINT16> gSpecialQuestions;
+
+TEST_F(TextSetupTest, EnterOnACommandRunsItsSpecialAction) {
+  Show(PageOfForm(10018));
+  FocusPrompt(u"Launch EFI Shell");
+  const UINT16 shell = Focused()->ControlInfo.QuestionId;
+  gSpecialQuestions.clear();
+  Run({kEnter});
+  EXPECT_EQ(gSpecialQuestions, (std::vector<UINT16>{shell}));
+}
+
 }  // namespace
 }  // namespace textmode_test
+
+BOOLEAN ProcessSpecialAction(CONTROL_INFO *control) {
+  textmode_test::gSpecialQuestions.push_back(control != nullptr ? control->QuestionId : 0);
+  return FALSE;
+}

@@ -70,8 +70,9 @@ CEditBox *NumberBox(Scene &scene, Item &item, const NumberSpec &spec, UINT64 val
   return box;
 }
 
-CEditBox *TextBox(Scene &scene, Item &item, UINT32 style, UINT16 minimum, UINT16 maximum, const char16_t *value) {
-  CEditBox *box = MakeBox(scene, item, false);
+CEditBox *TextBox(Scene &scene, Item &item, UINT32 style, UINT16 minimum, UINT16 maximum, const char16_t *value,
+                  bool live = false) {
+  CEditBox *box = MakeBox(scene, item, live);
   item.textValues = true;
   box->SetEditStyle(201);
   box->SetData(PoolCopy(EDIT_RANGE_DATA{201, minimum, maximum}));
@@ -251,6 +252,26 @@ TEST(EditBox, TextLimitsAreCheckedOnEnter) {
   Press(box->GetElement(), ACTION_SELECT, 13);
   EXPECT_EQ(item.events.back().code, 9u);
   EXPECT_EQ(item.events.back().text, u"ab cdefg");
+}
+
+// A live text box commits '+' and '-' as they come; the item that hears of the commit can ask which it was (the
+// setup bridge's edit state), and at any other time the answer is none.
+TEST(EditBox, ALiveTextStepTellsItsItemWhichKeyItWas) {
+  Scene scene;
+  Item item;
+  CEditBox *box = TextBox(scene, item, DISPLAY_STYLE_TEXT, 0, 8, u"vorn", true);
+  std::vector<UINT64> seen;
+  item.react = [&seen](UINT32 code, void *) {
+    if (code == 9) seen.push_back(gEditState);
+  };
+  Press(box->GetElement(), ACTION_PLUS, u'+');
+  EXPECT_EQ(gEditState, 0u);
+  Press(box->GetElement(), ACTION_MINUS, u'-');
+  EXPECT_EQ(gEditState, 0u);
+  TypeText(box->GetElement(), u"x");
+  Press(box->GetElement(), ACTION_SELECT, 13);
+  EXPECT_EQ(seen, (std::vector<UINT64>{kEditStatePlus, kEditStateMinus, 0})) << "Enter is no step";
+  EXPECT_EQ(Shown(box), u"x") << "the steps typed nothing";
 }
 
 TEST(EditBox, PasswordsShowOnlyMasks) {
