@@ -486,7 +486,7 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
     if (formId == kFormPlainRows && type == kControlTypeText) value->ItemKey = kKeyFixedValue;
     ITEM_DESCRIPTOR *descriptor = NodeDescriptor(value);
     descriptor->RefreshCountdown = RefreshCountdownOf(question, formId);
-    descriptor->RefreshReload = descriptor->RefreshCountdown;
+    descriptor->RefreshReload = RefreshReloadOf(question, formId);
   }
   const bool readouts =
       (formId == kFormTuning || formId == kFormTimings) && (type == kControlTypeOneOf || type == kControlTypeString);
@@ -744,6 +744,10 @@ UINT8 RefreshCountdownOf(const CONTROL_INFO *question, UINT16 formId) {
   }
   if (ticks == 0) ticks = 1;
   return static_cast<UINT8>(ticks > 0xFF ? 0xFF : ticks);
+}
+
+UINT8 RefreshReloadOf(const CONTROL_INFO *question, UINT16 formId) {
+  return ControlRefreshInterval(question->Flags) == 0 ? RefreshCountdownOf(question, formId) : 0;
 }
 
 void BuildAdvancedPageItems(UINT32 firstPage, UINT32 endPage) {

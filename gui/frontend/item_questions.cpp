@@ -217,7 +217,8 @@ bool SetConditionPosition(CONTROL_INFO *copy, UINT16 position) {
 }
 
 // The prompt of a position: the format's one number conversion (%d, %x, %X, %u with an optional
-// width) is filled in; everything else is copied as text, within the buffer.
+// width, zero-padded when the width starts with 0) is filled in; everything else is copied as
+// text, within the buffer.
 }  // namespace
 
 void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars) {
@@ -226,6 +227,8 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
   for (UINTN i = 0; format[i] != 0 && o + 1 < outChars; ++i) {
     if (format[i] == u'%' && !filled) {
       UINTN j = i + 1;
+      // A leading zero pads with zeros ("%02d" gives "01"), as the print format means it.
+      const bool zeroPad = format[j] == u'0';
       UINTN width = 0;
       while (format[j] >= u'0' && format[j] <= u'9' && width < 100) width = width * 10 + (format[j++] - u'0');
       const CHAR16 conversion = format[j];
@@ -240,7 +243,7 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
               static_cast<CHAR16>(digit < 10 ? u'0' + digit : (conversion == u'x' ? u'a' : u'A') + digit - 10);
           value /= base;
         } while (value != 0 && n < 24);
-        for (UINTN pad = n; pad < width && o + 1 < outChars; ++pad) out[o++] = u' ';
+        for (UINTN pad = n; pad < width && o + 1 < outChars; ++pad) out[o++] = zeroPad ? u'0' : u' ';
         while (n > 0 && o + 1 < outChars) out[o++] = digits[--n];
         filled = true;
         i = j;

@@ -61,8 +61,8 @@ ITEM_NODE *BuildQuestionRow(ITEM_NODE *parent, CONTROL_INFO *question);
 // rows starting at *cursor are re-pointed to fresh copies and *cursor moves past them.
 void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_CONTROL_INFO *special, bool build);
 // The prompt of a position of an expanded question from the formset's prompt text: its one number
-// conversion (%d, %u, %x or %X, with an optional width) becomes the number; everything else,
-// further conversions included, is copied as text, within outChars.
+// conversion (%d, %u, %x or %X, with an optional width, zero-padded when it starts with 0) becomes
+// the number; everything else, further conversions included, is copied as text, within outChars.
 void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars);
 // The prompt of a per-position item by its special kind.
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding);

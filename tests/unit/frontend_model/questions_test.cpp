@@ -277,6 +277,18 @@ TEST_F(QuestionsTest, ABootPriorityOverFiveOptionsWithOneHiddenExpandsIntoFourNu
     offsets.push_back(GetControlStorageOffset(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)));
   }
   EXPECT_EQ(offsets, (std::vector<UINT16>{0, 2, 4, 6}));
+  // Each row offers the four options that are not hidden, then "Disabled".
+  for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+    ITEM_DESCRIPTOR *value = NodeDescriptor(ValueOf(row));
+    ASSERT_TRUE(BuildOneOfOptionVector(value));
+    std::vector<UINT64> offered;
+    for (UINT16 i = 0; i < value->Options->Count; ++i) offered.push_back(value->Options->Entries[i].Value);
+    EXPECT_EQ(offered, (std::vector<UINT64>{0, 1, 3, 4, gBootDisabledMarker}));
+    PoolPtr<CHAR16> last(
+        HiiGetString(value->Options->HiiHandle, value->Options->Entries[value->Options->Count - 1].StringId, nullptr));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(std::u16string(last.get()), u"Disabled");
+  }
 }
 
 // A setting changed before the boot page is built makes that build name the options afresh; the
@@ -701,6 +713,8 @@ TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
       {u"Boot Option #%d", 3, 64, u"Boot Option #3"},
       {u"#%3d of %d %s%n", 1, 64, u"#  1 of %d %s%n"},
       {u"Slot %x", 26, 64, u"Slot 1a"},
+      {u"Disk %02d", 7, 64, u"Disk 07"},
+      {u"%04X:", 0xBE, 64, u"00BE:"},
       {u"%s %d", 7, 64, u"%s 7"},
       {u"no number", 1, 64, u"no number"},
       {u"%d%%", 5, 64, u"5%%"},
