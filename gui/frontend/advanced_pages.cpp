@@ -189,7 +189,9 @@ constexpr auto kPageAttributes = AttributeTable(
     VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS, VORN_CHOICE_BOX),
     VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
     VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
-    Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
+    // Centred in the row like its prompt, so that both texts share one line.
+    Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted),
+         Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
     Item(kKeyFixedValue, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),

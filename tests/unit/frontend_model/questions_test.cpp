@@ -685,6 +685,7 @@ TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
       {kControlTypeDate, 10, 0, 2},     // every second tick
       {kControlTypeNumeric, 30, 0, 3},  // every third tick
       {kControlTypeNumeric, 5, 0, 1},   // a one-second refresh is not lost to the division
+      {kControlTypeNumeric, 10, 0, 1},  // REFRESH 2: read every tick, so a change shows within 2 s
       {kControlTypeNumeric, 30, 4, 4},  // a reload of the page's own wins
       {kControlTypeAction, 3, 0, 3},   {kControlTypeNumeric, 0, 0, 0},  // no refresh asked
   };
