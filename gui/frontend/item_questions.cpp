@@ -318,22 +318,28 @@ ITEM_NODE *SkipRowsOf(ITEM_NODE *row, const CONTROL_INFO *question) {
   return row;
 }
 
-void RepointRow(ITEM_NODE *row, CONTROL_INFO *copy) {
-  ITEM_DESCRIPTOR *rowDescriptor = NodeDescriptor(row);
+}  // namespace
+
+void RepointQuestionRow(ITEM_NODE *row, CONTROL_INFO *question) {
+  ITEM_DESCRIPTOR *rowDescriptor = row != nullptr ? NodeDescriptor(row) : nullptr;
   if (rowDescriptor == nullptr) return;
   auto *old = static_cast<CONTROL_INFO *>(rowDescriptor->Data);
-  rowDescriptor->Data = copy;
+  rowDescriptor->Data = question;
   for (ITEM_NODE *child = row->FirstChild; child != nullptr; child = child->Next) {
     ITEM_DESCRIPTOR *descriptor = NodeDescriptor(child);
-    if (descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_ENGINE && descriptor->Data == old) {
-      descriptor->Data = copy;
+    if (descriptor == nullptr || descriptor->Origin != ITEM_ORIGIN_ENGINE) continue;
+    if (descriptor->Data == old) {
+      descriptor->Data = question;
+    } else if (descriptor->Kind == ITEM_KIND_READOUT_CELL && descriptor->Data != nullptr) {
+      // A readout cell keeps a record of its own that names the question whose condition rules it;
+      // the question records move when a formset is parsed in.
+      auto *cell = static_cast<READOUT_CELL_DATA *>(descriptor->Data);
+      if (cell->Question == old) cell->Question = question;
     }
   }
   // The rows own their copies: the replaced one goes.
-  if (old != nullptr && old != copy && IsQuestionCopy(old)) ReleaseQuestionCopy(old);
+  if (old != nullptr && old != question && IsQuestionCopy(old)) ReleaseQuestionCopy(old);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -599,7 +605,7 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
       ReleaseQuestionCopy(copy);
       continue;
     }
-    RepointRow(*cursor, copy);
+    RepointQuestionRow(*cursor, copy);
     *cursor = (*cursor)->Next;
   }
   // The option lists are built: the names they took stay cached for the next build, which a setting
@@ -919,7 +925,7 @@ void RebindAdvancedPageItems() {
       if (GetSpecialControlValue(control, &special) == kSpecialExpanded && special != nullptr) {
         ExpandSpecialQuestion(&row, control, special, false);
       } else {
-        RepointRow(row, control);
+        RepointQuestionRow(row, control);
         row = row->Next;
       }
       ++j;

@@ -70,6 +70,9 @@ void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding);
 PAGE_INFO *FindSetupPageByFormId(UINT16 formId);
 // The first live page with the link's FormId and (no GUID record or) formset GUID.
 PAGE_INFO *FindPageForLink(const ACTION_ITEM_DATA *link);
+// Points a question row, its parts and its readout cells to the question's record (a fresh copy
+// for a row of an expanded question, whose earlier copy is released).
+void RepointQuestionRow(ITEM_NODE *row, CONTROL_INFO *question);
 // The timed refresh of one page tick for the node and its subtree; *refreshed is set when a
 // value was re-read.
 void TickQuestionRefresh(ITEM_NODE *node, bool *refreshed);

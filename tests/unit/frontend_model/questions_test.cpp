@@ -438,6 +438,36 @@ TEST_F(QuestionsTest, RebuildingShownRowsDropsTheirWidgetsAndTheFocusFirst) {
   FreeItemRecord(root);
 }
 
+// A formset parsed in at run time moves the question records: a row is pointed at the new record
+// with its prompt, its value and the readout cell that the question's condition rules.
+TEST_F(QuestionsTest, ARepointedRowTakesItsPartsAndItsReadoutCellAlong) {
+  Tree tree;
+  ITEM_NODE *row = Row(tree, kOneOf);
+  ASSERT_NE(row, nullptr);
+  CONTROL_INFO *old = ControlOf(kOneOf);
+  auto *record = AllocateItemRecord<READOUT_CELL_DATA>();
+  ASSERT_NE(record, nullptr);
+  record->Question = old;
+  ITEM_NODE cell{};
+  ITEM_DESCRIPTOR cellDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  cellDescriptor.Data = record;
+  cell.Descriptor = &cellDescriptor;
+  AppendChildNode(row, &cell);
+
+  std::vector<UINT8> moved(ControlRecordSize(old->DataWidth, old->DefaultCount));
+  std::memcpy(moved.data(), old, moved.size());
+  auto *question = reinterpret_cast<CONTROL_INFO *>(moved.data());
+  RepointQuestionRow(row, question);
+  EXPECT_EQ(NodeDescriptor(row)->Data, question);
+  EXPECT_EQ(NodeDescriptor(row->FirstChild)->Data, question) << "the prompt";
+  EXPECT_EQ(NodeDescriptor(ValueOf(row))->Data, question) << "the value";
+  EXPECT_EQ(record->Question, question) << "the readout cell still names the record that moved";
+
+  RemoveChildNode(row, &cell);
+  FreeItemRecord(record);
+  RepointQuestionRow(row, old);
+}
+
 TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
   model_test::Desktop desktop(uefi_);
   ITEM_NODE *root = model_test::FrontEndNode(ITEM_KIND_POPUP_ROOT_3, kWidgetPageContainer);
