@@ -321,6 +321,25 @@ TEST_F(SetupRunTest, TheBootDeviceListEndsWithEnterSetup) {
   EXPECT_EQ(gBootMenuChoice, 0);
 }
 
+// The boot-menu key at POST: the run opens the boot device list before setup, the pointer hidden
+// and stopped while the choice boots and back after it, then goes on into setup.
+TEST_F(SetupRunTest, TheBootMenuKeyOpensTheListFirstWithThePointerStoppedWhileTheChoiceBoots) {
+  Start({{1024, 768}});
+  gPostStatus = POST_STATUS_SETUP_BY_HOT_KEY;
+  gListCalls.clear();
+  gListAnswer = EFI_SUCCESS;
+  gListChoice = 0;  // no boot options: the only row is "Enter Setup"
+  gSetupRequested = FALSE;
+  RunGraphicalSetup(uefi_->ImageHandle(), nullptr);
+  ASSERT_EQ(gListCalls.size(), 1u);
+  EXPECT_EQ(gListCalls[0].Title, 78);
+  // The setup start takes the request over (and clears it); the run is in setup now.
+  EXPECT_EQ(gPostStatus, POST_STATUS_GUI_SETUP);
+  const std::vector<std::string> expected = {"area 0 0 1024 768", "shape 3", "state 2", "hide", "stop",
+                                             "shape 3",           "show",    "stop"};
+  EXPECT_EQ(gPointerLog, expected);
+}
+
 // F8 at POST with Boot0001, an inactive Boot0002 and Boot0003: the list offers the two active ones by
 // name, then "Enter Setup"; the inactive one stands as an unusable row, and the row picked is the
 // item booted.
