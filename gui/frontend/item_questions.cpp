@@ -46,7 +46,6 @@ constexpr UINT32 kVarDeleteBootOptionAlt = 10;
 constexpr UINT32 kVarDriverOptionCount = 22;
 constexpr UINT32 kVarDeleteDriverOptionAlt = 24;
 constexpr UINT32 kVarDeleteDriverOption = 25;
-constexpr UINT32 kLoadOptionHidden = 0x00000008;
 constexpr UINT16 kSuppressIfQuestionTimedAction = 11;
 constexpr UINT16 kMonitorFormId = 10013;
 constexpr UINT16 kNotifyBeforeExpandValue = 0xFFFE;
@@ -616,22 +615,8 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
 namespace {
 
 PoolPtr<CHAR16> LegacyGroupTitleText(UINT16 ordinal) {
-  UINT16 seen = 0;
-  for (UINTN i = 0; i < gBootOptionCount; ++i) {
-    BOOT_OPTION_INFO *option = &gBootOptions[i];
-    if ((option->Attributes & kLoadOptionHidden) != 0 || !IsBbsBootOption(option)) continue;
-    if (seen++ != ordinal) continue;
-    UINT16 type = BbsDeviceTypeOf(option);
-    if (type == kBbsHardDisk && option->Description != nullptr && StrCmp(option->Description, u"USB") == 0) {
-      type = kBbsUsb;
-    }
-    UINT16 id = kUnknownLegacyGroupTitle;
-    for (const LegacyGroupTitle &title : kLegacyGroupTitles) {
-      if (title.DeviceType == type) id = title.StringId;
-    }
-    return PoolPtr<CHAR16>(HiiGetString(kEngineHiiHandleValue, id, nullptr));
-  }
-  return PoolPtr<CHAR16>();
+  const UINT16 id = LegacyGroupTitleId(ordinal);
+  return PoolPtr<CHAR16>(id != 0 ? HiiGetString(kEngineHiiHandleValue, id, nullptr) : nullptr);
 }
 
 // The P-th page hung under the default parent (a driver's page), or null.
@@ -673,6 +658,25 @@ bool PointAtDriverPage(CONTROL_INFO *copy, UINT16 ordinal, PoolPtr<CHAR16> *titl
 }
 
 }  // namespace
+
+UINT16 LegacyGroupTitleId(UINT16 ordinal) {
+  UINT16 seen = 0;
+  for (UINTN i = 0; i < gBootOptionCount; ++i) {
+    BOOT_OPTION_INFO *option = &gBootOptions[i];
+    if ((option->Attributes & kLoadOptionHidden) != 0 || !IsBbsBootOption(option)) continue;
+    if (seen++ != ordinal) continue;
+    UINT16 type = BbsDeviceTypeOf(option);
+    // A USB stick that the legacy BIOS reports as a hard disk carries the description "USB".
+    if (type == kBbsHardDisk && option->Description != nullptr && StrCmp(option->Description, u"USB") == 0) {
+      type = kBbsUsb;
+    }
+    for (const LegacyGroupTitle &title : kLegacyGroupTitles) {
+      if (title.DeviceType == type) return title.StringId;
+    }
+    return kUnknownLegacyGroupTitle;
+  }
+  return 0;
+}
 
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
   if (copy == nullptr || copy->ControlType != kControlTypeRef) return;

@@ -64,6 +64,9 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
 // conversion (%d, %u, %x or %X, with an optional width, zero-padded when it starts with 0) becomes
 // the number; everything else, further conversions included, is copied as text, within outChars.
 void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars);
+// The title of the legacy device group at that ordinal among the boot options that are shown and
+// BBS (by the group's device type: "Hard Drive BBS Priorities" and the like); 0 past the last.
+UINT16 LegacyGroupTitleId(UINT16 ordinal);
 // The prompt of a per-position item by its special kind.
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding);
 // The first live page of the main setup formset (or without a GUID record) with that FormId.

@@ -732,6 +732,50 @@ TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
   }
 }
 
+// Legacy device groups are titled by their BBS device type; a hard disk that calls itself "USB" is a
+// USB device. Hidden options and EFI options are no group.
+TEST(LegacyGroups, EachGroupIsTitledByItsDeviceType) {
+  struct Group {
+    UINT16 DeviceType;  // 0: an EFI option
+    UINT32 Attributes;
+    const CHAR16 *Description;
+  };
+  const Group groups[] = {
+      {2, kLoadOptionActive, u"USB"},       {1, kLoadOptionHidden, u"Floppy"}, {0, kLoadOptionActive, u"Disk"},
+      {1, kLoadOptionActive, u"Floppy"},    {0x80, kLoadOptionActive, u"Net"}, {9, kLoadOptionActive, u"Odd"},
+      {2, kLoadOptionActive, u"SATA disk"}, {3, kLoadOptionActive, u"USB"},
+  };
+  constexpr UINTN kCount = sizeof(groups) / sizeof(groups[0]);
+  BOOT_OPTION_INFO options[kCount] = {};
+  UINT8 paths[kCount][12] = {};
+  std::vector<std::u16string> names;
+  names.reserve(kCount);
+  for (UINTN i = 0; i < kCount; ++i) {
+    names.emplace_back(groups[i].Description);
+    options[i].OptionNumber = static_cast<UINT16>(i);
+    options[i].Attributes = groups[i].Attributes;
+    options[i].Description = names[i].data();
+    if (groups[i].DeviceType == 0) continue;
+    paths[i][0] = BBS_DEVICE_PATH;
+    paths[i][1] = BBS_BBS_DP;
+    paths[i][2] = 8;  // the node's length: header, device type, status
+    std::memcpy(&paths[i][4], &groups[i].DeviceType, sizeof(UINT16));
+    paths[i][8] = END_DEVICE_PATH_TYPE;
+    paths[i][9] = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+    paths[i][10] = 4;
+    options[i].FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(paths[i]);
+    options[i].FilePathSize = sizeof(paths[i]);
+  }
+  gBootOptions = options;
+  gBootOptionCount = kCount;
+  std::vector<UINT16> titles;
+  for (UINT16 ordinal = 0; ordinal <= 6; ++ordinal) titles.push_back(LegacyGroupTitleId(ordinal));
+  gBootOptions = nullptr;
+  gBootOptionCount = 0;
+  // USB (the "USB" hard disk), floppy, BEV, unknown, hard drive, CD/DVD (a "USB" CD stays one), none.
+  EXPECT_EQ(titles, (std::vector<UINT16>{111, 108, 110, 113, 106, 107, 0}));
+}
+
 TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
   struct Case {
     const CHAR16 *format;
