@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "board/base/trace.h"
 #include "gui/toolkit/compositor.h"
 #include "runtime/services.h"
 
@@ -13,12 +14,17 @@ bool IsGuiSet(const EFI_GUID *set) {
   return set != nullptr && std::memcmp(set, &gGuiImageSetGuid, sizeof(EFI_GUID)) == 0;
 }
 
+// The graphical setup opens the GUI's set around each run and closes it after; tests look for both.
 EFI_STATUS EFIAPI OpenSet(const EFI_GUID *set) {
-  return IsGuiSet(set) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  if (!IsGuiSet(set)) return EFI_NOT_FOUND;
+  Trace("image set opened");
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI CloseSet(const EFI_GUID *set) {
-  return IsGuiSet(set) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  if (!IsGuiSet(set)) return EFI_NOT_FOUND;
+  Trace("image set closed");
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI GetImage(const EFI_GUID *set, UINT16 id, VOID **data, UINTN *size) {

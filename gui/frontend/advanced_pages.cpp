@@ -189,7 +189,9 @@ constexpr auto kPageAttributes = AttributeTable(
     VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS, VORN_CHOICE_BOX),
     VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
     VORN_VALUE(kKeyValueTime, kValueTextX), VORN_VALUE(kKeyValueEdit, kValueTextX),
-    Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
+    // Centred in the row like its prompt, so that both texts share one line.
+    Item(kKeyValueText, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted),
+         Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1)),
     Item(kKeyFixedHeading, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent)),
     Item(kKeyFixedPrompt, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text)),
     Item(kKeyFixedValue, Width(kValueW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
@@ -486,7 +488,7 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
     if (formId == kFormPlainRows && type == kControlTypeText) value->ItemKey = kKeyFixedValue;
     ITEM_DESCRIPTOR *descriptor = NodeDescriptor(value);
     descriptor->RefreshCountdown = RefreshCountdownOf(question, formId);
-    descriptor->RefreshReload = descriptor->RefreshCountdown;
+    descriptor->RefreshReload = RefreshReloadOf(question, formId);
   }
   const bool readouts =
       (formId == kFormTuning || formId == kFormTimings) && (type == kControlTypeOneOf || type == kControlTypeString);
@@ -744,6 +746,10 @@ UINT8 RefreshCountdownOf(const CONTROL_INFO *question, UINT16 formId) {
   }
   if (ticks == 0) ticks = 1;
   return static_cast<UINT8>(ticks > 0xFF ? 0xFF : ticks);
+}
+
+UINT8 RefreshReloadOf(const CONTROL_INFO *question, UINT16 formId) {
+  return ControlRefreshInterval(question->Flags) == 0 ? RefreshCountdownOf(question, formId) : 0;
 }
 
 void BuildAdvancedPageItems(UINT32 firstPage, UINT32 endPage) {

@@ -43,6 +43,9 @@ extern ITEM_DESCRIPTOR *gLastActivatedItem;
 // BuildAdvancedPageItems, FindAdvancedPageNode and GoToAdvancedPage are declared in frontend.h.
 // The first countdown of a value node's timed re-read on a page of that FormId, in page ticks.
 UINT8 RefreshCountdownOf(const CONTROL_INFO *question, UINT16 formId);
+// Its reload: only the monitor page's polled one-ofs have one of their own; a question with a refresh
+// interval has none, so that each due tick re-reads it from its storage.
+UINT8 RefreshReloadOf(const CONTROL_INFO *question, UINT16 formId);
 // The first child of the page container with that FormId, withdrawn nodes included.
 ITEM_NODE *FindAdvancedPageNodeByFormId(UINT16 formId);
 // A page node whose formset went during the run (it is on the hidden-page list).

@@ -46,7 +46,6 @@ constexpr UINT32 kVarDeleteBootOptionAlt = 10;
 constexpr UINT32 kVarDriverOptionCount = 22;
 constexpr UINT32 kVarDeleteDriverOptionAlt = 24;
 constexpr UINT32 kVarDeleteDriverOption = 25;
-constexpr UINT32 kLoadOptionHidden = 0x00000008;
 constexpr UINT16 kSuppressIfQuestionTimedAction = 11;
 constexpr UINT16 kMonitorFormId = 10013;
 constexpr UINT16 kNotifyBeforeExpandValue = 0xFFFE;
@@ -217,7 +216,8 @@ bool SetConditionPosition(CONTROL_INFO *copy, UINT16 position) {
 }
 
 // The prompt of a position: the format's one number conversion (%d, %x, %X, %u with an optional
-// width) is filled in; everything else is copied as text, within the buffer.
+// width, zero-padded when the width starts with 0) is filled in; everything else is copied as
+// text, within the buffer.
 }  // namespace
 
 void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars) {
@@ -226,6 +226,8 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
   for (UINTN i = 0; format[i] != 0 && o + 1 < outChars; ++i) {
     if (format[i] == u'%' && !filled) {
       UINTN j = i + 1;
+      // A leading zero pads with zeros ("%02d" gives "01"), as the print format means it.
+      const bool zeroPad = format[j] == u'0';
       UINTN width = 0;
       while (format[j] >= u'0' && format[j] <= u'9' && width < 100) width = width * 10 + (format[j++] - u'0');
       const CHAR16 conversion = format[j];
@@ -240,7 +242,7 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
               static_cast<CHAR16>(digit < 10 ? u'0' + digit : (conversion == u'x' ? u'a' : u'A') + digit - 10);
           value /= base;
         } while (value != 0 && n < 24);
-        for (UINTN pad = n; pad < width && o + 1 < outChars; ++pad) out[o++] = u' ';
+        for (UINTN pad = n; pad < width && o + 1 < outChars; ++pad) out[o++] = zeroPad ? u'0' : u' ';
         while (n > 0 && o + 1 < outChars) out[o++] = digits[--n];
         filled = true;
         i = j;
@@ -315,22 +317,28 @@ ITEM_NODE *SkipRowsOf(ITEM_NODE *row, const CONTROL_INFO *question) {
   return row;
 }
 
-void RepointRow(ITEM_NODE *row, CONTROL_INFO *copy) {
-  ITEM_DESCRIPTOR *rowDescriptor = NodeDescriptor(row);
+}  // namespace
+
+void RepointQuestionRow(ITEM_NODE *row, CONTROL_INFO *question) {
+  ITEM_DESCRIPTOR *rowDescriptor = row != nullptr ? NodeDescriptor(row) : nullptr;
   if (rowDescriptor == nullptr) return;
   auto *old = static_cast<CONTROL_INFO *>(rowDescriptor->Data);
-  rowDescriptor->Data = copy;
+  rowDescriptor->Data = question;
   for (ITEM_NODE *child = row->FirstChild; child != nullptr; child = child->Next) {
     ITEM_DESCRIPTOR *descriptor = NodeDescriptor(child);
-    if (descriptor != nullptr && descriptor->Origin == ITEM_ORIGIN_ENGINE && descriptor->Data == old) {
-      descriptor->Data = copy;
+    if (descriptor == nullptr || descriptor->Origin != ITEM_ORIGIN_ENGINE) continue;
+    if (descriptor->Data == old) {
+      descriptor->Data = question;
+    } else if (descriptor->Kind == ITEM_KIND_READOUT_CELL && descriptor->Data != nullptr) {
+      // A readout cell keeps a record of its own that names the question whose condition rules it;
+      // the question records move when a formset is parsed in.
+      auto *cell = static_cast<READOUT_CELL_DATA *>(descriptor->Data);
+      if (cell->Question == old) cell->Question = question;
     }
   }
   // The rows own their copies: the replaced one goes.
-  if (old != nullptr && old != copy && IsQuestionCopy(old)) ReleaseQuestionCopy(old);
+  if (old != nullptr && old != question && IsQuestionCopy(old)) ReleaseQuestionCopy(old);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -596,7 +604,7 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
       ReleaseQuestionCopy(copy);
       continue;
     }
-    RepointRow(*cursor, copy);
+    RepointQuestionRow(*cursor, copy);
     *cursor = (*cursor)->Next;
   }
   // The option lists are built: the names they took stay cached for the next build, which a setting
@@ -607,22 +615,8 @@ void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_C
 namespace {
 
 PoolPtr<CHAR16> LegacyGroupTitleText(UINT16 ordinal) {
-  UINT16 seen = 0;
-  for (UINTN i = 0; i < gBootOptionCount; ++i) {
-    BOOT_OPTION_INFO *option = &gBootOptions[i];
-    if ((option->Attributes & kLoadOptionHidden) != 0 || !IsBbsBootOption(option)) continue;
-    if (seen++ != ordinal) continue;
-    UINT16 type = BbsDeviceTypeOf(option);
-    if (type == kBbsHardDisk && option->Description != nullptr && StrCmp(option->Description, u"USB") == 0) {
-      type = kBbsUsb;
-    }
-    UINT16 id = kUnknownLegacyGroupTitle;
-    for (const LegacyGroupTitle &title : kLegacyGroupTitles) {
-      if (title.DeviceType == type) id = title.StringId;
-    }
-    return PoolPtr<CHAR16>(HiiGetString(kEngineHiiHandleValue, id, nullptr));
-  }
-  return PoolPtr<CHAR16>();
+  const UINT16 id = LegacyGroupTitleId(ordinal);
+  return PoolPtr<CHAR16>(id != 0 ? HiiGetString(kEngineHiiHandleValue, id, nullptr) : nullptr);
 }
 
 // The P-th page hung under the default parent (a driver's page), or null.
@@ -664,6 +658,25 @@ bool PointAtDriverPage(CONTROL_INFO *copy, UINT16 ordinal, PoolPtr<CHAR16> *titl
 }
 
 }  // namespace
+
+UINT16 LegacyGroupTitleId(UINT16 ordinal) {
+  UINT16 seen = 0;
+  for (UINTN i = 0; i < gBootOptionCount; ++i) {
+    BOOT_OPTION_INFO *option = &gBootOptions[i];
+    if ((option->Attributes & kLoadOptionHidden) != 0 || !IsBbsBootOption(option)) continue;
+    if (seen++ != ordinal) continue;
+    UINT16 type = BbsDeviceTypeOf(option);
+    // A USB stick that the legacy BIOS reports as a hard disk carries the description "USB".
+    if (type == kBbsHardDisk && option->Description != nullptr && StrCmp(option->Description, u"USB") == 0) {
+      type = kBbsUsb;
+    }
+    for (const LegacyGroupTitle &title : kLegacyGroupTitles) {
+      if (title.DeviceType == type) return title.StringId;
+    }
+    return kUnknownLegacyGroupTitle;
+  }
+  return 0;
+}
 
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
   if (copy == nullptr || copy->ControlType != kControlTypeRef) return;
@@ -916,7 +929,7 @@ void RebindAdvancedPageItems() {
       if (GetSpecialControlValue(control, &special) == kSpecialExpanded && special != nullptr) {
         ExpandSpecialQuestion(&row, control, special, false);
       } else {
-        RepointRow(row, control);
+        RepointQuestionRow(row, control);
         row = row->Next;
       }
       ++j;

@@ -61,15 +61,21 @@ ITEM_NODE *BuildQuestionRow(ITEM_NODE *parent, CONTROL_INFO *question);
 // rows starting at *cursor are re-pointed to fresh copies and *cursor moves past them.
 void ExpandSpecialQuestion(ITEM_NODE **cursor, CONTROL_INFO *question, SPECIAL_CONTROL_INFO *special, bool build);
 // The prompt of a position of an expanded question from the formset's prompt text: its one number
-// conversion (%d, %u, %x or %X, with an optional width) becomes the number; everything else,
-// further conversions included, is copied as text, within outChars.
+// conversion (%d, %u, %x or %X, with an optional width, zero-padded when it starts with 0) becomes
+// the number; everything else, further conversions included, is copied as text, within outChars.
 void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN outChars);
+// The title of the legacy device group at that ordinal among the boot options that are shown and
+// BBS (by the group's device type: "Hard Drive BBS Priorities" and the like); 0 past the last.
+UINT16 LegacyGroupTitleId(UINT16 ordinal);
 // The prompt of a per-position item by its special kind.
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding);
 // The first live page of the main setup formset (or without a GUID record) with that FormId.
 PAGE_INFO *FindSetupPageByFormId(UINT16 formId);
 // The first live page with the link's FormId and (no GUID record or) formset GUID.
 PAGE_INFO *FindPageForLink(const ACTION_ITEM_DATA *link);
+// Points a question row, its parts and its readout cells to the question's record (a fresh copy
+// for a row of an expanded question, whose earlier copy is released).
+void RepointQuestionRow(ITEM_NODE *row, CONTROL_INFO *question);
 // The timed refresh of one page tick for the node and its subtree; *refreshed is set when a
 // value was re-read.
 void TickQuestionRefresh(ITEM_NODE *node, bool *refreshed);

@@ -735,8 +735,10 @@ EFI_STATUS ShowBootDeviceList() {
   for (UINT16 i = 0; i < count; ++i) {
     const CHAR16 *name = GetBootMenuItemName(i, 1, FALSE);
     UINT16 token = kUnusableItemToken;
+    // An item that cannot boot (an inactive option, a legacy device switched off) is not offered;
+    // whether it stands in "BootOrder" does not matter for a one-time choice.
     auto disabled = &IsBootMenuItemDisabled;
-    if (name != nullptr && (disabled == nullptr || !disabled(i, 1, FALSE, TRUE))) {
+    if (name != nullptr && (disabled == nullptr || !disabled(i, 1, FALSE, FALSE))) {
       token = AddStringAllLanguages(reinterpret_cast<EFI_HII_HANDLE>(-1), name);
       if (token == kHiiStringFailed) token = kUnusableItemToken;
     }

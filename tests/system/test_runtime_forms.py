@@ -33,11 +33,23 @@ LIST_ROWS_BEFORE = 6  # the platform's own drivers' formsets on the emulated PC
 INK = 0x90
 PAGE_AREA = (0, 120, 750, 720)  # the page and its help, without the clock and the monitor's readings
 STILL_INTERVAL = 0.3  # seconds between two looks at the page area
+CLOCK_ROW = 1  # the second formset's "System Time", below its "Formset" text
+CLOCK_WAIT = 3.0  # seconds: the time row shows seconds, so it changes at least once in that time
 
 
 def _row_box(row: int, columns: tuple[int, int] = PROMPTS) -> tuple[int, int, int, int]:
     top = ROW_TOP + row * ROW_PITCH
     return (columns[0], top, columns[1], top + ROW_HEIGHT)
+
+
+def _changes_within(pc: PC, box, seconds: float) -> bool:
+    before = pc.screenshot().crop(box).tobytes()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(STILL_INTERVAL)
+        if pc.screenshot().crop(box).tobytes() != before:
+            return True
+    return False
 
 
 def _has_ink(screen, box) -> bool:
@@ -172,6 +184,8 @@ def test_sendform_shows_a_foreign_formset_twice_in_one_boot(images, sendform_pc,
         if call == 2:
             screens.save(pc, "sendform-second-call")
         assert _has_ink(shown, _row_box(0)), f"call {call} shows no page"
+        # The page is alive in each call: its "System Time" row moves on with the seconds.
+        assert _changes_within(pc, _row_box(CLOCK_ROW, VALUES), CLOCK_WAIT), f"call {call}: the clock row stands still"
         # Esc on the formset's only page asks to quit; Ok ends the call.
         _press(pc, "esc")
         pc.send_key("ret")

@@ -51,6 +51,8 @@ def _enter_setup(pc, wait_for_post=True):
     pc.wait_for_line(r"VornBoard: pointer area 0 0 1024 768")
     pc.wait_for_line(r"VornBoard: pointer cursor shape 3")
     pc.wait_for_line(r"VornBoard: pointer cursor state 2")
+    # The GUI's pictures: their set is opened for the run.
+    pc.wait_for_line(r"VornBoard: image set opened")
     # The three TrueType faces of the setup come from our volume.
     assert pc.wait_for_line(r"graphical setup: (\d+) fonts").group(1) == "3"
 
@@ -109,7 +111,8 @@ def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screen
     pc.wait_idle()
     screens.save(pc, "setup-save-review")
     pc.click(*SAVE_REVIEW_OK)
-    # The save ends the run with a reset: POST starts again.
+    # The run closes the pictures' set before its reset; then POST starts again.
+    pc.wait_for_line(r"VornBoard: image set closed")
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     after = pc.variable("ZYMQRXSetup", ENGINE_SETUP_GUID)
     assert after is not None and after.data[DISPLAY_MODE_BYTE] != DISPLAY_MODE_NATIVE, "the change was not stored"

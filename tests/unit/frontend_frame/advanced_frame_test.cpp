@@ -328,22 +328,27 @@ TEST(AdvancedPageRows, RefreshCountdownInPageTicks) {
     UINT32 Flags;
     UINT16 FormId;
     UINT8 Countdown;
+    // A question with an interval has no reload of its own: each due tick re-reads it from storage.
+    UINT8 Reload;
   };
   const Case cases[] = {
-      {kControlTypeDate, 10, 0, 10004, 2},
-      {kControlTypeOneOf, 30, 0, 10004, 3},
-      {kControlTypeOneOf, 5, 0, 10004, 1},
-      {kControlTypeTime, 1, 0, 10004, 1},
-      {kControlTypeAction, 7, 0, 10004, 7},
-      {kControlTypeOneOf, 0, kControlFlagInteractive, 10013, 3},
-      {kControlTypeOneOf, 0, kControlFlagInteractive, 10004, 0},
-      {kControlTypeNumeric, 0, kControlFlagInteractive, 10013, 0},
+      {kControlTypeDate, 10, 0, 10004, 2, 0},
+      {kControlTypeOneOf, 30, 0, 10004, 3, 0},
+      {kControlTypeOneOf, 5, 0, 10004, 1, 0},
+      {kControlTypeOneOf, 5, kControlFlagInteractive, 10013, 1, 0},
+      {kControlTypeTime, 1, 0, 10004, 1, 0},
+      {kControlTypeAction, 7, 0, 10004, 7, 0},
+      {kControlTypeOneOf, 0, kControlFlagInteractive, 10013, 3, 3},
+      {kControlTypeOneOf, 0, kControlFlagInteractive, 10004, 0, 0},
+      {kControlTypeNumeric, 0, kControlFlagInteractive, 10013, 0, 0},
   };
   for (const Case &c : cases) {
     CONTROL_INFO question = {};
     question.ControlType = c.Type;
     question.Flags = c.Flags | (c.Interval << kControlRefreshShift);
     EXPECT_EQ(RefreshCountdownOf(&question, c.FormId), c.Countdown)
+        << "type " << c.Type << ", interval " << c.Interval << ", form " << c.FormId;
+    EXPECT_EQ(RefreshReloadOf(&question, c.FormId), c.Reload)
         << "type " << c.Type << ", interval " << c.Interval << ", form " << c.FormId;
   }
 }

@@ -146,6 +146,28 @@ TEST_F(BindingTest, ShowingAnotherTreeMovesThePageTickAndLeavesTheFirstItsWidget
   EXPECT_EQ(CTimerService::Instance().elementTimers[timerIndex].element, a->Widget->GetElement());
 }
 
+// A run of the setup ends with its screens taken down; a second run in the same boot (a driver's
+// SendForm) gets a page tick of its own, and no timer is left pointing at the first run's page.
+TEST_F(BindingTest, ASecondRunGetsItsOwnPageTickAndNoneIsLeftOnTheFirstRunsPage) {
+  ITEM_NODE *first = Build();
+  ShowItemTree(first, nullptr);
+  const UINT32 firstTimer = gPageTimerIndex;
+  ASSERT_NE(firstTimer, kNoPageTimer);
+  DetachItemWidgets(first);
+  FreeBuiltLayoutTree(first);
+  ResetItemBinding();
+  EXPECT_FALSE(CTimerService::Instance().elementTimers[firstTimer].active) << "the tick still goes to a page that went";
+  EXPECT_FALSE(gPageTimerStarted);
+
+  ITEM_NODE *second = Track(Build());
+  ShowItemTree(second, nullptr);
+  ASSERT_NE(gPageTimerIndex, kNoPageTimer);
+  const auto &timer = CTimerService::Instance().elementTimers[gPageTimerIndex];
+  EXPECT_TRUE(timer.active);
+  EXPECT_EQ(timer.element, second->Widget->GetElement());
+  EXPECT_EQ(timer.period, static_cast<INT32>(kPageTickPeriod));
+}
+
 TEST_F(BindingTest, AValueChangeReachesTheWidgetThroughRefreshAndStates) {
   ITEM_NODE *root = Track(Build());
   ShowItemTree(root, nullptr);

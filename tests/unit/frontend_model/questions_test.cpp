@@ -277,6 +277,18 @@ TEST_F(QuestionsTest, ABootPriorityOverFiveOptionsWithOneHiddenExpandsIntoFourNu
     offsets.push_back(GetControlStorageOffset(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)));
   }
   EXPECT_EQ(offsets, (std::vector<UINT16>{0, 2, 4, 6}));
+  // Each row offers the four options that are not hidden, then "Disabled".
+  for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
+    ITEM_DESCRIPTOR *value = NodeDescriptor(ValueOf(row));
+    ASSERT_TRUE(BuildOneOfOptionVector(value));
+    std::vector<UINT64> offered;
+    for (UINT16 i = 0; i < value->Options->Count; ++i) offered.push_back(value->Options->Entries[i].Value);
+    EXPECT_EQ(offered, (std::vector<UINT64>{0, 1, 3, 4, gBootDisabledMarker}));
+    PoolPtr<CHAR16> last(
+        HiiGetString(value->Options->HiiHandle, value->Options->Entries[value->Options->Count - 1].StringId, nullptr));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(std::u16string(last.get()), u"Disabled");
+  }
 }
 
 // A setting changed before the boot page is built makes that build name the options afresh; the
@@ -424,6 +436,36 @@ TEST_F(QuestionsTest, RebuildingShownRowsDropsTheirWidgetsAndTheFocusFirst) {
   RemoveChildNode(root, &tree.body);
   FreeItemTree(root);
   FreeItemRecord(root);
+}
+
+// A formset parsed in at run time moves the question records: a row is pointed at the new record
+// with its prompt, its value and the readout cell that the question's condition rules.
+TEST_F(QuestionsTest, ARepointedRowTakesItsPartsAndItsReadoutCellAlong) {
+  Tree tree;
+  ITEM_NODE *row = Row(tree, kOneOf);
+  ASSERT_NE(row, nullptr);
+  CONTROL_INFO *old = ControlOf(kOneOf);
+  auto *record = AllocateItemRecord<READOUT_CELL_DATA>();
+  ASSERT_NE(record, nullptr);
+  record->Question = old;
+  ITEM_NODE cell{};
+  ITEM_DESCRIPTOR cellDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_READOUT_CELL};
+  cellDescriptor.Data = record;
+  cell.Descriptor = &cellDescriptor;
+  AppendChildNode(row, &cell);
+
+  std::vector<UINT8> moved(ControlRecordSize(old->DataWidth, old->DefaultCount));
+  std::memcpy(moved.data(), old, moved.size());
+  auto *question = reinterpret_cast<CONTROL_INFO *>(moved.data());
+  RepointQuestionRow(row, question);
+  EXPECT_EQ(NodeDescriptor(row)->Data, question);
+  EXPECT_EQ(NodeDescriptor(row->FirstChild)->Data, question) << "the prompt";
+  EXPECT_EQ(NodeDescriptor(ValueOf(row))->Data, question) << "the value";
+  EXPECT_EQ(record->Question, question) << "the readout cell still names the record that moved";
+
+  RemoveChildNode(row, &cell);
+  FreeItemRecord(record);
+  RepointQuestionRow(row, old);
 }
 
 TEST_F(QuestionsTest, AnEnginePageShowsItsQuestionsInBoundWidgets) {
@@ -673,6 +715,7 @@ TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
       {kControlTypeDate, 10, 0, 2},     // every second tick
       {kControlTypeNumeric, 30, 0, 3},  // every third tick
       {kControlTypeNumeric, 5, 0, 1},   // a one-second refresh is not lost to the division
+      {kControlTypeNumeric, 10, 0, 1},  // REFRESH 2: read every tick, so a change shows within 2 s
       {kControlTypeNumeric, 30, 4, 4},  // a reload of the page's own wins
       {kControlTypeAction, 3, 0, 3},   {kControlTypeNumeric, 0, 0, 0},  // no refresh asked
   };
@@ -689,6 +732,50 @@ TEST(QuestionRefresh, TheTickCountFollowsTheIntervalAndNeverDropsToZero) {
   }
 }
 
+// Legacy device groups are titled by their BBS device type; a hard disk that calls itself "USB" is a
+// USB device. Hidden options and EFI options are no group.
+TEST(LegacyGroups, EachGroupIsTitledByItsDeviceType) {
+  struct Group {
+    UINT16 DeviceType;  // 0: an EFI option
+    UINT32 Attributes;
+    const CHAR16 *Description;
+  };
+  const Group groups[] = {
+      {2, kLoadOptionActive, u"USB"},       {1, kLoadOptionHidden, u"Floppy"}, {0, kLoadOptionActive, u"Disk"},
+      {1, kLoadOptionActive, u"Floppy"},    {0x80, kLoadOptionActive, u"Net"}, {9, kLoadOptionActive, u"Odd"},
+      {2, kLoadOptionActive, u"SATA disk"}, {3, kLoadOptionActive, u"USB"},
+  };
+  constexpr UINTN kCount = sizeof(groups) / sizeof(groups[0]);
+  BOOT_OPTION_INFO options[kCount] = {};
+  UINT8 paths[kCount][12] = {};
+  std::vector<std::u16string> names;
+  names.reserve(kCount);
+  for (UINTN i = 0; i < kCount; ++i) {
+    names.emplace_back(groups[i].Description);
+    options[i].OptionNumber = static_cast<UINT16>(i);
+    options[i].Attributes = groups[i].Attributes;
+    options[i].Description = names[i].data();
+    if (groups[i].DeviceType == 0) continue;
+    paths[i][0] = BBS_DEVICE_PATH;
+    paths[i][1] = BBS_BBS_DP;
+    paths[i][2] = 8;  // the node's length: header, device type, status
+    std::memcpy(&paths[i][4], &groups[i].DeviceType, sizeof(UINT16));
+    paths[i][8] = END_DEVICE_PATH_TYPE;
+    paths[i][9] = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+    paths[i][10] = 4;
+    options[i].FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(paths[i]);
+    options[i].FilePathSize = sizeof(paths[i]);
+  }
+  gBootOptions = options;
+  gBootOptionCount = kCount;
+  std::vector<UINT16> titles;
+  for (UINT16 ordinal = 0; ordinal <= 6; ++ordinal) titles.push_back(LegacyGroupTitleId(ordinal));
+  gBootOptions = nullptr;
+  gBootOptionCount = 0;
+  // USB (the "USB" hard disk), floppy, BEV, unknown, hard drive, CD/DVD (a "USB" CD stays one), none.
+  EXPECT_EQ(titles, (std::vector<UINT16>{111, 108, 110, 113, 106, 107, 0}));
+}
+
 TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
   struct Case {
     const CHAR16 *format;
@@ -701,6 +788,8 @@ TEST(PositionPrompt, OneNumberIsFilledInAndTheRestIsText) {
       {u"Boot Option #%d", 3, 64, u"Boot Option #3"},
       {u"#%3d of %d %s%n", 1, 64, u"#  1 of %d %s%n"},
       {u"Slot %x", 26, 64, u"Slot 1a"},
+      {u"Disk %02d", 7, 64, u"Disk 07"},
+      {u"%04X:", 0xBE, 64, u"00BE:"},
       {u"%s %d", 7, 64, u"%s 7"},
       {u"no number", 1, 64, u"no number"},
       {u"%d%%", 5, 64, u"5%%"},

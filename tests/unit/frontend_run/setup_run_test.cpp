@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/string_data.h"
 #include "engine/core/boot/boot_menu.h"
+#include "engine/core/boot/order_lists.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
@@ -16,6 +18,7 @@
 #include "gui/toolkit/gui_manager.h"
 #include "protocols/image_set.h"
 #include "protocols/post_manager.h"
+#include "runtime/memory.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/global_variable.h"
 
@@ -316,6 +319,80 @@ TEST_F(SetupRunTest, TheBootDeviceListEndsWithEnterSetup) {
   EXPECT_EQ(ShowBootDeviceList(), EFI_ABORTED);
   EXPECT_FALSE(gSetupRequested);
   EXPECT_EQ(gBootMenuChoice, 0);
+}
+
+// The boot-menu key at POST: the run opens the boot device list before setup, the pointer hidden
+// and stopped while the choice boots and back after it, then goes on into setup.
+TEST_F(SetupRunTest, TheBootMenuKeyOpensTheListFirstWithThePointerStoppedWhileTheChoiceBoots) {
+  Start({{1024, 768}});
+  gPostStatus = POST_STATUS_SETUP_BY_HOT_KEY;
+  gListCalls.clear();
+  gListAnswer = EFI_SUCCESS;
+  gListChoice = 0;  // no boot options: the only row is "Enter Setup"
+  gSetupRequested = FALSE;
+  RunGraphicalSetup(uefi_->ImageHandle(), nullptr);
+  ASSERT_EQ(gListCalls.size(), 1u);
+  EXPECT_EQ(gListCalls[0].Title, 78);
+  // The setup start takes the request over (and clears it); the run is in setup now.
+  EXPECT_EQ(gPostStatus, POST_STATUS_GUI_SETUP);
+  const std::vector<std::string> expected = {"area 0 0 1024 768", "shape 3", "state 2", "hide", "stop",
+                                             "shape 3",           "show",    "stop"};
+  EXPECT_EQ(gPointerLog, expected);
+}
+
+// F8 at POST with Boot0001, an inactive Boot0002 and Boot0003: the list offers the two active ones by
+// name, then "Enter Setup"; the inactive one stands as an unusable row, and the row picked is the
+// item booted.
+TEST_F(SetupRunTest, TheBootDeviceListHidesAnInactiveOptionAndBootsTheRowPicked) {
+  Start({{1024, 768}});
+  // The names go into the engine's own package.
+  const std::span<const uint8_t> strings = DriverStringPackageList();
+  auto *database = uefi_->Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  const char language[] = "en-US";
+  uefi_->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                     std::span<const UINT8>(reinterpret_cast<const UINT8 *>(language), sizeof(language)));
+  BuildLanguageList();
+  CHAR16 first[] = u"First disk";
+  CHAR16 second[] = u"Inactive disk";
+  CHAR16 third[] = u"Third disk";
+  BOOT_OPTION_INFO options[3] = {};
+  CHAR16 *names[] = {first, second, third};
+  for (UINT16 i = 0; i < 3; ++i) {
+    options[i].OptionNumber = static_cast<UINT16>(i + 1);
+    options[i].Attributes = i == 1 ? 0 : kLoadOptionActive;
+    options[i].Description = names[i];
+  }
+  gBootOptions = options;
+  gBootOptionCount = 3;
+  gBootMenuCount = 3;
+  gListCalls.clear();
+  gListAnswer = EFI_SUCCESS;
+  gListChoice = 2;
+  gSetupRequested = FALSE;
+  const EFI_STATUS status = ShowBootDeviceList();
+  gBootOptions = nullptr;
+  gBootOptionCount = 0;
+  gBootMenuCount = 0;
+  EXPECT_EQ(status, EFI_SUCCESS);
+  ASSERT_EQ(gListCalls.size(), 1u);
+  EXPECT_EQ(gListCalls[0].Title, 78) << "\"Please select boot device:\"";
+  const std::vector<UINT16> &tokens = gListCalls[0].Tokens;
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(tokens[1], 1) << "the inactive option is offered";
+  EXPECT_EQ(tokens[3], 83) << "\"Enter Setup\" closes the list";
+  for (UINTN row : {0u, 2u}) {
+    ASSERT_NE(tokens[row], 1) << "active option " << row << " is not offered";
+    PoolPtr<CHAR16> shown(HiiGetString(reinterpret_cast<EFI_HII_HANDLE>(-1), tokens[row], nullptr));
+    ASSERT_TRUE(shown) << row;
+    EXPECT_EQ(std::u16string(shown.get()), std::u16string(names[row]));
+  }
+  EXPECT_EQ(gBootMenuChoice, 2);
+  EXPECT_FALSE(gSetupRequested);
+  FreeOrderLists();
+  gEngineHiiHandle = nullptr;
 }
 
 // Leaving without saving comes after the discard, which stored the language as last saved again: the texts
