@@ -209,12 +209,15 @@ SCREEN_BUFFER *SaveScreen() {
 }
 
 void RestoreScreen(SCREEN_BUFFER *Saved) {
-  if (Saved == nullptr || Saved->Signature != kScreenSavedSignature || gActive == nullptr) return;
-  __builtin_memcpy(gActive, Saved, sizeof(SCREEN_BUFFER));
-  gActive->Signature = kScreenActiveSignature;
-  ForgetFlushedScreen();
-  MarkScreenRowsDirty(0, TextRows() - 1);
-  FlushScreenBuffer();
+  if (Saved == nullptr || Saved->Signature != kScreenSavedSignature) return;
+  // A copy is freed even when there is no screen left to put it back on.
+  if (gActive != nullptr) {
+    __builtin_memcpy(gActive, Saved, sizeof(SCREEN_BUFFER));
+    gActive->Signature = kScreenActiveSignature;
+    ForgetFlushedScreen();
+    MarkScreenRowsDirty(0, TextRows() - 1);
+    FlushScreenBuffer();
+  }
   FreePoolAndNull(&Saved);
 }
 

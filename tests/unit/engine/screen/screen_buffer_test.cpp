@@ -161,6 +161,14 @@ TEST_F(Flush, RestoreIgnoresAnActiveBuffer) {
   RestoreScreen(nullptr);
 }
 
+TEST_F(Flush, ACopyOutlivingItsScreenIsFreedOnRestore) {
+  SCREEN_BUFFER *saved = SaveScreen();
+  ASSERT_NE(saved, nullptr);
+  FreeScreenBuffers();
+  RestoreScreen(saved);
+  EXPECT_EQ(uefi_.Memory().Find(saved), nullptr);
+}
+
 TEST_F(Flush, SelectTextModeTakesTheModeOfTheCurrentSize) {
   SelectTextMode();
   auto calls = spy_->Take();
