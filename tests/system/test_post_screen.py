@@ -106,6 +106,9 @@ def test_the_logo_takes_the_monitors_preferred_size_when_setup_asks_for_the_nati
     assert screen.size == (1920, 1080), "the monitor's preferred size was not taken"
     assert _hint_pixels(screen) > MIN_HINT_PIXELS, "no setup hint on the native logo screen"
     assert _logo_ink(screen) > MIN_LOGO_INK, "no logo on the native logo screen"
+    # The mode is chosen again before the boot, and the loader starts in it.
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    assert pc.screenshot().size == (1920, 1080), "the loader did not get the monitor's preferred size"
     pc.power_off()
     # A fixed choice with a monitor block leaves the mode as the platform set it.
     setup = pc.variable(*ENGINE_SETUP)
