@@ -44,8 +44,8 @@ constexpr UINT16 kPriorityPrompt = 0x120;
 constexpr UINT16 kFirstOption = 0x130;
 constexpr UINT32 kDeleteBootOptionVariable = 9;  // engine variable of the delete-a-boot-option question
 
-enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter,
-             kNoStorage };
+enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter };
+constexpr UINT16 kNoStorage = kAfter + 1;
 
 struct Tree {
   ITEM_NODE body{};

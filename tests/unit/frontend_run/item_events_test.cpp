@@ -136,9 +136,9 @@ TEST_F(ItemEventsTest, DateAndTimeFieldsAreCorrectedThenTheirHandlerRuns) {
     Item field(ITEM_ORIGIN_FRONTEND, c.kind);
     UINT16 typed = c.typed;
     Send(field, kItemEventActivate, &typed);
-    EXPECT_EQ(std::vector<UINT16>({time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second}),
-              std::vector<UINT16>({c.after.Year, c.after.Month, c.after.Day, c.after.Hour, c.after.Minute,
-                                   c.after.Second}))
+    EXPECT_EQ(
+        std::vector<UINT16>({time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second}),
+        std::vector<UINT16>({c.after.Year, c.after.Month, c.after.Day, c.after.Hour, c.after.Minute, c.after.Second}))
         << c.what;
     EXPECT_EQ(gCalls, (std::vector<std::string>{"handler"})) << c.what << ": always without a value";
   }
