@@ -792,7 +792,9 @@ UINTN RunSpecialLaunch(const SPECIAL_CONTROL_INFO *special) {
   }
   if (!started && pathList) started = LaunchFromPathList(special);
   ReturnFromLaunch(!started);
-  return started || pathList ? 1 : 0;
+  // A launch that failed has shown its warning: the event is taken either way, so that a submenu does not
+  // open its page over the warning.
+  return 1;
 }
 
 }  // namespace

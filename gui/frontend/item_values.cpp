@@ -175,7 +175,10 @@ PoolBuffer OneOfValue(ITEM_DESCRIPTOR *descriptor) {
       for (UINT16 i = 1; i < options->Count; ++i) {
         if (options->Entries[i].Value < options->Entries[smallest].Value) smallest = i;
       }
-      if (WriteStoredNumber(question, width, options->Entries[smallest].Value)) found = smallest;
+      // The smallest option is shown even when its write fails: the cache keeps what it had, as with
+      // every other unreported write of this repair.
+      WriteStoredNumber(question, width, options->Entries[smallest].Value);
+      found = smallest;
     }
   }
   index = found >= 0 ? static_cast<UINT64>(found) : 0;

@@ -4,12 +4,15 @@ boot then goes on to the disk's loader."""
 
 import io
 import struct
+import uuid
 
 import emulated_pc
 import fv
 import layout
 import pytest
 from PIL import Image
+
+from test_passwords import ENGINE_SETUP, NV_BS, put_variable
 
 HINT_GREY = (0x98, 0x98, 0x98)  # the hint line's colour
 MIN_HINT_PIXELS = 50
@@ -116,3 +119,48 @@ def test_a_logo_that_cannot_be_decoded_is_passed_over_and_the_disk_still_boots(m
     assert _hint_pixels(screen) == 0, "a hint line under a logo that was never drawn"
     assert _logo_ink(screen) < MIN_LOGO_INK, "something was drawn where the logo goes"
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
+
+
+# The board's monitor block: a board setting of two 16-bit numbers, the preferred width and height. Without it the
+# display reports no block.
+MONITOR_BLOCK_SETTING = "MonitorBlock"
+BOARD_SETTINGS_GUID = uuid.UUID("6d1c92e4-8b7a-4f35-9e02-3c5b71a4d6f8")
+DISPLAY_MODE_BYTE = 80  # of "ZYMQRXSetup": 2 is the monitor's native size, 1 a fixed 1024 x 768
+DISPLAY_MODE_FIXED = 1
+
+
+def _logo_screen(pc):
+    """The POST logo screen of one power-on: the logo is drawn once the display mode is chosen."""
+    pc.start()
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms for hot keys")
+    pc.wait_idle()
+    screen = pc.screenshot()
+    pc.power_off()
+    return screen
+
+
+@pytest.mark.screens
+def test_the_logo_takes_the_monitors_preferred_size_when_setup_asks_for_the_native_one(make_pc, screens):
+    pc = make_pc().start()
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)  # the first boot formats the store and seeds "ZYMQRXSetup"
+    pc.power_off()
+    put_variable(pc.drives.flash, MONITOR_BLOCK_SETTING, BOARD_SETTINGS_GUID, NV_BS, struct.pack("<HH", 1920, 1080))
+    # Native is the default choice.
+    pc.start()
+    pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms for hot keys")
+    pc.wait_idle()
+    screens.save(pc, "post-logo-native-1920")
+    screen = pc.screenshot()
+    assert screen.size == (1920, 1080), "the monitor's preferred size was not taken"
+    assert _hint_pixels(screen) > MIN_HINT_PIXELS, "no setup hint on the native logo screen"
+    assert _logo_ink(screen) > MIN_LOGO_INK, "no logo on the native logo screen"
+    # The mode is chosen again before the boot, and the loader starts in it.
+    pc.wait_for_line(emulated_pc.LOADER_STARTED)
+    assert pc.screenshot().size == (1920, 1080), "the loader did not get the monitor's preferred size"
+    pc.power_off()
+    # A fixed choice with a monitor block leaves the mode as the platform set it.
+    setup = pc.variable(*ENGINE_SETUP)
+    data = bytearray(setup.data)
+    data[DISPLAY_MODE_BYTE] = DISPLAY_MODE_FIXED
+    put_variable(pc.drives.flash, *ENGINE_SETUP, setup.attributes, bytes(data))
+    assert _logo_screen(pc).size != (1920, 1080), "the fixed choice still took the monitor's size"

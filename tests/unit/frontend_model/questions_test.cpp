@@ -12,6 +12,7 @@
 #include "engine/core/boot/order_lists.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/forms/cache/order_values.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/merge/formset_merge.h"
@@ -44,6 +45,7 @@ constexpr UINT16 kFirstOption = 0x130;
 constexpr UINT32 kDeleteBootOptionVariable = 9;  // engine variable of the delete-a-boot-option question
 
 enum : UINT16 { kOneOf = 1, kHexByte, kSigned32, kString, kPassword, kGrayed, kSuppressed, kPriority, kWide, kAfter };
+constexpr UINT16 kNoStorage = kAfter + 1;
 
 struct Tree {
   ITEM_NODE body{};
@@ -99,6 +101,11 @@ class QuestionsTest : public ValuesTest {
           ifr.OneOf(wide, EFI_IFR_NUMERIC_SIZE_4)
               .Option(0x10, 0, EFI_IFR_TYPE_NUM_SIZE_32, 0x20000001)
               .Option(0x11, 0, EFI_IFR_TYPE_NUM_SIZE_32, 0x10000005)
+              .End();
+          // Without storage nothing can be read or written; the smallest option comes second.
+          ifr.OneOf(SetupQuestion(kNoStorage, kNoStorageOffset))
+              .Option(0x10, 0, EFI_IFR_TYPE_NUM_SIZE_8, 3)
+              .Option(0x11, 0, EFI_IFR_TYPE_NUM_SIZE_8, 1)
               .End();
           forms_test::Question count;
           count.QuestionId = kBootCountQuestion;
@@ -218,6 +225,10 @@ TEST_F(QuestionsTest, AWideOneOfWithoutAMatchTakesItsSmallestOptionInFullWidth) 
   ASSERT_EQ(shown.Size(), sizeof(UINT64));
   EXPECT_EQ(shown.Data()[0], 1);  // the second option, 0x10000005
   EXPECT_EQ(Cached(values_test::kRoutedIndex), (std::vector<UINT8>{0x05, 0x00, 0x00, 0x10}));
+  // A repair that cannot be written still shows the smallest option, not whichever comes first.
+  PoolBuffer unstored = GetItemValue(NodeDescriptor(ValueOf(Row(tree, kNoStorage))));
+  ASSERT_EQ(unstored.Size(), sizeof(UINT64));
+  EXPECT_EQ(unstored.Data()[0], 1);
 }
 
 TEST_F(QuestionsTest, PasswordsAreNeverShownAndFullStringsAreTerminated) {

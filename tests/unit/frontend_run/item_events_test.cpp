@@ -106,20 +106,42 @@ class ItemEventsTest : public testing::Test {
   fake_uefi::FakeUefi uefi_;
 };
 
+// Each field is limited, and a month or a year that shortens the month takes the day along.
 TEST_F(ItemEventsTest, DateAndTimeFieldsAreCorrectedThenTheirHandlerRuns) {
-  EFI_TIME time = {2024, 1, 31, 9, 0, 0};
-  gDateTimePopupTime = &time;
-  Item month(ITEM_ORIGIN_FRONTEND, ITEM_KIND_MONTH);
-  UINT16 february = 2;
-  Send(month, kItemEventActivate, &february);
-  EXPECT_EQ(time.Month, 2);
-  EXPECT_EQ(time.Day, 29);
-  Item hour(ITEM_ORIGIN_FRONTEND, ITEM_KIND_HOUR);
-  UINT16 twentyFour = 24;
-  Send(hour, kItemEventActivate, &twentyFour);
-  EXPECT_EQ(time.Hour, 0);
-  EXPECT_EQ(time.Day, 29);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"handler", "handler"})) << "always without a value";
+  struct Case {
+    const char *what;
+    EFI_TIME before;
+    UINT32 kind;
+    UINT16 typed;
+    EFI_TIME after;
+  };
+  const Case cases[] = {
+      {"February in a leap year", {2024, 1, 31, 9}, ITEM_KIND_MONTH, 2, {2024, 2, 29, 9}},
+      {"a common year after 29 February", {2024, 2, 29, 9}, ITEM_KIND_YEAR, 2023, {2023, 2, 28, 9}},
+      {"a leap year keeps 29 February", {2024, 2, 29, 9}, ITEM_KIND_YEAR, 2028, {2028, 2, 29, 9}},
+      {"a year past the range", {2024, 3, 5, 9}, ITEM_KIND_YEAR, 2100, {2097, 3, 5, 9}},
+      {"a year before the range", {2024, 3, 5, 9}, ITEM_KIND_YEAR, 1990, {1998, 3, 5, 9}},
+      {"month 0", {2024, 3, 5, 9}, ITEM_KIND_MONTH, 0, {2024, 1, 5, 9}},
+      {"month 13", {2024, 3, 31, 9}, ITEM_KIND_MONTH, 13, {2024, 12, 31, 9}},
+      {"30 February", {2023, 2, 1, 9}, ITEM_KIND_DAY, 30, {2023, 2, 28, 9}},
+      {"day 0", {2023, 2, 1, 9}, ITEM_KIND_DAY, 0, {2023, 2, 1, 9}},
+      {"hour 24, the day stays", {2024, 2, 29, 9}, ITEM_KIND_HOUR, 24, {2024, 2, 29, 0}},
+      {"minute 60", {2024, 2, 29, 9, 30}, ITEM_KIND_MINUTE, 60, {2024, 2, 29, 9, 0}},
+      {"second 59 stays", {2024, 2, 29, 9, 30}, ITEM_KIND_SECOND, 59, {2024, 2, 29, 9, 30, 59}},
+  };
+  for (const Case &c : cases) {
+    gCalls.clear();
+    EFI_TIME time = c.before;
+    gDateTimePopupTime = &time;
+    Item field(ITEM_ORIGIN_FRONTEND, c.kind);
+    UINT16 typed = c.typed;
+    Send(field, kItemEventActivate, &typed);
+    EXPECT_EQ(
+        std::vector<UINT16>({time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second}),
+        std::vector<UINT16>({c.after.Year, c.after.Month, c.after.Day, c.after.Hour, c.after.Minute, c.after.Second}))
+        << c.what;
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"handler"})) << c.what << ": always without a value";
+  }
 }
 
 TEST_F(ItemEventsTest, OctetsTextsAndChoicesLandInTheirBuffers) {
