@@ -280,6 +280,11 @@ def read_file(image: Path, path: str) -> bytes:
     return _run(["mcopy", "-n", "-i", fat_target(image), "::/" + path.lstrip("/"), "-"], env=_mtools_env()).stdout
 
 
+def put_file(image: Path, path: str, source: Path) -> None:
+    """Copies a file onto the drive image's first partition, over one of the same name. Only while the PC is off."""
+    _run(["mcopy", "-o", "-i", fat_target(image), str(source), "::/" + path.lstrip("/")], env=_mtools_env())
+
+
 def list_files(image: Path, folder: str = "") -> list[str]:
     """The paths below `folder` on the drive image's first partition."""
     listing = _run(["mdir", "-b", "-/", "-i", fat_target(image), "::/" + folder.lstrip("/")], env=_mtools_env())

@@ -2,8 +2,8 @@
 """Starts the emulated PC for a developer (`make run`).
 
 The PC runs from build/run/: a working copy of the flash, so settings last between runs; a GPT boot disk
-with the test OS loader; a FAT32 USB drive with a few files. It opens a window when there is a display,
-else it serves VNC on loopback only. The debug console goes to build/run/debug.log, the serial line to
+with the test OS loader; a FAT32 USB drive with a few files and the update capsule of the built image. It
+opens a window when there is a display, else it serves VNC on loopback only. The debug console goes to build/run/debug.log, the serial line to
 build/run/serial.log. Delete build/run/firmware.fd to start with factory settings.
 """
 
@@ -20,6 +20,7 @@ import emulated_pc
 from emulated_pc import PcError
 
 RUN = emulated_pc.ROOT / "build" / "run"
+UPDATE_CAPSULE = emulated_pc.ROOT / "build" / "update.cap"
 VNC_BASE_PORT = 5900
 VNC_DISPLAYS = range(0, 100)
 
@@ -46,6 +47,9 @@ def prepare_drives(firmware: Path) -> emulated_pc.Drives:
         print(f"run_pc: new boot disk {drives.disk}")
     if not drives.usb.exists():
         emulated_pc.make_usb_drive(drives.usb)
+        # The update tool has a file to offer from the start: the capsule of the image that runs.
+        if UPDATE_CAPSULE.exists():
+            emulated_pc.put_file(drives.usb, UPDATE_CAPSULE.name.upper(), UPDATE_CAPSULE)
         print(f"run_pc: new USB drive {drives.usb}")
     return drives
 

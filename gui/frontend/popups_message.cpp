@@ -134,11 +134,27 @@ struct CONFIRM_FILL {
 
 CONFIRM_FILL gConfirmFill = {};
 
+UINT16 StoreText(UINT16 token, const CHAR16 *text);
+
+// A row's label keeps its previous text when it is given an empty one, and the pop-up serves one box
+// after another: an empty text (a box without a message) is shown as one blank, or the message of the
+// box before would stay in it.
+UINT16 gBlankToken = 0;
+
+UINT16 ShownToken(UINT16 token) {
+  CHAR16 *text = token != 0 ? HiiGetString(kEngineHiiHandleValue, token, nullptr) : nullptr;
+  const bool empty = text == nullptr || text[0] == 0;
+  FreePoolAndNull(&text);
+  if (!empty) return token;
+  if (gBlankToken == 0) gBlankToken = StoreText(0, u" ");
+  return gBlankToken != 0 ? gBlankToken : token;
+}
+
 void SetConfirmText(UINT32 rowId, UINT16 token) {
   ITEM_NODE *node = FindNodeByRowId(gConfirmationPopupRoot, rowId);
   auto *data = NodeData<TEXT_ITEM_DATA>(node);
   if (data == nullptr) return;
-  data->StringId = token;
+  data->StringId = ShownToken(token);
   RaiseNodeState(node, kNodeStateValue);
 }
 
@@ -302,6 +318,16 @@ UINT16 StoreText(UINT16 token, const CHAR16 *text) {
   return stored == kHiiStringFailed ? token : stored;
 }
 
+// A box opens over whatever is shown. When a page was opened from the box's own Ok (the Start page,
+// say), the box stayed in sight under it; shown again from there, it would hide that page and open
+// over the screen before it. So a box that is not the tree in front is taken out of sight first.
+void OpenConfirmationOverScreen() {
+  if (gActiveItemTree != gConfirmationPopupRoot) {
+    if (CElement *element = NodeElement(gConfirmationPopupRoot)) element->SetVisible(false);
+  }
+  ShowItemTree(gConfirmationPopupRoot, nullptr);
+}
+
 // The engine's slot functions, kept while the front-end's stand in for them.
 struct ENGINE_DIALOG_SLOTS {
   bool Saved;
@@ -328,7 +354,7 @@ void FillConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) {
 
 void ShowConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) {
   FillConfirmPopup(msgTemplate, action);
-  ShowItemTree(gConfirmationPopupRoot, nullptr);
+  OpenConfirmationOverScreen();
 }
 
 UINT32 ConfirmPopupAction() {
@@ -361,7 +387,7 @@ EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) {
     if (gConfirmFill.OkOnly || !IsConfirmationBuilt()) BuildConfirmation(false);
     ApplyConfirmFill({title, message, kStrOk, kStrCancel, kActionMessageBox, FALSE});
   }
-  ShowItemTree(gConfirmationPopupRoot, nullptr);
+  OpenConfirmationOverScreen();
   manager.leftHeld = false;
   manager.RunModal();
   const UINT32 answer = gMessageBoxAnswer;
@@ -548,4 +574,5 @@ void ReleaseMessagePopups() {
   gMessageBoxTitleToken = 0;
   gMessageBoxMessageToken = 0;
   gMessageTextToken = 0;
+  gBlankToken = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/string_data.h"
 #include "engine/core/boot/language_list.h"
@@ -132,6 +133,61 @@ TEST_F(RenderTest, AClosedPopupIsHiddenAndGivesBackItsSurfaces) {
     EXPECT_TRUE(screen->GetVisible()) << "the screen stays under the pop-up";
     EXPECT_EQ(popup->GetParent()->GetLastChild(), popup);
   }
+}
+
+// The screen as the display shows it once everything is drawn.
+std::vector<UINT32> ShownScreen(gui_test::Session &session) {
+  session.Settle();
+  for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
+  auto &display = session.uefi.Display();
+  std::vector<UINT32> pixels;
+  pixels.reserve(static_cast<size_t>(display.Width()) * display.Height());
+  for (UINT32 y = 0; y < display.Height(); ++y) {
+    for (UINT32 x = 0; x < display.Width(); ++x) pixels.push_back(display.Pixel(x, y));
+  }
+  return pixels;
+}
+
+// The one pop-up serves box after box. A box without a message (the profile page's exit question) must
+// not show the message of the box before it, whose label would keep its text when given an empty one.
+TEST_F(RenderTest, ABoxWithoutAMessageShowsNoneOfTheBoxBefore) {
+  constexpr UINT16 kStrLeaveUpdate = 563;  // "Do you want to leave VE Ruzad 3?"
+  constexpr UINT16 kStrProfileExit = 656;  // "Do you want to exit VORN User Profile?"
+  constexpr UINT16 kStrEmpty = 642;        // ""
+  const MSGBOX_TEMPLATE before = {0, kStrProfileExit, kEngineHiiHandleValue, kStrLeaveUpdate};
+  const MSGBOX_TEMPLATE empty = {0, kStrProfileExit, kEngineHiiHandleValue, kStrEmpty};
+  ShowConfirmPopup(&empty, kActionNotice);
+  const std::vector<UINT32> alone = ShownScreen(session_);
+  Clear();
+
+  ShowConfirmPopup(&before, kActionNotice);
+  const std::vector<UINT32> withMessage = ShownScreen(session_);
+  ASSERT_NE(withMessage, alone) << "the message shows";
+  ShowConfirmPopup(&empty, kActionNotice);
+  EXPECT_EQ(ShownScreen(session_), alone) << "the message of the box before stayed";
+}
+
+// A page opened from a box's own Ok (the Start page from "Start Screens") comes in front of the box, which
+// stays in sight under it. A box opened from that page (its Back asks a question) must open over the page,
+// not hide it and show the screen the first box was opened from.
+TEST_F(RenderTest, ABoxOpensOverThePageThatItsOwnOkOpened) {
+  ShowConfirmPopup(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitToStartPage);
+  session_.Settle();
+  BuildListPopup();
+  SetListPopupTexts(120, 75);
+  ShowItemTree(gListPopupRoot, nullptr);  // the page the Ok opens
+  session_.Settle();
+  CElement *page = NodeElement(gListPopupRoot);
+  CElement *box = NodeElement(gConfirmationPopupRoot);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->GetParent()->GetLastChild(), page);
+
+  ShowConfirmPopup(EngineTemplate(kMsgBoxSaveAndExit), kActionSaveBootOrder);
+  session_.Settle();
+  EXPECT_TRUE(page->GetVisible()) << "the box hid the page it was opened from";
+  EXPECT_TRUE(box->GetVisible());
+  EXPECT_EQ(box->GetParent()->GetLastChild(), box) << "the box is in front";
 }
 
 }  // namespace

@@ -39,3 +39,14 @@ def test_a_bare_file_system_is_one_partition(tmp_path):
     with open(floppy, "wb") as image:
         image.truncate(2 * 1024 * 1024)
     assert emulated_pc.first_partition(floppy) == (0, 2 * 1024 * 1024 // SECTOR - 1)
+
+
+def test_a_file_put_on_the_usb_drive_reads_back_and_replaces_one_of_its_name(tmp_path):
+    usb = tmp_path / "usb.img"
+    emulated_pc.make_usb_drive(usb)
+    capsule = tmp_path / "update.cap"
+    for content in (b"first" * 1000, b"second"):
+        capsule.write_bytes(content)
+        emulated_pc.put_file(usb, "UPDATE.CAP", capsule)
+        assert emulated_pc.read_file(usb, "UPDATE.CAP") == content
+    assert set(emulated_pc.list_files(usb)) == set(emulated_pc.USB_FILES) | {"VORN/", "UPDATE.CAP"}
