@@ -28,6 +28,10 @@ UINT32 gMessageBoxAnswer = kMessageBoxAnswerCancel;
 ITEM_NODE *gConfirmationPopupRoot = nullptr;
 ITEM_NODE *gMessageBoxRoot = nullptr;
 
+ITEM_NODE *ConfirmationPopupRoot() {
+  return gConfirmationPopupRoot;
+}
+
 namespace {
 
 // --- Confirmation pop-up ------------------------------------------------------------------------

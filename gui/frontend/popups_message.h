@@ -19,6 +19,8 @@ inline constexpr UINT32 kMessageBoxAnswerCancel = 1;
 // Roots of the two screens; NULL until built.
 extern ITEM_NODE *gConfirmationPopupRoot;
 extern ITEM_NODE *gMessageBoxRoot;
+// The Confirmation pop-up's root for the widgets below the front-end (message_box_calls.h).
+ITEM_NODE *ConfirmationPopupRoot();
 
 // Row ids and item keys of the Confirmation pop-up that other pop-ups refer to.
 inline constexpr UINT32 kConfirmRowRoot = 62;
