@@ -551,3 +551,7 @@ BOOLEAN GetCurrentTextPage(UINT32 *PageIndex) {
 void SetApplicationExit(BOOLEAN Exit) {
   if (gApplication != nullptr) gApplication->Exit = Exit ? 1 : 0;
 }
+
+void SetApplicationLeaving(BOOLEAN Leaving) {
+  if (gApplication != nullptr) gApplication->Leaving = Leaving ? 1 : 0;
+}

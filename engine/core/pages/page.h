@@ -93,6 +93,7 @@ void RequestPageRedraw();
 void EndPageEditing();
 BOOLEAN GetCurrentTextPage(UINT32 *PageIndex);
 void SetApplicationExit(BOOLEAN Exit);
+void SetApplicationLeaving(BOOLEAN Leaving);
 
 // Engine strings of the pages.
 inline constexpr UINT16 kStrEmptyHelp = 75;
