@@ -11,6 +11,7 @@
 #include "gfx/paint.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/layout_manager.h"
+#include "gui/toolkit/notify.h"
 #include "gui/toolkit/view.h"
 #include "runtime/abort.h"
 
@@ -400,35 +401,26 @@ void CElement::AddDirtyAfterResize(bool composedChildren) {
 }
 
 void CElement::SetWidth(INT32 width) {
-  const bool changed = width != width_;
-  const bool composedChildren = ComposesChildren();
-  if (changed) AddDirtySelf();
-  width_ = width;
-  LayOut();
-  if (parent_ != nullptr) parent_->Relayout();
-  if (changed) FreeSurface();
-  ApplyAlignment();
-  if (changed) AddDirtyAfterResize(composedChildren);
-  CCompositor::Instance().Invalidate(this);
-  NotifyListeners(kElementWidthChanged);
-  if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->OnWidthChanged();
-  AfterGeometryChange(changed);
-  if (keepInside_) KeepInsideClipAncestor();
+  Resize(&width_, width, kElementWidthChanged, &CView::OnWidthChanged);
 }
 
 void CElement::SetHeight(INT32 height) {
-  const bool changed = height != height_;
+  Resize(&height_, height, kElementHeightChanged, &CView::OnHeightChanged);
+}
+
+void CElement::Resize(INT32 *extent, INT32 value, UINT64 listenerMask, void (CView::*tellView)()) {
+  const bool changed = value != *extent;
   const bool composedChildren = ComposesChildren();
   if (changed) AddDirtySelf();
-  height_ = height;
+  *extent = value;
   LayOut();
   if (parent_ != nullptr) parent_->Relayout();
   if (changed) FreeSurface();
   ApplyAlignment();
   if (changed) AddDirtyAfterResize(composedChildren);
   CCompositor::Instance().Invalidate(this);
-  NotifyListeners(kElementHeightChanged);
-  if (Ref<CView> view = Ref<CView>::Share(ownerView_)) view->OnHeightChanged();
+  NotifyListeners(listenerMask);
+  if (Ref<CView> view = Ref<CView>::Share(ownerView_)) (view.Get()->*tellView)();
   AfterGeometryChange(changed);
   if (keepInside_) KeepInsideClipAncestor();
 }
@@ -1022,6 +1014,12 @@ CElement *CElement::FindFocusableBackward(CElement *start) {
 
 void CElement::SetLinkedElement(CElement *element) {
   SetLinkTarget(&linkedElement_, element);
+}
+
+void CElement::TakeFocusChainHead(UINTN argument) {
+  SetLinkedElement(gFocusedControlElement);
+  gFocusedControlElement = this;
+  NotifyOwningControl(NOTIFY_FOCUS_IN, argument);
 }
 
 void CElement::SetMarkedElement(CElement *element) {
