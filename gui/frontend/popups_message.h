@@ -3,7 +3,7 @@
 // stand-ins of the engine's message box, progress box and progress-bar slots while setup runs.
 #pragma once
 
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 

@@ -14,7 +14,7 @@
 #include "engine/core/hii/engine_strings.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/item_binding.h"
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/toolkit/compositor.h"

@@ -9,8 +9,8 @@
 #include "gfx/typeface.h"
 
 #include "frontend.h"
-#include "gui/frontend/input_panel_calls.h"
-#include "gui/frontend/message_box_calls.h"
+#include "gui/toolkit/widgets/input_panel_calls.h"
+#include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/toolkit/widgets/edit_box.h"
 #include "gui/toolkit/update_queue.h"
 #include "hooks.h"
