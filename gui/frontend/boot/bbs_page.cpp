@@ -57,7 +57,7 @@ constexpr auto kBbsTable =
     AttributeTable(BootPageRootRun(kKeyRoot), BootPageBackgroundRun(kKeyBackground), BootPageBackRun(kKeyBack),
                    BootPageTitleRun(kKeyTitle),
                    Item(kKeyList, X(kBootPageX), Y(kBootPageBodyY), Width(kBootPageWidth), Height(kListHeight),
-                        Layout(7, theme::Space(3))),
+                        ListSpacing(theme::Space(3))),
                    BootPageHintRun(kKeyHint),
                    // Every item row has key 23; its look is then taken from the run of its device class.
                    DeviceRowRun(kBbsItemKey, kBootClassHardDisk, kBootPageWidth));
