@@ -561,12 +561,13 @@ BOOLEAN IsBootMenuItemDisabled(UINT16 index, UINT8, BOOLEAN inBootOrder, BOOLEAN
   return disabled;
 }
 
-void GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16 *value) {
-  if (control == nullptr || value == nullptr) return;
+BOOLEAN GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16 *value) {
+  if (control == nullptr || value == nullptr) return FALSE;
   LegacyGroup group;
   UINTN position = 0;
-  if (LoadCurrentGroup(&group) &&
-      PositionInGroup(group, GetIfrStorageOffset(control->QuestionOpcode, control), &position)) {
+  const bool found = LoadCurrentGroup(&group) &&
+                     PositionInGroup(group, GetIfrStorageOffset(control->QuestionOpcode, control), &position);
+  if (found) {
     const UINT16 own = group.Entry(position);
     if (own == gBootDisabledMarker) {
       *value = own;
@@ -578,6 +579,7 @@ void GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16
     }
   }
   FreePoolAndNull(&group.Order);
+  return found ? TRUE : FALSE;
 }
 
 EFI_STATUS UpdateLegacyGroupOrder(UINT16 NewValue, UINT32 *Offset, UINTN *Size, VOID **Buffer) {

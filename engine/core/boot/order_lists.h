@@ -49,8 +49,9 @@ UINT16 GetBootOptionToken(EFI_HII_HANDLE handle, UINTN optionIndex);
 UINT16 GetDriverOptionToken(EFI_HII_HANDLE handle, UINTN optionIndex);
 
 BOOLEAN IsBootMenuItemDisabled(UINT16 index, UINT8 ignored, BOOLEAN inBootOrder, BOOLEAN checkOrder);
-// The value one place up or down in the current legacy group from the question's position.
-void GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16 *value);
+// The value one place up or down in the current legacy group from the question's position; FALSE,
+// with *value untouched, when the question lies in no current group.
+BOOLEAN GetAdjacentLegacyOrderValue(const CONTROL_INFO *control, BOOLEAN up, UINT16 *value);
 // A write of NewValue at *Offset of the cached legacy order: *Buffer receives a new copy of the
 // whole order, *Size its size, and *Offset becomes 0.
 EFI_STATUS UpdateLegacyGroupOrder(UINT16 NewValue, UINT32 *Offset, UINTN *Size, VOID **Buffer);

@@ -94,6 +94,8 @@ void EndPageEditing();
 BOOLEAN GetCurrentTextPage(UINT32 *PageIndex);
 void SetApplicationExit(BOOLEAN Exit);
 void SetApplicationLeaving(BOOLEAN Leaving);
+// TRUE while the application object exists (a driver's SendForm is refused then).
+BOOLEAN IsTextSetupApplicationActive();
 
 // Engine strings of the pages.
 inline constexpr UINT16 kStrEmptyHelp = 75;

@@ -171,7 +171,7 @@ EFI_STATUS SubmenuHandleAction(CONTROL_OBJECT *Object, ACTION_OBJECT *Action) {
     if (Object == nullptr) return EFI_SUCCESS;
   }
   auto special = &ProcessSpecialAction;
-  if (special != nullptr) special(Object);
+  if (special != nullptr) special(&Object->ControlInfo);
   return EFI_SUCCESS;
 }
 

@@ -189,7 +189,7 @@ EFI_STATUS OrderStep(CONTROL_OBJECT *Object, bool up) {
   UINT16 entry = 0;
   if (var == kVarLegacyDevOrder) {
     auto adjacent = &GetAdjacentLegacyOrderValue;
-    if (adjacent == nullptr || EFI_ERROR(adjacent(Object, up ? TRUE : FALSE, &entry))) return EFI_SUCCESS;
+    if (adjacent == nullptr || !adjacent(&Object->ControlInfo, up ? TRUE : FALSE, &entry)) return EFI_SUCCESS;
   } else {
     UINTN size = 0;
     auto *order = static_cast<UINT16 *>(CopyCachedVariable(var, &size));
