@@ -140,6 +140,17 @@ constexpr Attr PassKeys(bool on) {
 constexpr Attr Layout(int index, INT32 v) {
   return Number(ATTR_LAYOUT_FIRST + index, static_cast<UINT32>(v));
 }
+// The layout values that the list containers (vertical, horizontal and drag lists) read: the drag
+// list's axis, where the first item starts and the gap between items.
+constexpr Attr DragListAxis(INT32 axis) {
+  return Layout(0, axis);
+}
+constexpr Attr ListStart(INT32 offset) {
+  return Layout(6, offset);
+}
+constexpr Attr ListSpacing(INT32 gap) {
+  return Layout(7, gap);
+}
 // Box colours by look: normal, focused, disabled, hovered, hovered and focused.
 constexpr Attr Border(UINT32 argb) {
   return Number(ATTR_BORDER_NORMAL, argb);

@@ -117,7 +117,18 @@ struct SPECIAL_ACTION_ENTRY {
 static_assert(sizeof(SPECIAL_ACTION_ENTRY) == 16);
 
 inline constexpr UINT8 kSpecialActionTableEnd = 0xFF;
+// The longest scan of the table: an action id is one byte, so a longer table has no end row.
+inline constexpr UINTN kMaxSpecialActions = 255;
 extern const SPECIAL_ACTION_ENTRY gSpecialActionTable[];
+
+// Calls the handler of the table's first row with that id; an id the table lacks does nothing.
+inline void RunSpecialActionHandler(UINT16 id) {
+  for (UINTN i = 0; i < kMaxSpecialActions && gSpecialActionTable[i].ActionId != kSpecialActionTableEnd; ++i) {
+    if (gSpecialActionTable[i].ActionId != id) continue;
+    if (gSpecialActionTable[i].Handler != nullptr) gSpecialActionTable[i].Handler();
+    return;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Hook overrides of the front-end (listed in the hook table).

@@ -27,5 +27,5 @@ VORN_NEIGHBOUR UINT16 SetStringInAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 T
 VORN_NEIGHBOUR BOOLEAN ExitWithoutSaving();
 VORN_NEIGHBOUR EFI_STATUS LoadPreviousValues(BOOLEAN Confirm);
 VORN_NEIGHBOUR BOOLEAN SaveChanges(const struct MSGBOX_TEMPLATE *Confirm);
-// The standard-defaults cache that F3 loads.
-VORN_NEIGHBOUR extern VOID *gStandardDefaultsCache;
+// The standard-defaults cache that the key-help line's "Optimized Defaults" loads (variable_cache.h).
+VORN_NEIGHBOUR extern VARIABLE_CACHE_ENTRY *gStdDefaultsCache;

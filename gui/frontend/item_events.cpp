@@ -12,6 +12,7 @@
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/launcher.h"
 #include "engine/core/boot/legacy_order.h"
+#include "engine/core/boot/special_actions.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/popups/message_boxes.h"
@@ -48,7 +49,6 @@ constexpr UINT16 kFavouritesFormId = 10003;
 constexpr UINT16 kSpecialOrdinaryQuestion = 0xFFFE;
 constexpr UINT8 kListActionRebuildFirst = 12;
 constexpr UINT8 kListActionRebuildLast = 13;
-constexpr UINTN kMaxSpecialActions = 255;
 constexpr UINTN kMaxLaunchPathChars = kVariableNameChars;
 // Kinds of the engine's question rows and the front-end's ESC items.
 constexpr UINT32 kKindEscAction1 = 0x41006;
@@ -707,11 +707,7 @@ UINTN RunSpecialAction(UINT16 id, ITEM_DESCRIPTOR *d) {
     ShowPageAgain();
     RebindListPopup(d);
   }
-  for (UINTN i = 0; i < kMaxSpecialActions && gSpecialActionTable[i].ActionId != kSpecialActionTableEnd; ++i) {
-    if (gSpecialActionTable[i].ActionId != id) continue;
-    if (gSpecialActionTable[i].Handler != nullptr) gSpecialActionTable[i].Handler();
-    break;
-  }
+  RunSpecialActionHandler(id);
   return 1;
 }
 
@@ -726,32 +722,8 @@ UINTN RunSpecialKind(CONTROL_INFO *q, ITEM_DESCRIPTOR *d, const SPECIAL_CONTROL_
     }
     case kSpecialKindAction:
       return RunSpecialAction(v, d);
-    case kSpecialKindDriverEntries:
-      NotifyQuestionChanged(q->HiiHandle, q->QuestionId, v);
-      return 0;
-    case kSpecialKindLegacyDevice: {
-      SelectLegacyBootOption(v);
-      // Without a current legacy option there is no group: its count is 0.
-      UINT16 count = gCurrentLegacyOption != nullptr ? gCurrentLegacyOption->LegacyDeviceCount : 0;
-      SetCachedValue(kVarBootOverride, 0, sizeof(count), &count);
-      return 0;
-    }
-    case kSpecialKindDriveSecurity: {
-      UINTN size = 0;
-      VOID *copy = CopyCachedVariable(kVarDriveSecurity, &size);
-      if (copy == nullptr) return 0;
-      if (auto refresh = &RefreshHddSecurityRecord) refresh(static_cast<UINT8 *>(copy), v);
-      SetCachedValue(kVarDriveSecurity, 0, size, copy);
-      FreePoolAndNull(&copy);
-      return 0;
-    }
-    case kSpecialKindHealthDrivers:
-      if (auto refresh = &RefreshDriverHealthList) refresh(v);
-      return 0;
-    case kSpecialKindHealthControllers:
-      if (auto process = &ProcessDriverHealthNode) process(q, v);
-      return 0;
     default:
+      RunQuestionCommand(q, special, v);
       return 0;
   }
 }

@@ -21,7 +21,7 @@
 #include "engine/forms/storage/question.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
-#include "gui/frontend/message_box_calls.h"
+#include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/frontend/order_list_calls.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"

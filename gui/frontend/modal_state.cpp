@@ -1,5 +1,5 @@
 // The front-end's modal pop-up state.
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 
 BOOLEAN gModalPopupActive = FALSE;
 UINT16 gListPopupChosenRow = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gui/frontend/item_binding.h"
+#include "gui/toolkit/gui_manager.h"
 
 ITEM_NODE *FindNodeByRowId(ITEM_NODE *root, UINT32 rowId) {
   for (ITEM_NODE *node = root; node != nullptr; node = NextInSubtree(node, root)) {
@@ -25,7 +26,14 @@ bool GrowNodeRecord(ITEM_NODE *node, UINTN oldSize, UINTN size) {
 
 void ReleasePopupTree(ITEM_NODE **root) {
   if (root == nullptr || *root == nullptr) return;
-  if (gActiveItemTree == *root) gActiveItemTree = nullptr;
+  if (gActiveItemTree == *root) {
+    // A pop-up may be rebuilt while it is shown (a message box over the Confirmation pop-up): its
+    // focused widget reports the blur with its item, so the focus goes while the items still exist.
+    CGuiManager &manager = CGuiManager::Instance();
+    manager.CancelPointerPress();
+    manager.ClearFocusChains();
+    gActiveItemTree = nullptr;
+  }
   DetachItemWidgets(*root);
   FreeBuiltLayoutTree(*root);
   *root = nullptr;

@@ -70,8 +70,8 @@ void Back() {
   ShowItemTree(gPageRootNode, gFocusItem);
 }
 void BackToFrame() {
-  if (IsFrameShown() && &gFrameFocusItem != nullptr) {
-    ShowItemTree(gPageRootNode, gFrameFocusItem);
+  if (IsFrameShown() && &gLastActivatedItem != nullptr && gLastActivatedItem != nullptr) {
+    ShowItemTree(gPageRootNode, gLastActivatedItem);
     return;
   }
   Back();

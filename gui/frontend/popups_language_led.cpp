@@ -151,7 +151,7 @@ bool FrameIsPageRoot() {
 void ShowPageUnderneath() {
   if (gPageRootNode == nullptr) return;
   ITEM_DESCRIPTOR *focus = gFocusItem;
-  if (FrameIsPageRoot() && &gFrameFocusItem != nullptr && gFrameFocusItem != nullptr) focus = gFrameFocusItem;
+  if (FrameIsPageRoot() && &gLastActivatedItem != nullptr && gLastActivatedItem != nullptr) focus = gLastActivatedItem;
   ShowItemTree(gPageRootNode, focus);
   RefreshPrebuiltPages();
   ProcessNodeStates(gPageRootNode);

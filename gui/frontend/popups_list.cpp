@@ -204,8 +204,8 @@ UINT16 CopyCallerText(EFI_HII_HANDLE handle, UINT16 token, UINT16 *own) {
 
 void ShowPageWithFocus(bool frameFocus) {
   if (frameFocus && &gAdvancedFrameRoot != nullptr && gAdvancedFrameRoot != nullptr &&
-      gPageRootNode == gAdvancedFrameRoot && &gFrameFocusItem != nullptr) {
-    ShowItemTree(gPageRootNode, gFrameFocusItem);
+      gPageRootNode == gAdvancedFrameRoot && &gLastActivatedItem != nullptr && gLastActivatedItem != nullptr) {
+    ShowItemTree(gPageRootNode, gLastActivatedItem);
     return;
   }
   ShowItemTree(gPageRootNode, frameFocus ? gFocusItem : nullptr);

@@ -3,7 +3,7 @@
 // menu), and the front-end's file-system chooser.
 #pragma once
 
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 #include "uefi/hii.h"

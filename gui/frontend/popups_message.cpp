@@ -28,6 +28,10 @@ UINT32 gMessageBoxAnswer = kMessageBoxAnswerCancel;
 ITEM_NODE *gConfirmationPopupRoot = nullptr;
 ITEM_NODE *gMessageBoxRoot = nullptr;
 
+ITEM_NODE *ConfirmationPopupRoot() {
+  return gConfirmationPopupRoot;
+}
+
 namespace {
 
 // --- Confirmation pop-up ------------------------------------------------------------------------
@@ -369,7 +373,9 @@ EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) {
   const UINT32 outerAnswer = gMessageBoxAnswer;
   const bool outerEnd = manager.modalEnd;
   ITEM_NODE *outerTree = gActiveItemTree;
-  const bool outerIsBox = outerModal && outerTree != nullptr && outerTree == gConfirmationPopupRoot;
+  // A box over the Confirmation pop-up (a modal box, or a confirmation that waits for its Ok) is
+  // built in the same tree: that pop-up comes back as it was, with its texts and its action.
+  const bool outerIsBox = outerTree != nullptr && outerTree == gConfirmationPopupRoot;
   const CONFIRM_FILL outerFill = gConfirmFill;
 
   gModalPopupActive = TRUE;

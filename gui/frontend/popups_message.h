@@ -3,7 +3,7 @@
 // stand-ins of the engine's message box, progress box and progress-bar slots while setup runs.
 #pragma once
 
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "protocols/post_manager.h"
 #include "uefi/base.h"
 
@@ -19,6 +19,8 @@ inline constexpr UINT32 kMessageBoxAnswerCancel = 1;
 // Roots of the two screens; NULL until built.
 extern ITEM_NODE *gConfirmationPopupRoot;
 extern ITEM_NODE *gMessageBoxRoot;
+// The Confirmation pop-up's root for the widgets below the front-end (message_box_calls.h).
+ITEM_NODE *ConfirmationPopupRoot();
 
 // Row ids and item keys of the Confirmation pop-up that other pop-ups refer to.
 inline constexpr UINT32 kConfirmRowRoot = 62;

@@ -19,8 +19,9 @@ VORN_SCREEN_NEIGHBOUR extern ITEM_NODE *gBootPageRoot;
 VORN_SCREEN_NEIGHBOUR extern ITEM_NODE *gBbsPageRoot;
 VORN_SCREEN_NEIGHBOUR extern ITEM_NODE *gDFanPageRoot;
 VORN_SCREEN_NEIGHBOUR extern ITEM_NODE *gMyFavoriteRoot;
-// The item the Advanced Mode frame focuses when it is shown again.
-VORN_SCREEN_NEIGHBOUR extern ITEM_DESCRIPTOR *gFrameFocusItem;
+// The item the Advanced Mode frame focuses when it is shown again: the last activated item of its
+// navigation (advanced_pages.h).
+VORN_SCREEN_NEIGHBOUR extern ITEM_DESCRIPTOR *gLastActivatedItem;
 
 // The Boot page's working boot order: 16-bit option numbers, its size in bytes (NULL: none).
 VORN_SCREEN_NEIGHBOUR extern UINT16 *gBootPageOrder;

@@ -30,7 +30,7 @@
 #include "gfx/glyph_cache.h"
 #include "gfx/stream.h"
 #include "gui/frontend/frontend_calls.h"
-#include "gui/frontend/input_panel_calls.h"
+#include "gui/toolkit/widgets/input_panel_calls.h"
 #include "gui/frontend/item_events.h"
 #include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_bridge.h"

@@ -223,6 +223,9 @@ class CElement : public CRefCounted {
   CElement *FindFocusableBackward(CElement *start);
   CElement *GetLinkedElement() const { return linkedElement_; }
   void SetLinkedElement(CElement *element);
+  // Makes this element the head of the focus chain, with the element that held the focus linked
+  // behind it, and tells the owning control that the focus came in.
+  void TakeFocusChainHead(UINTN argument);
   // Marks the last member of the chain of linked elements (with mark linked end set).
   void MarkLinkedEnd();
 
@@ -377,6 +380,9 @@ class CElement : public CRefCounted {
   void UpdateSubtree(bool turnedAbove);
   bool ComposesChildren() const;
   void AddDirtyAfterResize(bool composedChildren);
+  // Sets the width or the height (extent) and carries out what follows from it: layout, surfaces,
+  // alignment, dirty areas, then the listeners (listenerMask) and the owning view (tellView).
+  void Resize(INT32 *extent, INT32 value, UINT64 listenerMask, void (CView::*tellView)());
   gfx::Rect Turned(gfx::Rect r) const;
   gfx::Rect TurnedByAncestors(gfx::Rect r) const;
   gfx::Rect LocalSubtreeArea() const;

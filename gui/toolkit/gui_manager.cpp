@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "gui/frontend/page_switch.h"
+#include "gui/toolkit/page_switch.h"
 #include "gui/toolkit/clock.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/element.h"

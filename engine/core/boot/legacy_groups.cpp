@@ -600,6 +600,15 @@ void AssignUnprioritisedBbsPriorities(UINT16 firstPriority) {
   FreePoolAndNull(&bootOrder);
 }
 
+BOOLEAN RefreshCurrentLegacyOption() {
+  const BOOT_OPTION_INFO *current = gCurrentLegacyOption;
+  // A pointer outside the array names a record that is gone, and its number cannot be read.
+  const bool inArray = current != nullptr && gBootOptions != nullptr && current >= gBootOptions &&
+                       current < gBootOptions + gBootOptionCount;
+  gCurrentLegacyOption = inArray ? FindBootOption(current->OptionNumber) : nullptr;
+  return gCurrentLegacyOption != nullptr ? TRUE : FALSE;
+}
+
 void SelectLegacyBootOption(UINT16 n) {
   UINT16 seen = 0;
   for (UINTN i = 0; i < gBootOptionCount; ++i) {

@@ -60,6 +60,10 @@ VORN_BOOT_CALL void AssignBbsPriorities(BBS_TABLE *table, UINT16 entryCount, UIN
 VORN_BOOT_CALL void AssignUnprioritisedBbsPriorities(UINT16 firstPriority);
 // Makes the n-th BBS option without LOAD_OPTION_HIDDEN current; nothing changes without one.
 void SelectLegacyBootOption(UINT16 n);
+// Looks gCurrentLegacyOption up again by its option number, since the record is a pointer into a
+// boot-option array that an enumeration or a deletion replaces; FALSE (and no current option)
+// when it is gone or there is none.
+BOOLEAN RefreshCurrentLegacyOption();
 
 // A write of NewValue at *Offset of the cached legacy order: *Buffer receives a new copy of the whole order, *Size
 // its size, and *Offset becomes 0. It belongs to the order-list editor; without it the write goes in as given.

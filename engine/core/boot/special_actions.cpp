@@ -5,6 +5,7 @@
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/boot/special_action_calls.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/pages/application_calls.h"
 #include "engine/core/popups/message_boxes.h"
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/forms/cache/variable_cache.h"
@@ -57,11 +58,7 @@ void BootOverride(UINT16 item) {
 
 void RunFrontEndAction(UINT16 id) {
   if (&gSpecialActionTable == nullptr) return;
-  for (UINTN i = 0; i < kMaxSpecialActions && gSpecialActionTable[i].ActionId != kSpecialActionTableEnd; ++i) {
-    if (gSpecialActionTable[i].ActionId != id) continue;
-    if (gSpecialActionTable[i].Handler != nullptr) gSpecialActionTable[i].Handler();
-    return;
-  }
+  RunSpecialActionHandler(id);
 }
 
 // The boot-override page shows the devices of the chosen legacy group; without a group it shows none.
@@ -89,6 +86,15 @@ BOOLEAN RunActionKind(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record,
     case kSpecialKindAction:
       RunFrontEndAction(value);
       return TRUE;
+    default:
+      return RunQuestionCommand(control, record, value);
+  }
+}
+
+}  // namespace
+
+BOOLEAN RunQuestionCommand(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record, UINT16 value) {
+  switch (record->SpecialKind) {
     case kSpecialKindDriverEntries: {
       UINT64 word = 0;
       static_assert(sizeof(record->Guid) >= sizeof(word));
@@ -112,6 +118,8 @@ BOOLEAN RunActionKind(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record,
       return FALSE;
   }
 }
+
+namespace {
 
 struct Launch {
   bool Attempted = false;

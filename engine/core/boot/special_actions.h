@@ -8,8 +8,6 @@
 #include "setup_data.h"
 #include "uefi/base.h"
 
-// The longest scan of the front-end's action table.
-inline constexpr UINTN kMaxSpecialActions = 255;
 // A path list entry is at most this long (the record's text field holds 39 characters).
 inline constexpr UINTN kSpecialPathChars = 39;
 
@@ -18,5 +16,9 @@ inline constexpr UINTN kSpecialPathChars = 39;
 BOOLEAN ProcessSpecialAction(CONTROL_INFO *control);
 // The same for a question whose special record and compared value are known; `saved` is the text
 // screen to put back when a launch fails (taken over, may be NULL).
+// The commands that the text-mode setup and the graphical one carry out alike: tell a driver that
+// a question changed, choose a legacy group, refresh a drive's security record or a driver's health.
+// FALSE, since none of them ends the question's handling; kinds 1 and 2 are not among them.
+BOOLEAN RunQuestionCommand(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record, UINT16 value);
 struct SCREEN_BUFFER;
 BOOLEAN RunSpecialAction(CONTROL_INFO *control, const SPECIAL_CONTROL_INFO *record, UINT16 value, SCREEN_BUFFER *saved);

@@ -147,7 +147,7 @@ void NavigationHelpClickHandler(VOID *, VOID *Object, VOID *) {
       break;
     case kHelpLineOptimizedDefaults:
       if (page != 0) {
-        auto cache = &gStandardDefaultsCache;
+        auto cache = &gStdDefaultsCache;
         HookLoadDefaultsRequest(cache != nullptr ? reinterpret_cast<UINTN>(*cache) : 0,
                                 reinterpret_cast<UINTN>(&gMsgBoxTemplates[kMsgBoxLoadOptimizedDefaults]));
       }

@@ -20,5 +20,6 @@ VORN_NEIGHBOUR void EndPageEditing();
 VORN_NEIGHBOUR BOOLEAN GetCurrentTextPage(UINT32 *PageIndex);
 // Back to the previous page of the history.
 VORN_NEIGHBOUR void PageGoBack();
-// The application's exit flag.
+// The application's exit flag, and its flag that a boot or launch started from setup runs.
 VORN_NEIGHBOUR void SetApplicationExit(BOOLEAN Exit);
+VORN_NEIGHBOUR void SetApplicationLeaving(BOOLEAN Leaving);

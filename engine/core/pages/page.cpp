@@ -555,3 +555,7 @@ void SetApplicationExit(BOOLEAN Exit) {
 void SetApplicationLeaving(BOOLEAN Leaving) {
   if (gApplication != nullptr) gApplication->Leaving = Leaving ? 1 : 0;
 }
+
+BOOLEAN IsTextSetupApplicationActive() {
+  return gApplication != nullptr ? TRUE : FALSE;
+}

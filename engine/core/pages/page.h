@@ -95,6 +95,8 @@ BOOLEAN GetCurrentTextPage(UINT32 *PageIndex);
 void SetApplicationExit(BOOLEAN Exit);
 // Set before a special action boots or launches something from setup.
 void SetApplicationLeaving(BOOLEAN Leaving);
+// TRUE while the application object exists (a driver's SendForm is refused then).
+BOOLEAN IsTextSetupApplicationActive();
 
 // Engine strings of the pages.
 inline constexpr UINT16 kStrEmptyHelp = 75;

@@ -12,7 +12,7 @@
 #include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/controls/question_controls.h"
 #include "engine/forms/storage/question.h"
-#include "gui/frontend/date_time_editing_calls.h"
+#include "engine/forms/controls/date_time_editing_calls.h"
 #include "protocols/post_manager.h"
 
 CHAR16 gTimeEditBuffer[6] = {};

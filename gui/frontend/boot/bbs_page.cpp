@@ -51,37 +51,23 @@ constexpr LAYOUT_ROW kBbsLayout[] = {
 };
 constexpr UINTN kBbsRowCount = sizeof(kBbsLayout) / sizeof(kBbsLayout[0]);
 
-constexpr INT32 kPageX = 112;
-constexpr INT32 kPageWidth = theme::kDesignWidth - 2 * kPageX;
-constexpr INT32 kTitleY = 72;
-constexpr INT32 kListY = 152;
-constexpr INT32 kBackWidth = 120;
-constexpr INT32 kBackHeight = 36;
+constexpr INT32 kListHeight = 520;
 
-constexpr auto kBbsTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
-         ShowFill(true)),
-    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
-         Picture(kBootPageBackgroundPicture)),
-    Item(kKeyBack, X(kPageX), Y(kTitleY), Width(kBackWidth), Height(kBackHeight), FontSize(theme::kFontBody),
-         TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-         FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-         FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-         Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1)),
-    Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
-         Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
-    Item(kKeyList, X(kPageX), Y(kListY), Width(kPageWidth), Height(520), Layout(7, theme::Space(3))),
-    Item(kKeyHint, X(kPageX), Y(700), Width(kPageWidth), Height(24), FontSize(theme::kFontSmall),
-         TextColor(theme::TextMuted)),
-    // Every item row has key 23; its look is then taken from the run of its device class.
-    DeviceRowRun(kBbsItemKey, kBootClassHardDisk, kPageWidth));
+constexpr auto kBbsTable =
+    AttributeTable(BootPageRootRun(kKeyRoot), BootPageBackgroundRun(kKeyBackground), BootPageBackRun(kKeyBack),
+                   BootPageTitleRun(kKeyTitle),
+                   Item(kKeyList, X(kBootPageX), Y(kBootPageBodyY), Width(kBootPageWidth), Height(kListHeight),
+                        ListSpacing(theme::Space(3))),
+                   BootPageHintRun(kKeyHint),
+                   // Every item row has key 23; its look is then taken from the run of its device class.
+                   DeviceRowRun(kBbsItemKey, kBootClassHardDisk, kBootPageWidth));
 
 // The look of an item row by its option's device class (the keys are the Boot page's, in a table of
 // this page's own).
-constexpr auto kBbsDeviceRuns = AttributeTable(DeviceRowRun(kBootKeyFloppy, kBootClassFloppy, kPageWidth),
-                                               DeviceRowRun(kBootKeyHardDisk, kBootClassHardDisk, kPageWidth),
-                                               DeviceRowRun(kBootKeyCdrom, kBootClassCdrom, kPageWidth),
-                                               DeviceRowRun(kBootKeyUsb, kBootClassUsb, kPageWidth));
+constexpr auto kBbsDeviceRuns = AttributeTable(DeviceRowRun(kBootKeyFloppy, kBootClassFloppy, kBootPageWidth),
+                                               DeviceRowRun(kBootKeyHardDisk, kBootClassHardDisk, kBootPageWidth),
+                                               DeviceRowRun(kBootKeyCdrom, kBootClassCdrom, kBootPageWidth),
+                                               DeviceRowRun(kBootKeyUsb, kBootClassUsb, kBootPageWidth));
 
 const ATTRIBUTE_ROW *DeviceRun(UINT32 key) {
   for (const ATTRIBUTE_ROW *row = kBbsDeviceRuns.data(); row->ItemCode != 0; ++row) {

@@ -34,6 +34,48 @@ constexpr attribute_table::Attr BootPagePictureSet() {
   return attribute_table::PictureSet(gGuiImageSetGuid);
 }
 
+// The Boot and BBS menu pages share their frame: the background, a Back button with the page's
+// title beside it at the top, and a hint line at the foot.
+inline constexpr INT32 kBootPageX = 112;
+inline constexpr INT32 kBootPageWidth = theme::kDesignWidth - 2 * kBootPageX;
+inline constexpr INT32 kBootPageTitleY = 72;
+inline constexpr INT32 kBootPageBodyY = 152;
+inline constexpr INT32 kBootPageBackWidth = 120;
+inline constexpr INT32 kBootPageBackHeight = 36;
+inline constexpr INT32 kBootPageTitleFont = 28;
+inline constexpr INT32 kBootPageHintY = 700;
+inline constexpr INT32 kBootPageHintHeight = 24;
+
+constexpr auto BootPageRootRun(UINT32 key) {
+  using namespace attribute_table;
+  return Item(key, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
+              ShowFill(true));
+}
+constexpr auto BootPageBackgroundRun(UINT32 key) {
+  using namespace attribute_table;
+  return Item(key, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
+              Picture(kBootPageBackgroundPicture));
+}
+constexpr auto BootPageBackRun(UINT32 key) {
+  using namespace attribute_table;
+  return Item(key, X(kBootPageX), Y(kBootPageTitleY), Width(kBootPageBackWidth), Height(kBootPageBackHeight),
+              FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
+              BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong),
+              Border(theme::BorderStrong), FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true),
+              ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
+}
+constexpr auto BootPageTitleRun(UINT32 key) {
+  using namespace attribute_table;
+  return Item(key, X(kBootPageX + kBootPageBackWidth + theme::Space(6)), Y(kBootPageTitleY),
+              Width(kBootPageWidth - kBootPageBackWidth), Height(kBootPageBackHeight), FontSize(kBootPageTitleFont),
+              TextColor(theme::Text));
+}
+constexpr auto BootPageHintRun(UINT32 key) {
+  using namespace attribute_table;
+  return Item(key, X(kBootPageX), Y(kBootPageHintY), Width(kBootPageWidth), Height(kBootPageHintHeight),
+              FontSize(theme::kFontSmall), TextColor(theme::TextMuted));
+}
+
 // The drag lists run across (Start page) or down (Boot page).
 inline constexpr INT32 CDragListAxisHorizontal = static_cast<INT32>(CDragListContainer::kAxisHorizontal);
 inline constexpr INT32 CDragListAxisVertical = static_cast<INT32>(CDragListContainer::kAxisVertical);

@@ -71,35 +71,20 @@ constexpr LAYOUT_ROW kBootLayout[] = {
 };
 constexpr UINTN kBootRowCount = sizeof(kBootLayout) / sizeof(kBootLayout[0]);
 
-constexpr INT32 kPageX = 112;
-constexpr INT32 kPageWidth = theme::kDesignWidth - 2 * kPageX;
-constexpr INT32 kTitleY = 72;
-constexpr INT32 kHolderY = 152;
 constexpr INT32 kListHeight = 8 * (kDeviceRowHeight + theme::Space(2));
-constexpr INT32 kBackWidth = 120;
-constexpr INT32 kBackHeight = 36;
 
 constexpr auto kBootTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
-         ShowFill(true)),
-    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), BootPagePictureSet(),
-         Picture(kBootPageBackgroundPicture)),
-    Item(kKeyBack, X(kPageX), Y(kTitleY), Width(kBackWidth), Height(kBackHeight), FontSize(theme::kFontBody),
-         TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-         FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-         FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-         Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1)),
-    Item(kKeyTitle, X(kPageX + kBackWidth + theme::Space(6)), Y(kTitleY), Width(kPageWidth - kBackWidth),
-         Height(kBackHeight), FontSize(28), TextColor(theme::Text)),
-    Item(kKeyHolder, X(kPageX), Y(kHolderY), Width(kPageWidth), Height(kListHeight + 40), Layout(7, theme::Space(3))),
-    Item(kKeyOrderTitle, Width(kPageWidth), Height(24), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
-    Item(kKeyOrderList, Width(kPageWidth), Height(kListHeight), Layout(0, CDragListAxisVertical), Layout(6, 0),
-         Layout(7, theme::Space(2))),
-    Item(kKeyHint, X(kPageX), Y(700), Width(kPageWidth), Height(24), FontSize(theme::kFontSmall),
-         TextColor(theme::TextMuted)),
-    DeviceRowRun(kBootKeyFloppy, kBootClassFloppy, kPageWidth),
-    DeviceRowRun(kBootKeyHardDisk, kBootClassHardDisk, kPageWidth),
-    DeviceRowRun(kBootKeyCdrom, kBootClassCdrom, kPageWidth), DeviceRowRun(kBootKeyUsb, kBootClassUsb, kPageWidth));
+    BootPageRootRun(kKeyRoot), BootPageBackgroundRun(kKeyBackground), BootPageBackRun(kKeyBack),
+    BootPageTitleRun(kKeyTitle),
+    Item(kKeyHolder, X(kBootPageX), Y(kBootPageBodyY), Width(kBootPageWidth), Height(kListHeight + 40),
+         ListSpacing(theme::Space(3))),
+    Item(kKeyOrderTitle, Width(kBootPageWidth), Height(24), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
+    Item(kKeyOrderList, Width(kBootPageWidth), Height(kListHeight), DragListAxis(CDragListAxisVertical), ListStart(0),
+         ListSpacing(theme::Space(2))),
+    BootPageHintRun(kKeyHint), DeviceRowRun(kBootKeyFloppy, kBootClassFloppy, kBootPageWidth),
+    DeviceRowRun(kBootKeyHardDisk, kBootClassHardDisk, kBootPageWidth),
+    DeviceRowRun(kBootKeyCdrom, kBootClassCdrom, kBootPageWidth),
+    DeviceRowRun(kBootKeyUsb, kBootClassUsb, kBootPageWidth));
 
 UINT32 BootKind(const LAYOUT_ROW &row) {
   switch (row.Id) {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/core/base/pool.h"
-#include "gui/frontend/input_panel_calls.h"
+#include "gui/toolkit/widgets/input_panel_calls.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/setup_run.h"
 #include "gui/toolkit/text_label.h"

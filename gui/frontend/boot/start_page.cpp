@@ -113,7 +113,7 @@ constexpr auto kStartTable = AttributeTable(
          Picture(kBootPageBackgroundPicture)),
     Item(kKeyTitle, X(kStripX), Y(kStripY - 96), Width(kStripWidth), Height(40), FontSize(28), TextColor(theme::Text)),
     Item(kKeyButtons, X(kStripX), Y(kStripY), Width(kStripWidth), Height(kStripHeight),
-         Layout(0, CDragListAxisHorizontal), Layout(6, 0), Layout(7, kTileGap)),
+         DragListAxis(CDragListAxisHorizontal), ListStart(0), ListSpacing(kTileGap)),
     TileRun(kKeyEnterSetup, gui_images::kStartSetup, gui_images::kStartSetupFocused),
     TileRun(kKeyLeave, gui_images::kStartLeave, gui_images::kStartLeaveFocused),
     TileRun(kKeyShell, gui_images::kStartShell, gui_images::kStartShellFocused),

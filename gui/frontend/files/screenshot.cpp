@@ -14,7 +14,7 @@
 #include "engine/core/hii/engine_strings.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/item_binding.h"
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/toolkit/compositor.h"
@@ -172,17 +172,29 @@ void ShowRememberedScreen() {
   }
 }
 
+// The message box is built in the Confirmation pop-up's tree, anew for its one button: a screen
+// remembered on that pop-up is the rebuilt tree afterwards, and no item of the old one is left.
+void FollowRebuiltConfirmation(bool rememberedOnConfirmation) {
+  if (!rememberedOnConfirmation) return;
+  gShot.RememberedTree = gConfirmationPopupRoot;
+  gShot.RememberedFocus = nullptr;
+}
+
 void ShowFailure(UINT16 messageToken) {
+  const bool onConfirmation = gShot.RememberedTree != nullptr && gShot.RememberedTree == gConfirmationPopupRoot;
   gShot.MessageShown = TRUE;
   GuiMessageBoxTokens(kStrCaptureFailed, messageToken, MSGBOX_TYPE_OK, nullptr);
   gShot.MessageShown = FALSE;
+  FollowRebuiltConfirmation(onConfirmation);
 }
 
 // While a message is up, a second F12 would rescan the list the running answer still reads.
 void ShowMessageText(UINT16 titleToken, const CHAR16 *text) {
+  const bool onConfirmation = gShot.RememberedTree != nullptr && gShot.RememberedTree == gConfirmationPopupRoot;
   gShot.MessageShown = TRUE;
   GuiMessageBoxTextMessage(titleToken, const_cast<CHAR16 *>(text), MSGBOX_TYPE_OK, nullptr);
   gShot.MessageShown = FALSE;
+  FollowRebuiltConfirmation(onConfirmation);
 }
 
 void ShowFailureText(const CHAR16 *text) {

@@ -21,6 +21,7 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
+#include "gui/toolkit/widgets/drag_list_container.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/value_text.h"
@@ -332,7 +333,7 @@ constexpr auto kQvAttributes = AttributeTable(
     VORN_QV_TITLE(kQvKeyDramTitle, kStatusW - 2 * kInset),
     VORN_QV_LINE(kQvKeyDramLine, kStatusW - 2 * kInset, kLineH, theme::Text),
     VORN_QV_GROUP(kQvKeySataGroup, 212, kStatusW, 228), VORN_QV_TITLE(kQvKeySataTitle, kStatusW - 2 * kInset),
-    Item(kQvKeyPortList, Width(kStatusW - 2 * kInset), Height(8 * kLineH), Layout(7, 0)),
+    Item(kQvKeyPortList, Width(kStatusW - 2 * kInset), Height(8 * kLineH), ListSpacing(0)),
     VORN_QV_LINE(kQvKeyPortLine, kStatusW - 2 * kInset - kListLane, kLineH, theme::Text),
     VORN_QV_GROUP(kQvKeyKrtpGroup, 440, kStatusW, 190), VORN_QV_TITLE(kQvKeyKrtpTitle, kStatusW - 2 * kInset),
     // The drop-down keeps its box's fill in every look: the focus shows in its text and border.
@@ -399,8 +400,9 @@ constexpr auto kQvAttributes = AttributeTable(
     VORN_QV_PANEL_BUTTON(kQvKeySwitchAll, kLowerW - kInset - 88, theme::Space(2), 88, 24),
     Item(kQvKeyBootHint, X(kInset), Y(36), Width(kLowerW - 2 * kInset), Height(20), FontSize(12),
          TextColor(theme::TextMuted)),
-    Item(kQvKeyBootList, X(kInset), Y(kBootListY), Width(kLowerW - 2 * kInset), Height(kBootListH), Layout(0, 0),
-         Layout(7, theme::Space(1)), Focusable(true)),
+    Item(kQvKeyBootList, X(kInset), Y(kBootListY), Width(kLowerW - 2 * kInset), Height(kBootListH),
+         DragListAxis(static_cast<INT32>(CDragListContainer::kAxisVertical)), ListSpacing(theme::Space(1)),
+         Focusable(true)),
     Item(kQvKeyBootMenuRow, X(0), Y(kBootMenuRowY), Width(kLowerW), Height(48)),
     Item(kQvKeyBootMenuIcon, X(kInset), Y(12), Width(24), Height(24), GuiSet(), Picture(gui_images::kQvBootIcon)),
     VORN_QV_PANEL_BUTTON(kQvKeyBootMenuButton, kInset + 24 + theme::Space(2), 8,

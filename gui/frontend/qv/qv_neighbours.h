@@ -8,8 +8,6 @@
 
 #define VORN_QV_NEIGHBOUR __attribute__((weak))
 
-// The DFan page's conversion of a curve into plot pixels of a chart of that size, in place.
-VORN_QV_NEIGHBOUR void CurveToChartPixels(FAN_CURVE *curve, UINT32 width, UINT32 height);
 // The Boot page's device class of a boot option (1, 2, 3 or 5).
 VORN_QV_NEIGHBOUR UINT32 BootOptionDeviceClass(UINT16 optionNumber);
 // The engine's platform helpers: the board's platform id, and the CPU family 17h model 08h test.

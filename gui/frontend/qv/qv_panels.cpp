@@ -12,6 +12,7 @@
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/variable_record.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/fans/dfan_page.h"
 #include "gui/frontend/fans/fan_settings.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
@@ -91,7 +92,6 @@ constexpr UINT32 kFanPlotWidth = 236;
 constexpr UINT32 kFanPlotHeight = 143;
 constexpr UINT16 kFanChartSetup[8] = {1, 0, 0, 100, 0, 100, 0, 0};
 static_assert(sizeof(kFanChartSetup) == sizeof(LINE_CHART_SETUP));
-constexpr UINT32 kPercentFull = 100;
 
 QvPanelState gPanels;
 // The fan chart's converted record: attribute 361 points at it.
@@ -193,17 +193,12 @@ void AppendTemperature(UINT64 degrees) {
 
 // --- The fan chart ------------------------------------------------------------------------------
 
+// The chart keeps a curve's points in its two arrays: x in the temperatures, y in the duties.
 void CurveToPlot(FAN_CURVE *curve) {
-  if (&CurveToChartPixels != nullptr) {
-    CurveToChartPixels(curve, kFanPlotWidth, kFanPlotHeight);
-    return;
-  }
-  // The DFan page's rule: x = T x width / 100, y = height - percent(D) x height / 100.
+  const FAN_CHART_POINTS points = CurveToChartPixels(*curve, kFanPlotWidth, kFanPlotHeight);
   for (UINTN i = 0; i < kFanCurvePoints; ++i) {
-    curve->Temperature[i] = curve->Temperature[i] * kFanPlotWidth / kPercentFull;
-    const UINT32 percent = DutyToPercent(curve->Duty[i]);
-    const UINT32 limited = percent > kPercentFull ? kPercentFull : percent;
-    curve->Duty[i] = kFanPlotHeight - limited * kFanPlotHeight / kPercentFull;
+    curve->Temperature[i] = static_cast<UINT32>(points.X[i]);
+    curve->Duty[i] = static_cast<UINT32>(points.Y[i]);
   }
 }
 

@@ -300,9 +300,7 @@ void CDragListContainer::Notify(UINT32 code, UINTN argument) {
   Ref<CView> hold = Ref<CView>::Share(this);
   CElement *main = GetElement();
   if (code == NOTIFY_FOCUS_IN) {
-    main->SetLinkedElement(gFocusedControlElement);
-    gFocusedControlElement = main;
-    main->NotifyOwningControl(code, argument);
+    main->TakeFocusChainHead(argument);
     if (!IsDetached(*this)) main->MarkLinkedEnd();
     return;
   }

@@ -281,9 +281,7 @@ void CFlowContainer::Notify(UINT32 code, UINTN argument) {
       MoveFocus(true);
       return;
     case NOTIFY_FOCUS_IN:
-      main->SetLinkedElement(gFocusedControlElement);
-      gFocusedControlElement = main;
-      main->NotifyOwningControl(code, argument);
+      main->TakeFocusChainHead(argument);
       if (IsDetached(*this) || !ReportItemEvent(*this, kItemEventRowFocus)) return;
       focusWithin_ = true;
       ShowFocusHighlight();

@@ -150,9 +150,7 @@ void CHorizontalListContainer::Notify(UINT32 code, UINTN argument) {
       OnKey(ACTION_RIGHT);
       return;
     case NOTIFY_FOCUS_IN:
-      main->SetLinkedElement(gFocusedControlElement);
-      gFocusedControlElement = main;
-      main->NotifyOwningControl(code, argument);
+      main->TakeFocusChainHead(argument);
       if (!IsDetached(*this)) main->MarkLinkedEnd();
       return;
     default:
@@ -293,9 +291,7 @@ void CSlidingPanelContainer::Notify(UINT32 code, UINTN argument) {
       OnKey(ACTION_DOWN);
       return;
     case NOTIFY_FOCUS_IN:
-      main->SetLinkedElement(gFocusedControlElement);
-      gFocusedControlElement = main;
-      main->NotifyOwningControl(code, argument);
+      main->TakeFocusChainHead(argument);
       if (!IsDetached(*this)) main->MarkLinkedEnd();
       return;
     default:

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "frontend.h"
-#include "gui/frontend/input_panel_calls.h"
-#include "gui/frontend/message_box_calls.h"
+#include "gui/toolkit/widgets/input_panel_calls.h"
+#include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"

@@ -254,9 +254,7 @@ bool CPageContainer::ScanAndFocus(bool forward, bool wrap) {
 
 void CPageContainer::TakeFocusIn(bool updateSelection, UINTN argument) {
   CElement *main = GetElement();
-  main->SetLinkedElement(gFocusedControlElement);
-  gFocusedControlElement = main;
-  main->NotifyOwningControl(NOTIFY_FOCUS_IN, argument);
+  main->TakeFocusChainHead(argument);
   if (updateSelection) main->MarkLinkedEnd();
 }
 

@@ -481,9 +481,7 @@ void CTreeNodeContainer::Notify(UINT32 code, UINTN argument) {
       for (UINT32 i = 0; i < layout_->OrderCount(); ++i) {
         if (layout_->OrderAt(i) == gFocusedControlElement) focusedIndex_ = static_cast<INT32>(i);
       }
-      main->SetLinkedElement(gFocusedControlElement);
-      gFocusedControlElement = main;
-      main->NotifyOwningControl(NOTIFY_FOCUS_IN, argument);
+      main->TakeFocusChainHead(argument);
       return;
     default:
       main->MarkDirty();

@@ -239,9 +239,7 @@ void CVerticalListContainer::Notify(UINT32 code, UINTN argument) {
       return;
     }
     case NOTIFY_FOCUS_IN:
-      main->SetLinkedElement(gFocusedControlElement);
-      gFocusedControlElement = main;
-      main->NotifyOwningControl(NOTIFY_FOCUS_IN, argument);
+      main->TakeFocusChainHead(argument);
       main->MarkLinkedEnd();
       return;
     case NOTIFY_FOCUS_OUT:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/frontend/boot/input_overlay.h"
-#include "gui/frontend/input_panel_calls.h"
+#include "gui/toolkit/widgets/input_panel_calls.h"
 #include "gui/frontend/setup_run.h"
 #include "tests/unit/frontend_model/model_support.h"
 

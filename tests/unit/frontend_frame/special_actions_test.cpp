@@ -12,6 +12,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/legacy_order.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/pages/page.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/setup_data_lists.h"
 #include "tests/fake_uefi/fake_uefi.h"
@@ -84,6 +85,21 @@ TEST_F(SpecialActions, APathListStartsTheFirstPathThatLaunches) {
   gBootFlowHolds = TRUE;
   EXPECT_FALSE(RunSpecialAction(&control_, &record, 0, nullptr));
   EXPECT_EQ(uefi_.StartedImages().size(), 1u);
+}
+
+// In a text-mode setup the application is told before the launch that the screen now belongs to
+// the launched image.
+TEST_F(SpecialActions, ALaunchMarksTheTextModeApplicationAsLeaving) {
+  fake_uefi::FileSystemVolume &volume = uefi_.AddVolume({.Label = u"TOOLS", .UsbPort = 3});
+  volume.WriteFile(u"\\tools\\shell.efi",
+                   uefi_.RegisterImage("shell", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }));
+  APPLICATION_OBJECT application = {};
+  gApplication = &application;
+  const SPECIAL_CONTROL_INFO record = Record(kSpecialFlagFilePathList, 0, u"\\tools\\shell.efi");
+  EXPECT_TRUE(RunSpecialAction(&control_, &record, 0, nullptr));
+  gApplication = nullptr;
+  EXPECT_EQ(uefi_.StartedImages(), (std::vector<std::string>{"shell"}));
+  EXPECT_EQ(application.Leaving, 1);
 }
 
 }  // namespace

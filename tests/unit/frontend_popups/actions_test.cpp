@@ -7,6 +7,7 @@
 #include "frontend.h"
 #include "frontend_confirm.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/item_questions.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_date_time.h"
 #include "gui/frontend/popups_edit.h"
@@ -89,6 +90,25 @@ TEST_F(ActionsTest, CancelGoesBackWithoutDoingAnything) {
   EXPECT_FALSE(Quit());
   EXPECT_FALSE(gResetRequired);
   EXPECT_FALSE(gSetupSaved);
+}
+
+// The buttons of the engine's form page ask first: each shows the Confirmation pop-up with its
+// action, and nothing happens before Ok.
+TEST_F(ActionsTest, FormPageButtonsShowTheirConfirmation) {
+  struct Case {
+    void (*row)(ITEM_DESCRIPTOR *, void *);
+    UINT32 action;
+  };
+  for (const Case c : {Case{OnLoadPreviousValuesRow, kConfirmActionLoadPrevious},
+                       Case{OnLoadOptimizedDefaultsRow, kConfirmActionLoadDefaults},
+                       Case{OnSaveAndExitRow, kConfirmActionSaveAndExit}}) {
+    c.row(nullptr, nullptr);
+    ASSERT_EQ(gActiveItemTree, gConfirmationPopupRoot);
+    EXPECT_EQ(ConfirmPopupAction(), c.action);
+    EXPECT_FALSE(Quit());
+    Activate(gConfirmationPopupRoot, kCancelKey);
+    EXPECT_EQ(gActiveItemTree, gPageRootNode);
+  }
 }
 
 TEST_F(ActionsTest, UnknownCodeOnlyGoesBack) {

@@ -12,7 +12,7 @@
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_events.h"
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
 #include "setup_data.h"

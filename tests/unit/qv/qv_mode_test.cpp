@@ -18,10 +18,12 @@
 #include "engine/forms/setup_data_lists.h"
 #include "board/base/memory_profiles.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/fans/fan_settings.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/qv/qv_panels.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/frontend/setup_run.h"
+#include "gui/toolkit/widgets/line_chart.h"
 #include "protocols/memory_profiles.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
@@ -283,6 +285,29 @@ TEST_F(QvMode, BuildsEveryRowWithItsKindAndTheFanRows) {
   EXPECT_NE(Node(kQvKeyLogo), nullptr);
   ASSERT_NE(QvFaqPopupRoot(), nullptr);
   EXPECT_EQ(NodeDescriptor(QvFaqPopupRoot())->Kind, ITEM_KIND_POPUP_ROOT_3);
+}
+
+// The preview's curve is drawn in the plot's pixels by the DFan page's conversion, which rounds:
+// 33 degC is 77.88 px across and 30 % is 100.1 px down on the 236 x 143 plot.
+TEST_F(QvMode, TheFanPreviewTakesTheCurveInRoundedPlotPixels) {
+  Init();
+  const FAN_RECORD saved = gFanRecords[0];
+  for (UINTN i = 0; i < kFanCurvePoints; ++i) {
+    gFanRecords[0].Standard.Temperature[i] = 33;
+    gFanRecords[0].Standard.Duty[i] = PercentToDuty(30);
+  }
+  RefreshQvFanChart();
+  const FAN_RECORD *shown = nullptr;
+  for (const ATTRIBUTE_NODE *a = Node(kQvKeyFanChart)->Attributes; a != nullptr; a = a->Next) {
+    if (a->Id != ATTR_FAN_TABLE) continue;
+    UINT64 address = 0;
+    std::memcpy(&address, a->Value, sizeof(address));
+    shown = reinterpret_cast<const FAN_RECORD *>(static_cast<UINTN>(address));
+  }
+  gFanRecords[0] = saved;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Standard.Temperature[0], 78u);
+  EXPECT_EQ(shown->Standard.Duty[0], 100u);
 }
 
 TEST_F(QvMode, BoardSettingsDropTheSataLinesAndTheLogo) {

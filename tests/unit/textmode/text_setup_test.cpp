@@ -6,6 +6,7 @@
 #include "board_menu_ids.h"
 #include "engine/core/boot/special_actions.h"
 #include "engine/core/controls/string_control.h"
+#include "engine/forms/browser/form_browser.h"
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/save/save.h"
 #include "tests/fake_uefi/pool.h"
@@ -86,6 +87,14 @@ TEST_F(TextSetupTest, NumericOutOfRangeIsRefusedWithTheBoxAndTheOldTextComesBack
   Run({{0, u'5'}, kDown});
   EXPECT_EQ(Cached(values_test::kSetupIndex)[board_menu::kActiveCoresOffset], 5);
   EXPECT_EQ(PageFrameOfKind(CurrentPageObject(), kFrameKindContent)->Focus, focus + 1);
+}
+
+// Setup does not nest: while the text-mode application runs, a driver's SendForm is refused
+// before it looks at its arguments.
+TEST_F(TextSetupTest, SendFormIsRefusedWhileTheTextModeSetupRuns) {
+  EFI_HII_HANDLE handle = forms_;
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, &handle, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, nullptr, 0, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
 }
 
 TEST_F(TextSetupTest, EscReturnsAlongTheWayTheUserCame) {

@@ -228,6 +228,20 @@ TEST_F(ScreenshotTest, WithoutUsbDriveItSaysSoAndWritesNothing) {
   EXPECT_EQ(gActiveItemTree, page_);
 }
 
+// F12 over an open confirmation: the failure box is built in the Confirmation pop-up's tree, so
+// the screen that comes back afterwards is the rebuilt pop-up, not the tree the box replaced.
+TEST_F(ScreenshotTest, WithoutUsbDriveOverAConfirmationTheConfirmationComesBack) {
+  SataVolume sata(uefi_);
+  const MSGBOX_TEMPLATE question = {0, kStrFailed, kEngineHiiHandleValue, kStrNoUsb};
+  ShowConfirmPopup(&question, 3);
+  ASSERT_EQ(gActiveItemTree, gConfirmationPopupRoot);
+  RecordMessages(1);
+  TakeScreenshot();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(gActiveItemTree, gConfirmationPopupRoot);
+  EXPECT_EQ(ConfirmPopupAction(), 3u);
+}
+
 // A drive that refuses the file, fills up or is pulled out mid-write: its message, no handle left open, and no
 // broken picture left where the drive still answers.
 TEST_F(ScreenshotTest, DriveThatCannotTakeTheFileGetsItsMessage) {

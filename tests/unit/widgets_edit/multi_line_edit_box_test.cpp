@@ -30,6 +30,9 @@ CMultiLineEditBox *MemoBox(Scene &scene, UINT16 maximum, const char16_t *value, 
 
 TEST(MultiLineEditBox, TheNinthLineBreakIsUndoneWithAWarning) {
   Scene scene;
+  // The widget only hands the pop-up's root on, so any address stands for the built tree.
+  auto *popup = reinterpret_cast<ITEM_NODE *>(&scene);
+  gCalls.confirmationPopup = popup;
   CMultiLineEditBox *box = MemoBox(scene, 40, u"", 82);
   for (int i = 0; i < 8; ++i) Press(box->GetElement(), ACTION_SELECT, u'\r');
   EXPECT_EQ(box->Length(), 8);
@@ -41,6 +44,10 @@ TEST(MultiLineEditBox, TheNinthLineBreakIsUndoneWithAWarning) {
   EXPECT_EQ(gCalls.confirmFills, 1);
   EXPECT_EQ(gCalls.lastMessage, CMultiLineEditBox::kMessageLineLimit);
   EXPECT_EQ(gCalls.lastConfirmAction, CMultiLineEditBox::kWarningAction);
+  // The filled pop-up is shown, not only filled.
+  EXPECT_EQ(gCalls.itemTreesShown, 1);
+  EXPECT_EQ(gCalls.lastShownTree, popup);
+  gCalls.confirmationPopup = nullptr;
 }
 
 // A text already over the limit: moving the caret or deleting must not bring back an old text.

@@ -9,8 +9,8 @@
 #include "gfx/typeface.h"
 
 #include "frontend.h"
-#include "gui/frontend/input_panel_calls.h"
-#include "gui/frontend/message_box_calls.h"
+#include "gui/toolkit/widgets/input_panel_calls.h"
+#include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/toolkit/widgets/edit_box.h"
 #include "gui/toolkit/update_queue.h"
 #include "hooks.h"
@@ -39,8 +39,13 @@ void FillConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) {
   widgets_test::gCalls.lastConfirmAction = action;
 }
 
-void ShowItemTree(ITEM_NODE *, ITEM_NODE *) {
+void ShowItemTree(ITEM_NODE *root, ITEM_DESCRIPTOR *) {
   ++widgets_test::gCalls.itemTreesShown;
+  widgets_test::gCalls.lastShownTree = root;
+}
+
+ITEM_NODE *ConfirmationPopupRoot() {
+  return widgets_test::gCalls.confirmationPopup;
 }
 
 void ShowInputPanel(UINT8 mode) {

@@ -14,6 +14,8 @@
 #include "runtime/memory.h"
 #include "tests/unit/gui_toolkit/support.h"
 
+struct ITEM_NODE;
+
 namespace widgets_test {
 
 // What the front-end doubles saw.
@@ -24,6 +26,9 @@ struct FrontEndCalls {
   int confirmFills = 0;
   UINT32 lastConfirmAction = 0;
   int itemTreesShown = 0;
+  ITEM_NODE *lastShownTree = nullptr;
+  // What ConfirmationPopupRoot hands out: any non-null address stands for the built pop-up.
+  ITEM_NODE *confirmationPopup = nullptr;
   std::vector<int> panelModes;  // shown modes; -1 for each hide
   bool panelHoldsPointer = false;
   std::function<void()> duringMessageBox;

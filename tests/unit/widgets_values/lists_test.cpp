@@ -1,6 +1,6 @@
 // The list box and the drop-down: rows from option lists and their tags, the keys that move the
 // focus look and choose, the bounds every index keeps, and the drop-down's list opening and closing.
-#include "gui/frontend/modal_state.h"
+#include "gui/toolkit/widgets/modal_state.h"
 #include "gui/toolkit/widgets/button.h"
 #include "gui/toolkit/widgets/drop_down.h"
 #include "gui/toolkit/widgets/list_box.h"

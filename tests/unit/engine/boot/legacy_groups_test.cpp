@@ -98,6 +98,21 @@ TEST_F(LegacyGroups, AnEmbeddedNetworkEntryIsAlwaysEnabledAgain) {
   EXPECT_EQ(FindBootOption(2)->LegacyGroupOffset, 12u);
 }
 
+// The legacy-order page's option is a pointer into the boot options: a driver's write of the
+// legacy order needs it found again, and a record of an older array names nothing.
+TEST_F(LegacyGroups, TheCurrentOptionIsFoundAgainOnlyWhileItIsAnEnumeratedOption) {
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  EXPECT_FALSE(RefreshCurrentLegacyOption());  // none chosen yet
+  SelectLegacyBootOption(0);
+  ASSERT_NE(gCurrentLegacyOption, nullptr);
+  EXPECT_TRUE(RefreshCurrentLegacyOption());
+  EXPECT_EQ(gCurrentLegacyOption->OptionNumber, 1);
+  BOOT_OPTION_INFO stale = *gCurrentLegacyOption;
+  gCurrentLegacyOption = &stale;
+  EXPECT_FALSE(RefreshCurrentLegacyOption());
+  EXPECT_EQ(gCurrentLegacyOption, nullptr);
+}
+
 TEST_F(LegacyGroups, TwoOptionsOfOneTypeShareNoGroup) {
   SetOption(2, LoadOption(kLoadOptionActive, u"More disks", BbsPath(BBS_TYPE_HARDDRIVE)));
   SetBootOrder({2, 1});
