@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/string_data.h"
@@ -17,11 +18,14 @@
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/setup_data_lists.h"
 #include "board/base/memory_profiles.h"
+#include "engine/core/hii/engine_strings.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/qv/qv_panels.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/frontend/setup_run.h"
+#include "gui/toolkit/widgets/switch_texts.h"
 #include "protocols/memory_profiles.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
@@ -300,6 +304,40 @@ TEST_F(QvMode, MissingReadoutsLeaveTheTextsAsTheyWere) {
   Init();
   EXPECT_EQ(EngineString(282), u"Speed: N/A");
   EXPECT_EQ(EngineString(340), u"N/A");
+}
+
+// A readout line starts with each language's own prefix, so a language chosen after the page was filled reads
+// whole.
+TEST_F(QvMode, ReadoutLinesTakeEachLanguagesPrefix) {
+  ASSERT_EQ(SetPrefixedStringInAllLanguages(kEngineHiiHandleValue, 282, 281, u"3600 MHz"), EFI_SUCCESS);
+  const std::pair<const char *, std::u16string> expected[] = {{"en-US", u"Speed: 3600 MHz"},
+                                                              {"de-DE", u"Takt: 3600 MHz"},
+                                                              {"ru-RU", u"Частота: 3600 MHz"},
+                                                              {"ja-JP", u"速度: 3600 MHz"},
+                                                              {"fr-FR", u"Fréquence : 3600 MHz"}};
+  for (const auto &[language, text] : expected) {
+    EXPECT_EQ(uefi_.Hii().String(gEngineHiiHandle, language, 282).value_or(u"(none)"), text) << language;
+  }
+  EXPECT_EQ(SetPrefixedStringInAllLanguages(kEngineHiiHandleValue, 282, 281, nullptr), EFI_INVALID_PARAMETER);
+}
+
+// The front-end's words for the switches' halves come in the platform language.
+TEST_F(QvMode, SwitchWordsFollowThePlatformLanguage) {
+  const auto word = [](bool on, bool capitals) {
+    CHAR16 *text = SwitchSideText(on, capitals);
+    std::u16string copy = text != nullptr ? std::u16string(text) : u"(none)";
+    FreePoolAndNull(&text);
+    return copy;
+  };
+  EXPECT_EQ(word(true, false), u"On");
+  EXPECT_EQ(word(false, true), u"OFF");
+  static constexpr char kGerman[] = "de-DE";
+  uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                    std::span<const UINT8>(reinterpret_cast<const UINT8 *>(kGerman), sizeof kGerman));
+  ForgetPlatformLanguage();
+  EXPECT_EQ(word(true, false), u"An");
+  EXPECT_EQ(word(false, true), u"AUS");
+  ForgetPlatformLanguage();
 }
 
 TEST_F(QvMode, TheSensorRefreshRunsOnlyForTheChartAndWrapsAfterSevenReadings) {
