@@ -161,3 +161,12 @@ CHAR16 *SwitchSideText(bool on, bool capitals) {
       capitals ? (on ? STR_SWITCH_ON_CAPITALS : STR_SWITCH_OFF_CAPITALS) : (on ? STR_SWITCH_ON : STR_SWITCH_OFF);
   return HiiGetString(kEngineHiiHandleValue, word, nullptr);
 }
+
+CHAR16 *LocalText(const FallbackText &Text) {
+  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, Text.Id, nullptr);
+  if (text != nullptr || Text.English == nullptr) return text;
+  const UINTN size = (Ucs2Length(Text.English) + 1) * sizeof(CHAR16);
+  auto *copy = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(size));
+  if (copy != nullptr) __builtin_memcpy(copy, Text.English, size);
+  return copy;
+}

@@ -30,6 +30,7 @@
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
 #include "setup_data.h"
+#include "string_ids.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/global_variable.h"
@@ -337,6 +338,26 @@ TEST_F(QvMode, SwitchWordsFollowThePlatformLanguage) {
   ForgetPlatformLanguage();
   EXPECT_EQ(word(true, false), u"An");
   EXPECT_EQ(word(false, true), u"AUS");
+  ForgetPlatformLanguage();
+}
+
+// A run-time message comes in the platform language, and in its English words when the package lacks it.
+TEST_F(QvMode, RunTimeMessagesComeInThePlatformLanguage) {
+  const auto text = [](const FallbackText &message) {
+    CHAR16 *shown = LocalText(message);
+    std::u16string copy = shown != nullptr ? std::u16string(shown) : u"(none)";
+    FreePoolAndNull(&shown);
+    return copy;
+  };
+  constexpr FallbackText kFailed = {STR_QVF_UPDATE_FAILED, u"Update failed!"};
+  constexpr FallbackText kMissing = {0xFFF0, u"Words of no package"};
+  EXPECT_EQ(text(kFailed), u"Update failed!");
+  static constexpr char kRussian[] = "ru-RU";
+  uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                    std::span<const UINT8>(reinterpret_cast<const UINT8 *>(kRussian), sizeof kRussian));
+  ForgetPlatformLanguage();
+  EXPECT_EQ(text(kFailed), u"Ошибка обновления!");
+  EXPECT_EQ(text(kMissing), u"Words of no package");
   ForgetPlatformLanguage();
 }
 
