@@ -93,7 +93,12 @@ def _screens(pc, screens, code: str, advanced: bytes) -> dict:
     if screens is not None:
         screens.save(pc, f"language-{code}-qv-mode")
     _popups(pc, screens, code, QV_POPUPS, shots)
-    _do(pc, ["f7"])
+    # A key that comes while the closed boot menu's page is still being drawn again is dropped: a second F7
+    # may be needed, as a user would press it again.
+    for _ in range(2):
+        _do(pc, ["f7"])
+        if _title(pc) == advanced:
+            break
     assert _title(pc) == advanced, f"{code}: F7 did not lead back to Advanced Mode"
     return shots
 
