@@ -25,7 +25,7 @@ def widget_sheet(environment) -> int:
 
 
 def page_pictures(environment) -> int:
-    """The profile page and the update tool's page in three languages, drawn on the host."""
+    """The profile page and the update tool's page in four languages, drawn on the host."""
     if not PAGES_TEST.exists():
         print(f"screenshots: {PAGES_TEST.relative_to(ROOT)} is not built", file=sys.stderr)
         return 1

@@ -7,8 +7,10 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "gui/toolkit/widgets/clock_texts.h"
+#include "gui/toolkit/widgets/switch_texts.h"
 #include "protocols/post_manager.h"
 #include "runtime/memory.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -42,6 +44,28 @@ EFI_STATUS SetInEveryLanguage(EFI_HII_HANDLE handle, EFI_STRING_ID id, CHAR8 *la
   return status;
 }
 
+// Appends text to buffer (kFormattedStringChars with the terminator) at *length, cutting what does not fit.
+void Append(CHAR16 *buffer, UINTN *length, const CHAR16 *text) {
+  for (; text != nullptr && *text != 0 && *length + 1 < kFormattedStringChars; ++text) buffer[(*length)++] = *text;
+  buffer[*length] = 0;
+}
+
+// The ';'-separated language list of a package, terminated whatever the database wrote; null when it has none.
+PoolPtr<CHAR8> PackageLanguages(EFI_HII_HANDLE handle, EFI_STATUS *status) {
+  UINTN size = 0;
+  *status = gHiiString->GetLanguages(gHiiString, handle, nullptr, &size);
+  if (*status != EFI_BUFFER_TOO_SMALL) return PoolPtr<CHAR8>();
+  // One byte more than asked, so that the list is terminated whatever the database wrote.
+  PoolPtr<CHAR8> languages = AllocateZeroed<CHAR8>(size + 1);
+  if (!languages) {
+    *status = EFI_OUT_OF_RESOURCES;
+    return languages;
+  }
+  *status = gHiiString->GetLanguages(gHiiString, handle, languages.get(), &size);
+  if (EFI_ERROR(*status)) return PoolPtr<CHAR8>();
+  return languages;
+}
+
 }  // namespace
 
 EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR16 *Format, ...) {
@@ -57,15 +81,47 @@ EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID St
   const EFI_STATUS located = LocateHiiProtocols();
   if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
   const EFI_HII_HANDLE handle = RealHandle(HiiHandle);
-  UINTN size = 0;
-  EFI_STATUS status = gHiiString->GetLanguages(gHiiString, handle, nullptr, &size);
-  if (status != EFI_BUFFER_TOO_SMALL) return status;
-  // One byte more than asked, so that the list is terminated whatever the database wrote.
-  PoolPtr<CHAR8> languages = AllocateZeroed<CHAR8>(size + 1);
-  if (!languages) return EFI_OUT_OF_RESOURCES;
-  status = gHiiString->GetLanguages(gHiiString, handle, languages.get(), &size);
-  if (EFI_ERROR(status)) return status;
+  EFI_STATUS status = EFI_SUCCESS;
+  PoolPtr<CHAR8> languages = PackageLanguages(handle, &status);
+  if (!languages) return status;
   return SetInEveryLanguage(handle, StringId, languages.get(), text.get());
+}
+
+EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID PrefixId,
+                                           const CHAR16 *Text) {
+  if (Text == nullptr) return EFI_INVALID_PARAMETER;
+  const EFI_STATUS located = LocateHiiProtocols();
+  if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
+  const EFI_HII_HANDLE handle = RealHandle(HiiHandle);
+  EFI_STATUS status = EFI_SUCCESS;
+  PoolPtr<CHAR8> languages = PackageLanguages(handle, &status);
+  if (!languages) return status;
+  PoolPtr<CHAR16> line = AllocateZeroed<CHAR16>(kFormattedStringChars * sizeof(CHAR16));
+  if (!line) return EFI_OUT_OF_RESOURCES;
+  constexpr UINTN kTagChars = 32;  // a language tag is far shorter; a longer one is skipped
+  CHAR8 *tag = languages.get();
+  while (*tag != 0) {
+    CHAR8 *end = tag;
+    while (*end != 0 && *end != ';') ++end;
+    const bool last = *end == 0;
+    *end = 0;
+    const UINTN tagLength = static_cast<UINTN>(end - tag);
+    if (tagLength != 0 && tagLength < kTagChars) {
+      CHAR16 wide[kTagChars] = {};
+      for (UINTN i = 0; i < tagLength; ++i) wide[i] = static_cast<CHAR16>(tag[i]);
+      CHAR16 *prefix = HiiGetString(HiiHandle, PrefixId, wide);
+      UINTN length = 0;
+      line.get()[0] = 0;
+      Append(line.get(), &length, prefix);
+      Append(line.get(), &length, Text);
+      FreePoolAndNull(&prefix);
+      status = gHiiString->SetString(gHiiString, handle, StringId, tag, line.get(), nullptr);
+      if (EFI_ERROR(status)) return status;
+    }
+    if (last) break;
+    tag = end + 1;
+  }
+  return status;
 }
 
 EFI_STATUS HiiGetStringIntoBuffer(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, UINTN *Size, CHAR16 **Buffer) {
@@ -97,4 +153,20 @@ CHAR16 *ClockWeekdayText(UINT8 day) {
   constexpr UINT8 kDaysPerWeek = 7;
   if (day >= kDaysPerWeek) return nullptr;
   return HiiGetString(kEngineHiiHandleValue, static_cast<UINT16>(kStrSunday + day), nullptr);
+}
+
+// A switch's words are looked up when it makes its texts, so a page built after a language change speaks it.
+CHAR16 *SwitchSideText(bool on, bool capitals) {
+  const UINT16 word =
+      capitals ? (on ? STR_SWITCH_ON_CAPITALS : STR_SWITCH_OFF_CAPITALS) : (on ? STR_SWITCH_ON : STR_SWITCH_OFF);
+  return HiiGetString(kEngineHiiHandleValue, word, nullptr);
+}
+
+CHAR16 *LocalText(const FallbackText &Text) {
+  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, Text.Id, nullptr);
+  if (text != nullptr || Text.English == nullptr) return text;
+  const UINTN size = (Ucs2Length(Text.English) + 1) * sizeof(CHAR16);
+  auto *copy = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(size));
+  if (copy != nullptr) __builtin_memcpy(copy, Text.English, size);
+  return copy;
 }

@@ -14,8 +14,24 @@ inline constexpr UINTN kFormattedStringChars = 1024;
 // languages are written in list order and the first failure stops the walk.
 EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR16 *Format, ...);
 
+// Stores under StringId, in every language of the package, string PrefixId of that same language followed
+// by Text, cut to kFormattedStringChars. Errors as FormatStringInAllLanguages.
+EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID PrefixId,
+                                           const CHAR16 *Text);
+
 // Reads string Id of the package (in the platform language, with the engine's fallbacks) into
 // *Buffer, which holds *Size bytes and grows when the string needs more; *Size becomes the string's
 // size. A NULL *Buffer counts as 0 bytes. EFI_OUT_OF_RESOURCES (with *Buffer NULL) when the larger
 // buffer cannot be had, EFI_NOT_FOUND when the string does not exist.
 EFI_STATUS HiiGetStringIntoBuffer(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, UINTN *Size, CHAR16 **Buffer);
+
+// A run-time text of the front-end: its engine string, and the English words that stand in when the package has
+// no text for it.
+struct FallbackText {
+  EFI_STRING_ID Id;
+  const CHAR16 *English;
+};
+
+// A pool copy of the text in the display language, or of its English words; null only when memory ran out. The
+// caller frees it.
+CHAR16 *LocalText(const FallbackText &Text);

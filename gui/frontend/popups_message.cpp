@@ -10,6 +10,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/core/screen/text_utils.h"
 #include "engine/forms/merge/formset_merge.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
@@ -21,6 +22,7 @@
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/value_text.h"
 #include "runtime/services.h"
+#include "string_ids.h"
 
 using namespace attribute_table;
 
@@ -462,7 +464,11 @@ void FormatProgressLine(CHAR16 *buffer, UINTN capacity, UINTN percent, UINTN dot
   if (buffer == nullptr || capacity == 0) return;
   const UINTN shown = percent < kShownPercentCap ? percent : kShownPercentCap;
   CHAR16 line[kProgressLineChars] = {};
-  SPrintUnbounded(line, u"Progress: %d%%", static_cast<UINT32>(shown));
+  // The line in the display language; the dots still fit, as the line is cut short enough for them.
+  CHAR16 *format = HiiGetString(kEngineHiiHandleValue, STR_PROGRESS_LINE, nullptr);
+  SPrint(line, kProgressLineChars - kMaxProgressDots, format != nullptr ? format : u"Progress: %d%%",
+         static_cast<UINT32>(shown));
+  FreePoolAndNull(&format);
   if (percent >= 100) {
     UINTN at = 0;
     while (line[at] != 0) ++at;

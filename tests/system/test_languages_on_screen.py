@@ -1,9 +1,10 @@
 """Every screen of the setup in German, Russian and Japanese, for `make screenshots` and for the eye.
 
 A language chosen in the bar's pop-up relabels the whole setup at once. Each run shows every tab of the Advanced
-frame, the pop-ups its hot keys open (help, the save review, the exit question) and the QV Mode page, and keeps
-each as a picture. What a picture cannot tell on its own is checked here: the language was taken, and no screen
-is left in English.
+frame, every pop-up that its hot keys and its bars open (help, the save review, the exit and defaults questions,
+search with its results, the password and date-and-time boxes, Last Modified, the Hot Keys tip, the FAQ pop-up),
+the QV Mode page with its boot menu and FAQ pop-up, and keeps each as a picture. What a picture cannot tell on its
+own is checked here: the language was taken, and no screen is left in English.
 """
 
 import pytest
@@ -15,8 +16,34 @@ from test_setup_road import HAS_PAGES, _enter_setup, needs_driver
 TABS = {"favorites": 55, "main": 146, "tuning": 237, "devices": 329, "monitor": 421, "boot": 514, "tools": 605,
         "exit": 697}
 PAGE_AREA = (0, 40, 750, 720)  # the bar, the page and its help, without the clock and the monitor's readings
-# The pop-ups of the Advanced frame's hot keys, each left with Esc.
-POPUPS = {"help": "f1", "save-review": "f10", "exit-question": "esc"}
+BOTTOM_BAR = (440, 600, 1024, 768)  # the buttons at the foot of the screen and what they open above them
+CLOCK = (940, 20)
+ADMIN_PASSWORD_ROW = (100, 388)  # the Main tab's "Administrator Password": a click opens its box
+LAST_MODIFIED_BUTTON = (523, 752)
+HOT_KEYS_BUTTON = (809, 752)
+FAQ_BUTTON = (951, 752)
+RESTING_PLACE = (600, 640)  # over the help panel, where the pointer hovers nothing
+TITLE = (120, 14, 400, 40)  # the mode's name beside the logo, a picture that is the same in every language
+
+# The pop-ups of the Advanced frame and of QV Mode: how each opens, how it goes, and where it differs from the
+# English one. Each step is a key name or a point to click (or, with "move", to hover).
+SEARCH_WORD = ["b", "o", "o", "t", "ret"]
+POPUPS = {
+    "help": (["f1"], ["esc"], PAGE_AREA),
+    "save-review": (["f10"], ["esc"], PAGE_AREA),
+    "exit-question": (["esc"], ["esc"], PAGE_AREA),
+    "defaults-question": (["f5"], ["esc"], PAGE_AREA),
+    "search": (["f9"] + SEARCH_WORD, ["esc"], PAGE_AREA),
+    "password": ([ADMIN_PASSWORD_ROW], ["esc"], PAGE_AREA),
+    "date-time": ([CLOCK], ["esc"], PAGE_AREA),
+    "last-modified": ([LAST_MODIFIED_BUTTON], ["esc"], PAGE_AREA),
+    "hot-keys": ([("move", HOT_KEYS_BUTTON)], [("move", RESTING_PLACE)], BOTTOM_BAR),
+    "faq": ([FAQ_BUTTON], [("move", RESTING_PLACE)], BOTTOM_BAR),
+}
+QV_POPUPS = {
+    "qv-faq": ([FAQ_BUTTON], [("move", RESTING_PLACE)], BOTTOM_BAR),
+    "qv-boot-menu": (["f8"], ["esc"], PAGE_AREA),
+}
 
 
 def _show_tab(pc, x: int) -> None:
@@ -26,29 +53,53 @@ def _show_tab(pc, x: int) -> None:
         pc.wait_idle()
 
 
-def _screens(pc, screens, code: str) -> dict:
+def _do(pc, steps) -> None:
+    # Keys that arrive during a repaint are dropped: one step at a time.
+    for step in steps:
+        if isinstance(step, str):
+            pc.send_key(step)
+        elif step[0] == "move":
+            pc.move_pointer(*step[1])
+        else:
+            pc.click(*step)
+        pc.wait_idle()
+
+
+def _popups(pc, screens, code: str, popups: dict, shots: dict) -> None:
+    for name, (opening, closing, area) in popups.items():
+        _do(pc, opening)
+        shots[name] = pc.screenshot().convert("RGB").crop(area)
+        if screens is not None:
+            screens.save(pc, f"language-{code}-{name}")
+        _do(pc, closing)
+
+
+def _title(pc) -> bytes:
+    return pc.screenshot().convert("RGB").crop(TITLE).tobytes()
+
+
+def _screens(pc, screens, code: str, advanced: bytes) -> dict:
+    assert _title(pc) == advanced, f"{code}: the run does not start in Advanced Mode"
     shots = {}
     for name, x in TABS.items():
         _show_tab(pc, x)
-        shots[f"tab-{name}"] = pc.screenshot().convert("RGB")
+        shots[f"tab-{name}"] = pc.screenshot().convert("RGB").crop(PAGE_AREA)
         if screens is not None:
             screens.save(pc, f"language-{code}-tab-{name}")
     _show_tab(pc, TABS["main"])
-    for name, key in POPUPS.items():
-        pc.send_key(key)
-        pc.wait_idle()
-        shots[name] = pc.screenshot().convert("RGB")
-        if screens is not None:
-            screens.save(pc, f"language-{code}-{name}")
-        pc.send_key("esc")
-        pc.wait_idle()
-    pc.send_key("f7")
-    pc.wait_idle()
-    shots["qv-mode"] = pc.screenshot().convert("RGB")
+    _popups(pc, screens, code, POPUPS, shots)
+    _do(pc, ["f7"])
+    shots["qv-mode"] = pc.screenshot().convert("RGB").crop(PAGE_AREA)
     if screens is not None:
         screens.save(pc, f"language-{code}-qv-mode")
-    pc.send_key("f7")
-    pc.wait_idle()
+    _popups(pc, screens, code, QV_POPUPS, shots)
+    # A key that comes while the closed boot menu's page is still being drawn again is dropped: a second F7
+    # may be needed, as a user would press it again.
+    for _ in range(2):
+        _do(pc, ["f7"])
+        if _title(pc) == advanced:
+            break
+    assert _title(pc) == advanced, f"{code}: F7 did not lead back to Advanced Mode"
     return shots
 
 
@@ -59,11 +110,11 @@ def _screens(pc, screens, code: str) -> dict:
 def test_every_screen_is_shown_in_the_chosen_language(pc, screens, code):
     _enter_setup(pc)
     pc.wait_idle()
-    english = _screens(pc, screens if code == "de-DE" else None, "en-US")  # English is kept once
+    advanced = _title(pc)
+    english = _screens(pc, screens if code == "de-DE" else None, "en-US", advanced)  # English is kept once
     _choose_language(pc, code)
     chosen = pc.variable("PlatformLang")
     assert chosen is not None and bytes(chosen.data).rstrip(b"\0") == code.encode()
-    translated = _screens(pc, screens, code)
-    untranslated = [name for name, shot in translated.items()
-                    if shot.crop(PAGE_AREA).tobytes() == english[name].crop(PAGE_AREA).tobytes()]
+    translated = _screens(pc, screens, code, advanced)
+    untranslated = [name for name, shot in translated.items() if shot.tobytes() == english[name].tobytes()]
     assert not untranslated, f"left in English: {untranslated}"

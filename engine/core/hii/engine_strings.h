@@ -57,6 +57,7 @@ inline constexpr UINT16 kStrSetupTitle = 3;
 inline constexpr UINT16 kStrVersion = 4;
 inline constexpr UINT16 kStrNoBootOption = 18;
 inline constexpr UINT16 kStrEnteringBootMenu = 23;
+inline constexpr UINT16 kStrSetupHint = 2225;  // the hint under the POST logo
 // The build year of the version lines, as BCD text.
 inline constexpr const char kBuildYear[] = "2018";
 // Values of the version line's placeholders.

@@ -5,6 +5,7 @@
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/boot_support.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/hooks/hook_overrides.h"
 #include "engine/core/password/password_calls.h"
 #include "engine/core/post/post_flow.h"
@@ -13,6 +14,7 @@
 #include "engine/forms/forms_calls.h"
 #include "frontend.h"
 #include "hooks.h"
+#include "protocols/post_manager.h"
 #include "runtime/services.h"
 #include "uefi/console.h"
 #include "uefi/firmware_volume.h"
@@ -284,9 +286,13 @@ void DrawPostLogoDefault() {
     UINT64 screenHeight = 0;
     if (!EFI_ERROR(GetScreenResolution(&screenWidth, &screenHeight)) && screenWidth < k4kWidth &&
         screenHeight < k4kHeight) {
+      // The hint in the display language; its English words when the package has no text for it.
+      CHAR16 *translated = HiiGetString(kEngineHiiHandleValue, kStrSetupHint, nullptr);
       CHAR16 hint[sizeof(kSetupHint) / sizeof(CHAR16)];
       __builtin_memcpy(hint, kSetupHint, sizeof(kSetupHint));
-      DrawLogoString(hint, 0, kHintY, kPlaceBottomCentre, kHintForeground, kHintBackground);
+      DrawLogoString(translated != nullptr ? translated : hint, 0, kHintY, kPlaceBottomCentre, kHintForeground,
+                     kHintBackground);
+      FreePoolAndNull(&translated);
     }
   }
   // The launcher puts this resolution back before a boot, also when no logo was drawn (setup may

@@ -45,11 +45,6 @@ class RowWriter {
   void Write(UINT64 row, UINT64 start, UINT64 end) {
     const UINT64 rowStart = row * columns_;
     const UINT8 attribute = gActive->Attributes[start];
-    UINTN length = 0;
-    for (UINT64 cell = start; cell < end; cell = NextGlyph(gActive->Characters, cell, end)) {
-      line_[length++] = gActive->Characters[cell];
-    }
-    line_[length] = 0;
     if (attribute != sentAttribute_) {
       out_->SetAttribute(out_, attribute);
       sentAttribute_ = attribute;
@@ -65,10 +60,33 @@ class RowWriter {
       cursorColumn_ = 0;
       cursorRow_ = row + 1;
     }
-    out_->OutputString(out_, line_);
+    Send(start, end);
   }
 
  private:
+  // The console gives each character of a string one cell of room and clips a glyph that does not fit, so
+  // a wide glyph goes out on its own with a blank after it: the two characters make its two cells, and the
+  // blank, left without room, is not drawn. Narrow stretches go out whole.
+  void Send(UINT64 start, UINT64 end) {
+    UINTN length = 0;
+    for (UINT64 cell = start; cell < end; cell = NextGlyph(gActive->Characters, cell, end)) {
+      const CHAR16 c = gActive->Characters[cell];
+      if (!IsWideChar(c) || cell + 1 >= end) {
+        line_[length++] = c;
+        continue;
+      }
+      if (length != 0) {
+        line_[length] = 0;
+        out_->OutputString(out_, line_);
+        length = 0;
+      }
+      CHAR16 wide[3] = {c, u' ', 0};
+      out_->OutputString(out_, wide);
+    }
+    line_[length] = 0;
+    if (length != 0) out_->OutputString(out_, line_);
+  }
+
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out_;
   CHAR16 *line_;
   UINT64 columns_;

@@ -13,6 +13,7 @@
 #include "engine/core/base/print.h"
 #include "engine/core/hii/engine_strings.h"
 #include "gui/frontend/files/volume_files.h"
+#include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/toolkit/widgets/modal_state.h"
 #include "gui/frontend/popup_tree.h"
@@ -23,6 +24,7 @@
 #include "gui/toolkit/value_text.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
+#include "string_ids.h"
 
 using namespace attribute_table;
 
@@ -35,8 +37,8 @@ constexpr UINT16 kStrNoUsbDrive = 416;
 constexpr UINT16 kStrSelectUsbDrive = 417;
 constexpr UINT16 kStrCancel = 57;
 
-constexpr const CHAR16 *kCannotCreateText = u"USB flash drive with NTFS format is not supported.";
-constexpr const CHAR16 *kOutOfResourcesText = u"USB flash drive is out of resources.";
+constexpr FallbackText kCannotCreateText = {STR_USB_NTFS, u"USB flash drive with NTFS format is not supported."};
+constexpr FallbackText kOutOfResourcesText = {STR_USB_OUT_OF_RESOURCES, u"USB flash drive is out of resources."};
 
 constexpr UINT16 kScanEsc = 0x17;
 // Events of the chooser's list box.
@@ -197,8 +199,10 @@ void ShowMessageText(UINT16 titleToken, const CHAR16 *text) {
   FollowRebuiltConfirmation(onConfirmation);
 }
 
-void ShowFailureText(const CHAR16 *text) {
-  ShowMessageText(kStrCaptureFailed, text);
+void ShowFailureText(const FallbackText &text) {
+  CHAR16 *shown = LocalText(text);
+  ShowMessageText(kStrCaptureFailed, shown != nullptr ? shown : text.English);
+  FreePoolAndNull(&shown);
 }
 
 // Copies the back buffer row by row, so that the capture holds exactly width x 4 bytes per row

@@ -15,6 +15,7 @@
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/update/firmware_image.h"
+#include "gui/frontend/update/update_texts.h"
 #include "gui/frontend/update/internet_flash_calls.h"
 #include "gui/toolkit/gui_manager.h"
 #include "protocols/flash_update.h"
@@ -27,6 +28,9 @@
 INTERNET_UPDATE_STATE gInternetUpdate = {};
 
 namespace {
+
+constexpr FallbackText kDownloadingText = {STR_NET_DOWNLOADING_FILE, u"Downloading file from the internet..."};
+constexpr FallbackText kDownloadedText = {STR_NET_DOWNLOADED, u"Download successfully!"};
 
 constexpr UINTN kTraceLevel = ~static_cast<UINTN>(0);
 constexpr EFI_GUID kEnterQvUpdateGuid = EfiGuid("96569704-FCF8-4D11-9972-95C0E1FF65B7");
@@ -106,9 +110,11 @@ void CallProgress(UINT8 action, UINTN percent) {
   POST_SHOW_PROGRESS_BOX progress = ProgressOperation();
   if (progress == nullptr) return;
   CHAR16 title[] = u"VORN Network";
-  CHAR16 message[] = u"Downloading file from the internet...";
+  CHAR16 *message = LocalText(kDownloadingText);
   VOID *handle = nullptr;
-  progress(action, title, message, nullptr, percent, &handle, nullptr);
+  progress(action, title, message != nullptr ? message : const_cast<CHAR16 *>(kDownloadingText.English), nullptr,
+           percent, &handle, nullptr);
+  FreePoolAndNull(&message);
 }
 
 void RunOneGuiPass() {
@@ -151,17 +157,25 @@ void CheckAndFlash(VOID *image, UINT64 size) {
   if (!EFI_ERROR(status) && flash != nullptr) status = CheckFirmwareImage(image, EFI_SUCCESS, flash);
   if (EFI_ERROR(status) || flash == nullptr) {
     DebugPrint(kTraceLevel, "CheckFirmwareImage = %r\n", status);
-    gInternetQuestion(kStrQvFlash, 0, u"Selected file is not a proper BIOS!", MSGBOX_TYPE_OK);
+    CHAR16 *text = LocalText(kNotProperBiosText);
+    gInternetQuestion(kStrQvFlash, 0, text != nullptr ? text : kNotProperBiosText.English, MSGBOX_TYPE_OK);
+    FreePoolAndNull(&text);
     RestoreResidentFlashDriver();
     ShowUpdatePageRoot();
     return;
   }
   auto showInfo = &ShowImageFirmwareInfo;
   if (showInfo != nullptr) showInfo();
-  CHAR16 question[kConfirmChars];
-  SPrint(question, kConfirmChars, u"%s\n%s\n  Model: %a\n  Ver. %a%a\n  Date: %a", u"Download successfully!",
-         u"BIOS information:", FlashText(flash, kFlashInfoModel, ""), FlashText(flash, kFlashInfoVersionMajor, ""),
+  CHAR16 *downloaded = LocalText(kDownloadedText);
+  CHAR16 *format = LocalText(kImageInfoText);
+  CHAR16 details[kConfirmChars];
+  SPrint(details, kConfirmChars, format != nullptr ? format : kImageInfoText.English,
+         FlashText(flash, kFlashInfoModel, ""), FlashText(flash, kFlashInfoVersionMajor, ""),
          FlashText(flash, kFlashInfoVersionMinor, ""), FlashText(flash, kFlashInfoDate, ""));
+  CHAR16 question[kConfirmChars];
+  SPrint(question, kConfirmChars, u"%s\n%s", downloaded != nullptr ? downloaded : kDownloadedText.English, details);
+  FreePoolAndNull(&format);
+  FreePoolAndNull(&downloaded);
   if (!gInternetQuestion(kStrReallyUpdate, 0, question, MSGBOX_TYPE_YES_NO)) {
     RestoreResidentFlashDriver();
     ShowUpdatePageRoot();
@@ -174,8 +188,10 @@ void CheckAndFlash(VOID *image, UINT64 size) {
   status = flashImage != nullptr ? flashImage(image, errorText) : EFI_UNSUPPORTED;
   if (!EFI_ERROR(status)) FinishSuccessfulFlash();
   DebugPrint(kTraceLevel, "FlashFirmwareImage = %r\n", status);
-  CHAR16 title[] = u"BIOS update failed!";
-  GuiShowMessageBox(title, errorText, MSGBOX_TYPE_OK, nullptr);
+  CHAR16 *title = LocalText(kFlashFailedText);
+  GuiShowMessageBox(title != nullptr ? title : const_cast<CHAR16 *>(kFlashFailedText.English), errorText,
+                    MSGBOX_TYPE_OK, nullptr);
+  FreePoolAndNull(&title);
   RunOneGuiPass();
   RestoreResidentFlashDriver();
   ShowUpdatePageRoot();

@@ -26,6 +26,7 @@
 #include "gui/toolkit/value_text.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
+#include "string_ids.h"
 #include "uefi/console.h"
 
 using namespace attribute_table;
@@ -62,14 +63,16 @@ enum ProfileString : UINT16 {
 };
 
 // What the serializer's load results mean to the user (0 is success, anything else unknown).
-constexpr const CHAR16 *kLoadFailures[] = {
-    u"VORN User Profile failed to load the profile. \n(File has been damaged)",
-    u"VORN User Profile failed to load the profile. \n(File is not for this platform)",
-    u"VORN User Profile failed to load the profile. \n(File is not for this CPU family)",
-    u"VORN User Profile failed to load the profile. \n(File is not for this control version)",
+constexpr FallbackText kLoadFailures[] = {
+    {STR_UPR_LOAD_DAMAGED, u"VORN User Profile failed to load the profile. \n(File has been damaged)"},
+    {STR_UPR_LOAD_PLATFORM, u"VORN User Profile failed to load the profile. \n(File is not for this platform)"},
+    {STR_UPR_LOAD_CPU_FAMILY, u"VORN User Profile failed to load the profile. \n(File is not for this CPU family)"},
+    {STR_UPR_LOAD_CONTROL_VERSION,
+     u"VORN User Profile failed to load the profile. \n(File is not for this control version)"},
 };
 constexpr const CHAR16 *kCannotCreateTitle = u"VORN User Profile";
-constexpr const CHAR16 *kCannotCreateText = u"USB flash drive with NTFS format is not supported.";
+constexpr FallbackText kCannotCreateText = {STR_USB_NTFS, u"USB flash drive with NTFS format is not supported."};
+constexpr FallbackText kSavedIn = {STR_UPR_SAVED_IN, u"BIOS settings saved: %s"};
 
 constexpr UINT16 kScanEsc = 0x17;
 constexpr UINT16 kScanF2 = 0x0C;
@@ -264,14 +267,18 @@ void ShowTokens(UINT16 title, UINT16 text) {
   KeepPageRunning();
 }
 
-void ShowTitleText(UINT16 title, const CHAR16 *text) {
-  GuiMessageBoxTextMessage(title, const_cast<CHAR16 *>(text), kMessageOk, nullptr);
+void ShowTitleText(UINT16 title, const FallbackText &text) {
+  CHAR16 *shown = LocalText(text);
+  GuiMessageBoxTextMessage(title, shown != nullptr ? shown : const_cast<CHAR16 *>(text.English), kMessageOk, nullptr);
+  FreePoolAndNull(&shown);
   KeepPageRunning();
 }
 
 void ShowCannotCreate() {
-  GuiShowMessageBox(const_cast<CHAR16 *>(kCannotCreateTitle), const_cast<CHAR16 *>(kCannotCreateText), kMessageOk,
-                    nullptr);
+  CHAR16 *text = LocalText(kCannotCreateText);
+  GuiShowMessageBox(const_cast<CHAR16 *>(kCannotCreateTitle),
+                    text != nullptr ? text : const_cast<CHAR16 *>(kCannotCreateText.English), kMessageOk, nullptr);
+  FreePoolAndNull(&text);
   KeepPageRunning();
 }
 
@@ -413,7 +420,9 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
 
 void ShowSaved(const CHAR16 *path) {
   CHAR16 text[kMessageChars] = {};
-  SPrintBounded(text, kMessageChars, u"BIOS settings saved: %s", path);
+  CHAR16 *format = LocalText(kSavedIn);
+  SPrintBounded(text, kMessageChars, format != nullptr ? format : kSavedIn.English, path);
+  FreePoolAndNull(&format);
   GuiMessageBoxTextMessage(kStrSaved, text, kMessageOk, nullptr);
   KeepPageRunning();
 }

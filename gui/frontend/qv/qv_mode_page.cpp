@@ -529,18 +529,17 @@ bool SataLinesHidden() {
          setup[kSetupHideSataLinesOffset] == kSetupHideSataLines;
 }
 
-// A missing provider text leaves the string as it was ("N/A").
+// A missing provider text leaves the string as it was ("N/A"). Each language's line starts with that
+// language's own prefix ("Speed: ", "Takt: "), so a language chosen later reads whole.
 void SetReadoutString(UINT16 stringId, UINT32 item, UINT16 prefixId) {
   CHAR16 *text = nullptr;
   GetReadoutText(item, &text, nullptr);
   if (text == nullptr) return;
-  CHAR16 *prefix = prefixId != 0 ? HiiGetString(kEngineHiiHandleValue, prefixId, nullptr) : nullptr;
   if (prefixId == 0) {
     FormatStringInAllLanguages(kEngineHiiHandleValue, stringId, u"%s", text);
   } else {
-    FormatStringInAllLanguages(kEngineHiiHandleValue, stringId, u"%s%s", prefix != nullptr ? prefix : u"", text);
+    SetPrefixedStringInAllLanguages(kEngineHiiHandleValue, stringId, prefixId, text);
   }
-  FreePoolAndNull(&prefix);
   FreePoolAndNull(&text);
 }
 

@@ -15,12 +15,14 @@
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
 #include "gui/frontend/board_info.h"
+#include "gui/frontend/hii_text.h"
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/setup_run.h"
 #include "gui/frontend/update/firmware_image.h"
+#include "gui/frontend/update/update_texts.h"
 #include "gui/frontend/update/qv_flash_state.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/widgets/progress_bar.h"
@@ -28,6 +30,7 @@
 #include "runtime/hw/hw.h"
 #include "runtime/memory.h"
 #include "runtime/services.h"
+#include "string_ids.h"
 #include "uefi/console_control.h"
 #include "uefi/hob.h"
 
@@ -38,10 +41,11 @@ constexpr UINT32 kMessageOk = 1;
 constexpr UINT32 kMessageYesNo = 3;
 constexpr UINT8 kAnswerYes = 0;
 
-constexpr const CHAR16 *kNotProperBios = u"Selected file is not a proper BIOS!";
-constexpr const CHAR16 *kUpdateFailed = u"Update failed!";
-constexpr const CHAR16 *kUpdatingFailed = u"Updating failed!";
-constexpr const CHAR16 *kFlashFailedTitle = u"BIOS update failed!";
+constexpr const FallbackText &kNotProperBios = kNotProperBiosText;
+constexpr FallbackText kUpdateFailed = {STR_QVF_UPDATE_FAILED, u"Update failed!"};
+constexpr FallbackText kUpdatingFailed = {STR_QVF_UPDATING_FAILED, u"Updating failed!"};
+constexpr const FallbackText &kFlashFailedTitle = kFlashFailedText;
+constexpr const FallbackText &kImageInfo = kImageInfoText;
 constexpr UINTN kQuestionChars = 100;
 
 // "Setup": the encryption notice shows when working byte 18 is 0 and stored byte 13 is 1.
@@ -82,8 +86,10 @@ void ShowTokens(UINT16 title, UINT16 text) {
   GuiMessageBoxTokens(title, text, kMessageOk, nullptr);
 }
 
-void ShowTitleText(UINT16 title, const CHAR16 *text) {
-  GuiMessageBoxTextMessage(title, const_cast<CHAR16 *>(text), kMessageOk, nullptr);
+void ShowTitleText(UINT16 title, const FallbackText &text) {
+  CHAR16 *shown = LocalText(text);
+  GuiMessageBoxTextMessage(title, shown != nullptr ? shown : const_cast<CHAR16 *>(text.English), kMessageOk, nullptr);
+  FreePoolAndNull(&shown);
 }
 
 // The page starts on its drive list: the Internet button, which some boards add before the lists, must
@@ -151,9 +157,11 @@ bool AskToUpdate() {
   const CHAR8 *minor = FlashInfoPointer<const CHAR8>(flash, kFlashInfoVersionMinor);
   const CHAR8 *date = FlashInfoPointer<const CHAR8>(flash, kFlashInfoDate);
   CHAR16 text[kQuestionChars + 1] = {};
-  SPrintBounded(text, kQuestionChars + 1, u"%s\n  Model: %a\n  Ver. %a%a\n  Date: %a", u"BIOS information:",
+  CHAR16 *format = LocalText(kImageInfo);
+  SPrintBounded(text, kQuestionChars + 1, format != nullptr ? format : kImageInfo.English,
                 model != nullptr ? model : "", major != nullptr ? major : "", minor != nullptr ? minor : "",
                 date != nullptr ? date : "");
+  FreePoolAndNull(&format);
   UINT8 answer = 1;
   CHAR16 *title = HiiGetString(kEngineHiiHandleValue, kStrQvReallyUpdate, nullptr);
   GuiShowMessageBox(title != nullptr ? title : const_cast<CHAR16 *>(u""), text, kMessageYesNo, &answer);
@@ -256,9 +264,10 @@ bool UpdateFromFile(const CHAR16 *path) {
     RestoreResidentFlashDriver();
     ShowFlashProgressBar(kFlashBarHidden);
     ShowHelpBox();
-    CHAR16 title[32] = {};
-    SPrintBounded(title, 32, u"%s", kFlashFailedTitle);
-    GuiShowMessageBox(title, error, kMessageOk, nullptr);
+    CHAR16 *title = LocalText(kFlashFailedTitle);
+    GuiShowMessageBox(title != nullptr ? title : const_cast<CHAR16 *>(kFlashFailedTitle.English), error, kMessageOk,
+                      nullptr);
+    FreePoolAndNull(&title);
     PaintPass();
     return true;
   }
@@ -349,7 +358,9 @@ EFI_STATUS ChooseQvFlashEntry(UINT64 entry) {
 EFI_STATUS FlashFirmwareImage(VOID *image, CHAR16 *errorText) {
   FLASH_UPDATE_PROTOCOL *flash = CurrentFlashProtocol();
   if (flash == nullptr) {
-    SPrintBounded(errorText, kFlashErrorChars, u"%s", kUpdatingFailed);
+    CHAR16 *text = LocalText(kUpdatingFailed);
+    SPrintBounded(errorText, kFlashErrorChars, u"%s", text != nullptr ? text : kUpdatingFailed.English);
+    FreePoolAndNull(&text);
     return EFI_NOT_FOUND;
   }
   LockInput();

@@ -5,6 +5,7 @@
 
 #include "data/art/gui_images.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/widgets/switch_texts.h"
 #include "gui/toolkit/widgets/value_support.h"
 
 namespace {
@@ -23,6 +24,15 @@ PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
   auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
   if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
   return PoolPtr<CHAR16>(copy);
+}
+
+// An on/off half's word in the display language when the front-end can name it, else in English.
+PoolPtr<CHAR16> SwitchText(bool on, bool capitals) {
+  if (&SwitchSideText != nullptr) {
+    if (CHAR16 *text = SwitchSideText(on, capitals); text != nullptr) return PoolPtr<CHAR16>(text);
+  }
+  if (on) return CopyText(capitals ? u"ON" : u"On");
+  return CopyText(capitals ? u"OFF" : u"Off");
 }
 
 INT32 TextLength(const CHAR16 *text) {
@@ -222,8 +232,8 @@ void CCheckBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
 void CCheckBox::MakeTexts(bool upperCase) {
   if (!leftText_) {
     const bool onOff = checkStyle_ == kCheckStyleOnOff;
-    leftText_ = CopyText(onOff ? (upperCase ? u"ON" : u"On") : u"PWM");
-    rightText_ = CopyText(onOff ? (upperCase ? u"OFF" : u"Off") : u"DC");
+    leftText_ = onOff ? SwitchText(true, upperCase) : CopyText(u"PWM");
+    rightText_ = onOff ? SwitchText(false, upperCase) : CopyText(u"DC");
   }
   left_->SetText(leftText_.get(), TextLength(leftText_.get()));
   right_->SetText(rightText_.get(), TextLength(rightText_.get()));

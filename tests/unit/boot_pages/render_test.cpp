@@ -70,7 +70,7 @@ class BootRenderTest : public RenderScreenTest {
 };
 
 TEST_F(BootRenderTest, EveryBootScreenDrawsOnTheScreen) {
-  for (const char *language : {"en-US", "de-DE", "ru-RU"}) {
+  for (const char *language : {"en-US", "de-DE", "ru-RU", "ja-JP"}) {
     Language(language);
     const std::string suffix = std::string("_") + language;
     ReleaseBootPages();

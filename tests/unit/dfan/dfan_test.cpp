@@ -346,7 +346,7 @@ TEST_F(DFanTest, LanguagePopupListsTheLanguagesAndOpensOnTheFirstWithoutAMatch) 
   UINT32 fill = 0xFFFFFFFF;
   LanguageListHandler(d, &fill);
   auto *record = static_cast<LIST_ITEM_DATA *>(d->Data);
-  EXPECT_EQ(record->Count, 3);
+  EXPECT_EQ(record->Count, 4);  // the pictured languages
   EXPECT_EQ(record->Selected, 0);
   EXPECT_EQ(std::u16string(record->Strings[1]), u"de-DE");
   Picture("language_popup");

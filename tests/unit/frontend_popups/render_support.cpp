@@ -110,15 +110,16 @@ __attribute__((weak)) void HandleItemEvent(void *, void *, void *) {}
 __attribute__((weak)) CHAR16 *EncodePassword(CHAR16 *password, UINTN) {
   return password;
 }
-// The engine's language list, which run-time texts are written in: the three languages pictured.
+// The engine's language list, which run-time texts are written in: the languages pictured.
 LANGUAGE_INFO *GetLanguageList(UINTN *Count);
 __attribute__((weak)) LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
-  static CHAR8 ascii[3][6] = {"en-US", "de-DE", "ru-RU"};
-  static CHAR16 unicode[3][6] = {u"en-US", u"de-DE", u"ru-RU"};
-  static LANGUAGE_INFO languages[3] = {{ascii[0], unicode[0], unicode[0], 0},
+  static CHAR8 ascii[4][6] = {"en-US", "de-DE", "ru-RU", "ja-JP"};
+  static CHAR16 unicode[4][6] = {u"en-US", u"de-DE", u"ru-RU", u"ja-JP"};
+  static LANGUAGE_INFO languages[4] = {{ascii[0], unicode[0], unicode[0], 0},
                                        {ascii[1], unicode[1], unicode[1], 0},
-                                       {ascii[2], unicode[2], unicode[2], 0}};
-  *Count = 3;
+                                       {ascii[2], unicode[2], unicode[2], 0},
+                                       {ascii[3], unicode[3], unicode[3], 0}};
+  *Count = 4;
   return languages;
 }
 __attribute__((weak)) const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/string_data.h"
@@ -75,7 +76,7 @@ class RenderTest : public RenderScreenTest {
 };
 
 TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
-  for (const char *language : {"en-US", "de-DE", "ru-RU"}) {
+  for (const char *language : {"en-US", "de-DE", "ru-RU", "ja-JP"}) {
     Language(language);
     const std::string suffix = std::string("_") + language;
     ShowConfirmPopup(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitWithoutSaving);
@@ -103,6 +104,19 @@ TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
     SetListPopupTexts(120, 75);
     ShowItemTree(gListPopupRoot, nullptr);
     Picture("list" + suffix);
+  }
+}
+
+// The progress line under the bar is in the display language, its dots after the figure.
+TEST_F(RenderTest, TheProgressLineSpeaksTheDisplayLanguage) {
+  const std::pair<const char *, std::u16string> cases[] = {
+      {"en-US", u"Progress: 42%"}, {"de-DE", u"Fortschritt: 42%"}, {"ja-JP", u"進行状況: 99%.."}};
+  for (const auto &[language, expected] : cases) {
+    Language(language);
+    CHAR16 line[32];
+    const bool done = expected.back() == u'.';
+    FormatProgressLine(line, 32, done ? 100 : 42, done ? 2 : 0);
+    EXPECT_EQ(std::u16string(line), expected) << language;
   }
 }
 

@@ -1,5 +1,5 @@
 // The profile page and the update tool's page on the real screen: the real binding and widgets over the fake
-// UEFI's 1024 x 768 display, with the driver's strings, in three languages. Writes one PNG per page and language
+// UEFI's 1024 x 768 display, with the driver's strings, in four languages. Writes one PNG per page and language
 // into the directory named by VORN_SCREENSHOT_DIR (`make screenshots`), VORN_POPUP_PICTURES, or the working
 // directory, so a person can look at them; the test itself checks that the pages draw.
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST_F(PageRenderTest, TheProfileAndUpdatePagesDrawInEveryLength) {
   stick.WriteFile(u"\\gaming.CMO", std::vector<UINT8>(475));
   stick.WriteFile(u"\\quiet.CMO", std::vector<UINT8>(475));
   stick.WriteFile(u"\\X570PRO-4301.CAP", std::vector<UINT8>(4194816));
-  for (const char *language : {"en-US", "de-DE", "ru-RU"}) {
+  for (const char *language : {"en-US", "de-DE", "ru-RU", "ja-JP"}) {
     Language(language);
     ASSERT_EQ(ScanFileSystems(), EFI_SUCCESS);
     OpenUserProfilePage();

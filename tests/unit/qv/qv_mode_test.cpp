@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/string_data.h"
@@ -17,17 +18,21 @@
 #include "engine/forms/cache/variable_cache.h"
 #include "engine/forms/setup_data_lists.h"
 #include "board/base/memory_profiles.h"
+#include "engine/core/hii/engine_strings.h"
 #include "gui/frontend/board_info.h"
 #include "gui/frontend/fans/fan_settings.h"
+#include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/qv/qv_panels.h"
 #include "gui/frontend/setup_bridge.h"
 #include "gui/frontend/setup_run.h"
 #include "gui/toolkit/widgets/line_chart.h"
+#include "gui/toolkit/widgets/switch_texts.h"
 #include "protocols/memory_profiles.h"
 #include "protocols/setup_bridge.h"
 #include "runtime/services.h"
 #include "setup_data.h"
+#include "string_ids.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fake_uefi.h"
 #include "uefi/global_variable.h"
@@ -325,6 +330,60 @@ TEST_F(QvMode, MissingReadoutsLeaveTheTextsAsTheyWere) {
   Init();
   EXPECT_EQ(EngineString(282), u"Speed: N/A");
   EXPECT_EQ(EngineString(340), u"N/A");
+}
+
+// A readout line starts with each language's own prefix, so a language chosen after the page was filled reads
+// whole.
+TEST_F(QvMode, ReadoutLinesTakeEachLanguagesPrefix) {
+  ASSERT_EQ(SetPrefixedStringInAllLanguages(kEngineHiiHandleValue, 282, 281, u"3600 MHz"), EFI_SUCCESS);
+  const std::pair<const char *, std::u16string> expected[] = {{"en-US", u"Speed: 3600 MHz"},
+                                                              {"de-DE", u"Takt: 3600 MHz"},
+                                                              {"ru-RU", u"Частота: 3600 MHz"},
+                                                              {"ja-JP", u"速度: 3600 MHz"},
+                                                              {"fr-FR", u"Fréquence : 3600 MHz"}};
+  for (const auto &[language, text] : expected) {
+    EXPECT_EQ(uefi_.Hii().String(gEngineHiiHandle, language, 282).value_or(u"(none)"), text) << language;
+  }
+  EXPECT_EQ(SetPrefixedStringInAllLanguages(kEngineHiiHandleValue, 282, 281, nullptr), EFI_INVALID_PARAMETER);
+}
+
+// The front-end's words for the switches' halves come in the platform language.
+TEST_F(QvMode, SwitchWordsFollowThePlatformLanguage) {
+  const auto word = [](bool on, bool capitals) {
+    CHAR16 *text = SwitchSideText(on, capitals);
+    std::u16string copy = text != nullptr ? std::u16string(text) : u"(none)";
+    FreePoolAndNull(&text);
+    return copy;
+  };
+  EXPECT_EQ(word(true, false), u"On");
+  EXPECT_EQ(word(false, true), u"OFF");
+  static constexpr char kGerman[] = "de-DE";
+  uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                    std::span<const UINT8>(reinterpret_cast<const UINT8 *>(kGerman), sizeof kGerman));
+  ForgetPlatformLanguage();
+  EXPECT_EQ(word(true, false), u"An");
+  EXPECT_EQ(word(false, true), u"AUS");
+  ForgetPlatformLanguage();
+}
+
+// A run-time message comes in the platform language, and in its English words when the package lacks it.
+TEST_F(QvMode, RunTimeMessagesComeInThePlatformLanguage) {
+  const auto text = [](const FallbackText &message) {
+    CHAR16 *shown = LocalText(message);
+    std::u16string copy = shown != nullptr ? std::u16string(shown) : u"(none)";
+    FreePoolAndNull(&shown);
+    return copy;
+  };
+  constexpr FallbackText kFailed = {STR_QVF_UPDATE_FAILED, u"Update failed!"};
+  constexpr FallbackText kMissing = {0xFFF0, u"Words of no package"};
+  EXPECT_EQ(text(kFailed), u"Update failed!");
+  static constexpr char kRussian[] = "ru-RU";
+  uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                    std::span<const UINT8>(reinterpret_cast<const UINT8 *>(kRussian), sizeof kRussian));
+  ForgetPlatformLanguage();
+  EXPECT_EQ(text(kFailed), u"Ошибка обновления!");
+  EXPECT_EQ(text(kMissing), u"Words of no package");
+  ForgetPlatformLanguage();
 }
 
 TEST_F(QvMode, TheSensorRefreshRunsOnlyForTheChartAndWrapsAfterSevenReadings) {

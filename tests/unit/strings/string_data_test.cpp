@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/string_data.h"
+#include "engine/core/hii/engine_strings.h"
 #include "string_ids.h"
 
 namespace {
@@ -14,6 +15,9 @@ TEST(StringData, EnglishTextsAreFoundByTheirIds) {
   EXPECT_EQ(std::u16string(EnglishString(STR_OK)), u"Ok");
   EXPECT_EQ(std::u16string(EnglishString(STR_CANCEL)), u"Cancel");
   EXPECT_EQ(std::u16string(EnglishString(STR_NO_BOOT_OPTION)), u"No option to boot to.\r\n\r\n\r");
+  // The core names the POST hint by its number; in English it reads as the hint always did.
+  EXPECT_EQ(kStrSetupHint, STR_SETUP_HINT);
+  EXPECT_EQ(std::u16string(EnglishString(kStrSetupHint)), u"Please press DEL or F2 to enter UEFI BIOS setting");
   EXPECT_EQ(EnglishString(2), nullptr) << "a gap in the ids has no text";
   EXPECT_EQ(EnglishString(0xFFFF), nullptr);
 }

@@ -56,7 +56,7 @@ class ChooserRenderTest : public RenderScreenTest {
 TEST_F(ChooserRenderTest, ChooserDrawsOverTheScreenWithEveryDrive) {
   session_.uefi.AddVolume({.Label = u"STICK", .Capacity = 7600ull << 20, .UsbPort = 1});
   session_.uefi.AddVolume({.Label = u"BACKUP", .Capacity = 30500ull << 20, .UsbPort = 2});
-  for (const char *language : {"en-US", "de-DE", "ru-RU"}) {
+  for (const char *language : {"en-US", "de-DE", "ru-RU", "ja-JP"}) {
     Language(language);
     TakeScreenshot();
     ASSERT_NE(UsbDriveChooserRoot(), nullptr);

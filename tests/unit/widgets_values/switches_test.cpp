@@ -6,6 +6,18 @@
 #include "gui/toolkit/animation.h"
 #include "tests/unit/widgets_values/fixture.h"
 
+// The front-end's switch words as these tests set them: a language's four words (on, off, ON, OFF), or none
+// (the switch's English).
+const char16_t *const *gSwitchWords = nullptr;
+
+CHAR16 *SwitchSideText(bool on, bool capitals) {
+  if (gSwitchWords == nullptr) return nullptr;
+  const std::u16string_view word = gSwitchWords[(capitals ? 2 : 0) + (on ? 0 : 1)];
+  auto *copy = static_cast<CHAR16 *>(AllocateZeroed<CHAR16>((word.size() + 1) * sizeof(CHAR16)).release());
+  if (copy != nullptr) std::copy(word.begin(), word.end(), copy);
+  return copy;
+}
+
 namespace widget_test {
 namespace {
 
@@ -151,6 +163,25 @@ TEST_F(Switches, TextsDependOnWhatCameFirstAndStyleZeroShowsOnlyTheKnob) {
   EXPECT_FALSE(bare->LeftLabel()->GetElement()->GetVisible());
   EXPECT_FALSE(bare->RightLabel()->GetElement()->GetVisible());
   EXPECT_TRUE(bare->Knob()->GetVisible());
+}
+
+// The on/off words come in the display language, in the spelling the order of calls gives; "PWM"/"DC" are
+// names and stay.
+TEST_F(Switches, OnOffWordsComeFromTheDisplayLanguage) {
+  static constexpr const char16_t *kGerman[] = {u"An", u"Aus", u"AN", u"AUS"};
+  gSwitchWords = kGerman;
+  CCheckBox *box = MakeCheckBox(page);
+  auto *early = new CCheckBox(page);
+  early->Release();
+  GiveValue(*early, static_cast<UINT8>(0));
+  CCheckBox *fan = MakeCheckBox(page, 2);
+  gSwitchWords = nullptr;
+  EXPECT_EQ(TextOf(box->LeftLabel()), u"An");
+  EXPECT_EQ(TextOf(box->RightLabel()), u"Aus");
+  EXPECT_EQ(TextOf(early->LeftLabel()), u"AN");
+  EXPECT_EQ(TextOf(early->RightLabel()), u"AUS");
+  EXPECT_EQ(TextOf(fan->LeftLabel()), u"PWM");
+  EXPECT_EQ(TextOf(fan->RightLabel()), u"DC");
 }
 
 CToggleSwitch *MakeToggle(CElement *parent) {

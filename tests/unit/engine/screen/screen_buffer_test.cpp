@@ -1,6 +1,9 @@
 // The screen buffer's flush: what reaches the console, and what it is spared.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/base/pool.h"
 #include "engine/core/screen/screen_buffer.h"
 #include "engine/core/screen/screen_draw.h"
@@ -83,6 +86,27 @@ TEST_F(Flush, AWideGlyphShownBeforeIsOverwrittenWhole) {
     if (call.What == ConsoleCall::kOutput) sent += call.Text;
   }
   EXPECT_EQ(sent, u"abcdefghijQ ");  // the lead of 10 is sent, then the change and one cell more
+}
+
+// The console gives each character of a string one cell of room: a wide glyph goes out alone with a blank
+// that makes its second cell, and the narrow text around it in whole stretches.
+TEST_F(Flush, EachWideGlyphGoesOutAloneWithTheBlankOfItsSecondCell) {
+  ClearScreen();
+  FlushScreenBuffer();
+  spy_->Take();
+  DrawAndFlush(4, 6, u"ab\u30AD\u30E3cd");  // the wide glyphs take cells 6-7 and 8-9
+  std::vector<std::u16string> sent;
+  bool movedBetween = false;
+  for (const ConsoleCall &call : spy_->Take()) {
+    if (call.What == ConsoleCall::kOutput) {
+      sent.push_back(call.Text);
+    } else if (!sent.empty() && call.What == ConsoleCall::kCursor && sent.size() < 4) {
+      movedBetween = true;
+    }
+  }
+  const std::vector<std::u16string> expected = {u"    ab", u"\u30AD ", u"\u30E3 ", u"cd"};
+  EXPECT_EQ(sent, expected);
+  EXPECT_FALSE(movedBetween) << "the pieces follow each other without moving the cursor";
 }
 
 TEST_F(Flush, AttributeAndCursorAreSentOnlyOnChange) {
