@@ -120,8 +120,8 @@ constexpr auto MakeConfirmationTable(INT32 okX, INT32 bandY, INT32 bandHeight) {
       Item(kConfirmKeyAccent, X(0), Y(bandY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent),
            ShowFill(true)),
       Item(kConfirmKeyTitle, X(kTextX), Y(bandY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),
-      Item(kConfirmKeyMessage, X(kTextX), Y(bandY + 50), Width(kTextWidth), Height(buttonY - bandY - 62),
-           FontSize(14), TextColor(kWhite), Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
+      Item(kConfirmKeyMessage, X(kTextX), Y(bandY + 50), Width(kTextWidth), Height(buttonY - bandY - 62), FontSize(14),
+           TextColor(kWhite), Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
       ButtonRun(kConfirmKeyOk, okX, buttonY), ButtonRun(kConfirmKeyCancel, kCancelX, buttonY));
 }
 
