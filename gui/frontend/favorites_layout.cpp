@@ -142,20 +142,21 @@ UINT32 KindOfRow(const LAYOUT_ROW &row) {
 
 // Geometry on the 1024 x 768 design screen; children sit in their holder's frame.
 constexpr INT32 kMargin = theme::kPageMargin;
+// The two panels' titles sit in the header bar, so the panels start right below it.
 constexpr INT32 kHeaderHeight = theme::Space(14);
-constexpr INT32 kTop = kHeaderHeight + theme::Space(4);
 constexpr INT32 kTitleHeight = theme::Space(7);
-constexpr INT32 kBodyTop = kTop + kTitleHeight + theme::kGap;
+constexpr INT32 kTop = (kHeaderHeight - kTitleHeight) / 2;
+constexpr INT32 kBodyTop = kHeaderHeight + theme::Space(4);
 constexpr INT32 kPagesWidth = theme::Space(48);
 constexpr INT32 kTreeX = kMargin + kPagesWidth + theme::Space(4);
 constexpr INT32 kTreeWidth = theme::Space(108);
 constexpr INT32 kListX = kTreeX + kTreeWidth + theme::Space(6);
 constexpr INT32 kListWidth = theme::kDesignWidth - kListX - kMargin;
-constexpr INT32 kBodyHeight = theme::Space(118);
+constexpr INT32 kBodyHeight = theme::Space(127);
 constexpr INT32 kStripY = kBodyTop + kBodyHeight + theme::kGap;
 constexpr INT32 kStripHeight = theme::Space(9);
 constexpr INT32 kSmallButton = theme::Space(8);
-constexpr INT32 kListHeight = theme::Space(78);
+constexpr INT32 kListHeight = theme::Space(87);
 constexpr INT32 kHelpY = kBodyTop + kListHeight + theme::Space(3);
 constexpr INT32 kHelpHeight = kStripY + kStripHeight - kHelpY;
 constexpr INT32 kFooterY = theme::kDesignHeight - theme::Space(16);

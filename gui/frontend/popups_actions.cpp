@@ -386,7 +386,7 @@ void OptimizedDefaultsHotKey() {
 }
 
 void GeneralHelpHotKey() {
-  if (IsFrameActive()) ShowConfirmation(&gGeneralHelpTemplate, kActionNotice);
+  if (IsFrameActive() && gConfirmationPopupRoot != nullptr) ShowTallConfirmPopup(&gGeneralHelpTemplate, kActionNotice);
 }
 
 void ConfirmExitOnEsc() {

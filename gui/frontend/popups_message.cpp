@@ -63,10 +63,15 @@ constexpr INT32 kButtonWidth = 130;
 constexpr INT32 kButtonHeight = 35;
 constexpr INT32 kOkX = 520;
 constexpr INT32 kOkAloneX = 480;
-constexpr INT32 kButtonY = 534;
 constexpr INT32 kCancelX = kOkX + kButtonWidth + theme::Space(4);
+// The band of a question; the buttons sit this far above its bottom edge.
 constexpr INT32 kBandY = 229;
 constexpr INT32 kBandHeight = 350;
+constexpr INT32 kButtonRise = 45;
+// The band of the key list, centred on the screen: room for every hot key, a line each, in every
+// language at the message's size.
+constexpr INT32 kTallBandHeight = 448;
+constexpr INT32 kTallBandY = (theme::kDesignHeight - kTallBandHeight) / 2;
 constexpr INT32 kTextX = 225;
 constexpr INT32 kTextWidth = 600;
 constexpr UINT32 kBandFill = 0xFF2B2C2D;
@@ -109,23 +114,26 @@ constexpr auto ButtonRun(Key key, INT32 x, INT32 y) {
               ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
 }
 
-// The Ok button's x comes first in its run, so the Ok-only box can move it.
-constexpr auto MakeConfirmationTable(INT32 okX) {
+// The Ok button's x comes first in its run, so the Ok-only box can move it; the title, the message
+// and the buttons follow the band.
+constexpr auto MakeConfirmationTable(INT32 okX, INT32 bandY, INT32 bandHeight) {
+  const INT32 buttonY = bandY + bandHeight - kButtonRise;
   return AttributeTable(
       Item(kConfirmKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
            ShowFill(true)),
-      Item(kConfirmKeyBand, X(0), Y(kBandY), Width(theme::kDesignWidth), Height(kBandHeight), Fill(kBandFill),
+      Item(kConfirmKeyBand, X(0), Y(bandY), Width(theme::kDesignWidth), Height(bandHeight), Fill(kBandFill),
            ShowFill(true)),
-      Item(kConfirmKeyAccent, X(0), Y(kBandY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent),
+      Item(kConfirmKeyAccent, X(0), Y(bandY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent),
            ShowFill(true)),
-      Item(kConfirmKeyTitle, X(kTextX), Y(kBandY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),
-      Item(kConfirmKeyMessage, X(kTextX), Y(kBandY + 50), Width(kTextWidth), Height(kButtonY - kBandY - 62),
-           FontSize(14), TextColor(kWhite), Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
-      ButtonRun(kConfirmKeyOk, okX, kButtonY), ButtonRun(kConfirmKeyCancel, kCancelX, kButtonY));
+      Item(kConfirmKeyTitle, X(kTextX), Y(bandY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),
+      Item(kConfirmKeyMessage, X(kTextX), Y(bandY + 50), Width(kTextWidth), Height(buttonY - bandY - 62), FontSize(14),
+           TextColor(kWhite), Attribute(ATTR_VERTICAL_ALIGNMENT, 0)),
+      ButtonRun(kConfirmKeyOk, okX, buttonY), ButtonRun(kConfirmKeyCancel, kCancelX, buttonY));
 }
 
-constexpr auto kConfirmationTable = MakeConfirmationTable(kOkX);
-constexpr auto kConfirmationOkOnlyTable = MakeConfirmationTable(kOkAloneX);
+constexpr auto kConfirmationTable = MakeConfirmationTable(kOkX, kBandY, kBandHeight);
+constexpr auto kConfirmationOkOnlyTable = MakeConfirmationTable(kOkAloneX, kBandY, kBandHeight);
+constexpr auto kConfirmationTallTable = MakeConfirmationTable(kOkAloneX, kTallBandY, kTallBandHeight);
 
 // What the Confirmation pop-up shows now, so that a box opened inside another can put the outer
 // box back as it was.
@@ -136,6 +144,7 @@ struct CONFIRM_FILL {
   UINT16 CancelToken;
   UINT32 Action;
   BOOLEAN OkOnly;
+  BOOLEAN Tall;
 };
 
 CONFIRM_FILL gConfirmFill = {};
@@ -164,18 +173,26 @@ void SetConfirmText(UINT32 rowId, UINT16 token) {
   RaiseNodeState(node, kNodeStateValue);
 }
 
-void BuildConfirmation(bool okOnly) {
+// The tall band shows the key list, which asks nothing: it has the Ok button alone.
+const ATTRIBUTE_ROW *ConfirmationTable(bool okOnly, bool tall) {
+  if (tall) return kConfirmationTallTable.data();
+  return okOnly ? kConfirmationOkOnlyTable.data() : kConfirmationTable.data();
+}
+
+void BuildConfirmation(bool okOnly, bool tall = false) {
+  okOnly = okOnly && !tall;
   ReleasePopupTree(&gConfirmationPopupRoot);
   const LAYOUT_BUILD build = {kConfirmationLayout,
                               sizeof(kConfirmationLayout) / sizeof(kConfirmationLayout[0]),
-                              okOnly ? kConfirmationOkOnlyTable.data() : kConfirmationTable.data(),
+                              ConfirmationTable(okOnly, tall),
                               ConfirmationKind,
                               0,
                               DressConfirmationNode};
   gConfirmationPopupRoot = BuildLayoutTree(build);
   gConfirmFill.OkOnly = okOnly;
-  // The Ok-only box has no Cancel node at all, so neither focus nor pointer can reach one.
-  if (gConfirmationPopupRoot != nullptr && okOnly) {
+  gConfirmFill.Tall = tall;
+  // The Ok-only boxes have no Cancel node at all, so neither focus nor pointer can reach one.
+  if (gConfirmationPopupRoot != nullptr && (okOnly || tall)) {
     DropLeafNode(FindNodeByRowId(gConfirmationPopupRoot, kConfirmRowCancel));
   }
 }
@@ -355,12 +372,21 @@ void BuildConfirmationPopup() {
 
 void FillConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) {
   if (msgTemplate == nullptr || !IsConfirmationBuilt()) return;
-  ApplyConfirmFill({msgTemplate->TitleToken, msgTemplate->MessageToken, kStrOk, kStrCancel, action, FALSE});
+  // A question after the key list gets the ordinary band back.
+  if (gConfirmFill.Tall) BuildConfirmation(gConfirmFill.OkOnly);
+  ApplyConfirmFill({msgTemplate->TitleToken, msgTemplate->MessageToken, kStrOk, kStrCancel, action, FALSE, FALSE});
 }
 
 void ShowConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) {
   FillConfirmPopup(msgTemplate, action);
   OpenConfirmationOverScreen();
+}
+
+void ShowTallConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action) {
+  if (msgTemplate == nullptr || !IsConfirmationBuilt()) return;
+  if (!gConfirmFill.Tall) BuildConfirmation(false, true);
+  ApplyConfirmFill({msgTemplate->TitleToken, msgTemplate->MessageToken, kStrOk, kStrCancel, action, FALSE, TRUE});
+  ShowItemTree(gConfirmationPopupRoot, nullptr);
 }
 
 UINT32 ConfirmPopupAction() {
@@ -385,15 +411,16 @@ EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) {
   const UINT8 buttons = type & kMsgBoxButtonMask;
   const UINT16 title = msgTemplate != nullptr ? msgTemplate->TitleToken : 0;
   const UINT16 message = msgTemplate != nullptr ? msgTemplate->MessageToken : 0;
+  const bool ordinaryBuilt = IsConfirmationBuilt() && !gConfirmFill.OkOnly && !gConfirmFill.Tall;
   if (buttons == MSGBOX_TYPE_OK) {
     BuildConfirmation(true);
-    ApplyConfirmFill({title, message, kStrOk, kStrCancel, kActionMessageBox, TRUE});
+    ApplyConfirmFill({title, message, kStrOk, kStrCancel, kActionMessageBox, TRUE, FALSE});
   } else if (buttons == MSGBOX_TYPE_YES_NO) {
-    if (gConfirmFill.OkOnly || !IsConfirmationBuilt()) BuildConfirmation(false);
-    ApplyConfirmFill({title, message, kStrYes, kStrNo, kActionMessageBox, FALSE});
+    if (!ordinaryBuilt) BuildConfirmation(false);
+    ApplyConfirmFill({title, message, kStrYes, kStrNo, kActionMessageBox, FALSE, FALSE});
   } else {
-    if (gConfirmFill.OkOnly || !IsConfirmationBuilt()) BuildConfirmation(false);
-    ApplyConfirmFill({title, message, kStrOk, kStrCancel, kActionMessageBox, FALSE});
+    if (!ordinaryBuilt) BuildConfirmation(false);
+    ApplyConfirmFill({title, message, kStrOk, kStrCancel, kActionMessageBox, FALSE, FALSE});
   }
   OpenConfirmationOverScreen();
   manager.leftHeld = false;
@@ -404,7 +431,9 @@ EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) {
   manager.modalEnd = outerEnd;
   gMessageBoxAnswer = outerAnswer;
   gModalPopupActive = outerModal;
-  if (buttons == MSGBOX_TYPE_OK || outerFill.OkOnly != gConfirmFill.OkOnly) BuildConfirmation(outerFill.OkOnly);
+  if (buttons == MSGBOX_TYPE_OK || outerFill.OkOnly != gConfirmFill.OkOnly || outerFill.Tall != gConfirmFill.Tall) {
+    BuildConfirmation(outerFill.OkOnly, outerFill.Tall);
+  }
   if (outerIsBox) {
     ApplyConfirmFill(outerFill);
     ShowItemTree(gConfirmationPopupRoot, nullptr);

@@ -35,6 +35,9 @@ inline constexpr UINT32 kConfirmKeyCancel = 4102;
 void BuildConfirmationPopup();
 // As FillConfirmPopup, then shows the pop-up without a focus item.
 void ShowConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action);
+// As ShowConfirmPopup, in a taller band: for the key list of General Help, which has a line per hot key.
+// The next ShowConfirmPopup or FillConfirmPopup puts the ordinary band back.
+void ShowTallConfirmPopup(const MSGBOX_TEMPLATE *msgTemplate, UINT32 action);
 // The action code the Confirmation pop-up's buttons carry now (0 when it is not built).
 UINT32 ConfirmPopupAction();
 

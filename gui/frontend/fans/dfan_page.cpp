@@ -295,7 +295,8 @@ constexpr auto kDFanTable = AttributeTable(
          Attribute(ATTR_NAVIGATION_MODE, kNavigateWrapAll)),
     Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
          PictureSet(gGuiImageSetGuid), Picture(gui_images::kFrameBackground)),
-    FillRun(kKeyPanelBackground, 0, 94, theme::kDesignWidth, 610, theme::Surface),
+    // The page's surface covers the whole screen: no strip of the frame's background above or below it.
+    FillRun(kKeyPanelBackground, 0, 0, theme::kDesignWidth, theme::kDesignHeight, theme::Surface),
     FillRun(kKeyHighlightA, 304, 233, 546, 289, theme::SurfaceRaised),
     FillRun(kKeyHighlightB, 304, 233, 546, 289, theme::Surface),
     Item(kKeyTitle, X(130), Y(100), Width(400), Height(24), FontSize(18), TextColor(theme::Text)),

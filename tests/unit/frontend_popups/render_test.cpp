@@ -4,6 +4,7 @@
 // person can look at them; the test itself checks that every pop-up draws something of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "gui/frontend/popups_edit.h"
 #include "gui/frontend/popups_list.h"
 #include "gui/frontend/popups_message.h"
+#include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_password.h"
 #include "gfx/glyph_cache.h"
 #include "gui/frontend/save_review.h"
@@ -31,6 +33,8 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/text_label.h"
+#include "gui/toolkit/text_layout.h"
+#include "gui/toolkit/widgets/static_text.h"
 #include "gui/toolkit/timer_service.h"
 #include "tests/unit/frontend_popups/render_support.h"
 #include "tests/unit/gui_toolkit/support.h"
@@ -81,7 +85,7 @@ TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
     const std::string suffix = std::string("_") + language;
     ShowConfirmPopup(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitWithoutSaving);
     EXPECT_GT(Picture("confirmation" + suffix), 0.5) << "the scrim covers the screen";
-    ShowConfirmPopup(&gGeneralHelpTemplate, kActionNotice);
+    ShowTallConfirmPopup(&gGeneralHelpTemplate, kActionNotice);
     Picture("general_help" + suffix);
     VOID *handle = nullptr;
     RunProgressBox(PROGRESS_BOX_OPEN, const_cast<CHAR16 *>(u"Flash"), const_cast<CHAR16 *>(u"Writing the image"),
@@ -118,6 +122,52 @@ TEST_F(RenderTest, TheProgressLineSpeaksTheDisplayLanguage) {
     FormatProgressLine(line, 32, done ? 100 : 42, done ? 2 : 0);
     EXPECT_EQ(std::u16string(line), expected) << language;
   }
+}
+
+CElement *ConfirmElement(UINT32 rowId) {
+  return NodeElement(FindNodeByRowId(gConfirmationPopupRoot, rowId));
+}
+
+// The key list of General Help has a line per hot key. In every language each line fits the width
+// (no key's text breaks onto a second line) and the whole list ends above its Ok button; a question shown
+// afterwards has the ordinary band again, with its buttons where they were before.
+TEST_F(RenderTest, TheKeyListFitsItsBandInEveryLanguage) {
+  ShowConfirmPopup(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitWithoutSaving);
+  session_.Settle();
+  const INT32 ordinaryOkY = ConfirmElement(kConfirmRowOk)->GetAbsoluteY();
+
+  for (const char *language : {"en-US", "fr-FR", "zh-cht", "chs", "ja-JP", "de-DE", "es-ES", "ru-RU", "ko-KR"}) {
+    SCOPED_TRACE(language);
+    Language(language);
+    ShowTallConfirmPopup(&gGeneralHelpTemplate, kActionNotice);
+    session_.Settle();
+    ITEM_NODE *messageNode = FindNodeByRowId(gConfirmationPopupRoot, kConfirmRowMessage);
+    ASSERT_NE(messageNode, nullptr);
+    auto *message = static_cast<CStaticText *>(messageNode->Widget);
+    ASSERT_NE(message, nullptr);
+    CTextLabel *label = message->Label();
+    ASSERT_NE(label, nullptr);
+    const std::u16string text(label->Text(), label->TextLength());
+    const auto keys = static_cast<UINT16>(std::count(text.begin(), text.end(), u'\n') + 1);
+    EXPECT_GE(keys, 18) << "every hot key has its line";
+    EXPECT_EQ(LayoutLineCount(label->Layout()), keys) << "a key's text broke onto another line";
+
+    const INT32 textBottom = label->GetElement()->GetAbsoluteY() + LayoutTextHeight(label->Layout());
+    EXPECT_LE(LayoutTextHeight(label->Layout()), label->GetElement()->GetHeight()) << "the list is cut off";
+    EXPECT_LT(textBottom, ConfirmElement(kConfirmRowOk)->GetAbsoluteY()) << "the list runs into the buttons";
+    EXPECT_EQ(ConfirmPopupAction(), kActionNotice);
+    EXPECT_EQ(FindNodeByRowId(gConfirmationPopupRoot, kConfirmRowCancel), nullptr) << "the list asks nothing";
+    if (std::strcmp(language, "de-DE") == 0 || std::strcmp(language, "ru-RU") == 0 ||
+        std::strcmp(language, "ja-JP") == 0) {
+      WriteRenderedScreen(session_, PicturePath(std::string("popup_key_list_") + language));
+    }
+  }
+
+  ShowConfirmPopup(EngineTemplate(kMsgBoxExitWithoutSaving), kActionExitWithoutSaving);
+  session_.Settle();
+  EXPECT_EQ(ConfirmElement(kConfirmRowOk)->GetAbsoluteY(), ordinaryOkY) << "the question kept the tall band";
+  EXPECT_EQ(ConfirmPopupAction(), kActionExitWithoutSaving);
+  EXPECT_NE(FindNodeByRowId(gConfirmationPopupRoot, kConfirmRowCancel), nullptr) << "the question lost its Cancel";
 }
 
 // A closed pop-up leaves the screen: the tree shown again from under it hides it, so that it is neither
