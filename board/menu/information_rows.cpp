@@ -125,8 +125,7 @@ PoolBuffer PackageLanguages(EFI_HII_STRING_PROTOCOL *strings, EFI_HII_HANDLE han
   return languages;
 }
 
-EFI_STATUS SetInEveryLanguage(EFI_HII_STRING_PROTOCOL *strings, EFI_HII_HANDLE handle, const Row *rows,
-                              UINTN count) {
+EFI_STATUS SetInEveryLanguage(EFI_HII_STRING_PROTOCOL *strings, EFI_HII_HANDLE handle, const Row *rows, UINTN count) {
   PoolBuffer languages = PackageLanguages(strings, handle);
   if (!languages) return EFI_NOT_FOUND;
   EFI_STATUS first = EFI_SUCCESS;

@@ -6,7 +6,7 @@ namespace {
 // CPUID leaves.
 constexpr UINT32 kVendorLeaf = 0x00000000;
 constexpr UINT32 kSignatureLeaf = 0x00000001;
-constexpr UINT32 kIntelCacheLeaf = 0x00000004;    // deterministic cache parameters
+constexpr UINT32 kIntelCacheLeaf = 0x00000004;     // deterministic cache parameters
 constexpr UINT32 kIntelTopologyLeaf = 0x0000000B;  // extended topology
 constexpr UINT32 kExtendedBase = 0x80000000;
 constexpr UINT32 kExtendedFeatures = 0x80000001;

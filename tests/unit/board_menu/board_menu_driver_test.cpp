@@ -177,7 +177,6 @@ TEST_F(BoardMenuDriverTest, CallbackAcceptsEditsAndLeavesDefaultsToTheBrowser) {
   EXPECT_EQ(access->RouteConfig(access, nullptr, &progress), EFI_INVALID_PARAMETER);
 }
 
-
 // --- The information rows ------------------------------------------------------------------------
 
 namespace rows {
@@ -193,8 +192,8 @@ UINT64 EFIAPI SimReadMsr(VORN_HW_SIM_PROTOCOL *, UINT32 index) {
 VOID EFIAPI SimWriteMsr(VORN_HW_SIM_PROTOCOL *, UINT32 index, UINT64 value) {
   test_cpu::TableWriteMsr(index, value);
 }
-VORN_HW_SIM_PROTOCOL gRegisters = {kVornHwSimRevision, nullptr, nullptr, nullptr, nullptr, SimReadMsr, SimWriteMsr,
-                                   SimCpuId, nullptr, nullptr};
+VORN_HW_SIM_PROTOCOL gRegisters = {kVornHwSimRevision, nullptr,     nullptr,  nullptr, nullptr,
+                                   SimReadMsr,         SimWriteMsr, SimCpuId, nullptr, nullptr};
 
 const CHAR8 kBoardName[] = "  VX-8 Eight-Core Processor with Radiant Graphics @ 3.60GHz";
 BOARD_INFO_RECORD gRecord = {{}, kBoardName};
@@ -283,8 +282,9 @@ TEST_F(InformationRowsTest, WhatTheBoardCannotTellStaysUnknownInTheLanguage) {
   rows::gBoardCpu = test_cpu::CpuTable{};
   uefi_.Install(gVornHwSimProtocolGuid, &rows::gRegisters);
   ASSERT_EQ(StartBoardMenu(), EFI_SUCCESS);
-  for (const EFI_STRING_ID id : {board_menu::kStrProcessorName, board_menu::kStrCpuModel, board_menu::kStrCpuCoresThreads,
-                                 board_menu::kStrCpuL2Cache, board_menu::kStrCpuL3Cache, board_menu::kStrCpuMicrocode}) {
+  for (const EFI_STRING_ID id :
+       {board_menu::kStrProcessorName, board_menu::kStrCpuModel, board_menu::kStrCpuCoresThreads,
+        board_menu::kStrCpuL2Cache, board_menu::kStrCpuL3Cache, board_menu::kStrCpuMicrocode}) {
     EXPECT_EQ(Text(id, "en-US"), u"Unknown") << id;
     EXPECT_EQ(Text(id, "de-DE"), u"Unbekannt") << id;
     EXPECT_EQ(Text(id, "ja-JP"), u"不明") << id;

@@ -105,19 +105,19 @@ UINT64 TotalOf(const std::vector<MapEntry> &entries, UINTN descriptorSize, UINTN
 }
 
 TEST(MemoryMapTotal, CountsRamOfEveryKindAndNothingElse) {
-  const std::vector<MapEntry> map = {
-      {EfiConventionalMemory, 0x3F200}, {EfiBootServicesData, 0x800},  {EfiRuntimeServicesCode, 0x100},
-      {EfiACPIReclaimMemory, 0x100},    {EfiACPIMemoryNVS, 0x200},     {EfiLoaderData, 0x200},
-      {EfiReservedMemoryType, 0x10000}, {EfiMemoryMappedIO, 0x100000}, {EfiUnusableMemory, 0x100},
-      {EfiMaxMemoryType + 3, 0x10000}};
+  const std::vector<MapEntry> map = {{EfiConventionalMemory, 0x3F200}, {EfiBootServicesData, 0x800},
+                                     {EfiRuntimeServicesCode, 0x100},  {EfiACPIReclaimMemory, 0x100},
+                                     {EfiACPIMemoryNVS, 0x200},        {EfiLoaderData, 0x200},
+                                     {EfiReservedMemoryType, 0x10000}, {EfiMemoryMappedIO, 0x100000},
+                                     {EfiUnusableMemory, 0x100},       {EfiMaxMemoryType + 3, 0x10000}};
   // 0x40000 pages of RAM: 1 GiB.
   EXPECT_EQ(TotalOf(map, sizeof(EFI_MEMORY_DESCRIPTOR)), 1024u);
   // The firmware's descriptors may be larger than the structure: the stride is the descriptor size.
   EXPECT_EQ(TotalOf(map, sizeof(EFI_MEMORY_DESCRIPTOR) + 8), 1024u);
   // A part of a descriptor at the end is not read.
-  EXPECT_EQ(TotalOf({{EfiConventionalMemory, 0x100}, {EfiConventionalMemory, 0x100000}}, sizeof(EFI_MEMORY_DESCRIPTOR),
-                    1),
-            1u);
+  EXPECT_EQ(
+      TotalOf({{EfiConventionalMemory, 0x100}, {EfiConventionalMemory, 0x100000}}, sizeof(EFI_MEMORY_DESCRIPTOR), 1),
+      1u);
   // Below a whole MiB: nothing to show.
   EXPECT_EQ(TotalOf({{EfiConventionalMemory, 0xFF}}, sizeof(EFI_MEMORY_DESCRIPTOR)), 0u);
   EXPECT_EQ(board::menu::MemoryMapTotalMb(nullptr, 0, sizeof(EFI_MEMORY_DESCRIPTOR)), 0u);
@@ -168,11 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{Kind::Name, "VX-8 Eight-Core Processor @ 3.60GHz", 0, 0, "VX-8 Eight-Core Processor @ 3.60GHz"},
         FormatCase{Kind::Name, "   AMD  8-Core\t Desktop   Processor  ", 0, 0, "AMD 8-Core Desktop Processor"},
-        FormatCase{Kind::Name, "\x01\x7F\xC3\xA9" "Core", 0, 0, "Core"},
+        FormatCase{Kind::Name,
+                   "\x01\x7F\xC3\xA9"
+                   "Core",
+                   0, 0, "Core"},
         FormatCase{Kind::Name, "     ", 0, 0, nullptr}, FormatCase{Kind::Name, "", 0, 0, nullptr},
         FormatCase{Kind::Name, nullptr, 0, 0, nullptr},
         // Cut to the text's room, never past it.
-        FormatCase{Kind::Name, kLongName.c_str(), 0, 0, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
+        FormatCase{Kind::Name, kLongName.c_str(), 0, 0,
+                   "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
         FormatCase{Kind::Counts, nullptr, 8, 16, "8 / 16"}, FormatCase{Kind::Counts, nullptr, 4, 4, "4 / 4"},
         FormatCase{Kind::Counts, nullptr, 0, 16, nullptr}, FormatCase{Kind::Counts, nullptr, 8, 0, nullptr},
         FormatCase{Kind::Cache, nullptr, 512, 0, "512 KB"}, FormatCase{Kind::Cache, nullptr, 16384, 0, "16 MB"},
