@@ -17,7 +17,10 @@ double quotes with the string compiler's escapes; `1971"DRAM Voltage"` gives the
       defaultstore N "Name"                 a default store (0 standard, 0x20 manufacturing)
       form ID "Title" ... end               a form
         subtitle "Text"
-        text "Prompt" ["Value"] [help "Help"]
+        text "Prompt" ["Value"] [help "Help"] [value SYMBOL]
+                                            `value`: the driver sets the value text at run time (a reading of
+                                            the board), so it gets a string id of its own, STR_<SYMBOL>_VALUE,
+                                            shared with no equal text; the header names it kStr<SYMBOL>
         goto FORMID "Prompt" [help "Help"] [qid N]
         checkbox STORE:OFFSET SYMBOL "Prompt" [help "Help"] [default 0|1] [mfg 0|1] [FLAG...]
         numeric STORE:OFFSET SYMBOL "Prompt" size 1|2|4|8 min N max N [step N] [hex] [default N] [mfg N]
@@ -159,6 +162,7 @@ class Text:
     def __init__(self, text, fixed):
         self.text = text
         self.fixed = fixed
+        self.own = False  # set at run time by the driver: shares its id with no equal text
 
     def __repr__(self):
         return f"Text({self.text!r}, {self.fixed})"
@@ -263,7 +267,7 @@ class Strings:
         next_id = 1
         result = {}
         for text in self.pending:
-            if text.text in by_text:
+            if text.text in by_text and not text.own:
                 result[id(text)] = by_text[text.text]
                 continue
             while next_id in self.by_id:
@@ -271,7 +275,8 @@ class Strings:
             if next_id > MAX_STRING_ID:
                 raise MenuError("the menu has more texts than string ids")
             self.by_id[next_id] = text.text
-            by_text[text.text] = next_id
+            if not text.own:
+                by_text[text.text] = next_id
             result[id(text)] = next_id
         return result
 
@@ -293,6 +298,8 @@ class Compiler:
         self.conditions_open = 0
         self.current_form = 0
         self.access = {}  # question id -> access level under a user login
+        self.values = {}  # symbol -> the Text of a value the driver sets at run time
+        self.ids = {}  # id(Text) -> string id, once linked
 
     # --- strings: placeholders patched once every id is known -------------------------------------
     def sid(self, text, where, name=None):
@@ -343,7 +350,7 @@ class Compiler:
     def define(self, symbol, qid, store, offset, width, where):
         if not re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", symbol):
             raise MenuError(f"{where}: {symbol!r} is not a symbol")
-        if symbol in self.symbols:
+        if symbol in self.symbols or symbol in self.values:
             raise MenuError(f"{where}: {symbol} is defined twice")
         self.symbols[symbol] = (qid, store, offset, width)
 
@@ -411,8 +418,12 @@ class Compiler:
             self.emit(SUBTITLE_OP, [self.sid(args[0], where), 0, b"\x00"])
         elif kind == "text":
             value = args[1] if len(args) > 1 and isinstance(args[1], Text) else None
-            opts = self.options(args[2 if value else 1:], where, valued=("help",))
-            self.emit(TEXT_OP, [self.sid(args[0], where), self.sid(opts.get("help"), where), self.sid(value, where)])
+            opts = self.options(args[2 if value else 1:], where, valued=("help", "value"))
+            name = None
+            if "value" in opts:
+                name = self.value_symbol(opts["value"], value, where)
+            self.emit(TEXT_OP, [self.sid(args[0], where), self.sid(opts.get("help"), where),
+                                self.sid(value, where, name)])
         elif kind == "goto":
             form = number(args[0], where)
             opts = self.options(args[2:], where, valued=("help", "qid"))
@@ -458,6 +469,20 @@ class Compiler:
             raise MenuError(f"{where}: {kind} belongs directly inside a foreach")
         else:
             raise MenuError(f"{where}: unknown statement {kind!r}")
+
+    def value_symbol(self, symbol, value, where):
+        """A value text that the driver sets: its own string id, named for its symbol."""
+        if value is None:
+            raise MenuError(f"{where}: value {symbol} needs a value text to start from")
+        if value.fixed is not None:
+            raise MenuError(f"{where}: value {symbol} takes no fixed string id")
+        if not re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", symbol):
+            raise MenuError(f"{where}: {symbol!r} is not a symbol")
+        if symbol in self.values or symbol in self.symbols:
+            raise MenuError(f"{where}: {symbol} is defined twice")
+        value.own = True
+        self.values[symbol] = value
+        return f"STR_{symbol.upper()}_VALUE"
 
     # --- special questions --------------------------------------------------------------------------
     def use_selector(self, symbol, where):
@@ -786,6 +811,7 @@ class Compiler:
 
     def link(self):
         ids = self.strings.resolve()
+        self.ids = ids
         body = bytearray()
         for item in self.out:
             if isinstance(item, bytes):
@@ -864,6 +890,10 @@ class Compiler:
             lines.append(f"inline constexpr uint16_t kQ{symbol} = 0x{qid:04X};")
             if store:
                 lines.append(f"inline constexpr uint16_t k{symbol}Offset = {offset};  // {store.name}, {width} bytes")
+        if self.values:
+            lines += ["", "// The string ids of the value texts the driver sets at run time."]
+        for symbol, text in self.values.items():
+            lines.append(f"inline constexpr uint16_t kStr{symbol} = {self.ids[id(text)]};")
         lines += ["", f"}}  // namespace {namespace}", ""]
         return "\n".join(lines)
 

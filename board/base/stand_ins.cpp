@@ -28,9 +28,20 @@
 #include "board/base/setup_defaults.h"
 #include "board/base/status_code_sink.h"
 #include "board/legacy_bios.h"
+#include "board/base/trace.h"
 #include "board/menu/board_menu.h"
+#include "board/menu/information_rows.h"
 
 namespace board {
+namespace {
+
+// The menu's information rows are reported on the debug console, where tests read what the board filled in.
+EFI_STATUS StartSetupMenu() {
+  menu::SetInformationRowReport(Trace);
+  return menu::StartBoardMenu();
+}
+
+}  // namespace
 
 const StandIn kStandIns[] = {
     {"status-code sink", StartStatusCodeSink},
@@ -59,7 +70,7 @@ const StandIn kStandIns[] = {
     {"memory profiles", StartMemoryProfiles},
     // Off unless the board setting turns it on; after the boot options, whose disks it lists.
     {"legacy BIOS", StartLegacyBios},
-    {"setup menu", menu::StartBoardMenu},
+    {"setup menu", StartSetupMenu},
     // Off unless the board setting turns it on: the user password is then asked at setup entry, not at POST.
     {"password policy", StartPasswordPolicy},
 };

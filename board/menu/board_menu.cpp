@@ -1,10 +1,9 @@
 // The board menu's driver part: variable seeding, the package list and the configuration access.
 #include "board/menu/board_menu.h"
 
-#include "board_menu_ids.h"
-
 #include <cstring>
 
+#include "board/menu/information_rows.h"
 #include "board/menu/profile_serializer.h"
 #include "board_menu_ids.h"
 #include "runtime/memory.h"
@@ -206,7 +205,9 @@ EFI_STATUS Publish(EFI_HII_DATABASE_PROTOCOL *database) {
   }
   status = database->NewPackageList(database, list, gMenuHandle, &gMenuHiiHandle);
   if (EFI_ERROR(status)) return status;
-  return seeded;
+  // A row whose value could not be set still reads "Unknown"; the failure is reported after the seeding's.
+  const EFI_STATUS filled = FillInformationRows(gMenuHiiHandle);
+  return EFI_ERROR(seeded) ? seeded : filled;
 }
 
 void EFIAPI OnDatabaseArrival(EFI_EVENT /*event*/, VOID * /*context*/) {
@@ -245,6 +246,7 @@ EFI_STATUS MenuPublishStatus() {
 }
 
 void StopBoardMenu() {
+  CancelInformationRows();
   if (gDatabaseArrival != nullptr) gBS->CloseEvent(gDatabaseArrival);
   gDatabaseArrival = nullptr;
   EFI_HII_DATABASE_PROTOCOL *database = nullptr;

@@ -34,12 +34,13 @@ EFI_STATUS BuildMenuPackageList(EFI_HII_PACKAGE_LIST_HEADER **list);
 EFI_HII_CONFIG_ACCESS_PROTOCOL *MenuConfigAccess();
 
 // Seeds the variables and publishes the default images, then installs the device path and the configuration access on a
-// new handle and adds the package list to the HII database; when the database is not there yet, does so when it
-// arrives. The handle stays for the firmware's lifetime. EFI_ALREADY_STARTED when called again.
+// new handle, adds the package list to the HII database and sets the information rows from what the board reads;
+// when the database is not there yet, does so when it arrives. The handle stays for the firmware's lifetime.
+// EFI_ALREADY_STARTED when called again.
 EFI_STATUS StartBoardMenu();
 
 // The result of publishing: EFI_NOT_STARTED before StartBoardMenu, EFI_NOT_READY while it waits for the HII
-// database, else the first failure of seeding and publishing or EFI_SUCCESS.
+// database, else the first failure of seeding, publishing and setting the information rows, or EFI_SUCCESS.
 EFI_STATUS MenuPublishStatus();
 
 // Takes the menu back out of the HII database and off its handle (an unload, and between host tests).

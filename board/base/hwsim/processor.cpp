@@ -26,6 +26,34 @@ constexpr UINT32 kLeaf80000001Edx = 0x2FD3FBFF;
 constexpr UINT32 kAddressSizes = 0x00003030;
 constexpr UINT32 kThreadCount = 0x0000400F;
 
+// Caches, as leaf 0x80000006 tells them: L2 512 KB per core (8-way, 64-byte lines), L3 16 MB in 512 KB units
+// (16-way).
+constexpr UINT32 kLeaf80000006Ecx = (512u << 16) | (0x6u << 12) | (1u << 8) | 64u;
+constexpr UINT32 kLeaf80000006Edx = (32u << 18) | (0x8u << 12) | (1u << 8) | 64u;
+// The same caches per subleaf of leaf 0x8000001D: type, level, self-initialising, threads sharing it - 1 in EAX;
+// ways - 1, partitions - 1, line size - 1 in EBX; sets - 1 in ECX. Two threads share a core's L1 and L2, eight
+// threads (four cores) one 8 MB L3, so the processor's two add up to 16 MB.
+struct CacheLeaf {
+  UINT32 Eax, Ebx, Ecx;
+};
+constexpr UINT32 CacheEax(UINT32 type, UINT32 level, UINT32 sharedBy) {
+  return type | (level << 5) | (1u << 8) | ((sharedBy - 1) << 14);
+}
+constexpr UINT32 CacheEbx(UINT32 ways) {
+  return ((ways - 1) << 22) | 63u;  // one partition, 64-byte lines
+}
+constexpr UINT32 kCacheData = 1, kCacheCode = 2, kCacheUnified = 3;
+constexpr CacheLeaf kCaches[] = {
+    {CacheEax(kCacheData, 1, 2), CacheEbx(8), 63},        // 32 KB
+    {CacheEax(kCacheCode, 1, 2), CacheEbx(4), 255},       // 64 KB
+    {CacheEax(kCacheUnified, 2, 2), CacheEbx(8), 1023},   // 512 KB
+    {CacheEax(kCacheUnified, 3, 8), CacheEbx(16), 8191},  // 8 MB
+};
+constexpr UINT32 kCacheLeaf = 0x8000001D;
+// Leaf 0x8000001E EBX: two threads per core (count - 1 in bits 15..8), this is core 0; one node.
+constexpr UINT32 kCoreLeaf = 0x8000001E;
+constexpr UINT32 kLeaf8000001EEbx = 1u << 8;
+
 constexpr char kBrand[] = "AMD 8-Core Desktop Processor";
 constexpr UINT32 kBrandFirstLeaf = 0x80000002;
 constexpr UINT32 kBrandLeaves = 3;
@@ -43,6 +71,7 @@ constexpr UINT32 kMsrSysCfg = 0xC0010010;
 constexpr UINT32 kMsrTopMem = 0xC001001A;
 constexpr UINT32 kMsrTopMem2 = 0xC001001D;
 constexpr UINT32 kMsrMmioConfigBase = 0xC0010058;
+constexpr UINT32 kMsrPatchLevel = 0x0000008B;
 
 constexpr UINT64 kApicBase = 0xFEE00000 | (1u << 11) | (1u << 8);  // enabled, this is the boot processor
 constexpr UINT64 kMtrrDefaultWriteBack = (1u << 11) | (1u << 10) | 0x06;
@@ -56,6 +85,8 @@ constexpr UINT64 kTopMem = 0x80000000;
 constexpr UINT64 kTopMem2 = 0x0000000420000000;  // 16 GiB of memory with the hole below 4 GiB moved up
 // The PCI configuration window at 0xF8000000, enabled, 64 buses (2^6).
 constexpr UINT64 kMmioConfigBase = 0xF8000000 | (6u << 2) | 1u;
+// The microcode revision the board's firmware loaded.
+constexpr UINT64 kPatchLevel = 0x0800820D;
 
 UINT32 BrandWord(UINT32 index) {
   UINT32 word = 0;
@@ -79,7 +110,12 @@ void InstallProcessorDefaults() {
     SetCpuId(kBrandFirstLeaf + leaf, kAnySubleaf,
              {BrandWord(word), BrandWord(word + 1), BrandWord(word + 2), BrandWord(word + 3)});
   }
+  SetCpuId(0x80000006, kAnySubleaf, {0, 0, kLeaf80000006Ecx, kLeaf80000006Edx});
   SetCpuId(0x80000008, kAnySubleaf, {kAddressSizes, 0, kThreadCount, 0});
+  constexpr UINT32 kCacheCount = sizeof(kCaches) / sizeof(kCaches[0]);
+  for (UINT32 i = 0; i < kCacheCount; ++i) SetCpuId(kCacheLeaf, i, {kCaches[i].Eax, kCaches[i].Ebx, kCaches[i].Ecx, 0});
+  SetCpuId(kCacheLeaf, kCacheCount, {0, 0, 0, 0});  // no further cache
+  SetCpuId(kCoreLeaf, kAnySubleaf, {0, kLeaf8000001EEbx, 0, 0});
 
   SetMsr(kMsrApicBase, kApicBase);
   SetMsr(kMsrMtrrDefaultType, kMtrrDefaultWriteBack);
@@ -94,6 +130,7 @@ void InstallProcessorDefaults() {
   SetMsr(kMsrTopMem, kTopMem);
   SetMsr(kMsrTopMem2, kTopMem2);
   SetMsr(kMsrMmioConfigBase, kMmioConfigBase);
+  SetMsr(kMsrPatchLevel, kPatchLevel);
 }
 
 }  // namespace board::hwsim

@@ -1,14 +1,19 @@
-// The board menu's driver part over the fake UEFI: variable seeding, the package list it publishes, and the
-// answers of its configuration access.
+// The board menu's driver part over the fake UEFI: variable seeding, the package list it publishes, the answers
+// of its configuration access, and the information rows it fills from the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "board/menu/board_menu.h"
 #include "board_menu_ids.h"
+#include "protocols/board_sensors.h"
+#include "protocols/hw_sim.h"
 #include "runtime/memory.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "tests/unit/board_menu/cpu_table.h"
 #include "uefi/device_path.h"
 #include "uefi/ifr.h"
 
@@ -131,6 +136,14 @@ TEST(BoardMenuDriverLateTest, WaitsForTheHiiDatabaseAndPublishesWhenItArrives) {
   EXPECT_EQ(board::menu::MenuPublishStatus(), EFI_SUCCESS);
   EXPECT_NE(board::menu::MenuHiiHandle(), nullptr);
   EXPECT_TRUE(uefi.Variable(u"Setup", kSetupGuid).has_value());
+  // The rows are set once the string protocol is there too, whichever of the two came first.
+  auto *strings = uefi.Locate<EFI_HII_STRING_PROTOCOL>(gEfiHiiStringProtocolGuid);
+  CHAR16 text[32] = {};
+  UINTN size = sizeof(text);
+  ASSERT_EQ(strings->GetString(strings, "en-US", board::menu::MenuHiiHandle(), board_menu::kStrInstalledMemory, text,
+                               &size, nullptr),
+            EFI_SUCCESS);
+  EXPECT_EQ(std::u16string(text), u"1024 MB");
   board::menu::StopBoardMenu();
 }
 
@@ -162,6 +175,140 @@ TEST_F(BoardMenuDriverTest, CallbackAcceptsEditsAndLeavesDefaultsToTheBrowser) {
   EXPECT_EQ(access->ExtractConfig(access, request, nullptr, &results), EFI_INVALID_PARAMETER);
   EXPECT_EQ(access->RouteConfig(access, request, &progress), EFI_NOT_FOUND);
   EXPECT_EQ(access->RouteConfig(access, nullptr, &progress), EFI_INVALID_PARAMETER);
+}
+
+// --- The information rows ------------------------------------------------------------------------
+
+namespace rows {
+
+test_cpu::CpuTable gBoardCpu;
+
+VOID EFIAPI SimCpuId(VORN_HW_SIM_PROTOCOL *, UINT32 leaf, UINT32 subleaf, VORN_CPUID_REGISTERS *registers) {
+  *registers = test_cpu::TableCpuId(leaf, subleaf);
+}
+UINT64 EFIAPI SimReadMsr(VORN_HW_SIM_PROTOCOL *, UINT32 index) {
+  return test_cpu::TableReadMsr(index);
+}
+VOID EFIAPI SimWriteMsr(VORN_HW_SIM_PROTOCOL *, UINT32 index, UINT64 value) {
+  test_cpu::TableWriteMsr(index, value);
+}
+VORN_HW_SIM_PROTOCOL gRegisters = {kVornHwSimRevision, nullptr,     nullptr,  nullptr, nullptr,
+                                   SimReadMsr,         SimWriteMsr, SimCpuId, nullptr, nullptr};
+
+const CHAR8 kBoardName[] = "  VX-8 Eight-Core Processor with Radiant Graphics @ 3.60GHz";
+BOARD_INFO_RECORD gRecord = {{}, kBoardName};
+EFI_STATUS EFIAPI GetRecord(BOARD_INFO_PROTOCOL *, UINTN index, BOARD_INFO_RECORD **record) {
+  if (index != 0) return EFI_NOT_FOUND;
+  *record = &gRecord;
+  return EFI_SUCCESS;
+}
+BOARD_INFO_PROTOCOL gBoardInfo = {GetRecord};
+
+// Modules in slots 1 and 3, as the board fits them; the others are empty.
+EFI_STATUS EFIAPI GetDimm(UINT8 slot, DIMM_INFO_RECORD *record) {
+  if (slot != 1 && slot != 3) return EFI_NOT_FOUND;
+  *record = {};
+  record->SizeMb = 8192;
+  record->SpeedMhz = 3200;
+  return EFI_SUCCESS;
+}
+DIMM_INFO_PROTOCOL gDimms = {GetDimm};
+
+}  // namespace rows
+
+class InformationRowsTest : public BoardMenuDriverTest {
+ protected:
+  void SetUp() override {
+    rows::gBoardCpu = test_cpu::BoardDesktopPart();
+    test_cpu::Use(rows::gBoardCpu);
+  }
+  void InstallBoard() {
+    uefi_.Install(gVornHwSimProtocolGuid, &rows::gRegisters);
+    uefi_.Install(gBoardInfoProtocolGuid, &rows::gBoardInfo);
+    uefi_.Install(gDimmInfoProtocolGuid, &rows::gDimms);
+  }
+  std::vector<std::string> Languages() {
+    auto *strings = uefi_.Locate<EFI_HII_STRING_PROTOCOL>(gEfiHiiStringProtocolGuid);
+    char buffer[256] = {};
+    UINTN size = sizeof(buffer) - 1;
+    EXPECT_EQ(strings->GetLanguages(strings, board::menu::MenuHiiHandle(), buffer, &size), EFI_SUCCESS);
+    std::vector<std::string> languages;
+    std::string all(buffer);
+    for (size_t at = 0; at <= all.size();) {
+      const size_t end = std::min(all.find(';', at), all.size());
+      languages.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+    return languages;
+  }
+  std::u16string Text(EFI_STRING_ID id, const std::string &language) {
+    auto *strings = uefi_.Locate<EFI_HII_STRING_PROTOCOL>(gEfiHiiStringProtocolGuid);
+    CHAR16 text[128] = {};
+    UINTN size = sizeof(text);
+    const EFI_STATUS status =
+        strings->GetString(strings, language.c_str(), board::menu::MenuHiiHandle(), id, text, &size, nullptr);
+    EXPECT_EQ(status, EFI_SUCCESS) << language << " " << id;
+    return text;
+  }
+};
+
+struct RowValue {
+  EFI_STRING_ID Id;
+  std::u16string Value;
+};
+
+TEST_F(InformationRowsTest, EveryRowShowsTheBoardsValueInEveryLanguage) {
+  InstallBoard();
+  ASSERT_EQ(StartBoardMenu(), EFI_SUCCESS);
+  const std::vector<RowValue> expected = {
+      {board_menu::kStrProcessorName, u"AMD 8-Core Desktop Processor"},
+      {board_menu::kStrCpuModel, u"AMD 8-Core Desktop Processor"},
+      {board_menu::kStrInstalledMemory, u"16384 MB"},
+      {board_menu::kStrCpuCoresThreads, u"8 / 16"},
+      {board_menu::kStrCpuL2Cache, u"512 KB"},
+      {board_menu::kStrCpuL3Cache, u"16 MB"},
+      {board_menu::kStrCpuMicrocode, u"0x0800820D"},
+  };
+  const std::vector<std::string> languages = Languages();
+  ASSERT_EQ(languages.size(), 9u);
+  for (const std::string &language : languages) {
+    for (const RowValue &row : expected) EXPECT_EQ(Text(row.Id, language), row.Value) << language << " " << row.Id;
+  }
+}
+
+TEST_F(InformationRowsTest, WhatTheBoardCannotTellStaysUnknownInTheLanguage) {
+  // No board protocols, and a processor that answers no leaf: the name and the processor rows are unknown, and
+  // the memory comes from the memory map (1 GiB and the pool's few pages in the fake).
+  rows::gBoardCpu = test_cpu::CpuTable{};
+  uefi_.Install(gVornHwSimProtocolGuid, &rows::gRegisters);
+  ASSERT_EQ(StartBoardMenu(), EFI_SUCCESS);
+  for (const EFI_STRING_ID id :
+       {board_menu::kStrProcessorName, board_menu::kStrCpuModel, board_menu::kStrCpuCoresThreads,
+        board_menu::kStrCpuL2Cache, board_menu::kStrCpuL3Cache, board_menu::kStrCpuMicrocode}) {
+    EXPECT_EQ(Text(id, "en-US"), u"Unknown") << id;
+    EXPECT_EQ(Text(id, "de-DE"), u"Unbekannt") << id;
+    EXPECT_EQ(Text(id, "ja-JP"), u"不明") << id;
+  }
+  EXPECT_EQ(Text(board_menu::kStrInstalledMemory, "fr-FR"), u"1024 MB");
+}
+
+TEST_F(InformationRowsTest, WithoutABrandStringTheBoardsNameIsShown) {
+  test_cpu::SetBrand(rows::gBoardCpu, std::string(48, ' '));
+  InstallBoard();
+  ASSERT_EQ(StartBoardMenu(), EFI_SUCCESS);
+  EXPECT_EQ(Text(board_menu::kStrProcessorName, "ko-KR"), u"VX-8 Eight-Core Processor with Radiant Graphics @ 3.60GHz");
+  EXPECT_EQ(Text(board_menu::kStrCpuModel, "en-US"), u"VX-8 Eight-Core Processor with Radiant Graphics @ 3.60GHz");
+  EXPECT_EQ(Text(board_menu::kStrCpuCoresThreads, "ru-RU"), u"8 / 16");
+}
+
+TEST_F(InformationRowsTest, EachRowHasAStringOfItsOwn) {
+  const std::vector<EFI_STRING_ID> ids = {board_menu::kStrProcessorName,   board_menu::kStrCpuModel,
+                                          board_menu::kStrInstalledMemory, board_menu::kStrCpuCoresThreads,
+                                          board_menu::kStrCpuL2Cache,      board_menu::kStrCpuL3Cache,
+                                          board_menu::kStrCpuMicrocode};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    for (size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(ids[i], ids[j]);
+  }
 }
 
 }  // namespace

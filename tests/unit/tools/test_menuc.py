@@ -152,6 +152,11 @@ ERROR_CASES = [
     ("command on a question that is no selector", 'checkbox S:0 X "A"\ncommand X 1 "A"', "'X' is no selector"),
     ("command with the per-position value", 'selector S:0 Q\ncommand Q 0xFFFF "A"', "a command's value"),
     ("foreach of two rows", 'selector S:0 Q\nforeach Q\nentry "A"\nentry "B"\nend', "one template, entry or goto"),
+    ("run-time value without a text", 'text "A" value V', "needs a value text"),
+    ("run-time value with a fixed id", 'text "A" 9"B" value V', "takes no fixed string id"),
+    ("run-time value named twice", 'text "A" "B" value V\ntext "C" "D" value V', "defined twice"),
+    ("run-time value named like a question", 'checkbox S:0 V "A"\ntext "B" "C" value V', "defined twice"),
+    ("question named like a run-time value", 'text "B" "C" value V\ncheckbox S:0 V "A"', "defined twice"),
 ]
 
 
@@ -203,6 +208,23 @@ def test_string_names_come_from_the_text_or_its_one_symbol_never_from_the_place(
     # Texts that start alike stay apart, and a changed text takes a new name, so its old translations no longer apply.
     assert menuc.text_name("Slot A1") != menuc.text_name("Slot A2")
     assert menuc.text_name("Read at boot") != menuc.text_name("Read at boot.")
+
+
+def test_a_run_time_value_has_a_string_of_its_own_named_for_its_symbol_in_the_header():
+    compiler = menuc.Compiler()
+    ops = opcodes(compiler.compile(menu('text "Cores" "Unknown" value Cores\ntext "Cache" "Unknown" value Cache\n'
+                                        'text "Bus" "Unknown"\nsubtitle "Unknown"')))
+    values = [struct.unpack_from("<HHH", body)[2] for op, _, body in ops if op == 0x03]
+    subtitle = next(struct.unpack_from("<H", body)[0] for op, _, body in ops if op == 0x02)
+    # The driver sets the first two at run time, so neither may share its id with another row or an equal text.
+    assert len(set(values[:2])) == 2 and subtitle not in values[:2]
+    assert values[2] == subtitle
+    assert compiler.names[values[0]] == "STR_CORES_VALUE" and compiler.names[values[1]] == "STR_CACHE_VALUE"
+    header = compiler.header_text("board_menu")
+    assert f"inline constexpr uint16_t kStrCores = {values[0]};" in header
+    assert f"inline constexpr uint16_t kStrCache = {values[1]};" in header
+    ids, english = compiler.string_files()
+    assert 'STR_CORES_VALUE = "Unknown"' in english and 'STR_CACHE_VALUE = "Unknown"' in english
 
 
 def test_two_gotos_to_one_form_with_different_prompts_are_each_named_for_their_text():
