@@ -55,11 +55,17 @@ struct IndexedColours {
   bool translucent[256];
 };
 
+constexpr Pixel kOpaqueBlack = 0xFF000000u;
+
+// An entry of libpng's colour map, blue, green, red and alpha bytes, as one straight-alpha colour.
+Pixel MapEntry(const uint8_t *bgra) {
+  return static_cast<Pixel>(bgra[0]) | static_cast<Pixel>(bgra[1]) << 8 | static_cast<Pixel>(bgra[2]) << 16 |
+         static_cast<Pixel>(bgra[3]) << 24;
+}
+
 void FillIndexedColours(const uint8_t *bgra, uint32_t count, IndexedColours *colours) {
   for (uint32_t i = 0; i < 256; ++i) {
-    const Pixel c = i < count ? static_cast<Pixel>(bgra[4 * i]) | static_cast<Pixel>(bgra[4 * i + 1]) << 8 |
-                                    static_cast<Pixel>(bgra[4 * i + 2]) << 16 | static_cast<Pixel>(bgra[4 * i + 3]) << 24
-                              : 0xFF000000u;
+    const Pixel c = i < count ? MapEntry(bgra + 4 * i) : kOpaqueBlack;
     colours->translucent[i] = AlphaOf(c) != 255;
     colours->pixel[i] = colours->translucent[i] ? Premultiply(c) : c;
   }

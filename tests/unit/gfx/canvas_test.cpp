@@ -22,14 +22,16 @@ constexpr Color kHalfInk = 0x80FFFFFF;
 // the tail, and from any start.
 TEST(BlendRow, EveryPixelIsSourceOverWhateverRunItLiesIn) {
   const Pixel translucent = Premultiply(0x80336699);
-  const std::vector<Pixel> source = {
-      0, 0, 0, 0,                                      // empty run
-      0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,  // opaque run
-      0xFF112233, 0, translucent, 0xFF445566,          // mixed run
-      0, 0, 0, 0xFF000001,                             // empty but for its last pixel
-      translucent, translucent, translucent, translucent,
-      0xFFFFFFFF, 0, translucent,  // tail
+  const std::vector<std::vector<Pixel>> runs = {
+      {0, 0, 0, 0},                                      // empty
+      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0},  // opaque
+      {0xFF112233, 0, translucent, 0xFF445566},          // mixed
+      {0, 0, 0, 0xFF000001},                             // empty but for its last pixel
+      {translucent, translucent, translucent, translucent},
+      {0xFFFFFFFF, 0, translucent},  // the tail
   };
+  std::vector<Pixel> source;
+  for (const std::vector<Pixel> &run : runs) source.insert(source.end(), run.begin(), run.end());
   for (size_t start : {size_t{0}, size_t{1}, size_t{3}}) {
     std::vector<Pixel> row;
     for (size_t i = 0; i < source.size(); ++i) row.push_back(0xFF000000u | static_cast<Pixel>(i * 0x030507));

@@ -171,7 +171,8 @@ PngSpec FullColourOf(const PngSpec &indexed, const std::vector<uint8_t> &indices
 }
 
 TEST(PngDecoder, APalettePictureComesOutAsTheSamePixelsInFullColour) {
-  const std::vector<png_color> palette = {{0x10, 0x20, 0x30}, {0xFF, 0x80, 0x00}, {0x00, 0x00, 0x00}, {0xFE, 0xFE, 0xFE}};
+  const std::vector<png_color> palette = {
+      {0x10, 0x20, 0x30}, {0xFF, 0x80, 0x00}, {0x00, 0x00, 0x00}, {0xFE, 0xFE, 0xFE}};
   const IndexedCase cases[] = {
       {"1-bit, opaque", 1, false, {}},
       {"2-bit, a translucent and a clear entry", 2, false, {0xFF, 0x80, 0x00}},
@@ -188,8 +189,7 @@ TEST(PngDecoder, APalettePictureComesOutAsTheSamePixelsInFullColour) {
     const Bytes fullFile = WritePng(FullColourOf(indexed, indices));
     ASSERT_FALSE(indexedFile.empty()) << c.name;
     Bitmap fromIndexed, fromFull;
-    ASSERT_EQ(PngDecoder::Decode({indexedFile.data(), indexedFile.size()}, &fromIndexed), DecodeResult::kOk)
-        << c.name;
+    ASSERT_EQ(PngDecoder::Decode({indexedFile.data(), indexedFile.size()}, &fromIndexed), DecodeResult::kOk) << c.name;
     ASSERT_EQ(PngDecoder::Decode({fullFile.data(), fullFile.size()}, &fromFull), DecodeResult::kOk) << c.name;
     EXPECT_EQ(Decoded(fromIndexed), Decoded(fromFull)) << c.name;
     EXPECT_EQ(fromIndexed.IsOpaque(), fromFull.IsOpaque()) << c.name;
