@@ -133,7 +133,8 @@ void BlendCoverageRow(Pixel *row, const uint8_t *coverage, int32_t count, Pixel 
   }
 }
 
-void BlendRow(Pixel *row, const Pixel *source, int32_t count) {
+namespace {
+void BlendPixels(Pixel *row, const Pixel *source, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     Pixel s = source[i];
     uint32_t a = AlphaOf(s);
@@ -143,6 +144,27 @@ void BlendRow(Pixel *row, const Pixel *source, int32_t count) {
       row[i] = SourceOver(s, row[i]);
     }
   }
+}
+}  // namespace
+
+void BlendRow(Pixel *row, const Pixel *source, int32_t count) {
+  // Composed surfaces are mostly long runs of empty or of opaque pixels (a container with nothing
+  // of its own to show is all empty): four at a time are skipped or copied on one test.
+  constexpr uint64_t kTwoAlphas = 0xFF000000FF000000ull;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t low, high;
+    __builtin_memcpy(&low, source + i, sizeof low);
+    __builtin_memcpy(&high, source + i + 2, sizeof high);
+    if ((low | high) == 0) continue;
+    if ((low & high & kTwoAlphas) == kTwoAlphas) {
+      __builtin_memcpy(row + i, &low, sizeof low);
+      __builtin_memcpy(row + i + 2, &high, sizeof high);
+      continue;
+    }
+    BlendPixels(row + i, source + i, 4);
+  }
+  BlendPixels(row + i, source + i, count - i);
 }
 
 void BlendRowAlpha(Pixel *row, const Pixel *source, int32_t count, uint32_t alpha) {

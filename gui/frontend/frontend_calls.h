@@ -79,6 +79,8 @@ VORN_FRONTEND_CALL void OpenQvFlashFromSetup();
 VORN_FRONTEND_CALL void BuildStartPage();
 VORN_FRONTEND_CALL void BuildBootPage();
 VORN_FRONTEND_CALL void BuildBbsMenuPage();
+// The Start page's button order, read at the run's start (the page itself waits for its first show).
+VORN_FRONTEND_CALL void ReadStartPageOrder();
 extern ITEM_NODE *gStartPageRoot VORN_FRONTEND_CALL;
 extern ITEM_NODE *gBootPageRoot VORN_FRONTEND_CALL;
 extern ITEM_NODE *gBbsPageRoot VORN_FRONTEND_CALL;

@@ -17,6 +17,7 @@
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/popups_password.h"
+#include "gui/frontend/run_screens.h"
 #include "gui/frontend/save_review.h"
 #include "gui/frontend/screens_calls.h"
 #include "gui/toolkit/gui_manager.h"
@@ -85,6 +86,11 @@ void ShowScreen(ITEM_NODE *const *root) {
   }
   gPageRootNode = screen;
   ShowItemTree(screen, nullptr);
+}
+
+// The Start page is built the first time it is shown.
+ITEM_NODE *const *StartPage() {
+  return BuiltRunScreen(RunScreen::StartPage);
 }
 
 void Quit() {
@@ -159,7 +165,7 @@ void SaveBootPageOrder() {
     gBootPageOrderSize = 0;
     RefreshCacheEntry(kVarBootOrder);
   }
-  ShowScreen(&gStartPageRoot);
+  ShowScreen(StartPage());
 }
 
 void ClearQuestionPassword() {
@@ -178,7 +184,7 @@ void EndMessageBox(UINT32 answer, bool refreshPage) {
 void ExitToStartPage() {
   DiscardChanges();
   if (RestoreEntryLanguage != nullptr) RestoreEntryLanguage();
-  ShowScreen(&gStartPageRoot);
+  ShowScreen(StartPage());
 }
 
 }  // namespace
@@ -276,7 +282,7 @@ EFI_STATUS RunActionCode(UINT32 code) {
       EndMessageBox(kMessageBoxAnswerOk, true);
       return EFI_SUCCESS;
     case kActionSaveBbsOrder:
-      ShowScreen(&gStartPageRoot);
+      ShowScreen(StartPage());
       return EFI_SUCCESS;
     default:
       // Codes no confirmation uses (a fresh pop-up carries 0) only go back.
@@ -316,7 +322,7 @@ EFI_STATUS CancelActionCode(UINT32 code) {
       Back();
       return EFI_SUCCESS;
     default:
-      ShowScreen(&gStartPageRoot);
+      ShowScreen(StartPage());
       return EFI_SUCCESS;
   }
 }

@@ -42,22 +42,43 @@ void CentreCursor(CElement *cursor) {
   cursor->SetY(static_cast<INT32>(gScreenHeight / 2));
 }
 
+// When a screen of the run gets its tree: at the start, or the first time it is shown. A screen
+// built late is one that only a few roads reach and that nothing reads before it is shown.
+enum class BuildTime : UINT8 { AtStart, OnFirstShow };
+
 // The screens built once per run, in the order they are built; each builder keeps its tree's root
-// in its own global.
+// in its own global. A screen built late may still need something read at the run's start, which
+// its Prepare step does (NULL: nothing).
 struct RunScreenEntry {
   RunScreen Screen;
   void (*Builder)();
   ITEM_NODE **Root;
+  BuildTime When;
+  void (*Prepare)();
 };
+// The Start page is shown only after "Quit without saving?" on the way to it (or after its own Boot
+// and BBS pages, which it opens): its widgets, the costliest of these screens, wait until then. Its
+// button order is read at the start all the same, since a save stores it whether or not the page
+// was shown.
 const RunScreenEntry kRunScreenBuilders[] = {
-    {RunScreen::StartPage, BuildStartPage, &gStartPageRoot},
-    {RunScreen::Confirmation, BuildConfirmationPopup, &gConfirmationPopupRoot},
-    {RunScreen::BootPage, BuildBootPage, &gBootPageRoot},
-    {RunScreen::Password, BuildPasswordPopup, &gPasswordPopupRoot},
-    {RunScreen::BbsMenuPage, BuildBbsMenuPage, &gBbsPageRoot},
-    {RunScreen::List, BuildListPopup, &gListPopupRoot},
-    {RunScreen::MessageBox, BuildMessageBox, &gMessageBoxRoot},
+    {RunScreen::StartPage, BuildStartPage, &gStartPageRoot, BuildTime::OnFirstShow, ReadStartPageOrder},
+    {RunScreen::Confirmation, BuildConfirmationPopup, &gConfirmationPopupRoot, BuildTime::AtStart, nullptr},
+    {RunScreen::BootPage, BuildBootPage, &gBootPageRoot, BuildTime::AtStart, nullptr},
+    {RunScreen::Password, BuildPasswordPopup, &gPasswordPopupRoot, BuildTime::AtStart, nullptr},
+    {RunScreen::BbsMenuPage, BuildBbsMenuPage, &gBbsPageRoot, BuildTime::AtStart, nullptr},
+    {RunScreen::List, BuildListPopup, &gListPopupRoot, BuildTime::AtStart, nullptr},
+    {RunScreen::MessageBox, BuildMessageBox, &gMessageBoxRoot, BuildTime::AtStart, nullptr},
 };
+
+const RunScreenEntry *FindRunScreen(RunScreen screen) {
+  for (const RunScreenEntry &entry : kRunScreenBuilders) {
+    if (entry.Screen == screen) return &entry;
+  }
+  return nullptr;
+}
+
+// True while a run is on: screens are built only between its desktop and its teardown.
+bool gRunScreensBuilt = false;
 
 ITEM_NODE *gBlankScreen = nullptr;
 // The blank screen has no widget, so its table only ends the runs.
@@ -203,20 +224,36 @@ bool BuildDesktop() {
   return true;
 }
 
+namespace {
+void BuildRunScreen(const RunScreenEntry &entry) {
+  if (entry.Builder == nullptr || entry.Root == nullptr) return;
+  entry.Builder();
+  PrepareTree(*entry.Root);
+}
+}  // namespace
+
 void BuildRunScreens() {
   for (const RunScreenEntry &entry : kRunScreenBuilders) {
-    if (entry.Builder == nullptr || entry.Root == nullptr) continue;
-    entry.Builder();
-    PrepareTree(*entry.Root);
+    if (entry.When == BuildTime::AtStart) {
+      BuildRunScreen(entry);
+    } else if (entry.Prepare != nullptr && entry.Builder != nullptr) {
+      entry.Prepare();
+    }
   }
   gBlankScreen = BuildBlankScreen();
+  gRunScreensBuilt = true;
 }
 
 ITEM_NODE *RunScreenRoot(RunScreen screen) {
-  for (const RunScreenEntry &entry : kRunScreenBuilders) {
-    if (entry.Screen == screen) return entry.Root != nullptr ? *entry.Root : nullptr;
-  }
-  return nullptr;
+  const RunScreenEntry *entry = FindRunScreen(screen);
+  return entry != nullptr && entry->Root != nullptr ? *entry->Root : nullptr;
+}
+
+ITEM_NODE *const *BuiltRunScreen(RunScreen screen) {
+  const RunScreenEntry *entry = FindRunScreen(screen);
+  if (entry == nullptr || entry->Root == nullptr) return nullptr;
+  if (*entry->Root == nullptr && gRunScreensBuilt) BuildRunScreen(*entry);
+  return entry->Root;
 }
 
 void ShowBlankScreen() {
@@ -275,6 +312,7 @@ void ReleaseRunScreens() {
   manager.ClearFocusChains();
   manager.ResetPointerHover();
   manager.CancelPointerPress();
+  gRunScreensBuilt = false;
   ReleaseBuiltScreens();
   CPointerRouter &router = CPointerRouter::Instance();
   router.ClearRoots();

@@ -13,8 +13,13 @@ bool BuildDesktop();
 // The screens built once per run, each with its widgets created and bound.
 void BuildRunScreens();
 enum class RunScreen : UINTN { StartPage, Confirmation, BootPage, Password, BbsMenuPage, List, MessageBox, Count };
-// The root of a screen built this run; NULL when its module is absent or outside a run.
+// The root of a screen built this run; NULL when its module is absent, outside a run, or for a
+// screen built when first shown that has not been shown yet.
 ITEM_NODE *RunScreenRoot(RunScreen screen);
+// Where the root of a screen is kept, the screen built first if this run has not built it yet (a
+// screen whose tree waits for its first show). The root stays NULL when its module is absent, the
+// build fails or no run is on; NULL for a screen this table does not know.
+ITEM_NODE *const *BuiltRunScreen(RunScreen screen);
 // The empty page shown while the setup data is prepared.
 void ShowBlankScreen();
 // The board information, the QV Mode page, the Advanced frame and the favourites (once per run).

@@ -95,7 +95,9 @@ void CElement::UpdateSubtree(bool turnedAbove) {
   const bool hadSurface = surface_ != nullptr;
   if (dirty_ && hasContent_ && EnsureSurface()) {
     gfx::Canvas &canvas = surface_->canvas;
-    if (!keepSurfaceContents_) surface_->bitmap.Erase(gfx::kTransparent);
+    // A surface made just now is transparent already: erasing it again would cost a pass over every
+    // pixel of every surface at a tree's first render.
+    if (!keepSurfaceContents_ && hadSurface) surface_->bitmap.Erase(gfx::kTransparent);
     canvas.Save();
     if (scale_ != 1.0f) canvas.Scale(scale_, scale_);
     if (fillColour_ != 0) {

@@ -1,5 +1,6 @@
-// The Start page, the Boot page and the BBS menu page: three small screens built once when the
-// graphical setup starts and kept for its whole run. The Start page is a row of five image buttons
+// The Start page, the Boot page and the BBS menu page: three small screens built once per run of the
+// graphical setup (the Start page when it is first shown, the others at the start) and kept for the
+// whole run. The Start page is a row of five image buttons
 // (enter setup, leave, the EFI shell, the Boot page, the BBS menu page) whose order the user drags
 // and "FPLayoutOrder" keeps; the Boot page is one button per "BootOrder" entry in a drag list, so
 // dragging changes the boot order; the BBS menu page boots a boot menu item at once.
@@ -50,6 +51,9 @@ void ReleaseBootPages();
 // A stored Start page order is used only when it is exactly the five button rows, each once;
 // true and the order in `order` then, false (order untouched) for anything else.
 bool ParseStartPageOrder(const void *bytes, UINTN size, UINT16 order[kStartButtonCount]);
+// Reads the Start page order to show and save: the stored one when it holds together, else the
+// table's. The run's start reads it, so that a save writes it even when the page was never shown.
+void ReadStartPageOrder();
 // Writes the Start page order to "FPLayoutOrder" (non-volatile, boot-service and runtime access),
 // then frees it.
 void SaveStartPageOrder();

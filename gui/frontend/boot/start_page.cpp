@@ -148,22 +148,6 @@ void DressStartNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
   if (row.Id == kRowButtons || row.Id == kRowRoot) node->Interactive = 1;
 }
 
-// The order to show: the stored one when it holds together, else the table's.
-void ReadStartPageOrder() {
-  FreePoolAndNull(&gStartOrderList);
-  gStartOrderCount = 0;
-  UINT16 order[kStartButtonCount];
-  for (UINT16 k = 0; k < kStartButtonCount; ++k) order[k] = static_cast<UINT16>(kStartFirstButtonRow + k);
-  UINTN size = 0;
-  VOID *stored = GetVariableAlloc(kStartLayoutOrderName, &kStartLayoutOrderGuid, nullptr, &size);
-  if (stored != nullptr) ParseStartPageOrder(stored, size, order);
-  FreePoolAndNull(&stored);
-  gStartOrderList = static_cast<UINT16 *>(EfiLibAllocateZeroPool(sizeof(order)));
-  if (gStartOrderList == nullptr) return;  // the buttons stay in table order and nothing is saved
-  std::memcpy(gStartOrderList, order, sizeof(order));
-  gStartOrderCount = kStartButtonCount;
-}
-
 // Relinks the drag list's buttons in the order array's sequence.
 void ApplyStartOrder(ITEM_NODE *root) {
   ITEM_NODE *strip = FindNodeByRowId(root, kRowButtons);
@@ -200,9 +184,25 @@ bool ParseStartPageOrder(const void *bytes, UINTN size, UINT16 order[kStartButto
   return true;
 }
 
+void ReadStartPageOrder() {
+  FreePoolAndNull(&gStartOrderList);
+  gStartOrderCount = 0;
+  UINT16 order[kStartButtonCount];
+  for (UINT16 k = 0; k < kStartButtonCount; ++k) order[k] = static_cast<UINT16>(kStartFirstButtonRow + k);
+  UINTN size = 0;
+  VOID *stored = GetVariableAlloc(kStartLayoutOrderName, &kStartLayoutOrderGuid, nullptr, &size);
+  if (stored != nullptr) ParseStartPageOrder(stored, size, order);
+  FreePoolAndNull(&stored);
+  gStartOrderList = static_cast<UINT16 *>(EfiLibAllocateZeroPool(sizeof(order)));
+  if (gStartOrderList == nullptr) return;  // the buttons stay in table order and nothing is saved
+  std::memcpy(gStartOrderList, order, sizeof(order));
+  gStartOrderCount = kStartButtonCount;
+}
+
 void BuildStartPage() {
   ReleasePopupTree(&gStartPageRoot);
-  ReadStartPageOrder();
+  // The run's start has read the order already, unless a save has written and dropped it since.
+  if (gStartOrderList == nullptr) ReadStartPageOrder();
   const LAYOUT_BUILD build = {kStartLayout, kStartRowCount, kStartTable.data(), StartKind, 0, DressStartNode};
   gStartPageRoot = BuildLayoutTree(build);
   if (gStartPageRoot == nullptr) return;

@@ -12,11 +12,12 @@ key against the moment it sent the key (seconds apart, so the keyboard's polling
 the figures in that rate; the times to the idle line, as seen from outside, are given beside them. The changed share
 counts the 16 x 16 tiles in which the screens before and after a move differ, a floor under what must be transferred.
 A move that scrolls the page (its rows slide for a few frames) is reported on its own. SETUP_BENCH_RUNS=N boots the
-PC N times (default 1); each figure is then the fastest (or largest) over all runs, and the per-run figures go to
-standard error.
+PC N times (default 1); each figure is then the fastest (or largest) over all runs, the first frame also as the
+median and the slowest, and the per-run figures go to standard error.
 """
 import os
 import re
+import statistics
 import sys
 import tempfile
 import time
@@ -147,6 +148,7 @@ def main() -> int:
     for name, ms in runs[0]["steps"].items():
         print(f"setup_start_{name.replace(' ', '_')} {min(r['steps'].get(name, ms) for r in runs):.1f} ms")
     print(f"setup_entry_to_first_frame {min(r['first_frame'] for r in runs):.0f} ms")
+    print(f"setup_entry_to_first_frame_median {statistics.median(r['first_frame'] for r in runs):.0f} ms")
     print(f"setup_entry_to_first_frame_slowest {max(r['first_frame'] for r in runs):.0f} ms")
     print(f"setup_entry_to_idle_report_fastest {min(r['entry_to_idle'] for r in runs) * 1000:.0f} ms")
     moves = [us for r in runs for us in r["moves"]]

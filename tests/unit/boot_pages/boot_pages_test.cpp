@@ -9,11 +9,15 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/engine_globals.h"
+#include "gui/frontend/boot/boot_layout.h"
 #include "gui/frontend/boot/boot_menu_popup.h"
 #include "gui/frontend/boot/boot_pages.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popup_tree.h"
+#include "gui/frontend/popups_actions.h"
+#include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_run.h"
+#include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/widgets/drag_list_container.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"
 #include "tests/unit/boot_pages/neighbours.h"
@@ -156,6 +160,78 @@ TEST_F(BootPagesTest, DamagedOrMissingStartOrderGivesTheTableOrder) {
     SaveStartPageOrder();
     EXPECT_EQ(screen.uefi.Variable(kStartLayoutOrderName, kStartLayoutOrderGuid), Words({5, 6, 7, 8, 9}));
   }
+}
+
+// The run's start leaves the Start page unbuilt; the first road to it builds it with its widgets and
+// shows it, and a later one shows the same tree again.
+TEST_F(BootPagesTest, StartPageIsBuiltWhenFirstShown) {
+  BuildRunScreens();
+  EXPECT_EQ(gStartPageRoot, nullptr);
+  EXPECT_EQ(RunScreenRoot(RunScreen::StartPage), nullptr);
+  ASSERT_NE(RunScreenRoot(RunScreen::BootPage), nullptr) << "the screens built at the start are there";
+
+  // Ok on "save the BBS order?" goes back to the Start page.
+  EXPECT_EQ(RunActionCode(kActionSaveBbsOrder), EFI_SUCCESS);
+  ITEM_NODE *start = gStartPageRoot;
+  ASSERT_NE(start, nullptr);
+  EXPECT_TRUE(NodeHasWidget(start));
+  EXPECT_EQ(gPageRootNode, start);
+  EXPECT_EQ(gActiveItemTree, start);
+  EXPECT_EQ(gInputOverlayTrees[kStartPageOverlaySlot], start) << "typed input on it brings the overlay";
+  EXPECT_EQ(gPrebuiltPageRoots[kStartPagePrebuiltSlot], start) << "a language change refreshes it";
+
+  CancelActionCode(kActionSaveBootOrder);
+  EXPECT_EQ(gActiveItemTree, gBootPageRoot);
+  RunActionCode(kActionSaveBbsOrder);
+  EXPECT_EQ(gStartPageRoot, start) << "shown again, not built again";
+  EXPECT_EQ(gActiveItemTree, start);
+  ReleaseRunScreens();
+  EXPECT_EQ(gStartPageRoot, nullptr);
+}
+
+// A save stores the Start page's order whether or not the page was ever shown: the run's start reads
+// it, though the page itself waits for its first show.
+TEST_F(BootPagesTest, SaveWithTheStartPageUnshownWritesTheOrderReadAtTheStart) {
+  struct Case {
+    const char *what;
+    std::vector<UINT8> stored;  // empty: no variable
+    std::vector<UINT8> saved;
+  };
+  const Case cases[] = {
+      {"stored order", Words({9, 8, 7, 6, 5}), Words({9, 8, 7, 6, 5})},
+      {"damaged order", Words({9, 9, 9, 9, 9}), Words({5, 6, 7, 8, 9})},
+      {"no order", {}, Words({5, 6, 7, 8, 9})},
+  };
+  for (const Case &c : cases) {
+    if (c.stored.empty()) {
+      screen.uefi.DeleteVariable(kStartLayoutOrderName, kStartLayoutOrderGuid);
+    } else {
+      screen.uefi.SetVariable(kStartLayoutOrderName, kStartLayoutOrderGuid, c.stored);
+    }
+    BuildRunScreens();
+    ASSERT_EQ(gStartPageRoot, nullptr) << c.what;
+    // Ok on "Save & reset": favourites, the Start order and the settings.
+    EXPECT_EQ(RunActionCode(kActionSaveAndReset), EFI_SUCCESS) << c.what;
+    EXPECT_EQ(screen.uefi.Variable(kStartLayoutOrderName, kStartLayoutOrderGuid), c.saved) << c.what;
+    EXPECT_EQ(gStartPageRoot, nullptr) << c.what << ": saving builds no page";
+    ReleaseRunScreens();
+    gResetRequired = FALSE;
+    CGuiManager::Instance().quit = false;
+  }
+}
+
+// The order a save has written is what a Start page built after it shows, and a drag there is saved
+// by the next save.
+TEST_F(BootPagesTest, StartPageBuiltAfterASaveShowsTheSavedOrder) {
+  screen.uefi.SetVariable(kStartLayoutOrderName, kStartLayoutOrderGuid, Words({7, 5, 6, 8, 9}));
+  BuildRunScreens();
+  SaveStartPageOrder();
+  EXPECT_EQ(gStartOrderList, nullptr);
+  ITEM_NODE *const *start = BuiltRunScreen(RunScreen::StartPage);
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(*start, nullptr);
+  EXPECT_EQ(ChildRows(NodeOfKind(*start, ITEM_KIND_ORDER_LIST)), (std::vector<UINT32>{7, 5, 6, 8, 9}));
+  ReleaseRunScreens();
 }
 
 // --- Boot page --------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "alloc_failure.h"
+#include "gfx/blitter.h"
 #include "gfx/canvas.h"
 #include "gfx/shader.h"
 
@@ -14,6 +16,38 @@ namespace {
 
 constexpr Color kInk = 0xFFFFFFFF;
 constexpr Color kHalfInk = 0x80FFFFFF;
+
+// Composition blends a surface's row over the screen's: every pixel as source-over, whether it lies
+// in a run of four empty or opaque pixels that the row skips or copies whole, in a mixed run, or in
+// the tail, and from any start.
+TEST(BlendRow, EveryPixelIsSourceOverWhateverRunItLiesIn) {
+  const Pixel translucent = Premultiply(0x80336699);
+  const std::vector<std::vector<Pixel>> runs = {
+      {0, 0, 0, 0},                                      // empty
+      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0},  // opaque
+      {0xFF112233, 0, translucent, 0xFF445566},          // mixed
+      {0, 0, 0, 0xFF000001},                             // empty but for its last pixel
+      {translucent, translucent, translucent, translucent},
+      {0xFFFFFFFF, 0, translucent},  // the tail
+  };
+  std::vector<Pixel> source;
+  for (const std::vector<Pixel> &run : runs) source.insert(source.end(), run.begin(), run.end());
+  for (size_t start : {size_t{0}, size_t{1}, size_t{3}}) {
+    std::vector<Pixel> row;
+    for (size_t i = 0; i < source.size(); ++i) row.push_back(0xFF000000u | static_cast<Pixel>(i * 0x030507));
+    std::vector<Pixel> expected = row;
+    for (size_t i = start; i < source.size(); ++i) {
+      const Pixel s = source[i];
+      if (AlphaOf(s) == 255) {
+        expected[i] = s;
+      } else if (s != 0) {
+        expected[i] = SourceOver(s, expected[i]);
+      }
+    }
+    BlendRow(row.data() + start, source.data() + start, static_cast<int32_t>(source.size() - start));
+    EXPECT_EQ(row, expected) << "from pixel " << start;
+  }
+}
 
 class CanvasTest : public ::testing::Test {
  protected:

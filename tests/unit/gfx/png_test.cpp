@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <vector>
 
@@ -119,6 +120,79 @@ TEST(PngDecoder, EveryColourTypeBecomesPremultipliedArgb) {
     EXPECT_EQ(b.Height(), 2);
     EXPECT_EQ(Decoded(b), c.expected) << c.name;
     EXPECT_EQ(b.IsOpaque(), c.opaque) << c.name;
+  }
+}
+
+// A palette picture is read as indices and a colour map; it must come out exactly as the same
+// pixels stored in full colour do, whatever the index depth, interlacing or transparency chunk.
+struct IndexedCase {
+  const char *name;
+  int bitDepth;
+  bool interlaced;
+  std::vector<uint8_t> paletteAlpha;
+};
+
+PngSpec IndexedPicture(const IndexedCase &c, const std::vector<png_color> &palette, std::vector<uint8_t> indices) {
+  PngSpec spec;
+  spec.width = 37;  // rows end inside a byte at every depth below 8
+  spec.height = 5;
+  spec.bitDepth = c.bitDepth;
+  spec.colorType = PNG_COLOR_TYPE_PALETTE;
+  spec.interlaced = c.interlaced;
+  // A palette may not hold more entries than its indices can reach.
+  const size_t reach = size_t{1} << c.bitDepth;
+  spec.palette.assign(palette.begin(), palette.begin() + static_cast<ptrdiff_t>(std::min(reach, palette.size())));
+  spec.paletteAlpha = c.paletteAlpha;
+  const int perByte = 8 / c.bitDepth;
+  const int rowBytes = (spec.width + perByte - 1) / perByte;
+  spec.pixels.assign(static_cast<size_t>(rowBytes) * spec.height, 0);
+  for (int y = 0; y < spec.height; ++y) {
+    for (int x = 0; x < spec.width; ++x) {
+      const uint8_t index = indices[static_cast<size_t>(y * spec.width + x)];
+      const int shift = 8 - c.bitDepth * (x % perByte + 1);
+      spec.pixels[static_cast<size_t>(y * rowBytes + x / perByte)] |= static_cast<uint8_t>(index << shift);
+    }
+  }
+  return spec;
+}
+
+PngSpec FullColourOf(const PngSpec &indexed, const std::vector<uint8_t> &indices) {
+  PngSpec spec;
+  spec.width = indexed.width;
+  spec.height = indexed.height;
+  spec.interlaced = indexed.interlaced;
+  for (uint8_t index : indices) {
+    const bool known = index < indexed.palette.size();
+    const png_color colour = known ? indexed.palette[index] : png_color{0, 0, 0};
+    const uint8_t alpha = index < indexed.paletteAlpha.size() ? indexed.paletteAlpha[index] : 0xFF;
+    spec.pixels.insert(spec.pixels.end(), {colour.red, colour.green, colour.blue, alpha});
+  }
+  return spec;
+}
+
+TEST(PngDecoder, APalettePictureComesOutAsTheSamePixelsInFullColour) {
+  const std::vector<png_color> palette = {
+      {0x10, 0x20, 0x30}, {0xFF, 0x80, 0x00}, {0x00, 0x00, 0x00}, {0xFE, 0xFE, 0xFE}};
+  const IndexedCase cases[] = {
+      {"1-bit, opaque", 1, false, {}},
+      {"2-bit, a translucent and a clear entry", 2, false, {0xFF, 0x80, 0x00}},
+      {"4-bit, interlaced, translucent", 4, true, {0x40, 0xFF, 0xFF, 0x01}},
+      {"8-bit, opaque", 8, false, {}},
+      {"8-bit, interlaced, transparency chunk of opaque entries", 8, true, {0xFF, 0xFF}},
+  };
+  for (const IndexedCase &c : cases) {
+    const uint8_t reach = c.bitDepth == 1 ? 2 : 4;
+    std::vector<uint8_t> indices;
+    for (int i = 0; i < 37 * 5; ++i) indices.push_back(static_cast<uint8_t>((i * 7 + i / 37) % reach));
+    const PngSpec indexed = IndexedPicture(c, palette, indices);
+    const Bytes indexedFile = WritePng(indexed);
+    const Bytes fullFile = WritePng(FullColourOf(indexed, indices));
+    ASSERT_FALSE(indexedFile.empty()) << c.name;
+    Bitmap fromIndexed, fromFull;
+    ASSERT_EQ(PngDecoder::Decode({indexedFile.data(), indexedFile.size()}, &fromIndexed), DecodeResult::kOk) << c.name;
+    ASSERT_EQ(PngDecoder::Decode({fullFile.data(), fullFile.size()}, &fromFull), DecodeResult::kOk) << c.name;
+    EXPECT_EQ(Decoded(fromIndexed), Decoded(fromFull)) << c.name;
+    EXPECT_EQ(fromIndexed.IsOpaque(), fromFull.IsOpaque()) << c.name;
   }
 }
 
