@@ -156,6 +156,8 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
 
 POPUP_BAND = (0, 300, 1024, 460)  # inside the band of the Confirmation pop-up, across the screen
 PASSWORD_OK = (597, 478)
+QV_TITLE = (0, 0, 600, 40)  # the title bar without the clock
+QV_FOCUSED = (776, 240, 1004, 276)  # the tuning profile's button, focused when QV Mode opens
 SECOND_PASSWORD = ("VornSecondPassword", uuid.UUID("6f2a9c31-84d7-4b5e-a1c0-39e7d25b8f46"))
 
 
@@ -207,6 +209,28 @@ def test_a_pop_up_open_over_a_page_whose_formsets_change_stays_and_answers(image
     removed = pc.screenshot()
     assert _has_ink(removed, _row_box(LIST_ROWS_BEFORE - 1)), "the list of drivers did not come back"
     assert not _has_ink(removed, _row_box(LIST_ROWS_BEFORE)), "the removed formset kept its row"
+
+
+def test_a_formset_that_comes_while_qv_mode_is_shown_waits_in_the_advanced_list(images, pc):
+    _needs_our_flash(images)
+    pc.wait_for_line(r"VornTestForms: ready: EFI_SUCCESS")
+    _open_other_drivers(pc)
+    listed = pc.screenshot()
+    _press(pc, "f7")
+    qv_mode = pc.screenshot()
+    assert qv_mode.crop(PAGE_AREA).tobytes() != listed.crop(PAGE_AREA).tobytes(), "F7 showed no QV Mode page"
+    # The list that gets the row is the Advanced page left behind: QV Mode stays in front.
+    pc.send_key("ctrl+alt+f1")
+    assert pc.wait_for_line(r"VornTestForms: published first: (\S+)").group(1) == "EFI_SUCCESS"
+    pc.wait_for_line(r"forms: formsets changed")
+    pc.wait_idle()
+    time.sleep(2 * STILL_INTERVAL)
+    now = pc.screenshot()
+    for box, what in ((QV_TITLE, "QV Mode gave way to the frame"), (QV_FOCUSED, "QV Mode lost its focus")):
+        assert now.crop(box).tobytes() == qv_mode.crop(box).tobytes(), what
+    _press(pc, "f7")
+    back = pc.screenshot()
+    assert _has_ink(back, _row_box(LIST_ROWS_BEFORE)), "the Advanced list shows no row for the new formset"
 
 
 @pytest.mark.screens
