@@ -5,14 +5,22 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/core/popups/message_boxes.h"
 #include "engine/forms/merge/formset_merge.h"
+#include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/password_check.h"
 #include "gui/frontend/popup_tree.h"
+#include "gui/frontend/popups_actions.h"
+#include "gui/frontend/popups_date_time.h"
+#include "gui/frontend/popups_edit.h"
 #include "gui/frontend/popups_list.h"
+#include "gui/frontend/popups_message.h"
 #include "gui/frontend/popups_password.h"
+#include "gui/frontend/save_review.h"
 #include "gui/toolkit/gui_manager.h"
 #include "tests/unit/frontend_popups/popups_fixture.h"
 #include "uefi/hii.h"
@@ -34,6 +42,8 @@ constexpr EFI_GUID kLateList = EfiGuid("7E1B5C30-9A42-4D68-B3F7-0C2D8E6A1F95");
 constexpr EFI_GUID kLateStoreGuid = EfiGuid("2C7A4E19-6B3D-4F80-9E25-D1A8B3C6F704");
 // Enough questions that the control data has to grow, which moves every record in it.
 constexpr UINT16 kLateQuestions = 64;
+
+enum class Change { AnotherArrives, OwnLeaves, OwnLeavesThenAnotherArrives };
 
 class MovedQuestionsTest : public PopupsTest {
  protected:
@@ -99,6 +109,16 @@ class MovedQuestionsTest : public PopupsTest {
     auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
     ASSERT_EQ(database->RemovePackageList(database, own_), EFI_SUCCESS);
   }
+  // The change of the HII database, each as the loop's next pass works it off.
+  void ChangeFormSets(Change what) {
+    if (what != Change::AnotherArrives) {
+      Leave();
+      ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+    }
+    if (what == Change::OwnLeaves) return;
+    Arrive();
+    ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+  }
   static void Type(UINT32 key, const std::u16string &text) {
     ITEM_NODE *node = FindNodeByKey(gPasswordPopupRoot, key);
     ASSERT_NE(node, nullptr);
@@ -116,7 +136,6 @@ class MovedQuestionsTest : public PopupsTest {
   EFI_HII_HANDLE late_ = nullptr;
 };
 
-enum class Change { AnotherArrives, OwnLeaves, OwnLeavesThenAnotherArrives };
 enum class Popup { Password, ListClosed, ListRunning };
 
 struct Case {
@@ -146,13 +165,7 @@ class MovedQuestionsCase : public MovedQuestionsTest, public testing::WithParamI
  protected:
   void ChangeFormSets() {
     const CONTROL_INFO *before = ControlOf(kPasswordId);
-    if (GetParam().What != Change::AnotherArrives) {
-      Leave();
-      ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
-    }
-    if (GetParam().What == Change::OwnLeaves) return;
-    Arrive();
-    ASSERT_EQ(ProcessPackageNotifications(), EFI_SUCCESS);
+    MovedQuestionsTest::ChangeFormSets(GetParam().What);
     if (GetParam().QuestionLives) {
       ASSERT_NE(ControlOf(kPasswordId), before) << "the records did not move";
     }
@@ -237,6 +250,61 @@ TEST_P(MovedQuestionsCase, PopupFollowsItsQuestionOrCloses) {
 
 INSTANTIATE_TEST_SUITE_P(FormSetChanges, MovedQuestionsCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.Name); });
+
+// The pop-ups that hold no question: each is open while formsets come or go, then gets its key or tick
+// and answers as it would have without the change (the sanitizers see any stale read).
+enum class PlainPopup { YesNoBox, EditBox, DateTime, SaveReview };
+
+using PlainParam = std::tuple<PlainPopup, Change>;
+
+class PlainPopupCase : public MovedQuestionsTest, public testing::WithParamInterface<PlainParam> {};
+
+std::string PlainName(const testing::TestParamInfo<PlainParam> &info) {
+  static const char *const kPopups[] = {"YesNoBox", "EditBox", "DateTime", "SaveReview"};
+  const bool arrives = std::get<1>(info.param) == Change::AnotherArrives;
+  return std::string(kPopups[static_cast<int>(std::get<0>(info.param))]) +
+         (arrives ? "AnotherArrives" : "ItsFormsetLeaves");
+}
+
+TEST_P(PlainPopupCase, AnswersAsBeforeTheChange) {
+  const auto [shown, what] = GetParam();
+  constexpr UINT32 kBoxOkKey = 4101;
+  switch (shown) {
+    case PlainPopup::YesNoBox: {
+      const MSGBOX_TEMPLATE box = {0, 72, kEngineHiiHandleValue, 70};
+      Script({[&] { ChangeFormSets(what); }, [] { Activate(gConfirmationPopupRoot, kBoxOkKey); }});
+      EXPECT_EQ(GuiRunMessageBox(&box, MSGBOX_TYPE_YES_NO), 0u) << "Ok answers Yes";
+      break;
+    }
+    case PlainPopup::EditBox: {
+      CHAR16 text[16] = u"name";
+      Script({[&] { ChangeFormSets(what); }, [] { EditBoxPopupClose(nullptr); }});
+      GuiShowEditBox(nullptr, 0, 0, text, 16);
+      EXPECT_EQ(std::u16string(text), u"name");
+      break;
+    }
+    case PlainPopup::DateTime:
+      OpenDateTimePopup(nullptr, nullptr);
+      ChangeFormSets(what);
+      DateTimePopupTick(nullptr, nullptr);
+      EXPECT_TRUE(DateTimePopupFollowsClock());
+      CloseDateTimePopup(nullptr, nullptr);
+      break;
+    case PlainPopup::SaveReview:
+      ASSERT_EQ(OpenSaveReviewPopup(), EFI_SUCCESS);
+      ChangeFormSets(what);
+      ReturnToPage(nullptr);
+      break;
+  }
+  EXPECT_EQ(gActiveItemTree, gPageRootNode);
+  EXPECT_FALSE(gModalPopupActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormSetChanges, PlainPopupCase,
+                         testing::Combine(testing::Values(PlainPopup::YesNoBox, PlainPopup::EditBox,
+                                                          PlainPopup::DateTime, PlainPopup::SaveReview),
+                                          testing::Values(Change::AnotherArrives, Change::OwnLeaves)),
+                         PlainName);
 
 }  // namespace
 }  // namespace popups_test
