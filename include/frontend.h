@@ -71,6 +71,9 @@ EFI_STATUS CloseCurrentForm();
 // The page node of a page id, NULL when none.
 ITEM_NODE *FindAdvancedPageNode(UINT16 pageId);
 void RebindPageItems(OFFSET_LIST *pageList);
+// After formsets came or went: each open pop-up's question follows its record, and a pop-up whose
+// question went with its formset closes.
+void RebindPopupQuestions();
 void BuildAdvancedPageItems(UINT32 firstPage, UINT32 endPage);
 void GoToAdvancedPage(UINT16 pageId);
 extern UINT32 gCurrentPageIndex;

@@ -664,8 +664,23 @@ void FocusPage(ITEM_NODE *pageNode) {
 
 void ShowHelpText(const CHAR16 *text);
 
+// The item that holds the element FocusPage would focus first: what a page shown beneath something
+// else gets the focus on once the frame is shown again.
+ITEM_DESCRIPTOR *FirstFocusItem(ITEM_NODE *pageNode) {
+  CElement *pageElement = NodeElement(pageNode);
+  CElement *target = pageElement != nullptr ? pageElement->FindFocusableForward(pageElement->GetFirstChild()) : nullptr;
+  for (CElement *e = target; e != nullptr && e != pageElement; e = e->GetParent()) {
+    for (ITEM_NODE *node = pageNode; node != nullptr; node = NextInSubtree(node, pageNode)) {
+      if (node != pageNode && NodeElement(node) == e) return NodeDescriptor(node);
+    }
+  }
+  return nullptr;
+}
+
 // The second half of showing a page: focus, texts, widgets, visibility, the remembered question.
-void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *statesOf) {
+// takeFocus is false while something else is shown over the frame and keeps the keys; the page's
+// first item is then the one the frame focuses when it is shown again.
+void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *statesOf, bool takeFocus = true) {
   ITEM_DESCRIPTOR *descriptor = NodeDescriptor(pageNode);
   auto *page = static_cast<PAGE_INFO *>(descriptor->Data);
   if (&gFocusItem != nullptr) gFocusItem = focusItem != nullptr ? focusItem : descriptor;
@@ -693,7 +708,11 @@ void ShowPageNode(ITEM_NODE *pageNode, ITEM_DESCRIPTOR *focusItem, ITEM_NODE *st
     element->Raise();
   }
   gCurrentFormId = descriptor->FormId;
-  FocusPage(pageNode);
+  if (takeFocus) {
+    FocusPage(pageNode);
+  } else if (ITEM_DESCRIPTOR *first = FirstFocusItem(pageNode); first != nullptr && &gFocusItem != nullptr) {
+    gFocusItem = first;
+  }
 }
 
 CPageContainer *PageWidget(ITEM_NODE *node) {
@@ -890,7 +909,39 @@ void StartPageTransition() {
   CGuiManager::Instance().RequestPhase(kPhaseAnimate);
 }
 
+namespace {
+
+// The tree that has the keys while it is shown over the frame (a pop-up, or a screen of its own),
+// and its focused element; no tree while the frame itself is shown.
+struct KeysOverFrame {
+  ITEM_NODE *Tree;
+  CElement *Focus;
+};
+
+KeysOverFrame FindKeysOverFrame() {
+  ITEM_NODE *tree = gActiveItemTree;
+  if (tree == nullptr || tree == AdvancedFrameRoot()) return {};
+  CElement *focused = nullptr;
+  for (CFocusChain *chain : CGuiManager::Instance().focusChains) {
+    if (chain != nullptr && chain->FocusedElement() != nullptr) {
+      focused = chain->FocusedElement();
+      break;
+    }
+  }
+  // Only a focus inside the shown tree is given back.
+  const CElement *treeElement = NodeElement(tree);
+  for (const CElement *e = focused; e != nullptr && treeElement != nullptr; e = e->GetParent()) {
+    if (e == treeElement) return {tree, focused};
+  }
+  return {tree, nullptr};
+}
+
+}  // namespace
+
 void GoToAdvancedPage(UINT16 pageId) {
+  // A formset that comes or goes changes the page beneath an open pop-up (or another screen): the
+  // page changes under it, and the keys stay with what is shown.
+  const KeysOverFrame over = FindKeysOverFrame();
   FinishPageTransitions();
   ITEM_NODE *node = FindAdvancedPageNode(pageId);
   if (node == nullptr) {
@@ -905,7 +956,12 @@ void GoToAdvancedPage(UINT16 pageId) {
   }
   HideAllAdvancedPages();
   RecordInTab(static_cast<PAGE_INFO *>(NodeDescriptor(node)->Data));
-  ShowPageNode(node, nullptr, AdvancedFrameRoot());
+  ShowPageNode(node, nullptr, AdvancedFrameRoot(), over.Tree == nullptr);
+  // Rebuilt rows empty the focus chains: the tree over the frame registers again, its focus kept.
+  if (over.Tree != nullptr && gActiveItemTree == over.Tree) {
+    ProcessNodeStates(over.Tree);
+    if (over.Focus != nullptr) CGuiManager::Instance().SetFocus(over.Focus);
+  }
 }
 
 void AdvancedTabHandler(ITEM_DESCRIPTOR *tab, void *) {

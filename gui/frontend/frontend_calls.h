@@ -34,6 +34,10 @@ VORN_FRONTEND_CALL void BindListPopupQuestion(ITEM_NODE *root, ITEM_DESCRIPTOR *
 // The Password pop-up for a question, and a typed key of the box whose descriptor is field.
 VORN_FRONTEND_CALL void OpenPasswordPopup(ITEM_DESCRIPTOR *question);
 VORN_FRONTEND_CALL void PasswordPopupKeyInput(ITEM_NODE *root, ITEM_DESCRIPTOR *field, CHAR16 key, UINT32 action);
+// After the engine re-parsed the setup data: a pop-up's question follows its record, or the pop-up
+// closes when the question is gone.
+VORN_FRONTEND_CALL void RebindListPopupQuestion();
+VORN_FRONTEND_CALL void RebindPasswordPopupQuestion();
 // What the pop-ups hold for one run.
 VORN_FRONTEND_CALL void ReleaseMessagePopups();
 VORN_FRONTEND_CALL void ReleaseListPopup();

@@ -900,6 +900,30 @@ bool IsQuestionRowNode(const ITEM_NODE *node) {
 
 }  // namespace
 
+QUESTION_PLACE PlaceOfQuestion(const CONTROL_INFO *question) {
+  QUESTION_PLACE place = {};
+  // A per-position copy is the row's own and goes when the row is re-pointed: it has no place.
+  if (question == nullptr || IsQuestionCopy(question) || question->HiiHandle == nullptr) return place;
+  UINT32 count = 0;
+  if (EFI_ERROR(GetPageControlCount(question->PageIndex, &count))) return place;
+  for (UINT32 slot = 0; slot < count; ++slot) {
+    CONTROL_INFO *control = nullptr;
+    if (EFI_ERROR(GetPageControl(question->PageIndex, slot, &control)) || control != question) continue;
+    place = {question->HiiHandle, question->PageIndex, question->QuestionId, slot, true};
+    break;
+  }
+  return place;
+}
+
+CONTROL_INFO *QuestionAtPlace(const QUESTION_PLACE &place) {
+  if (!place.Known) return nullptr;
+  CONTROL_INFO *control = nullptr;
+  if (EFI_ERROR(GetPageControl(place.PageIndex, place.Slot, &control)) || control == nullptr) return nullptr;
+  // A formset that went leaves its records without a handle; one that came may reuse the slot.
+  if (control->HiiHandle != place.HiiHandle || control->QuestionId != place.QuestionId) return nullptr;
+  return control;
+}
+
 void RebindAdvancedPageItems() {
   const UINT32 count = GetPageCount();
   for (UINT32 p = 0; p < count; ++p) {

@@ -79,6 +79,20 @@ void RepointQuestionRow(ITEM_NODE *row, CONTROL_INFO *question);
 // The timed refresh of one page tick for the node and its subtree; *refreshed is set when a
 // value was re-read.
 void TickQuestionRefresh(ITEM_NODE *node, bool *refreshed);
+// Where a question record stands in the setup data: its page and place on it, with what names it.
+// A holder outside the page rows (an open pop-up) finds the record again by it after the engine
+// re-parsed the setup data, which moves the records.
+struct QUESTION_PLACE {
+  EFI_HII_HANDLE HiiHandle;
+  UINT16 PageIndex;
+  UINT16 QuestionId;
+  UINT32 Slot;
+  bool Known;  // false for a per-position copy and a record on no page
+};
+QUESTION_PLACE PlaceOfQuestion(const CONTROL_INFO *question);
+// The record now at that place, or NULL when the question is no longer there (its formset went,
+// or the place holds another question).
+CONTROL_INFO *QuestionAtPlace(const QUESTION_PLACE &place);
 // After the engine re-parsed a formset, the Advanced page nodes point to the new records; the
 // front-end's RebindPageItems (frontend.h) runs it.
 void RebindAdvancedPageItems();

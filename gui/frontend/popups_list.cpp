@@ -12,6 +12,7 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/item_questions.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/frontend/popups_actions.h"
@@ -152,6 +153,8 @@ LIST_ITEM_DATA gListRecord = {};
 ITEM_DESCRIPTOR gListDescriptor = {};
 ITEM_DESCRIPTOR gKeptQuestion = {};
 bool gHaveKeptQuestion = false;
+// Where an engine question's record stands, to find it again when the setup data moves.
+QUESTION_PLACE gKeptPlace = {};
 UINT16 gTitleToken = 0;
 UINT16 gLegendToken = 0;
 
@@ -249,6 +252,9 @@ void BindListPopupQuestion(ITEM_NODE *root, ITEM_DESCRIPTOR *question) {
     gKeptQuestion.ValueText = nullptr;
     gKeptQuestion.ValueSize = 0;
     gHaveKeptQuestion = true;
+    gKeptPlace = gKeptQuestion.Origin == ITEM_ORIGIN_ENGINE
+                     ? PlaceOfQuestion(static_cast<const CONTROL_INFO *>(gKeptQuestion.Data))
+                     : QUESTION_PLACE{};
   }
   ITEM_NODE *list = FindNodeByRowId(root, kListPopupListRow);
   if (list == nullptr || list->Descriptor != &gListDescriptor) return;
@@ -451,6 +457,31 @@ void ReleaseListPopup() {
   gList = {};
   gKeptQuestion = {};
   gHaveKeptQuestion = false;
+  gKeptPlace = {};
   gTitleToken = 0;
   gLegendToken = 0;
+}
+
+void RebindListPopupQuestion() {
+  // A front-end item's record is its own and does not move.
+  if (!gHaveKeptQuestion || gKeptQuestion.Origin != ITEM_ORIGIN_ENGINE) return;
+  const void *old = gKeptQuestion.Data;
+  const bool bound = gListDescriptor.Origin == ITEM_ORIGIN_ENGINE && gListDescriptor.Data == old;
+  if (CONTROL_INFO *moved = QuestionAtPlace(gKeptPlace)) {
+    gKeptQuestion.Data = moved;
+    if (bound) gListDescriptor.Data = moved;
+    return;
+  }
+  gKeptQuestion = {};
+  gHaveKeptQuestion = false;
+  gKeptPlace = {};
+  if (bound) {
+    // The list box goes back to a record of its own until it is bound again.
+    gListDescriptor.Origin = ITEM_ORIGIN_FRONTEND;
+    gListDescriptor.Kind = kKindList;
+    gListRecord = {};
+    gListRecord.ValueHandler = ListPopupValue;
+    gListDescriptor.Data = &gListRecord;
+  }
+  if (gList.Running) ListPopupCancel(nullptr);
 }

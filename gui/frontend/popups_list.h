@@ -49,4 +49,7 @@ void ListPopupValue(ITEM_DESCRIPTOR *descriptor, void *value);
 EFI_STATUS ListPopupOk(ITEM_DESCRIPTOR *descriptor);
 EFI_STATUS ListPopupCancel(ITEM_DESCRIPTOR *descriptor);
 
+// After the engine re-parsed the setup data the kept question follows its record; when the question
+// is gone it is forgotten, and a running list over it ends as by Cancel.
+void RebindListPopupQuestion();
 void ReleaseListPopup();

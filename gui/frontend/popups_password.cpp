@@ -5,6 +5,7 @@
 #include "data/theme/theme.h"
 #include "engine/core/popups/message_boxes.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/item_questions.h"
 #include "gui/frontend/password_check.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_actions.h"
@@ -174,6 +175,8 @@ PASSWORD_TEXTS gTexts = {};
 // The question the pop-up works on: a copy of its value descriptor, kept for a reopening.
 ITEM_DESCRIPTOR gQuestion = {};
 bool gHaveQuestion = false;
+// Where the question's record stands, to find it again when the setup data moves.
+QUESTION_PLACE gQuestionPlace = {};
 UINT64 gLastResult = kPasswordNothingDone;
 
 CONTROL_INFO *Question() {
@@ -271,6 +274,7 @@ void PreparePasswordPopup(ITEM_NODE *root, ITEM_DESCRIPTOR *question) {
   gQuestion.ValueText = nullptr;
   gQuestion.ValueSize = 0;
   gHaveQuestion = true;
+  gQuestionPlace = PlaceOfQuestion(static_cast<const CONTROL_INFO *>(gQuestion.Data));
   for (ITEM_NODE *node = root; node != nullptr; node = NextInSubtree(node, root)) {
     RaiseNodeState(node, kNodeStateEditData);
   }
@@ -368,5 +372,25 @@ void ReleasePasswordPopup() {
   FreeTree();
   gQuestion = {};
   gHaveQuestion = false;
+  gQuestionPlace = {};
   gLastResult = kPasswordNothingDone;
+}
+
+void RebindPasswordPopupQuestion() {
+  if (!gHaveQuestion) return;
+  const void *old = gQuestion.Data;
+  if (CONTROL_INFO *moved = QuestionAtPlace(gQuestionPlace)) {
+    gQuestion.Data = moved;
+    for (UINT32 row : kBoxRows) {
+      ITEM_NODE *node = gPasswordPopupRoot != nullptr ? FindNodeByRowId(gPasswordPopupRoot, row) : nullptr;
+      ITEM_DESCRIPTOR *box = node != nullptr ? NodeDescriptor(node) : nullptr;
+      if (box != nullptr && box->Data == old) box->Data = moved;
+    }
+    return;
+  }
+  // The question went with its formset (or its record is a row's copy, which the rebind replaced):
+  // nothing is left to store a password for.
+  const bool shown = gPasswordPopupRoot != nullptr && gActiveItemTree == gPasswordPopupRoot;
+  if (shown) ShowPage();
+  ReleasePasswordPopup();
 }

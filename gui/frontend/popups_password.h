@@ -35,4 +35,7 @@ void ReopenPasswordPopup();
 EFI_STATUS PasswordPopupOk(ITEM_DESCRIPTOR *descriptor);
 EFI_STATUS PasswordPopupCancel(ITEM_DESCRIPTOR *descriptor);
 
+// After the engine re-parsed the setup data the pop-up's question follows its record; when the
+// question is gone, so is the pop-up (its texts wiped), and the page is shown.
+void RebindPasswordPopupQuestion();
 void ReleasePasswordPopup();

@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import uuid
 from pathlib import Path
 
 import pytest
@@ -151,6 +152,112 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
     _press(pc, "f5", "ret", "f10")
     screens.save(pc, "runtime-forms-save-review")
     _press(pc, "esc")
+
+
+POPUP_BAND = (0, 300, 1024, 460)  # inside the band of the Confirmation pop-up, across the screen
+PASSWORD_OK = (597, 478)
+QV_TITLE = (0, 0, 600, 40)  # the title bar without the clock
+QV_FOCUSED = (776, 240, 1004, 276)  # the tuning profile's button, focused when QV Mode opens
+SECOND_PASSWORD = ("VornSecondPassword", uuid.UUID("6f2a9c31-84d7-4b5e-a1c0-39e7d25b8f46"))
+
+
+def _type(pc: PC, text: str) -> None:
+    """One key at a time: a key that arrives while the screen repaints is dropped."""
+    for character in text:
+        pc.type_text(character)
+        pc.wait_idle()
+
+
+def _same_popup(screen, asked) -> bool:
+    return screen.crop(POPUP_BAND).tobytes() == asked.crop(POPUP_BAND).tobytes()
+
+
+@pytest.mark.screens
+def test_a_pop_up_open_over_a_page_whose_formsets_change_stays_and_answers(images, pc, screens):
+    _needs_our_flash(images)
+    pc.wait_for_line(r"VornTestForms: ready: EFI_SUCCESS")
+    _open_other_drivers(pc)
+    page = pc.screenshot()
+
+    # A formset arrives while the Confirmation of F5 is open over the list that gets its row: the
+    # pop-up stays as it was, keeps the keys, and Esc brings back the list with the new row.
+    _press(pc, "f5")
+    asked = pc.screenshot()
+    assert not _same_popup(asked, page), "F5 showed no pop-up"
+    _change_forms(pc, "ctrl+alt+f1", "published first", lambda screen: _same_popup(screen, asked),
+                  "the pop-up went when the formset came")
+    time.sleep(2 * STILL_INTERVAL)
+    assert _same_popup(pc.screenshot(), asked), "the pop-up lost its focus when the formset came"
+    screens.save(pc, "runtime-forms-popup-over-arrival")
+    _press(pc, "esc")
+    listed = pc.screenshot()
+    assert _has_ink(listed, _row_box(LIST_ROWS_BEFORE)), "the list shows no row for the new formset"
+    assert listed.crop(POPUP_BAND).tobytes() != asked.crop(POPUP_BAND).tobytes(), "Esc did not close the pop-up"
+
+    # The formset goes while the Confirmation is open over its own page: the list of drivers comes
+    # back under the pop-up, which still answers Esc.
+    _press(pc, "end", "ret")
+    assert _has_ink(pc.screenshot(), _row_box(2, VALUES)), "the new formset's page did not open"
+    _press(pc, "f5")
+    asked = pc.screenshot()
+    _change_forms(pc, "ctrl+alt+f3", "removed first", lambda screen: _same_popup(screen, asked),
+                  "the pop-up went when its page's formset went")
+    time.sleep(2 * STILL_INTERVAL)
+    assert _same_popup(pc.screenshot(), asked), "the pop-up lost its focus when its page's formset went"
+    screens.save(pc, "runtime-forms-popup-over-removal")
+    _press(pc, "esc")
+    removed = pc.screenshot()
+    assert _has_ink(removed, _row_box(LIST_ROWS_BEFORE - 1)), "the list of drivers did not come back"
+    assert not _has_ink(removed, _row_box(LIST_ROWS_BEFORE)), "the removed formset kept its row"
+
+
+def test_a_formset_that_comes_while_qv_mode_is_shown_waits_in_the_advanced_list(images, pc):
+    _needs_our_flash(images)
+    pc.wait_for_line(r"VornTestForms: ready: EFI_SUCCESS")
+    _open_other_drivers(pc)
+    listed = pc.screenshot()
+    _press(pc, "f7")
+    qv_mode = pc.screenshot()
+    assert qv_mode.crop(PAGE_AREA).tobytes() != listed.crop(PAGE_AREA).tobytes(), "F7 showed no QV Mode page"
+    # The list that gets the row is the Advanced page left behind: QV Mode stays in front.
+    pc.send_key("ctrl+alt+f1")
+    assert pc.wait_for_line(r"VornTestForms: published first: (\S+)").group(1) == "EFI_SUCCESS"
+    pc.wait_for_line(r"forms: formsets changed")
+    pc.wait_idle()
+    time.sleep(2 * STILL_INTERVAL)
+    now = pc.screenshot()
+    for box, what in ((QV_TITLE, "QV Mode gave way to the frame"), (QV_FOCUSED, "QV Mode lost its focus")):
+        assert now.crop(box).tobytes() == qv_mode.crop(box).tobytes(), what
+    _press(pc, "f7")
+    back = pc.screenshot()
+    assert _has_ink(back, _row_box(LIST_ROWS_BEFORE)), "the Advanced list shows no row for the new formset"
+
+
+@pytest.mark.screens
+def test_a_password_typed_while_another_formset_arrives_is_stored(images, pc, screens):
+    _needs_our_flash(images)
+    pc.wait_for_line(r"VornTestForms: ready: EFI_SUCCESS")
+    _open_other_drivers(pc)
+    _change_forms(pc, "ctrl+alt+f4", "published second", lambda screen: _has_ink(screen, _row_box(LIST_ROWS_BEFORE)),
+                  "the second formset got no row")
+    _press(pc, "end", "ret", "down", "down", "ret")  # its page, from the clock to "Tool Password", and its pop-up
+    _type(pc, "tool9x")
+    # Another driver's formset comes while the pop-up is open: the setup data is parsed again under it.
+    pc.send_key("ctrl+alt+f1")
+    assert pc.wait_for_line(r"VornTestForms: published first: (\S+)").group(1) == "EFI_SUCCESS"
+    pc.wait_for_line(r"forms: formsets changed")
+    pc.wait_idle()
+    _press(pc, "down")
+    _type(pc, "tool9x")
+    screens.save(pc, "runtime-forms-password-over-arrival")
+    pc.click(*PASSWORD_OK)
+    pc.wait_idle()
+    _press(pc, "f10")
+    pc.send_key("ret")
+    pc.wait_for_line(r"POST flow: waiting")
+    stored = pc.variable(*SECOND_PASSWORD)
+    assert stored is not None, "the formset's password was not stored"
+    assert stored.data == "tool9x".encode("utf-16-le").ljust(40, b"\0"), stored.data
 
 
 @pytest.fixture

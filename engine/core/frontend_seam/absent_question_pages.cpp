@@ -9,3 +9,4 @@ VORN_SEAM_FALLBACK EFI_STATUS CloseCurrentForm() {
   return EFI_UNSUPPORTED;
 }
 VORN_SEAM_FALLBACK void RebindPageItems(OFFSET_LIST *) {}
+VORN_SEAM_FALLBACK void RebindPopupQuestions() {}

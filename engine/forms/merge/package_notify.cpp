@@ -250,7 +250,12 @@ EFI_STATUS ProcessPackageNotifications() {
     FreePoolAndNull(&entry->Package);
     FreePoolAndNull(&entry);
   }
-  if (formSetsChanged) ShowPageAfterFormSetChanges();
+  if (formSetsChanged) {
+    // A formset that went for good leaves its questions behind without a handle: a pop-up over one
+    // of them closes, as its page does.
+    RebindPopupQuestions();
+    ShowPageAfterFormSetChanges();
+  }
   return EFI_SUCCESS;
 }
 

@@ -334,6 +334,8 @@ void RebindPageItems(OFFSET_LIST *) {
   ++gWorld.Rebinds;
 }
 
+void RebindPopupQuestions() {}
+
 void BuildAdvancedPageItems(UINT32 FirstPage, UINT32) {
   gWorld.BuiltPages.push_back(FirstPage);
 }
