@@ -148,13 +148,13 @@ TEST_F(IdleReportTest, KeysTypedAheadAreAllTakenBeforeTheReport) {
   for (UINT16 scan : {SCAN_DOWN, SCAN_UP, SCAN_RIGHT}) uefi_.PressKey(scan, 0);
   RunFor(1);
   EXPECT_EQ(uefi_.Keys().Pending(), 2u) << "one key per pass";
-  EXPECT_EQ(IdleLines(), 1u) << "reported while two keys still waited";
+  EXPECT_EQ(IdleLines(), 1u) << "reported while keys still waited";
   RunFor(2);
   EXPECT_EQ(uefi_.Keys().Pending(), 0u) << "a key typed ahead was dropped or left behind";
   EXPECT_EQ(manager_.lastKey.ScanCode, SCAN_RIGHT);
   EXPECT_EQ(IdleLines(), 2u);
   RunFor(500);
-  EXPECT_EQ(IdleLines(), 2u) << "three keys of one burst bring one report";
+  EXPECT_EQ(IdleLines(), 2u) << "three keys of one burst bring one report, after the last of them";
 }
 
 // A click comes as a press and a release, each its own report: the screen drawn for the press alone
