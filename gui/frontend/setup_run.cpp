@@ -106,12 +106,13 @@ UINTN gFontCount = 0;
 CSetupPointerSource *gPointerSource = nullptr;
 
 // Says on the debug console when the screen has settled: after the first frame, and after each key
-// or pointer report once its repaint is done (keys that come during a repaint are dropped). System
-// tests wait for the line before they type. The loop's keyboard is read through a relay that notes
+// or pointer report once its repaint is done and no further key waits in the keyboard's buffer (keys
+// typed during a repaint are taken one per pass, in order). System tests wait for the line before
+// they type. The loop's keyboard is read through a relay that notes
 // each key, so that only input, not the clock's repaints, brings a line.
 bool gInputSeen = false;
-// A button went down and no pointer report has come since: the release (or a drag's move) is on its
-// way, and a screen drawn for the press alone is not the one the click leads to.
+// A button is down: the release is on its way, and neither the screen drawn for the press alone nor
+// one drawn for a drag's move is the one the click or the drop leads to.
 bool gPressPending = false;
 
 void NoteKey() {
@@ -170,7 +171,7 @@ class CIdleReporter final : public CTickClient, public CPassEndListener {
   }
 
   void OnPassEnd() override {
-    if (!active || !due || gPressPending || ScreenBusy()) return;
+    if (!active || !due || gPressPending || ScreenBusy() || KeyWaiting()) return;
     due = false;
     if (!firstFrameReported) {
       if (CCompositor::Instance().TransferCount() == transfersAtStart) return;
@@ -191,6 +192,18 @@ class CIdleReporter final : public CTickClient, public CPassEndListener {
   UINT64 transfersAtStart = 0;
 
  private:
+  // A key typed ahead is input the UI has not taken yet: the screen is not the one it leads to.
+  static bool KeyWaiting() {
+    const CGuiManager &manager = CGuiManager::Instance();
+    EFI_EVENT wait = nullptr;
+    if (manager.keyCodeInput != nullptr) {
+      wait = manager.keyCodeInput->WaitForKey;
+    } else if (manager.textInput != nullptr) {
+      wait = manager.textInput->WaitForKeyEx;
+    }
+    return wait != nullptr && gBS->CheckEvent(wait) == EFI_SUCCESS;
+  }
+
   // Looping animations (the spinning fans of QV Mode) never end: they do not keep the screen busy.
   static bool ScreenBusy() {
     const CGuiManager &manager = CGuiManager::Instance();
@@ -453,7 +466,7 @@ EFI_STATUS PollPointer(CSetupPointerSource *source, POINTER_STATE *state) {
   UINT32 button = kPointerButtonNone;
   pointer->GetButtonState(&button);
   if (x == source->lastX && y == source->lastY && button == source->lastButton) return EFI_NOT_READY;
-  gPressPending = source->lastButton == kPointerButtonNone && IsPress(button);
+  gPressPending = IsPress(button);
   source->lastX = x;
   source->lastY = y;
   source->lastButton = button;

@@ -236,25 +236,26 @@ void CGuiManager::EndPass() {
 
 // --- Keyboard ---------------------------------------------------------------------------------
 
-// A read that only reports a change of the shift or toggle keys is no key.
+// The next real key in the keyboard's buffer. A read that only reports a change of the shift or
+// toggle keys is no key and is passed over.
 bool CGuiManager::ReadKeyCode(KEY_RECORD *record) {
   KEYCODE_KEY_DATA data = {};
-  if (EFI_ERROR(keyCodeInput->ReadKey(keyCodeInput, &data))) return false;
-  if ((data.KeyState.KeyToggleState & kKeyStateExposed) != 0 && data.Key.ScanCode == 0 && data.Key.UnicodeChar == 0) {
-    return false;
-  }
+  do {
+    data = {};
+    if (EFI_ERROR(keyCodeInput->ReadKey(keyCodeInput, &data))) return false;
+  } while ((data.KeyState.KeyToggleState & kKeyStateExposed) != 0 && data.Key.ScanCode == 0 &&
+           data.Key.UnicodeChar == 0);
   static_assert(sizeof(KEYCODE_KEY_DATA) == sizeof(KEY_RECORD));
   std::memcpy(record, &data, sizeof(*record));
   return true;
 }
 
-// One key per pass: keys that came faster than the passes are dropped, against key repeat.
+// One key per pass, in the order typed. Keys that come while a pass is busy (a long repaint, a page
+// being built) wait in the keyboard's buffer for the passes after it, so typing ahead loses nothing,
+// and each key acts on the screen its predecessor left.
 void CGuiManager::PollKeyboard() {
   if (keyCodeInput != nullptr) {
     if (!ReadKeyCode(&lastKey)) return;
-    KEY_RECORD scratch;
-    while (ReadKeyCode(&scratch)) {
-    }
   } else if (textInput != nullptr) {
     if (EFI_ERROR(textInput->ReadKeyStrokeEx(textInput, &textInputKey))) return;
     static_assert(sizeof(EFI_KEY_DATA) == 12);

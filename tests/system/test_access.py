@@ -102,7 +102,7 @@ POPUP_OK = (597, 478)
 
 
 def _type(pc, text: str) -> None:
-    """One key at a time: a key that arrives while the screen repaints is dropped."""
+    """One key at a time, each taken and painted before the next is typed."""
     for character in text:
         pc.type_text(character)
         pc.wait_idle()

@@ -81,23 +81,10 @@ def _open_start_page(pc):
 
 
 def _press(pc, *keys):
-    # Keys that arrive during a repaint are dropped: one at a time.
+    # One at a time, each taken and painted before the next.
     for key in keys:
         pc.send_key(key)
         pc.wait_idle()
-
-
-def _press_until_the_screen_changes(pc, key, settle=3.0):
-    """A key that must change the screen: sent again once when a repaint still under way (the end of a drag on a
-    busy machine) dropped it."""
-    before = pc.screenshot().tobytes()
-    for _ in range(2):
-        _press(pc, key)
-        deadline = time.monotonic() + settle
-        while time.monotonic() < deadline:
-            if pc.screenshot().tobytes() != before:
-                return
-            time.sleep(0.2)
 
 
 @needs_driver
@@ -145,7 +132,9 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     pc.wait_idle()
     screens.save(pc, "boot-page-dragged")
     # ESC asks to save the order; Ok writes it and shows the Start page again.
-    _press_until_the_screen_changes(pc, "esc")
+    dragged = pc.screenshot()
+    _press(pc, "esc")
+    assert pc.screenshot().tobytes() != dragged.tobytes(), "ESC after the drag asked nothing"
     screens.save(pc, "boot-page-save")
     _press(pc, "ret")
     assert pc.variable("BootOrder").data == struct.pack("<HH", SECOND_NUMBER, first)

@@ -28,12 +28,7 @@ def _point_on_screen(degrees: int, percent: int) -> tuple[int, int]:
 
 def _drag(pc, start: tuple[int, int], end: tuple[int, int]) -> None:
     """Presses on start, moves in steps, releases on end: each its own report, as a hand would."""
-    pc.move_pointer(*start)
-    pc._input([{"type": "btn", "data": {"down": True, "button": "left"}}])
-    steps = 4
-    for step in range(1, steps + 1):
-        pc.move_pointer(start[0] + (end[0] - start[0]) * step // steps, start[1] + (end[1] - start[1]) * step // steps)
-    pc._input([{"type": "btn", "data": {"down": False, "button": "left"}}])
+    pc.drag(start, end, steps=4)
 
 
 @needs_driver

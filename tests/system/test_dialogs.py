@@ -76,8 +76,7 @@ def _still(pc: PC, shows=lambda screen: True, what: str = "the screen did not se
 
 
 def _move(pc: PC, key: str, tries: int = 3) -> None:
-    """A focus move on the setup's page: a key that arrives while the page repaints is dropped and changes
-    nothing, so no idle line follows it; it is sent again then."""
+    """A focus move on the setup's page; sent again when no idle line follows it in time."""
     for attempt in range(tries):
         pc.send_key(key)
         try:

@@ -102,7 +102,7 @@ def test_a_platform_driver_setting_is_saved_and_kept_after_a_reset(images, pc, s
     _open_iscsi_configuration(pc)
     assert not _has_ink(pc, NAME_VALUE), "the initiator name is set already"
 
-    # Typed into the row in place, one key at a time: keys that come during a repaint are dropped.
+    # Typed into the row in place, one key at a time, each painted before the next.
     _press(pc, "down", "ret")
     for character in INITIATOR_NAME:
         pc.type_text(character)

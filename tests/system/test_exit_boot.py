@@ -60,8 +60,8 @@ TAB_KEYS = {BOOT_TAB: ("right",) * 4, TOOLS_TAB: ("left",) * 3, EXIT_TAB: ("left
 
 
 def _open_tab(pc, tab) -> None:
-    """Another tab, from the first page: input that comes during a repaint is dropped, so a click is given
-    again until the page changes, and the keys take over when the pointer does not answer."""
+    """Another tab, from the first page: a click, given again while the page has not changed, and the keys
+    take over when the pointer does not answer."""
     before = pc.screenshot().crop(PAGE_AREA).tobytes()
     for _ in range(TAB_TRIES):
         pc.click(*tab)

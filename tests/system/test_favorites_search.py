@@ -22,7 +22,7 @@ def test_f9_searches_and_f3_shows_my_favorite(pc, screens):
     pc.wait_idle()
     popup = pc.screenshot()
     assert popup.tobytes() != frame.tobytes(), "F9 opened no pop-up"
-    # Keys that arrive during a repaint are dropped: one at a time.
+    # One at a time, each taken and painted before the next.
     for key in ["b", "o", "o", "t", "ret"]:
         pc.send_key(key)
         pc.wait_idle()

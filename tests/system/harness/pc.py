@@ -264,26 +264,22 @@ class PC:
 
     def move_pointer(self, x: int, y: int) -> None:
         """Moves the USB tablet's pointer to a pixel of the screen as it is now."""
-        width, height = self.screenshot().size
-        if not (0 <= x < width and 0 <= y < height):
-            raise ValueError(f"({x}, {y}) is off the {width} x {height} screen")
-        self._input([_axis("x", x, width), _axis("y", y, height)])
+        self._input(self._position(x, y))
 
     def click(self, x: int, y: int, button: str = "left") -> None:
-        """Moves there, then presses and releases; each is its own report, so the guest sees the press."""
-        self.move_pointer(x, y)
-        for down in (True, False):
-            self._input([{"type": "btn", "data": {"down": down, "button": button}}])
+        """Presses there and releases: two reports, so the guest sees the press. The move goes in the press's
+        report, so that no line the move alone brings can pass for the click's."""
+        self._input([*self._position(x, y), _button(button, True)])
+        self._input([_button(button, False)])
 
     def drag(self, start: tuple[int, int], end: tuple[int, int], steps: int = 8) -> None:
         """Presses the left button at start, moves to end in even steps, each its own report, and releases."""
-        self.move_pointer(*start)
-        self._input([{"type": "btn", "data": {"down": True, "button": "left"}}])
+        self._input([*self._position(*start), _button("left", True)])
         for step in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * step // steps
             y = start[1] + (end[1] - start[1]) * step // steps
             self.move_pointer(x, y)
-        self._input([{"type": "btn", "data": {"down": False, "button": "left"}}])
+        self._input([_button("left", False)])
 
     # --- inner workings --------------------------------------------------------------------------------
 
@@ -291,6 +287,13 @@ class PC:
         self._input_sent = len(self.debug.lines)
         # QEMU queues the release behind the hold time, so presses stay in order without waiting here.
         self._command("send-key", keys=[{"type": "qcode", "data": code} for code in codes], **{"hold-time": hold_ms})
+
+    def _position(self, x: int, y: int) -> list[dict]:
+        """The tablet's events that put the pointer on a pixel of the screen as it is now."""
+        width, height = self.screenshot().size
+        if not (0 <= x < width and 0 <= y < height):
+            raise ValueError(f"({x}, {y}) is off the {width} x {height} screen")
+        return [_axis("x", x, width), _axis("y", y, height)]
 
     def _input(self, events: list[dict]) -> None:
         # Absolute positions go to the only device that takes them, the USB tablet.
@@ -367,6 +370,10 @@ class PC:
 def _axis(axis: str, pixel: int, size: int) -> dict:
     # Aims at the pixel's centre, so a guest that scales back and rounds down lands on the same pixel.
     return {"type": "abs", "data": {"axis": axis, "value": (2 * pixel + 1) * TABLET_MAX // (2 * size)}}
+
+
+def _button(button: str, down: bool) -> dict:
+    return {"type": "btn", "data": {"down": down, "button": button}}
 
 
 def _copy_sparse(source: Path, copy: Path) -> None:

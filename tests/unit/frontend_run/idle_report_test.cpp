@@ -135,9 +135,31 @@ TEST_F(IdleReportTest, ATimerTickingInStepWithTheReportsHidesNoSettledScreen) {
   EXPECT_EQ(IdleLines(), 2u) << "a run that ended reports nothing";
 }
 
+// Keys typed while the loop was busy are all taken, one per pass, and the line comes only once the
+// last of them is: a line while keys still wait would send a test on before its keys took effect.
+TEST_F(IdleReportTest, KeysTypedAheadAreAllTakenBeforeTheReport) {
+  CTimerService::Instance();
+  StartIdleReports();
+  PutTickClientsInStep();
+  RunFor(300);
+  ASSERT_EQ(IdleLines(), 1u);
+
+  RunFor(99);  // the next pass is the one that ticks the reporter
+  for (UINT16 scan : {SCAN_DOWN, SCAN_UP, SCAN_RIGHT}) uefi_.PressKey(scan, 0);
+  RunFor(1);
+  EXPECT_EQ(uefi_.Keys().Pending(), 2u) << "one key per pass";
+  EXPECT_EQ(IdleLines(), 1u) << "reported while keys still waited";
+  RunFor(2);
+  EXPECT_EQ(uefi_.Keys().Pending(), 0u) << "a key typed ahead was dropped or left behind";
+  EXPECT_EQ(manager_.lastKey.ScanCode, SCAN_RIGHT);
+  EXPECT_EQ(IdleLines(), 2u);
+  RunFor(500);
+  EXPECT_EQ(IdleLines(), 2u) << "three keys of one burst bring one report, after the last of them";
+}
+
 // A click comes as a press and a release, each its own report: the screen drawn for the press alone
-// is not the one the click leads to, so only the release brings the line.
-TEST_F(IdleReportTest, APressIsReportedWithTheReportThatFollowsIt) {
+// is not the one the click leads to, so only the release brings the line. The same holds for a drag.
+TEST_F(IdleReportTest, APressOrADragIsReportedWithItsRelease) {
   POINTER_INPUT_PROTOCOL pointer = {};
   pointer.Refresh = PointerRefresh;
   pointer.GetPosition = PointerGetPosition;
@@ -159,12 +181,19 @@ TEST_F(IdleReportTest, APressIsReportedWithTheReportThatFollowsIt) {
   RunFor(300);
   EXPECT_EQ(IdleLines(), 2u);
 
-  gPointerButton = kPointerButtonLeft;  // a drag: each move while the button is held is reported
+  // A drag: its moves come while the button is held, and only the drop that ends it is reported, so a
+  // test that waits after the release does not go on from a line that an earlier move brought.
+  gPointerButton = kPointerButtonLeft;
   RunFor(300);
-  gPointerX += 20;
+  for (int step = 0; step < 3; ++step) {
+    gPointerX += 20;
+    RunFor(300);
+  }
+  EXPECT_EQ(IdleLines(), 2u) << "reported in the middle of a drag";
+  gPointerButton = kPointerButtonNone;
   RunFor(300);
   EXPECT_EQ(IdleLines(), 3u);
-  gPointerButton = kPointerButtonNone;
+  gPointerX += 20;  // a move without a button is reported as before
   RunFor(300);
   EXPECT_EQ(IdleLines(), 4u);
   manager_.SetPointerEventSource(nullptr);

@@ -59,20 +59,31 @@ struct KeyTarget {
   RecordingView *view;
 };
 
-TEST(GuiManager, OneKeyPerPassAndToggleReportsAreNoKeys) {
+// Keys typed while a pass was busy wait in the buffer: each later pass takes the next, in order,
+// and the shift and toggle reports between them are passed over without costing a pass.
+TEST(GuiManager, KeysTypedAheadAreEachTakenInOrderOnePerPass) {
   Session s;
   KeyCodeKeyboard keyboard(s);
   KeyTarget target(s);
   keyboard.Press(SCAN_DOWN, 0);
+  keyboard.Press(0, 0, 0, EFI_KEY_STATE_EXPOSED | EFI_CAPS_LOCK_ACTIVE);
   keyboard.Press(SCAN_UP, 0);
-  keyboard.Press(SCAN_UP, 0);
-  s.manager.RunModalPass();
+  keyboard.Press(0, u'\r');
   s.manager.RunModalPass();
   EXPECT_EQ(s.log, (Log{"focus key " + std::to_string(ACTION_DOWN)}));
+  EXPECT_EQ(keyboard.queue.size(), 3u) << "the keys behind the first one stay for the next passes";
+  s.manager.RunModalPass();
+  s.manager.RunModalPass();
+  EXPECT_EQ(s.log, (Log{"focus key " + std::to_string(ACTION_DOWN), "focus key " + std::to_string(ACTION_UP),
+                        "focus key " + std::to_string(ACTION_SELECT)}));
   EXPECT_TRUE(keyboard.queue.empty());
+  EXPECT_EQ(s.manager.lastKey.UnicodeChar, u'\r');
+
+  // A toggle report alone is no key: the pass dispatches nothing.
   keyboard.Press(0, 0, 0, EFI_KEY_STATE_EXPOSED | EFI_CAPS_LOCK_ACTIVE);
   s.manager.RunModalPass();
-  EXPECT_EQ(s.log.size(), 1u);
+  EXPECT_EQ(s.log.size(), 3u);
+  EXPECT_TRUE(keyboard.queue.empty());
 }
 
 TEST(GuiManager, FallsBackToTextInputWithoutTheKeyCodeProtocol) {
