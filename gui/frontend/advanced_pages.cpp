@@ -720,17 +720,35 @@ CPageContainer *PageWidget(ITEM_NODE *node) {
   return static_cast<CPageContainer *>(node->Widget);
 }
 
+// Where the help panel's text came from: the panel holds a copy in every language, so a language
+// change fetches it again from here. No handle: the panel is empty or shows no question's help.
+EFI_HII_HANDLE gHelpHiiHandle = nullptr;
+EFI_STRING_ID gHelpToken = 0;
+
 void ShowHelpText(const CHAR16 *text) {
+  gHelpHiiHandle = nullptr;
+  gHelpToken = 0;
   ITEM_NODE *frame = AdvancedFrameRoot();
   ITEM_NODE *panel = frame != nullptr ? FindNodeByKey(frame, kKeyHelpPanel) : nullptr;
   if (panel == nullptr) return;
-  FormatStringInAllLanguages(kEngineHiiHandleValue, kStrHelpText, u"%s", text != nullptr ? text : u"");
+  // The panel's label keeps its last text when handed an empty one: a blank is what empties it.
+  const bool empty = text == nullptr || text[0] == 0;
+  FormatStringInAllLanguages(kEngineHiiHandleValue, kStrHelpText, u"%s", empty ? u" " : text);
   if (ITEM_DESCRIPTOR *descriptor = NodeDescriptor(panel)) {
     if (descriptor->Data != nullptr) static_cast<TEXT_ITEM_DATA *>(descriptor->Data)->StringId = kStrHelpText;
   }
   if (&RefreshNodeStrings != nullptr) RefreshNodeStrings(panel);
   RaiseNodeState(panel, kNodeStateValue);
   if (&ProcessNodeStates != nullptr) ProcessNodeStates(panel);
+}
+
+// A question's help in the language of the moment; the source is kept for the next language change.
+void ShowQuestionHelp(EFI_HII_HANDLE handle, EFI_STRING_ID token) {
+  CHAR16 *help = HiiGetString(handle, token, nullptr);
+  ShowHelpText(help);
+  FreePoolAndNull(&help);
+  gHelpHiiHandle = handle;
+  gHelpToken = token;
 }
 
 void GoBackTo(const PAGE_LINK_DATA *link) {
@@ -877,6 +895,8 @@ void ReleaseAdvancedPages() {
   gPreviousPageNode = nullptr;
   gLastActivatedItem = nullptr;
   gCurrentPageIndex = 0;
+  gHelpHiiHandle = nullptr;
+  gHelpToken = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1004,14 +1024,17 @@ void RowFocusCallback(ITEM_DESCRIPTOR *descriptor, void *value) {
   }
   const auto *question = static_cast<const CONTROL_INFO *>(descriptor->Data);
   if (question == nullptr) return;
-  CHAR16 *help = HiiGetString(question->HiiHandle, question->HelpToken, nullptr);
-  ShowHelpText(help);
-  FreePoolAndNull(&help);
+  ShowQuestionHelp(question->HiiHandle, question->HelpToken);
   ITEM_NODE *pageNode = FindAdvancedPageNode(static_cast<UINT16>(gCurrentPageIndex));
   if (ITEM_DESCRIPTOR *page = pageNode != nullptr ? NodeDescriptor(pageNode) : nullptr) {
     page->RememberedOrdinal = question->ScanCount;
     page->RememberedSecondWord = question->SecondIdentityWord;
   }
+}
+
+void RefreshHelpText() {
+  if (gHelpHiiHandle == nullptr) return;
+  ShowQuestionHelp(gHelpHiiHandle, gHelpToken);
 }
 
 void SelectAdvancedTab(UINT16 formId) {

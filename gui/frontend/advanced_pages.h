@@ -56,6 +56,9 @@ void BackButtonHandler(ITEM_DESCRIPTOR *header, void *value);
 // A question row's focus notice: without a value it shows the question's help and remembers the
 // question on its page; with one it empties the help panel.
 void RowFocusCallback(ITEM_DESCRIPTOR *descriptor, void *value);
+// After a language change: the help panel shows the help of the question it showed, fetched again in
+// the new language. An empty panel stays empty.
+void RefreshHelpText();
 void SelectAdvancedTab(UINT16 formId);
 void FinishPageTransitions();
 void StartPageTransition();

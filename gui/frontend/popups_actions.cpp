@@ -28,6 +28,8 @@
 
 // Weak: a build of the pop-ups without the engine-question module leaves the display language as it is.
 void RestoreEntryLanguage() __attribute__((weak));
+// Weak: a build without the Advanced frame's pages has no help panel to fetch again.
+void RefreshHelpText() __attribute__((weak));
 
 namespace {
 
@@ -214,6 +216,9 @@ void ReportFailedSave() {
 }
 
 void RefreshFrontEndTexts() {
+  // The help panel holds a copy of the focused question's help: it is fetched again in the language
+  // of the moment before the frame's strings are read.
+  if (ScreenRoot(&gAdvancedFrameRoot) != nullptr) Call(RefreshHelpText);
   for (ITEM_NODE *const *root : {&gAdvancedFrameRoot, &gQvModePageRoot, &gDFanPageRoot, &gMyFavoriteRoot}) {
     if (ScreenRoot(root) != nullptr) RefreshNodeStrings(*root);
   }

@@ -31,6 +31,8 @@ TABS = {"main": 146, "devices": 329}
 # Processor Information.
 PROMPTS = {"main": (16, 208, 390, 264), "processor": (16, 156, 390, 296)}
 VALUES = {"main": (395, 208, 712, 264), "processor": (395, 156, 712, 296)}
+# The help panel under the page.
+HELP = (48, 512, 740, 600)
 INK = 0x90
 MIN_INK_PIXELS = 40
 
@@ -93,3 +95,21 @@ def test_the_information_rows_show_the_boards_values_in_every_language(pc, scree
         # ... and the values, which are no words, did not.
         assert english[page].crop(VALUES[page]).tobytes() == german[page].crop(VALUES[page]).tobytes(), (
             f"{page}: a value differs between English and German")
+
+
+@needs_driver
+@pytest.mark.screens
+def test_the_help_panel_follows_a_language_change(pc, screens):
+    _enter_setup(pc)
+    pc.wait_idle()
+    # Devices > Processor, then its first row, "Processor Information", whose help the panel shows.
+    _show_tab(pc, TABS["devices"])
+    _press(pc, "ret", "down")
+    english = pc.screenshot()
+    screens.save(pc, "board-rows-en-US-help")
+    _choose_language(pc, "de-DE")
+    german = pc.screenshot()
+    screens.save(pc, "board-rows-de-DE-help")
+    assert _ink(english, HELP) > MIN_INK_PIXELS, "the focused row shows no help"
+    assert _ink(german, HELP) > MIN_INK_PIXELS, "the help went with the language change"
+    assert english.crop(HELP).tobytes() != german.crop(HELP).tobytes(), "the help panel kept the English help"

@@ -12,6 +12,7 @@
 #include "data/string_data.h"
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
@@ -111,6 +112,7 @@ class AdvancedFrame : public testing::Test {
   void TearDown() override {
     ReleaseAdvancedMode();
     ForgetBoardInformation();
+    ForgetPlatformLanguage();
     gBoardItemFlag = 0;
     gEngineHiiHandle = nullptr;
   }
@@ -377,6 +379,62 @@ TEST_F(AdvancedFrame, APageBuiltAgainAfterAFormUpdateRemembersTheQuestionOfTheOl
   EXPECT_EQ(NodeDescriptor(old)->RememberedOrdinal, 0u);
   gHiddenPageNodes = nullptr;
   gHiddenPageNodeCount = 0;
+}
+
+// The help panel holds a copy of the focused question's help, written in every language of the
+// engine's strings: a language change fetches it again from the question's own package. A panel that
+// a page change or a value emptied stays empty.
+TEST_F(AdvancedFrame, TheHelpPanelFollowsALanguageChange) {
+  constexpr UINT16 kStrHelpText = 820;
+  constexpr UINT16 kHelp = 7;
+  EFI_HII_HANDLE strings = uefi_.Hii().Add(
+      fake_uefi::PackageListBytes(EfiGuid("4F1B6C2A-8D3E-4A57-B9C0-2E6D8F1A3B74"),
+                                  {fake_uefi::StringPackageBytes("en-US", {{kHelp, u"Spins the fan up"}}),
+                                   fake_uefi::StringPackageBytes("de-DE", {{kHelp, u"Dreht den L\u00fcfter hoch"}})}),
+      nullptr);
+  auto language = [this](const char *code) {
+    const std::string bytes(code, std::strlen(code) + 1);
+    uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid,
+                      std::span<const UINT8>(reinterpret_cast<const UINT8 *>(bytes.data()), bytes.size()));
+    ForgetPlatformLanguage();
+    RefreshPrebuiltPages();
+  };
+  auto panelText = [] {
+    PoolBuffer text = GetItemValue(NodeDescriptor(FindNodeByKey(AdvancedFrameRoot(), kKeyHelpPanel)));
+    return text ? std::u16string(reinterpret_cast<const char16_t *>(text.Data())) : std::u16string(u"(none)");
+  };
+  language("en-US");
+  InitAdvancedMode();
+  GoToAdvancedPage(kDevicesTab);
+  CONTROL_INFO question = {};
+  question.HiiHandle = strings;
+  question.HelpToken = kHelp;
+  ITEM_DESCRIPTOR row = {};
+  row.Origin = ITEM_ORIGIN_ENGINE;
+  row.Data = &question;
+
+  RowFocusCallback(&row, nullptr);
+  EXPECT_EQ(panelText(), u"Spins the fan up");
+  EXPECT_EQ(EngineString(kStrHelpText, "de-DE"), u"Spins the fan up");
+  language("de-DE");
+  EXPECT_EQ(panelText(), u"Dreht den L\u00fcfter hoch");
+  EXPECT_EQ(EngineString(kStrHelpText, "en-US"), u"Dreht den L\u00fcfter hoch");
+  language("en-US");
+  EXPECT_EQ(panelText(), u"Spins the fan up");
+
+  // A value in the notice empties the panel (a blank: the label keeps an empty text's predecessor);
+  // the help left behind does not come back.
+  UINT8 value = 1;
+  RowFocusCallback(&row, &value);
+  EXPECT_EQ(panelText(), u" ");
+  language("de-DE");
+  EXPECT_EQ(panelText(), u" ");
+  // Nor does the help of a page left behind.
+  RowFocusCallback(&row, nullptr);
+  GoToAdvancedPage(kSubPage);
+  EXPECT_EQ(panelText(), u" ");
+  language("en-US");
+  EXPECT_EQ(panelText(), u" ");
 }
 
 TEST(BarTooltips, PlacedAtTheRightEdgeOrNotAtAll) {
