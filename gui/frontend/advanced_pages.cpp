@@ -86,7 +86,7 @@ constexpr UINT32 kKeyFixedValue = 0x1001F;
 
 // --- Geometry ---------------------------------------------------------------------------------
 constexpr INT32 kPageW = 732;
-constexpr INT32 kPageH = 380;
+constexpr INT32 kPageH = 492;  // the frame's page container, less a grid step
 constexpr INT32 kBodyInset = theme::Space(3);
 constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(4);  // clear of the scroll bar's lane
 constexpr INT32 kRowH = 28;
