@@ -124,10 +124,10 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
        DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
-#define VORN_PROMPT_BUTTON(key, width)                                                                        \
-  Item(key, Width(width), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text),                     \
-       FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), HoveredTextColor(theme::Accent),        \
-       DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),            \
+#define VORN_PROMPT_BUTTON(key, width)                                                                             \
+  Item(key, Width(width), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text),                       \
+       FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), HoveredTextColor(theme::Accent),         \
+       DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),             \
        HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false), \
        Attribute(ATTR_CLASS_VALUE, 0), Focusable(true))
 #define VORN_READOUT_PROMPT(key, variant)                                                                \

@@ -316,7 +316,9 @@ UINT16 TopLevelFormId(UINT16 pageIndex) {
 ITEM_NODE *ValueNodeOf(ITEM_NODE *row) {
   for (ITEM_NODE *child = row->FirstChild; child != nullptr; child = child->Next) {
     const ITEM_DESCRIPTOR *d = NodeDescriptor(child);
-    if (child->ItemKey == kKeyPromptButton || child->ItemKey == kKeyLinkButton || (d != nullptr && d->Kind == ITEM_KIND_VALUE)) return child;
+    if (child->ItemKey == kKeyPromptButton || child->ItemKey == kKeyLinkButton ||
+        (d != nullptr && d->Kind == ITEM_KIND_VALUE))
+      return child;
   }
   return nullptr;
 }

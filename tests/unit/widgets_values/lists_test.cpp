@@ -70,7 +70,8 @@ TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
   EXPECT_LE(row->GetAbsoluteX() + row->GetWidth(),
             viewport->GetAbsoluteX() + viewport->GetWidth() - CScrollView::kThumbInset);
   CListBox *shortList = MakeList(page, Numbered(3));
-  EXPECT_EQ(shortList->Row(0)->GetElement()->GetWidth(), shortList->RowsElement()->GetWidth() - 2 * CListBox::kRowInset);
+  EXPECT_EQ(shortList->Row(0)->GetElement()->GetWidth(),
+            shortList->RowsElement()->GetWidth() - 2 * CListBox::kRowInset);
 }
 
 TEST_F(Lists, PlusAndMinusStepWithWrapAroundAndReport) {
