@@ -176,6 +176,9 @@ constexpr Attr DisabledBoxFill(UINT32 argb) {
 constexpr Attr HoveredBoxFill(UINT32 argb) {
   return Number(ATTR_FILL_HOVERED, argb);
 }
+constexpr Attr HoveredFocusedBoxFill(UINT32 argb) {
+  return Number(ATTR_FILL_HOVERED_FOCUSED, argb);
+}
 // A picture of the normal look from a set: the id row comes last, so the picture shows at once.
 constexpr Attr PictureSet(const EFI_GUID &set) {
   return Guid(ATTR_IMAGE_SET_NORMAL, set);

@@ -152,7 +152,8 @@ constexpr INT32 kMonitorX = kScreenW - kMonitorW - theme::Space(2);
 constexpr INT32 kPageAreaW = kMonitorX - kColumnGap;
 constexpr INT32 kTabBarH = theme::kTabHeight;
 constexpr INT32 kPageTop = kTabBarH + theme::Space(1);
-constexpr INT32 kHelpTop = 508;
+// The page takes most of the column; the help panel below it holds five lines of small text.
+constexpr INT32 kHelpTop = 620;
 constexpr INT32 kPageH = kHelpTop - kContentTop - kPageTop - theme::Space(2);
 constexpr INT32 kBottomBarY = 728;
 constexpr INT32 kBottomBarH = kScreenH - kBottomBarY;

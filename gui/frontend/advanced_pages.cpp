@@ -86,13 +86,15 @@ constexpr UINT32 kKeyFixedValue = 0x1001F;
 
 // --- Geometry ---------------------------------------------------------------------------------
 constexpr INT32 kPageW = 732;
-constexpr INT32 kPageH = 380;
+constexpr INT32 kPageH = 492;  // the frame's page container, less a grid step
 constexpr INT32 kBodyInset = theme::Space(3);
 constexpr INT32 kRowW = kPageW - 2 * kBodyInset - theme::Space(4);  // clear of the scroll bar's lane
 constexpr INT32 kRowH = 28;
 constexpr INT32 kPromptW = 372;
 constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
 constexpr INT32 kValueTextX = theme::Space(2);
+constexpr INT32 kArrowW = 12;  // the submenu arrow that leads a link row, and its gap to the prompt
+constexpr INT32 kArrowGap = theme::Space(1);
 // A tuning row with readouts: prompt, cells, value. The cells come out of the prompt's width, so
 // that the value box stays in the column of every other row.
 constexpr INT32 kRowGap = theme::Space(2);
@@ -122,6 +124,12 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
        DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
+#define VORN_PROMPT_BUTTON(key, width)                                                                             \
+  Item(key, Width(width), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text),                       \
+       FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), HoveredTextColor(theme::Accent),         \
+       DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),             \
+       HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false), \
+       Attribute(ATTR_CLASS_VALUE, 0), Focusable(true))
 #define VORN_READOUT_PROMPT(key, variant)                                                                \
   Item((key) + (variant), Width(ReadoutPromptWidth(variant)), Height(kRowH), FontSize(theme::kFontBody), \
        TextColor(theme::Text), DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
@@ -172,19 +180,16 @@ constexpr auto kPageAttributes = AttributeTable(
          Layout(4, theme::Space(2))),
     // A link row: its button is the row's focus and hover mark, so the row itself stays plain (a row
     // fill would show as a strip beside the button).
-    Item(kKeyRowSubmenu, Width(kRowW), Height(kRowH), Layout(4, theme::Space(1))),
-    Item(kKeySubmenuArrow, Width(12), Height(kRowH), GuiSet(), Picture(kPicSubmenuArrow)),
+    Item(kKeyRowSubmenu, Width(kRowW), Height(kRowH), Layout(4, kArrowGap)),
+    Item(kKeySubmenuArrow, Width(kArrowW), Height(kRowH), GuiSet(), Picture(kPicSubmenuArrow)),
     VORN_PROMPT(kKeyPromptPlain, theme::Text), VORN_PROMPT(kKeyPromptCheckBox, theme::Text),
     VORN_PROMPT(kKeyPromptOneOf, theme::Text), VORN_PROMPT(kKeyPromptTypeSubtitle, theme::Accent),
     VORN_PROMPT(kKeyPromptText, theme::TextMuted),
     Item(kKeyPromptSubtitle, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent),
          Attribute(ATTR_TEXT_VERTICAL_ALIGN, 2)),
-    // A link or command: plain text on the page until it has the focus; no frame around it.
-    Item(kKeyPromptButton, Width(kRowW - 20), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text),
-         FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), HoveredTextColor(theme::Accent),
-         DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),
-         HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false),
-         Attribute(ATTR_CLASS_VALUE, 0), Focusable(true)),
+    // A link or command: plain text on the page until it has the focus; no frame around it. Alone or
+    // beside the submenu arrow and its gap, it ends at the row's end.
+    VORN_PROMPT_BUTTON(kKeyPromptButton, kRowW), VORN_PROMPT_BUTTON(kKeyLinkButton, kRowW - kArrowW - kArrowGap),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
     VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS, VORN_CHOICE_BOX),
     VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),
@@ -211,6 +216,7 @@ constexpr auto kPageAttributes = AttributeTable(
     Item(kRowPageBody, Attribute(ATTR_ROW_MODE, 0)));
 
 #undef VORN_PROMPT
+#undef VORN_PROMPT_BUTTON
 #undef VORN_READOUT_PROMPTS
 #undef VORN_READOUT_PROMPT
 #undef VORN_VALUE
@@ -475,6 +481,7 @@ bool DressQuestionRow(ITEM_NODE *row, CONTROL_INFO *question, UINT16 formId) {
     value = nullptr;
   }
   if (LeadsToAnotherPage(question)) {
+    if (prompt != nullptr && prompt->ItemKey == kKeyPromptButton) prompt->ItemKey = kKeyLinkButton;
     ITEM_NODE *arrow = NewEngineNode(nullptr, ITEM_KIND_PROMPT, question, kWidgetImage, kKeySubmenuArrow);
     if (arrow == nullptr) return false;
     // The arrow leads the row.

@@ -20,6 +20,9 @@ inline constexpr UINT32 kKeyReadoutCellAll = 30788;
 inline constexpr UINT32 kKeySeparator = 30789;
 inline constexpr UINT32 kKeySubmenuArrow = 30790;
 inline constexpr UINT32 kKeyBackIcon = 30791;
+// The prompt button of a row that the submenu arrow leads: narrower by the arrow and its gap than
+// the button of a command or password row, so that both focus marks end where the value boxes end.
+inline constexpr UINT32 kKeyLinkButton = 30792;
 inline constexpr UINT32 kKeyRowPlain = 0x10000;
 inline constexpr UINT32 kKeyRowHeading = 0x10020;  // subtitles and texts
 inline constexpr UINT32 kKeyRowDateTime = 0x10021;

@@ -7,6 +7,7 @@
 #include "engine/forms/setup_data_lists.h"
 #include "frontend.h"
 #include "gui/frontend/advanced_frame_calls.h"
+#include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/favorites.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
@@ -316,7 +317,9 @@ UINT16 TopLevelFormId(UINT16 pageIndex) {
 ITEM_NODE *ValueNodeOf(ITEM_NODE *row) {
   for (ITEM_NODE *child = row->FirstChild; child != nullptr; child = child->Next) {
     const ITEM_DESCRIPTOR *d = NodeDescriptor(child);
-    if (child->ItemKey == kKeyPromptButton || (d != nullptr && d->Kind == ITEM_KIND_VALUE)) return child;
+    if (child->ItemKey == kKeyPromptButton || child->ItemKey == kKeyLinkButton ||
+        (d != nullptr && d->Kind == ITEM_KIND_VALUE))
+      return child;
   }
   return nullptr;
 }

@@ -69,7 +69,8 @@ constexpr auto PopupTable() {
            Number(kListColourNormalText, kListText), Number(kListColourNormalFill, theme::SurfaceRaised),
            Number(kListColourFocusedText, theme::TextOnAccent), Number(kListColourFocusedFill, kFocusFill),
            Number(kListColourHoveredText, kListText), Number(kListColourHoveredFill, kMarkFill),
-           BoxFill(theme::SurfaceRaised), Border(theme::Accent), ShowBorder(true), Focusable(true)));
+           BoxFill(theme::SurfaceRaised), FocusedBoxFill(theme::SurfaceRaised), HoveredBoxFill(theme::SurfaceRaised),
+           HoveredFocusedBoxFill(theme::SurfaceRaised), Border(theme::Accent), ShowBorder(true), Focusable(true)));
 }
 
 constexpr auto kLanguageTable = PopupTable<250, 300>();

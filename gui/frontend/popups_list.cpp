@@ -131,7 +131,9 @@ constexpr auto kListTable = AttributeTable(
     Item(kKeyListHolder, Width(kBodyWidth), Height(kButtonsY + kButtonHeight)),
     Item(kKeyList, X(0), Y(0), Width(kBodyWidth), Height(kListHeight), FontSize(theme::kFontBody),
          TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), DisabledTextColor(theme::TextDisabled),
-         FocusedFill(theme::Accent), BoxFill(theme::Background), Border(theme::Border), ShowBorder(true)),
+         FocusedFill(theme::Accent), BoxFill(theme::Background), FocusedBoxFill(theme::Background),
+         HoveredBoxFill(theme::Background), HoveredFocusedBoxFill(theme::Background), Border(theme::Border),
+         ShowBorder(true)),
     Item(kKeyButtons, X(0), Y(kButtonsY), Width(kBodyWidth), Height(kButtonHeight)),
     ButtonRun(kKeyOk, kBodyWidth - 2 * kButtonWidth - theme::Space(4)),
     ButtonRun(kKeyCancel, kBodyWidth - kButtonWidth));

@@ -229,13 +229,15 @@ UINTN FieldOf(ITEM_NODE *root, ITEM_DESCRIPTOR *field) {
   return kPasswordFieldCount;
 }
 
+// The row goes with its label and box, so that the new-password rows move up into its place
+// rather than leaving a gap under the title.
 void HideCurrentRow() {
   for (UINT32 row : {kRowCurrent, kRowCurrentLabel, kRowCurrentBox}) {
     ITEM_NODE *node = FindNodeByRowId(gPasswordPopupRoot, row);
-    if (node != nullptr) node->State = 0;
+    if (node == nullptr) continue;
+    node->State = 0;
+    if (node->Widget != nullptr) node->Widget->SetState(kControlHidden);
   }
-  ITEM_NODE *box = FindNodeByRowId(gPasswordPopupRoot, kRowCurrentBox);
-  if (box != nullptr && box->Widget != nullptr) box->Widget->SetState(kControlHidden);
 }
 
 // Gives a box's descriptor the question's contents; its own identity, cached value and (for an

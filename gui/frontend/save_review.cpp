@@ -168,7 +168,8 @@ constexpr auto Frame(K root, K panel, K accent, K body, K title, K message, K se
       Item(separator, Width(kBodyWidth), Height(1), TextColor(theme::Border), Fill(theme::Border), ShowFill(true)),
       Item(list, Width(kBodyWidth), Height(kListHeight), FontSize(theme::kFontSmall), TextColor(theme::Text),
            FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), BoxFill(theme::Background),
-           Border(theme::Border), ShowBorder(true))};
+           FocusedBoxFill(theme::Background), HoveredBoxFill(theme::Background),
+           HoveredFocusedBoxFill(theme::Background), Border(theme::Border), ShowBorder(true))};
 }
 
 constexpr auto MakeReviewTable() {

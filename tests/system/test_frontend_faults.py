@@ -19,8 +19,9 @@ def _main_tab_end(pc) -> None:
         pc.wait_idle()
 
 
-# The rows between the clock and the page's foot: they scroll up by one whenever a row is added at the end.
-ROWS_UNDER_THE_CLOCK = (16, 265, 700, 490)
+# The rows between the clock and the page's foot, with room for one more: a row added at the end shows there, or
+# scrolls them up by one.
+ROWS_UNDER_THE_CLOCK = (16, 350, 700, 605)
 
 
 @needs_driver

@@ -98,11 +98,12 @@ def test_three_wrong_passwords_at_post_lock_the_machine(make_pc):
     assert not leaked, f"typed passwords on the debug console: {leaked}"
 
 
+@pytest.mark.screens
 def test_the_user_password_at_post_lets_the_boot_go_on(make_pc, screens):
     pc = _with_passwords(make_pc, "abc", "root").start()
     pc.wait_for_line(r"Password prompt: asking")
     pc.wait_idle()
-    screens.save(pc, "post_password_prompt")
+    screens.save(pc, "post-password-prompt")
     pc.send_key("esc")  # costs no try
     pc.wait_idle()
     pc.type_text("ABC")
@@ -120,6 +121,7 @@ def _drive_password_record(user: str) -> bytes:
     return bytes([1, 0]) + hashlib.sha256(padded).digest() + bytes(32)
 
 
+@pytest.mark.screens
 def test_a_locked_drive_is_unlocked_at_post(make_pc, screens):
     pc = make_pc().start()
     pc.wait_for_line(r"drive security: the disk is ready")
@@ -130,7 +132,7 @@ def test_a_locked_drive_is_unlocked_at_post(make_pc, screens):
     pc.wait_for_line(r"drive security: the disk is locked")
     pc.wait_for_line(r"Drive unlock: asking")
     pc.wait_idle()
-    screens.save(pc, "post_drive_unlock")
+    screens.save(pc, "post-drive-unlock")
     pc.type_text("wrong")
     pc.send_key("ret")
     pc.wait_idle()  # "Invalid Password" waits for Enter

@@ -10,12 +10,12 @@ from test_runtime_forms import (ENTERED, LIST_ROWS_BEFORE, _change_forms, _has_i
                                 _open_other_drivers, _press, _row_box, sendform_pc)  # noqa: F401 (a fixture)
 from test_setup_road import ACCENT, HAS_PAGES, _enter_setup, needs_driver
 
-LINK_ROW_END = (688, 390)  # in the "Administrator Password" row, the end of its button
-BESIDE_LINK_ROW = (702, 390)  # the same row beyond its button, before the scroll bar's lane
-BESIDE_HEADING = (702, 362)  # the same place in the "Security" heading row, which has no fill
+LINK_ROW_END = (710, 390)  # in the "Administrator Password" row, the end of its button, where value boxes end
+BESIDE_LINK_ROW = (715, 390)  # the same row beyond its button, before the scroll bar's lane
+BESIDE_HEADING = (715, 362)  # the same place in the "Security" heading row, which has no fill
 ONE_OF_BORDER_TOP = (440, 434)  # the top edge of "Setup Display Mode"'s box, above its text
 ONE_OF_BORDER_LEFT = (402, 445)  # the box's left edge, beside its text
-OPEN_LIST_EDGE = (406, 395)  # inside the open list's box, left of its rows (the list opens above the box)
+OPEN_LIST_EDGE = (406, 475)  # inside the open list's box, left of its rows (the list opens below the box)
 SURFACE_RAISED = (0x1B, 0x24, 0x30)
 
 
@@ -86,7 +86,7 @@ def test_only_links_to_a_page_wear_the_submenu_arrow(pc, screens):
 
 # --- A list rebuilt under the focus ------------------------------------------------------------------------------
 PAGE_ROWS = (10, 125, 712, 480)  # the rows of the page, without the tab bar
-BESIDE_DRIVER_ROW_X = 702  # beside a driver row's button, before the scroll bar's lane
+BESIDE_DRIVER_ROW_X = 715  # beside a driver row's button, before the scroll bar's lane
 
 
 def _accent_rows(screen) -> list[int]:

@@ -241,11 +241,11 @@ void CListBox::ShowRow(CListRow *row, bool shown) {
   main->SetFocusable(shown);
 }
 
-// Rows stand kRowInset in from the rows' left edge. A list with more rows than it shows scrolls, and
-// its scroll bar's thumb lies under the viewport's last pixels: there the rows end before that lane,
-// so their fill does not hide the thumb.
+// Rows stand kRowInset in from both edges of the rows, so a marked row's fill sits evenly in the
+// box. A list with more rows than it shows scrolls, and its scroll bar's thumb lies under the
+// viewport's last pixels: there the rows end before that lane, so their fill does not hide the thumb.
 INT32 CListBox::RowWidth() {
-  const INT32 full = rows_->GetWidth() - kRowInset;
+  const INT32 full = rows_->GetWidth() - 2 * kRowInset;
   if (rowCount_ <= visibleRows_) return full;
   const INT32 laneStart = scroll_->Viewport()->GetWidth() - CScrollView::kThumbInset;
   const INT32 clear = laneStart - rows_->GetX() - kRowInset;

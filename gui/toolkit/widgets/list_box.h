@@ -50,7 +50,7 @@ bool HidesStatusOption(const EDIT_OPTION_LIST_DATA *list);
 class CListBox : public CControl {
  public:
   static constexpr UINT16 kMaxVisibleRows = 10;
-  static constexpr INT32 kRowInset = 10;   // rows stand 10 px in and leave 10 px at the right
+  static constexpr INT32 kRowInset = 10;   // rows stand 10 px in from the left and from the right
   static constexpr INT32 kBoxPadding = 8;  // the box is this much higher than its rows
   static constexpr INT32 kRowsInset = 4;   // the rows are this much narrower than the content
   static constexpr UINT32 kBoxFill = 0xFF000000;

@@ -64,13 +64,14 @@ TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
   list->SetData(MakeOptionList(Numbered(15)));
   EXPECT_EQ(list->GetElement()->GetHeight(), rows + CListBox::kBoxPadding);
   // The list scrolls, so its rows end before the scroll bar's lane, where the thumb is drawn beneath them;
-  // a list that shows all its rows keeps them full width.
+  // a list that shows all its rows keeps them full width, less the same inset at either edge.
   CElement *viewport = list->ScrollView()->Viewport();
   CElement *row = list->Row(0)->GetElement();
   EXPECT_LE(row->GetAbsoluteX() + row->GetWidth(),
             viewport->GetAbsoluteX() + viewport->GetWidth() - CScrollView::kThumbInset);
   CListBox *shortList = MakeList(page, Numbered(3));
-  EXPECT_EQ(shortList->Row(0)->GetElement()->GetWidth(), shortList->RowsElement()->GetWidth() - CListBox::kRowInset);
+  EXPECT_EQ(shortList->Row(0)->GetElement()->GetWidth(),
+            shortList->RowsElement()->GetWidth() - 2 * CListBox::kRowInset);
 }
 
 TEST_F(Lists, PlusAndMinusStepWithWrapAroundAndReport) {
