@@ -38,6 +38,7 @@ LED_POPUP = (720, 75, 872, 122)  # below the bar, left of the monitor
 SEARCH_RESULTS = (212, 280, 812, 710)  # the search pop-up's list below its field
 # A confirmation pop-up is a band across the screen under a line of the accent colour.
 BAND_ACCENT_Y = 230
+TALL_BAND_ACCENT_Y = 160  # the general help's taller band, for its key list
 MIN_BAND_ACCENT = 0.9  # of the line's pixels
 # Above a question's band, right of the Boot and BBS menu pages' Back button, whose focus the question takes.
 PAGE_UNDER_QUESTION = (240, 0, 1024, BAND_ACCENT_Y - 2)
@@ -61,7 +62,8 @@ def _accent_pixels(screen, box) -> int:
 
 
 def _band_shows(screen) -> bool:
-    return _accent_pixels(screen, (0, BAND_ACCENT_Y, screen.width, BAND_ACCENT_Y + 1)) >= MIN_BAND_ACCENT * screen.width
+    return any(_accent_pixels(screen, (0, y, screen.width, y + 1)) >= MIN_BAND_ACCENT * screen.width
+               for y in (BAND_ACCENT_Y, TALL_BAND_ACCENT_Y))
 
 
 def _still(pc, box=None):
