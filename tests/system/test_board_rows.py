@@ -32,7 +32,7 @@ TABS = {"main": 146, "devices": 329}
 PROMPTS = {"main": (16, 208, 390, 264), "processor": (16, 156, 390, 296)}
 VALUES = {"main": (395, 208, 712, 264), "processor": (395, 156, 712, 296)}
 # The help panel under the page.
-HELP = (48, 512, 740, 600)
+HELP = (48, 620, 740, 720)
 INK = 0x90
 MIN_INK_PIXELS = 40
 
