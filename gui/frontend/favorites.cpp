@@ -5,11 +5,13 @@
 
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
 #include "gui/frontend/advanced_frame_calls.h"
 #include "gui/frontend/favorites_layout.h"
+#include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/frontend/popup_tree.h"
@@ -19,6 +21,7 @@
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
 #include "gui/toolkit/value_text.h"
+#include "protocols/post_manager.h"
 #include "runtime/services.h"
 
 UINT8 *gFavoriteEntries = nullptr;
@@ -683,11 +686,21 @@ void RebindFavoriteItems() {
 
 namespace {
 
+// The how-to line shows the question's help: a token of the question's own package, so its text is
+// copied into the engine's string of the line (the line reads engine strings only).
+constexpr UINT16 kStrFavoriteHelpText = 821;
+
 void ShowHelpText(FAVORITE_ITEM_DATA *record) {
   ITEM_NODE *howTo = NodeOfKey(kFavKeyHowTo);
   auto *text = NodeData<TEXT_ITEM_DATA>(howTo);
-  if (text == nullptr || record->Item.Question == nullptr) return;
-  text->StringId = record->Item.Question->HelpToken;
+  const CONTROL_INFO *question = record->Item.Question;
+  if (text == nullptr || question == nullptr) return;
+  CHAR16 *help = question->HelpToken != 0 ? HiiGetString(question->HiiHandle, question->HelpToken, nullptr) : nullptr;
+  // A blank, not an empty text: the label keeps its last text when handed an empty one.
+  const bool empty = help == nullptr || help[0] == 0;
+  FormatStringInAllLanguages(kEngineHiiHandleValue, kStrFavoriteHelpText, u"%s", empty ? u" " : help);
+  FreePoolAndNull(&help);
+  text->StringId = kStrFavoriteHelpText;
   howTo->DisplayStyle = DISPLAY_STYLE_TEXT;
   RaiseNodeState(howTo, kNodeStateValue);
   Repaint(howTo);

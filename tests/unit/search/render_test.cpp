@@ -143,6 +143,28 @@ TEST_F(SearchRenderTest, TheFavoritesPageAndTheSearchResultsDraw) {
   EXPECT_GT(Picture("search_results"), 0.02);
 }
 
+// A tree node's help event shows the question's own help text, from the question's package, on the
+// page's how-to line.
+TEST_F(SearchRenderTest, ATreeNodesHelpShowsTheQuestionsOwnText) {
+  LoadMyFavorites();
+  ShowItemTree(gMyFavoriteRoot, nullptr);
+  ShowTreeGroup(10004);
+  ITEM_NODE *group = FindOrBuildTreeGroup(10004);
+  ASSERT_NE(group, nullptr);
+  ITEM_DESCRIPTOR *fanControl = NodeDescriptor(group->FirstChild);
+  ASSERT_NE(fanControl, nullptr);
+  auto *record = static_cast<FAVORITE_ITEM_DATA *>(fanControl->Data);
+  UINT32 helpEvent = 3;
+  record->Item.ValueHandler(fanControl, &helpEvent);
+  ITEM_NODE *howTo = FindNodeByKey(gMyFavoriteRoot, kFavKeyHowTo);
+  ASSERT_NE(howTo, nullptr);
+  const UINT16 shown = static_cast<TEXT_ITEM_DATA *>(NodeDescriptor(howTo)->Data)->StringId;
+  CHAR16 *text = HiiGetString(gEngineHiiHandle, shown, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(text), u"Lets the board set the CPU fan's speed.");
+  FreePoolAndNull(&text);
+}
+
 // The same roads with the page on the screen: rows that come and go get and lose widgets, and the
 // end of the run gives back every node, record and attribute list.
 TEST_F(SearchRenderTest, TheShownPagesRoadsGiveBackTheirMemoryAtTheEndOfARun) {

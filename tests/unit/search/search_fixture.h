@@ -32,6 +32,7 @@ enum : UINT16 {
   kSuppressedCpu,
   kVoltage = 505,         // a default favourite of form 10010
   kSecondDefault = 2898,  // another
+  kFanControlHelp = 0x300,
 };
 
 inline forms_test::Question Link(UINT16 id, UINT16 prompt) {
@@ -56,7 +57,9 @@ class FavoritesTest : public ValuesTest {
                      values_test::kSetupSize, "Setup");
     ifr.Form(10001, kTitle).Ref(Link(0x60, kTitle), 10004).Ref(Link(0x61, kTitle), 10010).End();
     // A top-level page whose submenus loop A -> B -> A, and one to a page the tree never opens.
-    ifr.Form(10004, kTitle).Checkbox(Setting(1, 0, kFanControl)).End();
+    forms_test::Question fanControl = Setting(1, 0, kFanControl);
+    fanControl.Help = kFanControlHelp;
+    ifr.Form(10004, kTitle).Checkbox(fanControl).End();
     ifr.Ref(Link(0x62, kLoopA), 10040).Ref(Link(0x63, kToHidden), 10022).End();
     ifr.Form(10040, kTitle)
         .OneOf(Setting(2, 1, kMemorySpeed))
@@ -73,6 +76,7 @@ class FavoritesTest : public ValuesTest {
     ifr.End();
     Publish(ifr, {{kTitle, u"Page"},
                   {kFanControl, u"CPU Fan Control"},
+                  {kFanControlHelp, u"Lets the board set the CPU fan's speed."},
                   {kLoopA, u"Loop A"},
                   {kMemorySpeed, u"Memory Speed"},
                   {kLoopB, u"Loop B"},
