@@ -375,6 +375,14 @@ void CDropDown::LeaveStatusMode() {
 }
 
 void CDropDown::SetValue(void *value, UINTN size) {
+  // A page refresh that brings the value the open list already holds leaves the user's row alone:
+  // setting the list's value moves its focus back to the stored option.
+  if (open_ && value != nullptr && value_ != nullptr && size == list_->ValueSize() &&
+      std::memcmp(value, value_, size) == 0) {
+    list_->CControl::SetValue(value, size);  // the list takes the buffer; its selection is the same
+    value_ = list_->Value();
+    return;
+  }
   list_->SetValue(value, size);
   value_ = list_->Value();
   const EDIT_OPTION_LIST_DATA *options = list_->Options();

@@ -239,6 +239,26 @@ TEST_F(Lists, EnterOpensDownChoosesAndTheListCloses) {
   EXPECT_TRUE(gScreenSettled);
 }
 
+// The page refreshes its rows while a list is open (a clock row ticks every second): the same stored value
+// leaves the row the keys moved to, a new one brings the focus to it.
+TEST_F(Lists, ARefreshWhileTheListIsOpenKeepsTheRowTheUserIsOn) {
+  CDropDown *drop = MakeDropDown(page, Numbered(4), 1);
+  drop->OnKey(ACTION_SELECT);
+  drop->OnKey(ACTION_UP);
+  drop->SetValue(OptionIndex(1), sizeof(UINT64));
+  drop->OnKey(ACTION_SELECT);
+  EXPECT_EQ(ReportedIndex(), 0u) << "the refresh took the user back to the stored option";
+
+  Reports::Clear();
+  drop->SetValue(OptionIndex(1), sizeof(UINT64));  // closed: the box shows the stored value again
+  EXPECT_EQ(Shown(drop), Numbered(4)[1]);
+  drop->OnKey(ACTION_SELECT);
+  drop->OnKey(ACTION_DOWN);
+  drop->SetValue(OptionIndex(3), sizeof(UINT64));  // a driver changed it meanwhile
+  drop->OnKey(ACTION_SELECT);
+  EXPECT_EQ(ReportedIndex(), 3u);
+}
+
 TEST_F(Lists, EscLeftAndRightCloseTheListWithoutAChoice) {
   CDropDown *drop = MakeDropDown(page, Numbered(4), 1);
   for (UINT32 key : {ACTION_ABORT, ACTION_LEFT, ACTION_RIGHT}) {
