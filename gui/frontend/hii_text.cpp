@@ -7,6 +7,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "gui/toolkit/widgets/clock_texts.h"
+#include "gui/toolkit/widgets/date_time_texts.h"
 #include "gui/toolkit/widgets/switch_texts.h"
 #include "protocols/post_manager.h"
 #include "runtime/memory.h"
@@ -160,6 +161,10 @@ CHAR16 *SwitchSideText(bool on, bool capitals) {
   const UINT16 word =
       capitals ? (on ? STR_SWITCH_ON_CAPITALS : STR_SWITCH_OFF_CAPITALS) : (on ? STR_SWITCH_ON : STR_SWITCH_OFF);
   return HiiGetString(kEngineHiiHandleValue, word, nullptr);
+}
+
+CHAR16 *DateTimeButtonText(bool set) {
+  return HiiGetString(kEngineHiiHandleValue, set ? STR_DATE_TIME_SET : STR_DATE_TIME_CANCEL, nullptr);
 }
 
 CHAR16 *LocalText(const FallbackText &Text) {

@@ -31,6 +31,7 @@ namespace {
 
 constexpr FallbackText kDownloadingText = {STR_NET_DOWNLOADING_FILE, u"Downloading file from the internet..."};
 constexpr FallbackText kDownloadedText = {STR_NET_DOWNLOADED, u"Download successfully!"};
+constexpr FallbackText kNoUtilityText = {STR_NO_UPDATE_UTILITY, u"The update utility is not part of this firmware."};
 
 constexpr UINTN kTraceLevel = ~static_cast<UINTN>(0);
 constexpr EFI_GUID kEnterQvUpdateGuid = EfiGuid("96569704-FCF8-4D11-9972-95C0E1FF65B7");
@@ -183,7 +184,11 @@ void CheckAndFlash(VOID *image, UINT64 size) {
   }
   ShowUpdatePageRoot();
   RunOneGuiPass();
-  CHAR16 errorText[kInternetFlashErrorChars] = u"The update utility is not part of this firmware.";
+  // What the message says when no flash utility fills in its own reason.
+  CHAR16 errorText[kInternetFlashErrorChars] = {};
+  CHAR16 *noUtility = LocalText(kNoUtilityText);
+  SPrint(errorText, kInternetFlashErrorChars, u"%s", noUtility != nullptr ? noUtility : kNoUtilityText.English);
+  FreePoolAndNull(&noUtility);
   auto flashImage = &FlashFirmwareImage;
   status = flashImage != nullptr ? flashImage(image, errorText) : EFI_UNSUPPORTED;
   if (!EFI_ERROR(status)) FinishSuccessfulFlash();

@@ -10,6 +10,7 @@
 #include "gui/toolkit/notify.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
+#include "gui/toolkit/widgets/date_time_texts.h"
 #include "gui/toolkit/widgets/static_text.h"
 #include "gui/toolkit/widgets/value_support.h"
 
@@ -522,8 +523,11 @@ void CDateTimeEditor::Open() {
     }
   }
   for (INT32 i = 0; i < kFieldCount; ++i) PrintField(i);
-  buttons_[kSet]->SetText(u"Set");
-  buttons_[kCancel]->SetText(u"Cancel");
+  for (const bool set : {true, false}) {
+    // The display language's word when the front-end can name it, else the English one.
+    PoolPtr<CHAR16> word(&DateTimeButtonText != nullptr ? DateTimeButtonText(set) : nullptr);
+    buttons_[set ? kSet : kCancel]->SetText(word ? word.get() : (set ? u"Set" : u"Cancel"));
+  }
   panelHeight_ = -1;
   LayOutPanel();
   // The texts stand a fixed distance in from their buttons' left edges.

@@ -11,9 +11,21 @@
 #include "gui/toolkit/widgets/clock_texts.h"
 #include "gui/toolkit/widgets/clock_widget.h"
 #include "gui/toolkit/widgets/date_time_editor.h"
+#include "gui/toolkit/widgets/date_time_texts.h"
 #include "gui/toolkit/widgets/static_text.h"
 #include "runtime/services.h"
 #include "tests/unit/widgets_values/fixture.h"
+
+// The front-end's button words as these tests set them: a language's Set and Cancel, or none (English).
+const char16_t *const *gButtonWords = nullptr;
+
+CHAR16 *DateTimeButtonText(bool set) {
+  if (gButtonWords == nullptr) return nullptr;
+  const std::u16string_view word = gButtonWords[set ? 0 : 1];
+  auto *copy = static_cast<CHAR16 *>(AllocateZeroed<CHAR16>((word.size() + 1) * sizeof(CHAR16)).release());
+  if (copy != nullptr) std::copy(word.begin(), word.end(), copy);
+  return copy;
+}
 
 // The front-end's weekday lookup as the clock tests set it: a language's names, or none (the clock's English).
 const char16_t *const *gWeekdayNames = nullptr;
@@ -110,6 +122,20 @@ TEST_F(Editors, TimeFieldsWrapWithoutCarrying) {
   EXPECT_EQ(editor->FocusedField(), 2);
   editor->OnKey(ACTION_DOWN);
   EXPECT_EQ(editor->FieldValue(2), 59u);
+}
+
+// The panel's buttons speak the display language when the front-end names their words, else English.
+TEST_F(Editors, ThePanelsButtonsTakeTheDisplayLanguagesWords) {
+  const char16_t *const german[] = {u"Setzen", u"Abbrechen"};
+  for (const char16_t *const *words : {static_cast<const char16_t *const *>(nullptr), german}) {
+    gButtonWords = words;
+    CDateEditor *editor = MakeEditor<CDateEditor>(page, Date(2024, 3, 7), DISPLAY_STYLE_DATE);
+    editor->OnKey(ACTION_SELECT);
+    EXPECT_EQ(LabelText(editor->ButtonAt(CDateTimeEditor::kSet)->Label()), words ? u"Setzen" : u"Set");
+    EXPECT_EQ(LabelText(editor->ButtonAt(CDateTimeEditor::kCancel)->Label()), words ? u"Abbrechen" : u"Cancel");
+    editor->OnKey(ACTION_ABORT);
+  }
+  gButtonWords = nullptr;
 }
 
 TEST_F(Editors, EnterInAFieldSetsTheValueThenClosesThePanel) {
