@@ -185,22 +185,10 @@ void AddDisabled(OptionWriter *writer, EFI_HII_HANDLE handle, UINT16 marker) {
   writer->Add(token, kOrderOptionFlags, marker);
 }
 
-// The question opcodes whose header opens with a prompt token.
+// The question opcodes whose prompt a language list sets: every question but an action.
 bool HasQuestionPrompt(const UINT8 *question) {
-  switch (IfrOpCode(question)) {
-    case EFI_IFR_ONE_OF_OP:
-    case EFI_IFR_CHECKBOX_OP:
-    case EFI_IFR_NUMERIC_OP:
-    case EFI_IFR_PASSWORD_OP:
-    case EFI_IFR_REF_OP:
-    case EFI_IFR_DATE_OP:
-    case EFI_IFR_TIME_OP:
-    case EFI_IFR_STRING_OP:
-    case EFI_IFR_ORDERED_LIST_OP:
-      return true;
-    default:
-      return false;
-  }
+  const UINT8 opcode = IfrOpCode(question);
+  return IsIfrQuestionOpcode(opcode) && opcode != EFI_IFR_ACTION_OP;
 }
 
 void TakeHelpToken(CONTROL_INFO *control) {
