@@ -738,9 +738,7 @@ void ShowHelpText(const CHAR16 *text) {
   ITEM_NODE *frame = AdvancedFrameRoot();
   ITEM_NODE *panel = frame != nullptr ? FindNodeByKey(frame, kKeyHelpPanel) : nullptr;
   if (panel == nullptr) return;
-  // The panel's label keeps its last text when handed an empty one: a blank is what empties it.
-  const bool empty = text == nullptr || text[0] == 0;
-  FormatStringInAllLanguages(kEngineHiiHandleValue, kStrHelpText, u"%s", empty ? u" " : text);
+  SetLabelTextInAllLanguages(kStrHelpText, text);
   if (ITEM_DESCRIPTOR *descriptor = NodeDescriptor(panel)) {
     if (descriptor->Data != nullptr) static_cast<TEXT_ITEM_DATA *>(descriptor->Data)->StringId = kStrHelpText;
   }

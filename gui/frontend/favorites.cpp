@@ -21,7 +21,6 @@
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
 #include "gui/toolkit/value_text.h"
-#include "protocols/post_manager.h"
 #include "runtime/services.h"
 
 UINT8 *gFavoriteEntries = nullptr;
@@ -696,9 +695,7 @@ void ShowHelpText(FAVORITE_ITEM_DATA *record) {
   const CONTROL_INFO *question = record->Item.Question;
   if (text == nullptr || question == nullptr) return;
   CHAR16 *help = question->HelpToken != 0 ? HiiGetString(question->HiiHandle, question->HelpToken, nullptr) : nullptr;
-  // A blank, not an empty text: the label keeps its last text when handed an empty one.
-  const bool empty = help == nullptr || help[0] == 0;
-  FormatStringInAllLanguages(kEngineHiiHandleValue, kStrFavoriteHelpText, u"%s", empty ? u" " : help);
+  SetLabelTextInAllLanguages(kStrFavoriteHelpText, help);
   FreePoolAndNull(&help);
   text->StringId = kStrFavoriteHelpText;
   howTo->DisplayStyle = DISPLAY_STYLE_TEXT;

@@ -163,6 +163,11 @@ CHAR16 *SwitchSideText(bool on, bool capitals) {
   return HiiGetString(kEngineHiiHandleValue, word, nullptr);
 }
 
+EFI_STATUS SetLabelTextInAllLanguages(EFI_STRING_ID StringId, const CHAR16 *Text) {
+  const bool empty = Text == nullptr || Text[0] == 0;
+  return FormatStringInAllLanguages(kEngineHiiHandleValue, StringId, u"%s", empty ? u" " : Text);
+}
+
 CHAR16 *DateTimeButtonText(bool set) {
   return HiiGetString(kEngineHiiHandleValue, set ? STR_DATE_TIME_SET : STR_DATE_TIME_CANCEL, nullptr);
 }

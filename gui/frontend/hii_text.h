@@ -14,6 +14,11 @@ inline constexpr UINTN kFormattedStringChars = 1024;
 // languages are written in list order and the first failure stops the walk.
 EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR16 *Format, ...);
 
+// Stores Text under the engine's string StringId in every language for a label to show; a NULL or empty text
+// becomes a single blank, since a label handed an empty text keeps its last one. Errors as
+// FormatStringInAllLanguages.
+EFI_STATUS SetLabelTextInAllLanguages(EFI_STRING_ID StringId, const CHAR16 *Text);
+
 // Stores under StringId, in every language of the package, string PrefixId of that same language followed
 // by Text, cut to kFormattedStringChars. Errors as FormatStringInAllLanguages.
 EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID PrefixId,
