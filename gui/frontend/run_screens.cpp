@@ -13,6 +13,7 @@
 #include "gui/frontend/setup_run.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/element.h"
+#include "gui/toolkit/file_port.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
@@ -329,7 +330,10 @@ void ReleaseRunScreens() {
     desktop.root = nullptr;
     root->Release();
   }
+  // The session's caches: pictures, glyphs, the built-in typeface and the port's volume lists.
   FreeBitmapCache();
+  ReleaseTextResources();
+  FreeVolumeLists();
   CGopScreen::Instance().FreeSavedScreen();
   gFocusedControlElement = nullptr;
 }

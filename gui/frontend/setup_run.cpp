@@ -27,7 +27,6 @@
 #include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/save/save.h"
 #include "frontend.h"
-#include "gfx/glyph_cache.h"
 #include "gfx/stream.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/toolkit/widgets/input_panel_calls.h"
@@ -556,7 +555,8 @@ EFI_STATUS RunGraphicalSetup(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
 
   ClearWholeScreen();
   ReleaseGuiResources();
-  gfx::PurgeGlyphCaches();
+  // The fonts' bytes are freed: no glyph strike may keep a face over them.
+  ReleaseTextResources();
   if (gFrontEndStarted) {
     ReleaseEngineResources(EFI_SUCCESS);
     gFrontEndStarted = FALSE;

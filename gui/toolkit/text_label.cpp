@@ -12,6 +12,9 @@
 namespace {
 
 std::span<const TYPEFACE_ROW> gTypefaces;
+// The face read from the port while no table is set. It is also the default typeface unless a
+// caller set another; its stream (pool memory of the port) lives as long as it does.
+gfx::Ref<gfx::Typeface> gBuiltinTypeface;
 
 constexpr char16_t kDefaultTypefaceName[] = u"DroidSans.ttf";
 constexpr INT32 kMaxGlowStyle = kGlowInner;
@@ -24,9 +27,9 @@ gfx::Ref<gfx::Typeface> BuiltinDefaultTypeface() {
   if (&OpenPortFileStream == nullptr) return nullptr;
   gfx::Ref<gfx::Stream> stream = OpenPortFileStream(kDefaultTypefaceName);
   if (!stream) return nullptr;
-  gfx::Ref<gfx::Typeface> typeface = gfx::Typeface::Make(stream);
-  if (typeface) gfx::SetDefaultTypeface(typeface);
-  return typeface;
+  gBuiltinTypeface = gfx::Typeface::Make(stream);
+  if (gBuiltinTypeface) gfx::SetDefaultTypeface(gBuiltinTypeface);
+  return gBuiltinTypeface;
 }
 
 gfx::BlurStyle BlurStyleOf(INT32 glowStyle) {
@@ -46,6 +49,14 @@ gfx::BlurStyle BlurStyleOf(INT32 glowStyle) {
 
 void SetTypefaceTable(std::span<const TYPEFACE_ROW> rows) {
   gTypefaces = rows;
+}
+
+void ReleaseTextResources() {
+  // Strikes hold their typeface: they go first, so that the built-in face goes with the last reference.
+  gfx::PurgeGlyphCaches();
+  if (!gBuiltinTypeface) return;
+  if (gfx::DefaultTypeface() == gBuiltinTypeface.Get()) gfx::SetDefaultTypeface(nullptr);
+  gBuiltinTypeface = nullptr;
 }
 
 gfx::Ref<gfx::Typeface> SelectTypeface(const EFI_GUID *guid) {

@@ -26,6 +26,10 @@ void SetTypefaceTable(std::span<const TYPEFACE_ROW> rows);
 // The row whose GUID is `guid`, else the first row; with an empty table the built-in default
 // typeface (the port's "DroidSans.ttf"). Null only when not even that can be read.
 gfx::Ref<gfx::Typeface> SelectTypeface(const EFI_GUID *guid);
+// Drops what drawn text keeps for later draws: the glyph caches and the built-in default typeface
+// with the port's stream under it (a default typeface that a caller set stays). The next label
+// without a table reads the face again. The graphical setup's end calls it.
+void ReleaseTextResources();
 
 class CTextLabel : public CView {
  public:

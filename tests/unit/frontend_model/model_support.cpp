@@ -8,6 +8,7 @@
 #include "engine/core/password/password_encoding.h"
 #include "frontend_confirm.h"
 #include "gui/toolkit/animation.h"
+#include "gui/toolkit/file_port.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
@@ -107,6 +108,8 @@ Desktop::~Desktop() {
   pageLayer->SetOwnerView(nullptr);
   root->Release();
   FreeBitmapCache();
+  ReleaseTextResources();
+  FreeVolumeLists();
   CGopScreen::Instance().FreeSavedScreen();
   CGopScreen::Instance().gop = nullptr;
   gFocusedControlElement = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/toolkit/file_port.h"
+#include "gui/toolkit/text_label.h"
+
 namespace gui_test {
 
 UINT64 Session::clockMs = 0;
@@ -38,7 +41,10 @@ Session::~Session() {
   compositor.SetKeyFallback(nullptr);
   compositor.Detach();
   root->Release();
+  // What drawing kept for later draws goes before the machine's leak check, as at the end of setup.
   FreeBitmapCache();
+  ReleaseTextResources();
+  FreeVolumeLists();
   CGopScreen::Instance().FreeSavedScreen();
   CGopScreen::Instance().gop = nullptr;
   gFocusedControlElement = nullptr;
