@@ -8,14 +8,19 @@
 #include <vector>
 
 #include "data/string_data.h"
+#include "gfx/bitmap.h"
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/order_lists.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "frontend.h"
 #include "gui/frontend/item_events.h"
+#include "gui/frontend/run_screens.h"
 #include "gui/frontend/setup_run.h"
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/text_label.h"
 #include "protocols/image_set.h"
 #include "protocols/post_manager.h"
 #include "runtime/memory.h"
@@ -427,6 +432,32 @@ TEST_F(SetupRunTest, LeavingWithoutSavingShowsTheLanguageAsLastSaved) {
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), std::string("fr-FR\0", 6));
   ForgetPlatformLanguage();
+}
+
+// Labels drawn without the volume's fonts read the built-in typeface through the file port, and the
+// first picture looks for the placeholder on the volumes: the end of the run gives all of it back.
+TEST_F(SetupRunTest, TheRunsEndGivesBackWhatTextAndPicturesKeptOfTheFilePort) {
+  Start({{1024, 768}});
+  uefi_->AddVolume({.Label = u"STICK", .UsbPort = 2});
+  const size_t before = uefi_->LiveAllocations();
+  auto *label = new CTextLabel(nullptr);
+  CElement *element = label->GetElement();
+  element->SetWidth(120);
+  element->SetHeight(30);
+  label->SetText(u"Boot", 4);
+  gfx::Bitmap bitmap;
+  ASSERT_TRUE(bitmap.Allocate(120, 30));
+  gfx::Canvas canvas(&bitmap);
+  label->Paint(canvas);
+  label->Release();
+  element->Release();
+  ASSERT_NE(gfx::DefaultTypeface(), nullptr) << "no built-in typeface";
+  EXPECT_EQ(GetPlaceholderBitmap(), nullptr);  // no "invalid.png" on the stick
+  EXPECT_GT(uefi_->LiveAllocations(), before);
+
+  ReleaseRunScreens();
+  EXPECT_EQ(gfx::DefaultTypeface(), nullptr);
+  EXPECT_EQ(uefi_->LiveAllocations(), before);
 }
 
 }  // namespace
