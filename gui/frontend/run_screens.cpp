@@ -330,7 +330,7 @@ void ReleaseRunScreens() {
     desktop.root = nullptr;
     root->Release();
   }
-  // The session's caches: pictures, glyphs, the built-in typeface and the port's volume lists.
+  // What the run cached: pictures, glyphs, the built-in typeface and the port's volume lists.
   FreeBitmapCache();
   ReleaseTextResources();
   FreeVolumeLists();
