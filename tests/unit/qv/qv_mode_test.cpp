@@ -470,9 +470,11 @@ TEST_F(QvMode, TheMemoryProfileStatusReadsInEveryLanguage) {
   InstallMemory();
   Init();
   RefreshKrtpDropDown(true);
-  const std::pair<const char *, std::u16string> disabled[] = {
-      {"en-US", u"Disabled"}, {"de-DE", u"Deaktiviert"}, {"ru-RU", u"Отключено"}, {"ja-JP", u"無効"},
-      {"fr-FR", u"Désactivé"}};
+  const std::pair<const char *, std::u16string> disabled[] = {{"en-US", u"Disabled"},
+                                                              {"de-DE", u"Deaktiviert"},
+                                                              {"ru-RU", u"Отключено"},
+                                                              {"ja-JP", u"無効"},
+                                                              {"fr-FR", u"Désactivé"}};
   for (const auto &[language, text] : disabled) {
     EXPECT_EQ(uefi_.Hii().String(gEngineHiiHandle, language, kStrKrtpStatus).value_or(u"(none)"), text) << language;
   }
