@@ -58,7 +58,6 @@ inline constexpr UINT16 kTreeCollapseAll = 525;  // 526 hovered, 527 focused
 inline constexpr UINT16 kFrameBackground = 16384;  // 1024 x 768
 inline constexpr UINT16 kFrameLines = 1;           // 1024 x 768, transparent but for the hairlines
 inline constexpr UINT16 kFrameLogo = 2593;         // 89 x 35
-inline constexpr UINT16 kFrameTitle = 5;           // 360 x 19
 inline constexpr UINT16 kFrameHelp = 6;            // 26 x 26
 inline constexpr UINT16 kFrameTopAccent = 768;     // 3 x 24
 inline constexpr UINT16 kFrameTopStrip = 2563;     // 828 x 30
@@ -108,7 +107,6 @@ inline constexpr UINT16 kQvBootIcon = 3001;   // 24 x 24
 inline constexpr UINT16 kQvLines = 3002;      // 1024 x 768, transparent but for the hairlines
 inline constexpr UINT16 kQvPrevious = 3003;   // 32 x 40
 inline constexpr UINT16 kQvNext = 3004;       // 32 x 40
-inline constexpr UINT16 kQvTitle = 3005;      // 360 x 19, the mode line beside the mark
 // One-of boxes: the drop-down's chevron at the right end of a box of the setup pages (312 x 26) and
 // of the search (224 x 34).
 inline constexpr UINT16 kOneOfBoxPage = 3320;

@@ -29,6 +29,7 @@
 #include "protocols/image_set.h"
 #include "protocols/pointer_input.h"
 #include "protocols/post_manager.h"
+#include "string_ids.h"
 
 // The binding's refresh, referred to weakly so that the frame builds in a build without it.
 void ProcessNodeStates(ITEM_NODE *node) __attribute__((weak));
@@ -58,7 +59,6 @@ constexpr UINT32 kStrLighting = 549;
 constexpr UINT16 kPicBackground = gui_images::kFrameBackground;
 constexpr UINT16 kPicFrameLines = gui_images::kFrameLines;
 constexpr UINT16 kPicLogo = gui_images::kFrameLogo;
-constexpr UINT16 kPicTitle = gui_images::kFrameTitle;
 constexpr UINT16 kPicHelp = gui_images::kFrameHelp;
 constexpr UINT16 kPicTopAccent = gui_images::kFrameTopAccent;
 constexpr UINT16 kPicTopStrip = gui_images::kFrameTopStrip;
@@ -97,7 +97,7 @@ const LAYOUT_ROW kFrameLayout[kFrameRowCount] = {
     {nullptr, 0, 0, kWidgetImage, kRowRoot, 28674, kKeyBackground},
     {nullptr, 0, 0, kWidgetImage, kRowRoot, 28675, kKeyBackgroundOverlay},
     {nullptr, 0, 0, kWidgetImage, kRowRoot, kRowLogo, kKeyLogo},
-    {nullptr, 0, 0, kWidgetImage, kRowRoot, 28677, kKeyTitleStrip},
+    {nullptr, STR_FRAME_TITLE, kText, kWidgetStaticText, kRowRoot, 28677, kKeyTitleStrip},
     {nullptr, kStrVersionLine, kText, kWidgetStaticText, kRowRoot, 28678, kKeyVersionLine},
     {nullptr, 0, 0, kWidgetSetupPageContainer, kRowRoot, kRowPageArea, kKeyPageArea},
     {nullptr, 0, 0, kWidgetHorizontalList, kRowPageArea, kRowTabBar, kKeyTabBar},
@@ -165,6 +165,7 @@ constexpr INT32 kClockW = 176;
 constexpr INT32 kClockH = 40;
 constexpr INT32 kClockX = kScreenW - kClockW - theme::Space(2);
 constexpr INT32 kTabW = 92;
+constexpr INT32 kTitleFontSize = 16;
 // The narrow face of the GUI's fonts: the clock's large time needs it to fit its field.
 constexpr EFI_GUID kNarrowFace = EfiGuid("5C617E2E-B148-41C2-A6BA-886BC6A09420");
 
@@ -213,7 +214,8 @@ constexpr auto kFrameAttributes = AttributeTable(
     Item(kKeyBackground, X(0), Y(0), Width(kScreenW), Height(kScreenH), GuiSet(), ImageOf(kPicBackground)),
     Item(kKeyBackgroundOverlay, X(0), Y(0), Width(kScreenW), Height(kScreenH), GuiSet(), ImageOf(kPicFrameLines)),
     Item(kKeyLogo, X(22), Y(7), Width(89), Height(35), GuiSet(), ImageOf(kPicLogo)),
-    Item(kKeyTitleStrip, X(126), Y(19), Width(360), Height(19), GuiSet(), ImageOf(kPicTitle)),
+    // The mode line in the face of every language, level with the version line beside it.
+    Item(kKeyTitleStrip, X(126), Y(16), Width(360), Height(24), FontSize(kTitleFontSize), TextColor(theme::Text)),
     Item(kKeyVersionLine, X(486), Y(17), Width(kClockX - 486 - theme::Space(3)), Height(22),
          FontSize(theme::kFontSmall), TextColor(theme::TextMuted), Align(2)),
     Item(kKeyPageArea, X(theme::Space(2)), Y(kContentTop), Width(kPageAreaW), Height(kBottomBarY - kContentTop),
@@ -441,6 +443,7 @@ ITEM_NODE *gAdvancedFrameRoot = nullptr;
 // Building.
 
 void BuildAdvancedFrame() {
+  SetModeTitleInAllLanguages(STR_FRAME_TITLE, STR_TITLE_ADVANCED_MODE);
   for (UINTN i = 0; i < kFrameRowCount; ++i) gFrame.Rows[i] = kFrameLayout[i];
   gFrame.RowCount = kFrameRowCount;
   // A board without its own logo drops the picture; the later rows move up.

@@ -88,9 +88,14 @@ EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID St
   return SetInEveryLanguage(handle, StringId, languages.get(), text.get());
 }
 
-EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID PrefixId,
-                                           const CHAR16 *Text) {
-  if (Text == nullptr) return EFI_INVALID_PARAMETER;
+namespace {
+
+constexpr UINTN kTagChars = 32;  // a language tag is far shorter; a longer one is skipped
+
+// Stores under StringId, in every language of the package, string FirstId of that language, then Text, then
+// string SecondId of that language (0: none), cut to kFormattedStringChars.
+EFI_STATUS StoreJoinedInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID FirstId,
+                                     const CHAR16 *Text, EFI_STRING_ID SecondId) {
   const EFI_STATUS located = LocateHiiProtocols();
   if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
   const EFI_HII_HANDLE handle = RealHandle(HiiHandle);
@@ -99,7 +104,6 @@ EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_
   if (!languages) return status;
   PoolPtr<CHAR16> line = AllocateZeroed<CHAR16>(kFormattedStringChars * sizeof(CHAR16));
   if (!line) return EFI_OUT_OF_RESOURCES;
-  constexpr UINTN kTagChars = 32;  // a language tag is far shorter; a longer one is skipped
   CHAR8 *tag = languages.get();
   while (*tag != 0) {
     CHAR8 *end = tag;
@@ -110,12 +114,15 @@ EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_
     if (tagLength != 0 && tagLength < kTagChars) {
       CHAR16 wide[kTagChars] = {};
       for (UINTN i = 0; i < tagLength; ++i) wide[i] = static_cast<CHAR16>(tag[i]);
-      CHAR16 *prefix = HiiGetString(HiiHandle, PrefixId, wide);
+      CHAR16 *first = HiiGetString(HiiHandle, FirstId, wide);
+      CHAR16 *second = SecondId != 0 ? HiiGetString(HiiHandle, SecondId, wide) : nullptr;
       UINTN length = 0;
       line.get()[0] = 0;
-      Append(line.get(), &length, prefix);
+      Append(line.get(), &length, first);
       Append(line.get(), &length, Text);
-      FreePoolAndNull(&prefix);
+      Append(line.get(), &length, second);
+      FreePoolAndNull(&first);
+      FreePoolAndNull(&second);
       status = gHiiString->SetString(gHiiString, handle, StringId, tag, line.get(), nullptr);
       if (EFI_ERROR(status)) return status;
     }
@@ -123,6 +130,30 @@ EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_
     tag = end + 1;
   }
   return status;
+}
+
+}  // namespace
+
+EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID PrefixId,
+                                           const CHAR16 *Text) {
+  if (Text == nullptr) return EFI_INVALID_PARAMETER;
+  return StoreJoinedInAllLanguages(HiiHandle, StringId, PrefixId, Text, 0);
+}
+
+EFI_STATUS JoinStringsInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID FirstId,
+                                     const CHAR16 *Between, EFI_STRING_ID SecondId) {
+  if (Between == nullptr || SecondId == 0) return EFI_INVALID_PARAMETER;
+  return StoreJoinedInAllLanguages(HiiHandle, StringId, FirstId, Between, SecondId);
+}
+
+EFI_STATUS SetModeTitleInAllLanguages(EFI_STRING_ID StringId, EFI_STRING_ID ModeId) {
+  // Two blanks, then colour escape 36 (the palette's cyan, beside the theme's accent) for the mode's name.
+  static constexpr CHAR16 kBeforeMode[] = u"  \x1b[;36;m";
+  return JoinStringsInAllLanguages(kEngineHiiHandleValue, StringId, STR_TITLE_SETUP_UTILITY, kBeforeMode, ModeId);
+}
+
+EFI_STATUS CopyStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID SourceId) {
+  return StoreJoinedInAllLanguages(HiiHandle, StringId, SourceId, u"", 0);
 }
 
 EFI_STATUS HiiGetStringIntoBuffer(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, UINTN *Size, CHAR16 **Buffer) {

@@ -24,6 +24,22 @@ EFI_STATUS SetLabelTextInAllLanguages(EFI_STRING_ID StringId, const CHAR16 *Text
 EFI_STATUS SetPrefixedStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID PrefixId,
                                            const CHAR16 *Text);
 
+// Stores under StringId, in every language of the package, string FirstId of that language, Between, and string
+// SecondId of that language, cut to kFormattedStringChars: a line of two translated words with a colour escape
+// between them. EFI_INVALID_PARAMETER without Between or SecondId; other errors as FormatStringInAllLanguages.
+EFI_STATUS JoinStringsInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID FirstId,
+                                     const CHAR16 *Between, EFI_STRING_ID SecondId);
+
+// The mode line beside the mark, under the engine's StringId in every language: that language's "SETUP UTILITY",
+// then its name of the mode (string ModeId) in the cyan of the labels' colour escapes. Errors as
+// FormatStringInAllLanguages.
+EFI_STATUS SetModeTitleInAllLanguages(EFI_STRING_ID StringId, EFI_STRING_ID ModeId);
+
+// Stores under StringId, in every language of the package, string SourceId of that same language: a status word
+// chosen at run time ("Disabled") then reads in a language chosen after it was set. Errors as
+// FormatStringInAllLanguages.
+EFI_STATUS CopyStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID SourceId);
+
 // Reads string Id of the package (in the platform language, with the engine's fallbacks) into
 // *Buffer, which holds *Size bytes and grows when the string needs more; *Size becomes the string's
 // size. A NULL *Buffer counts as 0 bytes. EFI_OUT_OF_RESOURCES (with *Buffer NULL) when the larger

@@ -23,7 +23,9 @@ LAST_MODIFIED_BUTTON = (523, 752)
 HOT_KEYS_BUTTON = (809, 752)
 FAQ_BUTTON = (951, 752)
 RESTING_PLACE = (600, 640)  # over the help panel, where the pointer hovers nothing
-TITLE = (120, 14, 400, 40)  # the mode's name beside the logo, a picture that is the same in every language
+TITLE = (120, 12, 486, 42)  # the mode's name beside the logo, in the language of the moment
+SWITCH = (400, 489, 712, 513)  # the Main tab's "Start in Quick View" switch, its two halves named
+KRTP_STATUS = (262, 596, 500, 618)  # QV Mode's memory-profile status below its drop-down
 
 # The pop-ups of the Advanced frame and of QV Mode: how each opens, how it goes, and where it differs from the
 # English one. Each step is a key name or a point to click (or, with "move", to hover).
@@ -75,7 +77,11 @@ def _popups(pc, screens, code: str, popups: dict, shots: dict) -> None:
 
 
 def _title(pc) -> bytes:
-    return pc.screenshot().convert("RGB").crop(TITLE).tobytes()
+    return _area(pc, TITLE)
+
+
+def _area(pc, area) -> bytes:
+    return pc.screenshot().convert("RGB").crop(area).tobytes()
 
 
 def _screens(pc, screens, code: str, advanced: bytes) -> dict:
@@ -115,6 +121,36 @@ def test_every_screen_is_shown_in_the_chosen_language(pc, screens, code):
     _choose_language(pc, code)
     chosen = pc.variable("PlatformLang")
     assert chosen is not None and bytes(chosen.data).rstrip(b"\0") == code.encode()
-    translated = _screens(pc, screens, code, advanced)
+    # The mode's name beside the logo is the first thing that speaks the new language.
+    translated_title = _title(pc)
+    assert translated_title != advanced, f"{code}: the Advanced Mode title stayed English"
+    translated = _screens(pc, screens, code, translated_title)
     untranslated = [name for name, shot in translated.items() if shot.tobytes() == english[name].tobytes()]
     assert not untranslated, f"left in English: {untranslated}"
+
+
+# Texts that the screens set while they run (the mode line, the memory profile's status) and the words on a
+# pre-built page's switch follow a language chosen from QV Mode's own bar at once: on QV Mode while it stays
+# shown, and on the Advanced frame when F7 leads back to it.
+@needs_driver
+@pytest.mark.skipif(not HAS_PAGES, reason="the setup driver does not build the Advanced pages yet")
+@pytest.mark.parametrize("code", list(LANGUAGE_ROWS))
+def test_a_language_chosen_in_qv_mode_renames_the_run_time_texts_at_once(pc, code):
+    _enter_setup(pc)
+    pc.wait_idle()
+    english = {"title": _title(pc), "switch": _area(pc, SWITCH)}
+    _do(pc, ["f7"])
+    english_qv = {"title": _title(pc), "krtp": _area(pc, KRTP_STATUS)}
+    assert english_qv["title"] != english["title"], "F7 did not lead to QV Mode"
+    _choose_language(pc, code)
+    assert bytes(pc.variable("PlatformLang").data).rstrip(b"\0") == code.encode()
+    left = [name for name, area in (("title", TITLE), ("krtp", KRTP_STATUS)) if _area(pc, area) == english_qv[name]]
+    assert not left, f"{code}: QV Mode kept in English: {left}"
+    qv_title = _title(pc)
+    for _ in range(2):  # a key during the page's repaint is dropped: a second F7, as a user would press it
+        _do(pc, ["f7"])
+        if _title(pc) != qv_title:
+            break
+    assert _title(pc) != qv_title, f"{code}: F7 did not lead back to Advanced Mode"
+    left = [name for name, area in (("title", TITLE), ("switch", SWITCH)) if _area(pc, area) == english[name]]
+    assert not left, f"{code}: the Advanced frame kept in English: {left}"

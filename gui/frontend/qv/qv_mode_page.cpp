@@ -30,6 +30,7 @@
 #include "gui/toolkit/widgets/static_text.h"
 #include "protocols/post_manager.h"
 #include "setup_data.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ const LAYOUT_ROW gQvModePageLayout[kQvModeRowCount] = {
     {nullptr, 0, 0, kWidgetImage, 45057, 45058, kQvKeyBackground},
     {nullptr, 0, 0, kWidgetImage, 45057, 45059, kQvKeyBackgroundLines},
     {nullptr, 0, 0, kWidgetImage, 45057, kQvRowLogo, kQvKeyLogo},
-    {nullptr, 0, 0, kWidgetImage, 45057, 45061, kQvKeyTitleStrip},
+    {nullptr, STR_QV_TITLE, kText, kWidgetStaticText, 45057, 45061, kQvKeyTitleStrip},
     // Top bar.
     {nullptr, 0, 0, kWidgetPageContainer, 45057, 45064, kQvKeyTopBar},
     {nullptr, 0, 0, kWidgetPageContainer, 45064, 45065, kQvKeyClockHolder},
@@ -297,7 +298,8 @@ constexpr auto kQvAttributes = AttributeTable(
          Picture(gui_images::kFrameBackground)),
     Item(kQvKeyBackgroundLines, X(0), Y(0), Width(kScreenW), Height(kScreenH), GuiSet(), Picture(gui_images::kQvLines)),
     Item(kQvKeyLogo, X(22), Y(7), Width(89), Height(35), GuiSet(), Picture(gui_images::kFrameLogo)),
-    Item(kQvKeyTitleStrip, X(126), Y(19), Width(360), Height(19), GuiSet(), Picture(gui_images::kQvTitle)),
+    // The mode line as on the Advanced frame: the face of every language.
+    Item(kQvKeyTitleStrip, X(126), Y(16), Width(360), Height(24), FontSize(16), TextColor(theme::Text)),
     // Top bar.
     Item(kQvKeyTopBar, X(0), Y(0), Width(kScreenW), Height(kColumnTop - theme::Space(1)),
          Attribute(ATTR_NAVIGATION_MODE, kNavigatePassOn)),
@@ -640,6 +642,7 @@ void BuildQvFaqPopup() {
 void InitQvModePage() {
   if (gQvModePageRoot != nullptr || gPage.FaqRoot != nullptr) ReleaseQvModePage();
   FillBoardStrings();
+  SetModeTitleInAllLanguages(STR_QV_TITLE, STR_TITLE_QV_MODE);
   CheckOcProfile();
   ReadTuningProfile();
   BuildQvModePage();

@@ -115,10 +115,9 @@ void Refresh(ITEM_NODE *node) {
   ProcessNodeStates(node);
 }
 
+// Each language takes the source's own text, so the status reads right after a later language change.
 void SetStringFromEngineText(UINT16 target, UINT16 source) {
-  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, source, nullptr);
-  FormatStringInAllLanguages(kEngineHiiHandleValue, target, u"%s", text != nullptr ? text : u"");
-  FreePoolAndNull(&text);
+  CopyStringInAllLanguages(kEngineHiiHandleValue, target, source);
 }
 
 // Replaces the value of an attribute the node already carries, or appends it.

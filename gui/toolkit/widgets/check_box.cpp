@@ -228,15 +228,20 @@ void CCheckBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   PlaceLabels();
 }
 
-// The texts are made once; which spelling depends on which call came first.
+// The spelling is the first call's. The on/off words are looked up again at every call, since a value comes
+// with every refresh of the page: a language chosen meanwhile then renames the halves at once.
 void CCheckBox::MakeTexts(bool upperCase) {
-  if (!leftText_) {
-    const bool onOff = checkStyle_ == kCheckStyleOnOff;
-    leftText_ = onOff ? SwitchText(true, upperCase) : CopyText(u"PWM");
-    rightText_ = onOff ? SwitchText(false, upperCase) : CopyText(u"DC");
+  if (!leftText_) capitals_ = upperCase;
+  const bool onOff = checkStyle_ == kCheckStyleOnOff;
+  if (onOff || !leftText_) {
+    // The labels keep the pointers: the new texts go in before the old ones are freed.
+    PoolPtr<CHAR16> left = onOff ? SwitchText(true, capitals_) : CopyText(u"PWM");
+    PoolPtr<CHAR16> right = onOff ? SwitchText(false, capitals_) : CopyText(u"DC");
+    left_->SetText(left.get(), TextLength(left.get()));
+    right_->SetText(right.get(), TextLength(right.get()));
+    leftText_ = std::move(left);
+    rightText_ = std::move(right);
   }
-  left_->SetText(leftText_.get(), TextLength(leftText_.get()));
-  right_->SetText(rightText_.get(), TextLength(rightText_.get()));
   left_->GetElement()->SetVisible(true);
   right_->GetElement()->SetVisible(true);
 }

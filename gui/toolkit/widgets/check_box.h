@@ -82,6 +82,7 @@ class CCheckBox final : public CControl {
   UINT32 checkStyle_ = kCheckStyleOnOff;
   Ref<CTextLabel> left_, right_;
   PoolPtr<CHAR16> leftText_, rightText_;
+  bool capitals_ = false;  // the spelling of the on/off words, fixed by the call that first made them
   CElement *knob_ = nullptr;
   Picture pictures_[kLookCount][2];  // [look][0 checked, 1 unchecked]
   bool checked_ = false;

@@ -21,6 +21,7 @@
 #include "gui/frontend/setup_run.h"
 #include "protocols/board_sensors.h"
 #include "protocols/setup_bridge.h"
+#include "string_ids.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/fake_hii.h"
 #include "tests/fake_uefi/fake_uefi.h"
@@ -180,6 +181,22 @@ TEST_F(AdvancedFrame, LayoutRowsAndTheBoardsLogo) {
   // Every other row keeps its parent.
   EXPECT_EQ(FindNodeByKey(AdvancedFrameRoot(), kKeyTitleStrip)->Parent, AdvancedFrameRoot());
   EXPECT_EQ(FindNodeByKey(AdvancedFrameRoot(), kKeyClock)->Parent->ItemKey, kKeyClockHolder);
+}
+
+// The mode line beside the mark is a text of each language, made when the frame is built: that language's
+// "SETUP UTILITY" and, after colour escape 36, its name of the mode.
+TEST_F(AdvancedFrame, TheModeLineSpeaksEveryLanguage) {
+  BuildAdvancedFrame();
+  ITEM_NODE *title = FindNodeByKey(AdvancedFrameRoot(), kKeyTitleStrip);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(static_cast<TEXT_ITEM_DATA *>(NodeDescriptor(title)->Data)->StringId, STR_FRAME_TITLE);
+  const std::pair<const char *, std::u16string> lines[] = {
+      {"en-US", u"SETUP UTILITY  \x1b[;36;mADVANCED MODE"},
+      {"de-DE", u"SETUP-PROGRAMM  \x1b[;36;mERWEITERTER MODUS"},
+      {"ru-RU", u"НАСТРОЙКА  \x1b[;36;mРАСШИРЕННЫЙ РЕЖИМ"},
+      {"ja-JP", u"セットアップ  \x1b[;36;m詳細モード"},
+  };
+  for (const auto &[language, line] : lines) EXPECT_EQ(EngineString(STR_FRAME_TITLE, language), line) << language;
 }
 
 TEST_F(AdvancedFrame, MonitorGroupsGiveAnOddLastRowTheWideKeys) {

@@ -463,6 +463,31 @@ TEST_F(QvMode, AChosenProfileShowsItsDescriptionAndForcingShowsDisabled) {
   EXPECT_EQ(EngineString(kStrKrtpStatus), u"Disabled");
 }
 
+// "Disabled" is stored in each language's own words, so that a language chosen after it was set (from the QV
+// bar's pop-up, with no new choice of profile) shows it translated; the driver's description is a code and is
+// the same in all of them.
+TEST_F(QvMode, TheMemoryProfileStatusReadsInEveryLanguage) {
+  InstallMemory();
+  Init();
+  RefreshKrtpDropDown(true);
+  const std::pair<const char *, std::u16string> disabled[] = {{"en-US", u"Disabled"},
+                                                              {"de-DE", u"Deaktiviert"},
+                                                              {"ru-RU", u"Отключено"},
+                                                              {"ja-JP", u"無効"},
+                                                              {"fr-FR", u"Désactivé"}};
+  for (const auto &[language, text] : disabled) {
+    EXPECT_EQ(uefi_.Hii().String(gEngineHiiHandle, language, kStrKrtpStatus).value_or(u"(none)"), text) << language;
+  }
+  gMemory.Present = kMemoryProfileOne;
+  gMemory.Selection = 0;
+  RefreshKrtpDropDown(false);
+  for (const auto &entry : disabled) {
+    EXPECT_EQ(uefi_.Hii().String(gEngineHiiHandle, entry.first, kStrKrtpStatus).value_or(u"(none)"),
+              u"DDR4-3600 18-22-22-42")
+        << entry.first;
+  }
+}
+
 // --- Boot priority --------------------------------------------------------------------------------
 
 TEST_F(QvMode, TheBootListLeavesOutHiddenOptionsAndEmptyEntries) {

@@ -147,7 +147,8 @@ TEST_F(Switches, ABoxWithoutPicturesShowsTheThemesAndItsValue) {
   EXPECT_EQ(ShownId(box->Knob()), gui_images::kCheckOffDisabled);
 }
 
-// The texts are made once: "On"/"Off" when the attributes come first, "ON"/"OFF" when the value does.
+// The spelling is fixed by the first call: "On"/"Off" when the attributes come first, "ON"/"OFF" when the value
+// does.
 TEST_F(Switches, TextsDependOnWhatCameFirstAndStyleZeroShowsOnlyTheKnob) {
   CCheckBox *box = MakeCheckBox(page);
   EXPECT_EQ(TextOf(box->LeftLabel()), u"On");
@@ -182,6 +183,36 @@ TEST_F(Switches, OnOffWordsComeFromTheDisplayLanguage) {
   EXPECT_EQ(TextOf(early->RightLabel()), u"AUS");
   EXPECT_EQ(TextOf(fan->LeftLabel()), u"PWM");
   EXPECT_EQ(TextOf(fan->RightLabel()), u"DC");
+}
+
+// A language chosen while the box is shown renames its halves at the next value the page gives it, in the
+// spelling it was made with; "PWM"/"DC" stay.
+TEST_F(Switches, ALanguageChosenLaterRenamesTheHalvesAtTheNextValue) {
+  static constexpr const char16_t *kGerman[] = {u"An", u"Aus", u"AN", u"AUS"};
+  static constexpr const char16_t *kRussian[] = {u"Вкл", u"Выкл", u"ВКЛ", u"ВЫКЛ"};
+  CCheckBox *box = MakeCheckBox(page);
+  auto *early = new CCheckBox(page);
+  early->Release();
+  GiveValue(*early, static_cast<UINT8>(1));
+  CCheckBox *fan = MakeCheckBox(page, 2);
+  struct Case {
+    const char16_t *const *Words;
+    std::u16string On, Off, OnCapitals, OffCapitals;
+  };
+  const Case cases[] = {{kGerman, u"An", u"Aus", u"AN", u"AUS"},
+                        {kRussian, u"Вкл", u"Выкл", u"ВКЛ", u"ВЫКЛ"},
+                        {nullptr, u"On", u"Off", u"ON", u"OFF"}};
+  for (const Case &c : cases) {
+    gSwitchWords = c.Words;
+    for (CCheckBox *each : {box, early, fan}) GiveValue(*each, static_cast<UINT8>(0));
+    EXPECT_EQ(TextOf(box->LeftLabel()), c.On);
+    EXPECT_EQ(TextOf(box->RightLabel()), c.Off);
+    EXPECT_EQ(TextOf(early->LeftLabel()), c.OnCapitals);
+    EXPECT_EQ(TextOf(early->RightLabel()), c.OffCapitals);
+    EXPECT_EQ(TextOf(fan->LeftLabel()), u"PWM");
+    EXPECT_EQ(TextOf(fan->RightLabel()), u"DC");
+  }
+  gSwitchWords = nullptr;
 }
 
 CToggleSwitch *MakeToggle(CElement *parent) {

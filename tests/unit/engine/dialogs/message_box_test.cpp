@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "data/string_data.h"
+#include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/hii/engine_strings.h"
 #include "engine/core/popups/message_boxes.h"
 #include "engine/core/popups/popup.h"
 #include "engine/core/screen/screen_draw.h"
+#include "engine/core/screen/text_utils.h"
 #include "protocols/post_manager.h"
+#include "string_ids.h"
+#include "tests/fake_uefi/fake_hii.h"
+#include "uefi/global_variable.h"
 #include "tests/unit/engine/dialogs/dialog_fixture.h"
 
 namespace dialogs_test {
@@ -185,6 +192,78 @@ TEST_F(InfoBoxes, SecondBoxReplacesTheFirst) {
   EXPECT_NE(CurrentInfoBox(), nullptr);
   EXPECT_NE(Text().find("Lasting box"), std::string::npos);
 }
+
+// The text screens' key list (F1's general help) in the driver's own strings and the platform language.
+class KeyListBox : public DialogFixture, public testing::WithParamInterface<const char *> {
+ protected:
+  KeyListBox() {
+    const std::span<const uint8_t> strings = DriverStringPackageList();
+    gEngineHiiHandle = uefi_.Hii().Add(std::vector<UINT8>(strings.begin(), strings.end()));
+    const std::string code = GetParam();
+    std::vector<UINT8> value(code.begin(), code.end());
+    value.push_back(0);
+    uefi_.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, std::span<const UINT8>(value));
+    ForgetPlatformLanguage();
+  }
+  ~KeyListBox() override { ForgetPlatformLanguage(); }
+
+  // A line as the screen shows it: a wide glyph takes two cells, the second a blank; no trailing blanks.
+  static std::string Shown(std::u16string_view line) {
+    std::u16string cells;
+    for (CHAR16 c : line) {
+      cells += c;
+      if (IsWideChar(c)) cells += u' ';
+    }
+    while (!cells.empty() && cells.back() == u' ') cells.pop_back();
+    return fake_uefi::Utf8(cells);
+  }
+};
+
+// Each of the ten lines reads whole on a row of its own, one below the other: none is wrapped onto the next
+// row or cut at the box's edge, in any language.
+TEST_P(KeyListBox, EveryLineReadsWholeOnItsOwnRow) {
+  std::vector<std::string> rows;
+  uefi_.After(100, [&] {
+    for (UINTN row = 0; row < uefi_.Screen().Rows(); ++row) rows.push_back(Row(row));
+  });
+  Script({kEnter}, 300);
+  ShowTemplateMessageBox(&gMsgBoxTemplates[kMsgBoxGeneralHelp], kGeneralHelpBoxType);
+  CHAR16 *text = HiiGetString(kEngineHiiHandleValue, STR_KEY_HELP_TEXT_MODE, nullptr);
+  ASSERT_NE(text, nullptr);
+  std::u16string list(text);
+  FreePoolAndNull(&text);
+  std::vector<std::u16string> lines;
+  for (size_t start = 0;;) {
+    const size_t end = list.find(u"\r\n", start);
+    lines.push_back(list.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 10u);
+  ASSERT_FALSE(rows.empty());
+  size_t previous = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = Shown(lines[i]);
+    size_t at = 0;
+    while (at < rows.size() && rows[at].find(line) == std::string::npos) ++at;
+    ASSERT_LT(at, rows.size()) << GetParam() << ": not whole on any row: " << line;
+    if (i > 0) {
+      EXPECT_EQ(at, previous + 1) << GetParam() << ": " << line;
+    }
+    previous = at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeyListBox,
+                         testing::Values("en-US", "fr-FR", "zh-cht", "chs", "ja-JP", "de-DE", "es-ES", "ru-RU",
+                                         "ko-KR"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           std::string name = info.param;
+                           for (char &c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(PopupPlace, ABoxLargerThanTheScreenStaysOnIt) {
   SetTextSize(31, 100);
