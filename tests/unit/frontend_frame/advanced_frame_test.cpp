@@ -13,6 +13,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
