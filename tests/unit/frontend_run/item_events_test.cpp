@@ -364,8 +364,8 @@ ATTRIBUTE_ROW SizeRow(UINT32 item, UINT32 id, UINT32 value) {
   return row;
 }
 const ATTRIBUTE_ROW kPageAttributes[] = {
-    SizeRow(0x7101, 303, 400), SizeRow(0x7101, 304, 300), SizeRow(0x7101, 0, 0),
-    SizeRow(0x7102, 303, 120), SizeRow(0x7102, 304, 30),  SizeRow(0x7102, 0, 0), SizeRow(0, 0, 0),
+    SizeRow(0x7101, 303, 400), SizeRow(0x7101, 304, 300), SizeRow(0x7101, 0, 0), SizeRow(0x7102, 303, 120),
+    SizeRow(0x7102, 304, 30),  SizeRow(0x7102, 0, 0),     SizeRow(0, 0, 0),
 };
 UINT32 PageRowKind(const LAYOUT_ROW &row) {
   return row.Id == 1 ? ITEM_KIND_POPUP_ROOT_3 : ITEM_KIND_BUTTON;
