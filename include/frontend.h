@@ -78,8 +78,6 @@ void BuildAdvancedPageItems(UINT32 firstPage, UINT32 endPage);
 void GoToAdvancedPage(UINT16 pageId);
 extern UINT32 gCurrentPageIndex;
 extern UINT16 gDefaultParentPage;
-extern ITEM_NODE **gHiddenPageNodes;
-extern UINTN gHiddenPageNodeCount;
 
 // ---------------------------------------------------------------------------------------------
 // File systems and user profiles.

@@ -10,5 +10,3 @@
 VORN_FAVORITES_CALL void SelectAdvancedTab(UINT16 formId);
 // How the last move between pages was made; 2 is the favourites tab.
 extern UINT32 gLastNavigationKind VORN_FAVORITES_CALL;
-// The page a driver's SendForm opened setup on (0: none), kept by the forms layer.
-extern UINT32 gSendFormPageIndex VORN_FAVORITES_CALL;

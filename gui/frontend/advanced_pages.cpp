@@ -6,8 +6,10 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/forms/browser/form_browser.h"
 #include "engine/forms/conditions/conditions.h"
 #include "engine/forms/ifr/ifr_walk.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
 #include "gui/frontend/advanced_frame.h"
@@ -798,7 +800,7 @@ void BuildAdvancedPageItems(UINT32 firstPage, UINT32 endPage) {
   ITEM_NODE *container = PageContainerNode();
   if (container == nullptr) return;
   UINT16 mainIndex = 0;
-  const UINT32 sendFormPage = &gSendFormPageIndex != nullptr ? gSendFormPageIndex : 0;
+  const UINT32 sendFormPage = gSendFormPageIndex;
   for (UINT32 i = firstPage; i < endPage; ++i) {
     PAGE_INFO *page = PageAt(i);
     if (!PageHasFormSet(page)) continue;

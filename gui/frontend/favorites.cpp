@@ -6,6 +6,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/forms/browser/form_browser.h"
 #include "engine/forms/ifr/ifr_accessors.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
@@ -121,7 +122,7 @@ UINT16 PromptIdOf(const CONTROL_INFO *question) {
 }
 
 bool SetupOpenedOnPage() {
-  return &gSendFormPageIndex != nullptr && gSendFormPageIndex != 0;
+  return gSendFormPageIndex != 0;
 }
 
 // Whether the defaults look at a page: not the main page, not the page that is never built, and

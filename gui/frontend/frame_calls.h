@@ -22,5 +22,3 @@ VORN_FRAME_CALL ITEM_NODE *QvModePageRoot();
 VORN_FRAME_CALL void LeaveQvMode();
 // The My Favorite tab's handler (the favourites list in place of an engine page).
 VORN_FRAME_CALL void FavoritesTabHandler(ITEM_DESCRIPTOR *tab, void *value);
-// The page a driver's SendForm opened setup on (0: none), kept by the forms layer.
-extern UINT32 gSendFormPageIndex VORN_FRAME_CALL;

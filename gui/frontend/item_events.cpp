@@ -34,6 +34,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/page_switch.h"
 #include "runtime/services.h"
 #include "uefi/console.h"
 #include "uefi/global_variable.h"
@@ -150,6 +151,11 @@ void RefreshPage() {
 }
 void ShowPageAgain() {
   if (ITEM_NODE *root = PageRoot()) ShowItemTree(root, FocusItem());
+}
+// ESC on a pop-up's own widget takes the user back to the page: the pop-up is hidden once the
+// widget's event has returned, not while the widget still handles the key.
+void LeavePopupForPage() {
+  if (ITEM_NODE *root = PageRoot()) RequestPageSwitch(root, FocusItem());
 }
 // A failed driver callback brings back, on the item's node, the value the driver left in the cache.
 void RepaintNode(ITEM_DESCRIPTOR *d) {
@@ -582,7 +588,7 @@ void HandleEscape(ITEM_DESCRIPTOR *d) {
     if (gActiveItemTree != nullptr && gActiveItemTree == RunScreenRoot(RunScreen::List)) {
       if (&gListPopupAnswer != nullptr) gListPopupAnswer = 0;
       EndModalLoop();
-      ShowPageAgain();
+      LeavePopupForPage();
     }
     return;
   }
@@ -612,14 +618,14 @@ void HandleEscape(ITEM_DESCRIPTOR *d) {
       if (ModalPopupActive()) {
         EndModalLoop();
       } else {
-        ShowPageAgain();
+        LeavePopupForPage();
       }
       return;
     default:
       if (gActiveItemTree != nullptr && gActiveItemTree == RunScreenRoot(RunScreen::List)) {
         if (&gListPopupAnswer != nullptr) gListPopupAnswer = 0;
         EndModalLoop();
-        ShowPageAgain();
+        LeavePopupForPage();
       }
       return;
   }
@@ -772,6 +778,17 @@ UINTN RunSpecialLaunch(const SPECIAL_CONTROL_INFO *special) {
 }  // namespace
 
 // --- Entry -------------------------------------------------------------------------------------------
+
+void RequestPageSwitch(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem) {
+  if (root == nullptr) return;
+  if (!CGuiManager::Instance().ServesPageSwitch()) {
+    ShowItemTree(root, focusItem);
+    return;
+  }
+  gPageSwitchRoot = root;
+  gPageSwitchFocus = focusItem;
+  gPageSwitchPending = TRUE;
+}
 
 UINTN HandleSpecialQuestion(CONTROL_INFO *question, ITEM_DESCRIPTOR *descriptor) {
   if (question == nullptr) return 0;

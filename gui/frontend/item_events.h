@@ -42,6 +42,11 @@ extern UINTN gWorkingBootOrderCount;
 
 // (descriptor, event record whose first 32-bit word is the code, value or null).
 void HandleItemEvent(void *userData, void *eventRecord, void *value);
+// Shows root with the focus on focusItem once the event that asks for it has returned: a pass of the
+// GUI's main loop serves the request after its input and tick clients (gui/toolkit/page_switch.h),
+// so a pop-up's widget is not hidden while its own event still runs. Inside a nested loop, which
+// serves no page switch, and outside the loops the tree is shown at once.
+void RequestPageSwitch(ITEM_NODE *root, ITEM_DESCRIPTOR *focusItem);
 // 1 when the special handling took the event, else 0.
 UINTN HandleSpecialQuestion(CONTROL_INFO *question, ITEM_DESCRIPTOR *descriptor);
 

@@ -5,6 +5,7 @@
 
 #include "gui/frontend/item_binding.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/page_switch.h"
 
 ITEM_NODE *FindNodeByRowId(ITEM_NODE *root, UINT32 rowId) {
   for (ITEM_NODE *node = root; node != nullptr; node = NextInSubtree(node, root)) {
@@ -34,6 +35,8 @@ void ReleasePopupTree(ITEM_NODE **root) {
     manager.ClearFocusChains();
     gActiveItemTree = nullptr;
   }
+  // A switch back to this tree that the loop has not served yet goes with it.
+  if (gPageSwitchPending && gPageSwitchRoot == *root) gPageSwitchPending = FALSE;
   DetachItemWidgets(*root);
   FreeBuiltLayoutTree(*root);
   *root = nullptr;

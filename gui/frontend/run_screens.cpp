@@ -7,6 +7,7 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/engine_globals.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "frontend.h"
 #include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/item_tree.h"

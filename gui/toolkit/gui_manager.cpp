@@ -205,6 +205,7 @@ void CGuiManager::RunPhases() {
 }
 
 void CGuiManager::RunPass() {
+  ++mainPassDepth_;
   RunPhases();
   PollKeyboard();
   PollPointer();
@@ -214,20 +215,25 @@ void CGuiManager::RunPass() {
   ProcessUpdateQueue();
   PumpPointer();
   EndPass();
+  --mainPassDepth_;
 }
 
 void CGuiManager::RunModalPass() {
+  ++nestedPassDepth_;
   RunPhases();
   PollKeyboard();
   PollPointer();
   RunTickClients();
   ProcessUpdateQueue();
   EndPass();
+  --nestedPassDepth_;
 }
 
 void CGuiManager::RunPaintPass() {
+  ++nestedPassDepth_;
   ProcessUpdateQueue();
   RunPhases();
+  --nestedPassDepth_;
 }
 
 void CGuiManager::EndPass() {

@@ -131,6 +131,9 @@ class CGuiManager {
   // Paints what changed and takes no input: the pass of a long operation (a flash, a download) that
   // must show progress without letting a key or a timer act meanwhile.
   void RunPaintPass();
+  // True while a pass of the main loop runs with no pass of a nested loop inside it: only then is
+  // a page-switch request served by the pass it was made in.
+  bool ServesPageSwitch() const { return mainPassDepth_ > 0 && nestedPassDepth_ == 0; }
 
   // Index of the entry, or kNoListenerIndex when all are taken.
   UINT32 AddPhaseListener(CPhaseListener *listener, UINT32 phase, UINT32 cookie);
@@ -186,6 +189,9 @@ class CGuiManager {
 
  private:
   CGuiManager();
+
+  UINT32 mainPassDepth_ = 0;
+  UINT32 nestedPassDepth_ = 0;
 
   void PollKeyboard();
   bool ReadKeyCode(KEY_RECORD *record);

@@ -2,9 +2,6 @@
 #include "engine/core/frontend_seam/seam_fallback.h"
 #include "frontend.h"
 
-VORN_SEAM_FALLBACK ITEM_NODE **gHiddenPageNodes = nullptr;
-VORN_SEAM_FALLBACK UINTN gHiddenPageNodeCount = 0;
-
 VORN_SEAM_FALLBACK EFI_STATUS CloseCurrentForm() {
   return EFI_UNSUPPORTED;
 }

@@ -29,6 +29,7 @@
 
 EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2Protocol = {SendForm, BrowserCallback};
 BOOLEAN gFormDiscardFlag;
+UINT32 gSendFormPageIndex = 0;
 
 namespace {
 
@@ -81,6 +82,7 @@ EFI_STATUS CollectRequestHandles(EFI_HII_HANDLE *handles, UINTN count) {
 void EndSendFormRequest() {
   FreePoolAndNull(&gSendFormRequest.Handles);
   gSendFormRequest = {};
+  gSendFormPageIndex = 0;
   ClearPackageNotifications();
   if (FreeNvramSnapshot != nullptr) FreeNvramSnapshot();
 }
@@ -348,9 +350,11 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
 
   gSendFormRequest = {};
   gSendFormRequest.Active = TRUE;
+  gSendFormPageIndex = 0;
   if (FormSetGuid != nullptr) {
     gSendFormRequest.HasFormSetGuid = TRUE;
     gSendFormRequest.FormSetGuid = *FormSetGuid;
+    gSendFormRequest.OpenedPage = &gSendFormPageIndex;
   }
   EFI_STATUS status = CollectRequestHandles(Handles, HandleCount);
   if (EFI_ERROR(status) || gSendFormRequest.HandleCount == 0) {

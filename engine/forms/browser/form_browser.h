@@ -33,3 +33,8 @@ void ClearVisitedPages();
 
 // Set while a driver's discard request is carried out: the value a callback leaves is not kept.
 extern BOOLEAN gFormDiscardFlag;
+
+// While a driver's SendForm that names a formset runs: the index of the page of that formset which
+// the request brings to the top level (setup opened on it); 0 otherwise, and again once SendForm
+// has returned, whatever its result.
+extern UINT32 gSendFormPageIndex;

@@ -692,6 +692,7 @@ EFI_STATUS ParsePage(FormSetContext *formSet, UINT8 *formOp, UINT8 **next) {
   }
 
   // A top form of a formset the build did not know.
+  bool openedByRequest = false;
   if (!formSet->Known && header.ParentPage == 0) {
     const bool driverHealth = formSet->Guid == gEfiHiiDriverHealthFormsetGuid;
     const bool credential = formSet->Guid == gEfiHiiUserCredentialFormsetGuid;
@@ -714,6 +715,7 @@ EFI_STATUS ParsePage(FormSetContext *formSet, UINT8 *formOp, UINT8 **next) {
     if ((header.Flags & kPageFlagDefaultParent) != 0) header.ParentPage = gDefaultParentPage;
     if (header.ParentPage == 0 && gSendFormRequest.Active && IsRequestedAtTopLevel(formSet->Guid)) {
       header.Flags &= ~kPageFlagNotTopLevel;
+      openedByRequest = gSendFormRequest.HasFormSetGuid;
     }
   }
 
@@ -733,7 +735,10 @@ EFI_STATUS ParsePage(FormSetContext *formSet, UINT8 *formOp, UINT8 **next) {
   }
   const UINT32 count = PageHeader(&page)->ControlCount;
   if (count > kMaxPageControls) ReportSetupDataLimit(u"Reached QRX Maximum supported Controls");
-  return AppendPage(PageHeader(&page), PageRecordSize(count));
+  const EFI_STATUS appended = AppendPage(PageHeader(&page), PageRecordSize(count));
+  UINT32 *opened = gSendFormRequest.OpenedPage;
+  if (!EFI_ERROR(appended) && openedByRequest && opened != nullptr && *opened == 0) *opened = header.PageId;
+  return appended;
 }
 
 bool IsKnownFormSet(const EFI_GUID &guid) {

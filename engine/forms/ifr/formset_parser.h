@@ -25,13 +25,16 @@ UINT8 FormsPackageType(const UINT8 *package);
 // A pool copy of a forms package of `length` bytes with the chain terminator behind it.
 UINT8 *CopyFormsPackage(const UINT8 *package, UINTN length);
 
-// While a driver's SendForm runs: the package lists it named and the formset it asked for.
+// While a driver's SendForm runs: the package lists it named and the formset it asked for. When
+// it names one, the parser writes the index of the first page it brings to the top level for it
+// into OpenedPage (while that still holds 0).
 struct SEND_FORM_REQUEST {
   BOOLEAN Active;
   EFI_HII_HANDLE *Handles;
   UINTN HandleCount;
   BOOLEAN HasFormSetGuid;
   EFI_GUID FormSetGuid;
+  UINT32 *OpenedPage;
 };
 extern SEND_FORM_REQUEST gSendFormRequest;
 

@@ -10,6 +10,9 @@
 #include "engine/forms/setup_data_lists.h"
 #include "frontend.h"
 
+ITEM_NODE **gHiddenPageNodes = nullptr;
+UINTN gHiddenPageNodeCount = 0;
+
 namespace {
 
 // The leading fields of the front-end's item node and item descriptor (its item tree model): a

@@ -8,6 +8,8 @@
 #include "engine/forms/ifr/formset_parser.h"
 #include "setup_data.h"
 
+struct ITEM_NODE;
+
 // The item array of the merge: one per package list with forms, then the root formset's, then
 // those added at run time.
 extern FORMSET_ITEM *gFormSetItems;
@@ -73,6 +75,10 @@ void ClearPackageNotifications();
 // --- Formsets that come and go while setup runs -----------------------------------------------
 EFI_STATUS AddDynamicFormSet(EFI_HII_HANDLE HiiHandle, UINT8 *Package);
 EFI_STATUS RemoveDynamicFormSet(EFI_HII_HANDLE HiiHandle);
+// The Advanced-mode page nodes of the pages RemoveDynamicFormSet withdrew (one entry per page, the
+// array grown by one each time); the front-end passes over them and empties the list when its run ends.
+extern ITEM_NODE **gHiddenPageNodes;
+extern UINTN gHiddenPageNodeCount;
 // Frees the packages of the formsets that went during the run (FreeDynamicSetupData calls it).
 void FreeRetiredFormSetPackages();
 EFI_STATUS FlushDynamicPageChanges();

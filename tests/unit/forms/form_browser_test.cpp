@@ -157,6 +157,62 @@ TEST_F(BrowserTest, SendFormShowsOnlyTheNamedListsThatHoldForms) {
   EXPECT_EQ(gSendFormRequest.Handles, nullptr);
 }
 
+// The board's formset that a configuration tool opens setup on: its form 1 comes to the top level, and
+// the page it becomes is the one setup was opened on, for as long as that SendForm runs.
+TEST_F(BrowserTest, SendFormNamingAFormSetOpensSetupOnItsTopFormUntilItReturns) {
+  constexpr EFI_GUID kOpenedFormSet = EfiGuid("80E1202E-2697-4264-9CC9-80762C3E5863");
+  IfrBuilder ifr;
+  ifr.FormSet(kOpenedFormSet, 0x10, 0x11);
+  ifr.Form(1, 0x20).Ref({0x21, 0, 5, 0, 0, 0}, 2).End();
+  ifr.Form(2, 0x30).Text(0x31, 0x32).End();
+  ifr.End();
+  const EFI_HII_HANDLE board = Publish(ifr);
+  const EFI_HII_HANDLE other = Publish(BrowserFormSet());
+  EFI_HII_HANDLE handles[] = {other, board};
+
+  struct Run {
+    UINT32 opened = 0;
+    UINT16 formId = 0;
+    bool topLevel = false;
+    UINT32 openedAfterNestedCall = 0;
+  };
+  Run run;
+  EFI_STATUS setupAnswer = EFI_SUCCESS;
+  gWorld.EnterSetup = [&] {
+    EXPECT_EQ(MergeHiiFormSets(), EFI_SUCCESS);
+    run.opened = gSendFormPageIndex;
+    if (run.opened != 0 && run.opened < GetPageCount()) {
+      run.formId = Page(run.opened)->HiiHandle == board ? Page(run.opened)->FormId : 0;
+      run.topLevel = (Page(run.opened)->Flags & kPageFlagNotTopLevel) == 0;
+    }
+    // A driver that asks again from inside setup is refused and changes nothing.
+    EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 2, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+    run.openedAfterNestedCall = gSendFormPageIndex;
+    return setupAnswer;
+  };
+  EFI_GUID named = kOpenedFormSet;
+  ASSERT_EQ(SendForm(&gFormBrowser2Protocol, handles, 2, &named, 0, nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_NE(run.opened, 0u);
+  EXPECT_EQ(run.formId, 1);
+  EXPECT_TRUE(run.topLevel);
+  EXPECT_EQ(run.openedAfterNestedCall, run.opened);
+  EXPECT_EQ(gSendFormPageIndex, 0u);
+
+  // Setup that fails gives the index back all the same.
+  setupAnswer = EFI_DEVICE_ERROR;
+  run = {};
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 2, &named, 0, nullptr, nullptr), EFI_DEVICE_ERROR);
+  EXPECT_NE(run.opened, 0u);
+  EXPECT_EQ(gSendFormPageIndex, 0u);
+
+  // A request that names no formset opens setup on no page of its own.
+  setupAnswer = EFI_SUCCESS;
+  run = {};
+  EXPECT_EQ(SendForm(&gFormBrowser2Protocol, handles, 2, nullptr, 0, nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(run.opened, 0u);
+  EXPECT_EQ(gSendFormPageIndex, 0u);
+}
+
 // A save inside SendForm makes a reset due: setup ends without it and the caller hears of it from its action
 // request, once; a later call without a save recommends nothing.
 TEST_F(BrowserTest, SendFormHandsADueResetToItsCaller) {

@@ -15,6 +15,7 @@
 #include "engine/forms/cache/cache_calls.h"
 #include "engine/forms/callbacks/callbacks.h"
 #include "engine/forms/conditions/condition_calls.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/storage.h"
 #include "frontend.h"
@@ -320,8 +321,6 @@ BOOLEAN IsTextSetupApplicationActive() {
 // --- Front-end ---------------------------------------------------------------------------------------
 UINT32 gCurrentPageIndex;
 UINT16 gDefaultParentPage;
-ITEM_NODE **gHiddenPageNodes;
-UINTN gHiddenPageNodeCount;
 
 EFI_STATUS EnterGraphicalSetup() {
   gInSetup = TRUE;

@@ -13,6 +13,8 @@
 #include "engine/core/base/pool.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
+#include "engine/forms/browser/form_browser.h"
+#include "engine/forms/merge/formset_merge.h"
 #include "engine/forms/setup_data_lists.h"
 #include "gui/frontend/advanced_pages.h"
 #include "gui/frontend/board_info.h"
@@ -396,6 +398,25 @@ TEST_F(AdvancedFrame, APageBuiltAgainAfterAFormUpdateRemembersTheQuestionOfTheOl
   EXPECT_EQ(NodeDescriptor(old)->RememberedOrdinal, 0u);
   gHiddenPageNodes = nullptr;
   gHiddenPageNodeCount = 0;
+}
+
+// Form 1 of the board's formset that configuration tools open setup on is an Advanced page only while
+// such a SendForm runs.
+TEST_F(AdvancedFrame, TheOpenedPageFormIsBuiltOnlyWhenSetupWasOpenedOnAPage) {
+  constexpr UINT16 kOpenedPage = 13;  // the second formset's page
+  gSetupLists.FirstGuidInfo[1].FormSetGuid = EfiGuid("80E1202E-2697-4264-9CC9-80762C3E5863");
+  PAGE_INFO *page = nullptr;
+  ASSERT_EQ(GetPageInfo(kOpenedPage, &page), EFI_SUCCESS);
+  page->FormId = 1;
+  InitAdvancedMode();
+  BuildAdvancedPageItems(kOpenedPage, kOpenedPage + 1);
+  EXPECT_EQ(FindAdvancedPageNode(kOpenedPage), nullptr);
+  gSendFormPageIndex = kOpenedPage;
+  BuildAdvancedPageItems(kOpenedPage, kOpenedPage + 1);
+  gSendFormPageIndex = 0;
+  ITEM_NODE *built = FindAdvancedPageNode(kOpenedPage);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(NodeDescriptor(built)->FormId, 1);
 }
 
 // The help panel holds a copy of the focused question's help, written in every language of the

@@ -14,6 +14,11 @@
 #include "gui/frontend/item_events.h"
 #include "gui/toolkit/widgets/modal_state.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/page_switch.h"
+#include "gui/toolkit/pointer_router.h"
+#include "gui/toolkit/control.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/value_text.h"
 #include "runtime/services.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
@@ -346,6 +351,92 @@ TEST_F(ItemEventsTest, EscOnAPopUpEndsItsModalLoopOrShowsThePageAgain) {
   Item esc(ITEM_ORIGIN_FRONTEND, 0x41006);
   Send(esc, kItemEventEscape);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"handler"}));
+}
+
+// A page with one button, on a desktop page layer of its own, for the loop to show.
+const LAYOUT_ROW kPageRows[] = {
+    {nullptr, 0, 0, kWidgetPageContainer, 0, 1, 0x7101},
+    {Handler, 56, DISPLAY_STYLE_TEXT, kWidgetButton, 1, 2, 0x7102},
+};
+ATTRIBUTE_ROW SizeRow(UINT32 item, UINT32 id, UINT32 value) {
+  ATTRIBUTE_ROW row{item, id, {}};
+  std::memcpy(row.Value, &value, sizeof(value));
+  return row;
+}
+const ATTRIBUTE_ROW kPageAttributes[] = {
+    SizeRow(0x7101, 303, 400), SizeRow(0x7101, 304, 300), SizeRow(0x7101, 0, 0), SizeRow(0x7102, 303, 120),
+    SizeRow(0x7102, 304, 30),  SizeRow(0x7102, 0, 0),     SizeRow(0, 0, 0),
+};
+UINT32 PageRowKind(const LAYOUT_ROW &row) {
+  return row.Id == 1 ? ITEM_KIND_POPUP_ROOT_3 : ITEM_KIND_BUTTON;
+}
+
+// Plays a pop-up's widget at the end of the first pass of a loop, ESC on the pop-up, and notes what
+// every pass left behind.
+struct EscAtFirstPassEnd final : CPassEndListener {
+  Item *popup = nullptr;
+  ITEM_NODE *page = nullptr;
+  UINT32 passes = 0;
+  UINT32 endAfter = 3;
+  std::vector<bool> pageShown;
+  std::vector<bool> pending;
+  void OnPassEnd() override {
+    if (++passes == 1) Send(*popup, kItemEventEscape);
+    pageShown.push_back(gActiveItemTree == page);
+    pending.push_back(gPageSwitchPending != FALSE);
+    // Another screen comes up: a request the loop served shows nothing again.
+    if (passes == 2) gActiveItemTree = nullptr;
+    if (passes == endAfter) CGuiManager::Instance().quit = true;
+  }
+};
+
+// ESC on a non-modal pop-up's own widget: the main loop shows the page with its focus item after the
+// event has returned, once, and clears the request. A nested loop, which serves no switch, shows it at once.
+TEST_F(ItemEventsTest, EscOnAPopUpInTheMainLoopShowsThePageOnceTheEventHasReturned) {
+  CDesktop &desktop = CDesktop::Instance();
+  desktop.AddRef();  // the test's hold, so the desktop outlives its page layer
+  auto *layer = new CElement(nullptr);
+  layer->SetWidth(1024);
+  layer->SetHeight(768);
+  layer->SetOwnerView(&desktop);
+  desktop.AddRef();  // the page layer's reference
+  CFocusChain chain;
+  const LAYOUT_BUILD build{kPageRows, 2, kPageAttributes, PageRowKind, 0, nullptr};
+  ITEM_NODE *page = BuildLayoutTree(build);
+  ASSERT_NE(page, nullptr);
+  ITEM_NODE *button = FindNodeByKey(page, 0x7102);
+  gPageRootNode = page;
+  gFocusItem = NodeDescriptor(button);
+  Item popup(ITEM_ORIGIN_FRONTEND, ITEM_KIND_POPUP_ROOT_3);
+
+  CGuiManager &manager = CGuiManager::Instance();
+  manager.FindKeyboard();  // this test's console; no key waits in it
+  manager.SetPointerEventSource(nullptr);
+  EscAtFirstPassEnd loop;
+  loop.popup = &popup;
+  loop.page = page;
+  manager.SetPassEndListener(&loop);
+  manager.Run();
+  EXPECT_EQ(loop.pageShown, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(loop.pending, (std::vector<bool>{true, false, false}));
+  ASSERT_NE(button->Widget, nullptr);
+  EXPECT_EQ(chain.FocusedElement(), button->Widget->GetElement());
+
+  EscAtFirstPassEnd nested;
+  nested.popup = &popup;
+  nested.page = page;
+  manager.SetPassEndListener(&nested);
+  manager.RunModalPass();
+  EXPECT_EQ(nested.pageShown, (std::vector<bool>{true}));
+  EXPECT_EQ(nested.pending, (std::vector<bool>{false}));
+
+  manager.SetPassEndListener(nullptr);
+  DetachItemWidgets(page);
+  FreeBuiltLayoutTree(page);
+  ResetItemBinding();
+  desktop.BindElement(nullptr);
+  layer->SetOwnerView(nullptr);
+  layer->Release();
 }
 
 TEST_F(QuestionTest, ASubmenuGoesToItsPageAndOneWithoutATargetStays) {
