@@ -1,6 +1,6 @@
 # Thin front for CMake and Ninja. Two build trees: the firmware (freestanding, linked for UEFI)
 # and the host (Linux, sanitizers, unit tests over the fake UEFI); the benchmarks build a third, the host's
-# without sanitizers.
+# without sanitizers and optimised like the firmware (-O2).
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)

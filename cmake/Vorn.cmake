@@ -21,14 +21,14 @@ else()
   add_compile_definitions(VORN_HOST=1)
   # vptr checks need type information, which our -fno-rtti libraries do not carry.
   set(VORN_SANITIZERS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  # The benchmarks build a tree of their own without sanitizers: the sanitizers'
-  # allocator maps every large buffer afresh, which would weigh on the large cases alone.
+  # The benchmarks build a tree of their own without sanitizers and optimised like the firmware (-O2): the
+  # sanitizers' allocator maps every large buffer afresh, which would weigh on the large cases alone.
   option(VORN_SANITIZE "Build the host tree with the address and undefined-behaviour sanitizers" ON)
   if(VORN_SANITIZE)
     add_compile_options(-g -O1 ${VORN_SANITIZERS})
     add_link_options(${VORN_SANITIZERS})
   else()
-    add_compile_options(-g -O1)
+    add_compile_options(-g -O2)
   endif()
 endif()
 

@@ -310,9 +310,9 @@ EFI_STATUS FakeHii::ParseStringPackage(const UINT8 *package, UINT32 length, Stri
 }
 
 std::vector<UINT8> FakeHii::BuildStringPackage(const StringTable &table) {
-  std::vector<UINT8> bytes(kStringHeaderFixedSize, 0);
-  bytes.insert(bytes.end(), table.Language.begin(), table.Language.end());
-  bytes.push_back(0);
+  // The header, then the language and its terminating zero.
+  std::vector<UINT8> bytes(kStringHeaderFixedSize + table.Language.size() + 1, 0);
+  std::memcpy(&bytes[kStringHeaderFixedSize], table.Language.data(), table.Language.size());
   const auto headerSize = static_cast<UINT32>(bytes.size());
   std::memcpy(&bytes[4], &headerSize, sizeof(headerSize));
   std::memcpy(&bytes[8], &headerSize, sizeof(headerSize));

@@ -32,12 +32,15 @@ void ZeroAndFreeString(CHAR16 **String) {
 }
 
 VOID *ReallocateZeroPool(VOID *Old, UINTN OldSize, UINTN NewSize) {
-  VOID *memory = EfiLibAllocateZeroPool(NewSize);
+  auto *memory = static_cast<UINT8 *>(EfiLibAllocatePool(NewSize));
   if (memory == nullptr) return nullptr;
+  // Only the bytes behind the kept ones are cleared: a growing buffer is not written twice.
+  UINTN kept = 0;
   if (Old != nullptr) {
-    const UINTN kept = OldSize < NewSize ? OldSize : NewSize;
+    kept = OldSize < NewSize ? OldSize : NewSize;
     if (kept != 0) std::memcpy(memory, Old, kept);
     gBS->FreePool(Old);
   }
+  if (NewSize > kept) std::memset(memory + kept, 0, NewSize - kept);
   return memory;
 }
