@@ -2,6 +2,7 @@
 #include "engine/core/popups/popup.h"
 
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/memo.h"

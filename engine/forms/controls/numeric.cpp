@@ -1,5 +1,6 @@
 // The in-place edit field and the numeric control built on it.
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/question_control.h"

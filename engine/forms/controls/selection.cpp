@@ -1,5 +1,6 @@
 // The popup selection of one-of and checkbox questions and the ordered list.
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/text_control_calls.h"
 #include "engine/core/controls/action.h"

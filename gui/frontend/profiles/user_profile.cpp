@@ -1,7 +1,6 @@
 // The user profile page: its tree, the two lists, the keys, and the load and save of profile files.
 #include "gui/frontend/profiles/user_profile.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "data/attribute_table.h"
@@ -249,14 +248,6 @@ constexpr auto kTable = AttributeTable(
          Attribute(kAttrLabelVerticalAlignment, 1)));
 #undef VORN_PROFILE_LIST_LOOK
 
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 // Every message box and question ends the loop the page runs in: the page goes on.
 void KeepPageRunning() {
   CGuiManager::Instance().modalEnd = false;
@@ -385,9 +376,9 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
   CHAR16 staging[kPathChars] = {};
   CHAR16 backup[kPathChars] = {};
   CHAR16 backupName[kPathChars] = {};
-  SPrintBounded(staging, kPathChars, u"%s.TMP", path);
-  SPrintBounded(backup, kPathChars, u"%s.OLD", path);
-  SPrintBounded(backupName, kPathChars, u"%s.OLD", name);
+  SPrint(staging, kPathChars, u"%s.TMP", path);
+  SPrint(backup, kPathChars, u"%s.OLD", path);
+  SPrint(backupName, kPathChars, u"%s.OLD", name);
   constexpr UINT64 kCreate = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
   DeleteFileAt(staging);
   EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, staging, kCreate);
@@ -421,7 +412,7 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
 void ShowSaved(const CHAR16 *path) {
   CHAR16 text[kMessageChars] = {};
   CHAR16 *format = LocalText(kSavedIn);
-  SPrintBounded(text, kMessageChars, format != nullptr ? format : kSavedIn.English, path);
+  SPrint(text, kMessageChars, format != nullptr ? format : kSavedIn.English, path);
   FreePoolAndNull(&format);
   GuiMessageBoxTextMessage(kStrSaved, text, kMessageOk, nullptr);
   KeepPageRunning();
@@ -444,7 +435,7 @@ void OpenUserProfilePage() {
     gProfile.Path = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kPathChars * sizeof(CHAR16)));
   if (gProfile.Path == nullptr) return;
   const CHAR16 *first = gFileSystemList.UsbVolumeCount > 0 ? gFileSystemList.UsbNames[0] : u"fs0:\\";
-  SPrintBounded(gProfile.Path, kPathChars, u"%s", first);
+  SPrint(gProfile.Path, kPathChars, u"%s", first);
   SetPathLine();
   if (BuildUserProfilePage() == nullptr) return;
   SetIdentityLines();
@@ -563,7 +554,7 @@ EFI_STATUS LoadProfileEntry(UINT64 entry) {
 void SaveProfileAs(const CHAR16 *name) {
   CHAR16 path[kPathChars] = {};
   CHAR16 fileName[kNameChars + 8] = {};
-  SPrintBounded(fileName, kNameChars + 8, u"%s.CMO", name);
+  SPrint(fileName, kNameChars + 8, u"%s.CMO", name);
   // A name that names a folder or does not fit is no file of this folder.
   if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) {
     ShowTokens(kStrTitle, kStrSaveFailed);
@@ -591,7 +582,7 @@ void SaveProfileAs(const CHAR16 *name) {
 void SaveSettingsListAs(const CHAR16 *name) {
   CHAR16 path[kPathChars] = {};
   CHAR16 fileName[kNameChars + 16] = {};
-  SPrintBounded(fileName, kNameChars + 16, u"%s_setting.txt", name);
+  SPrint(fileName, kNameChars + 16, u"%s_setting.txt", name);
   // As for a profile: a name that names a folder or does not fit is refused with the save message.
   if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) {
     ShowTokens(kStrTitle, kStrSaveFailed);

@@ -1,5 +1,4 @@
 // The update tool's page, its method pop-up, the running firmware's lines and the two lists.
-#include <cstdarg>
 #include <cstring>
 
 #include "data/attribute_table.h"
@@ -339,21 +338,13 @@ bool RowLeftOut(UINT32 id) {
   }
 }
 
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 // "%s<value>" with an engine string as the prefix, into a string of the engine package.
 void SetPrefixedLine(UINT16 token, UINT16 prefixToken, const CHAR16 *separator, const CHAR8 *first,
                      const CHAR8 *second) {
   CHAR16 *prefix = HiiGetString(kEngineHiiHandleValue, prefixToken, nullptr);
   CHAR16 line[kQvLineChars] = {};
-  SPrintBounded(line, kQvLineChars, u"%s%s%a%a", prefix != nullptr ? prefix : u"", separator,
-                first != nullptr ? first : "", second != nullptr ? second : "");
+  SPrint(line, kQvLineChars, u"%s%s%a%a", prefix != nullptr ? prefix : u"", separator, first != nullptr ? first : "",
+         second != nullptr ? second : "");
   FreePoolAndNull(&prefix);
   SetEngineText(token, line);
 }
@@ -375,7 +366,7 @@ void SetEngineText(UINT16 token, const CHAR16 *text) {
 void SetPathLine() {
   CHAR16 *prefix = HiiGetString(kEngineHiiHandleValue, kStrQvFilePath, nullptr);
   CHAR16 line[kQvPathChars + kQvLineChars] = {};
-  SPrintBounded(line, kQvPathChars + kQvLineChars, u"%s%s", prefix != nullptr ? prefix : u"", gQv.Path);
+  SPrint(line, kQvPathChars + kQvLineChars, u"%s%s", prefix != nullptr ? prefix : u"", gQv.Path);
   FreePoolAndNull(&prefix);
   SetEngineText(kStrQvPathLine, line);
 }
