@@ -78,12 +78,7 @@ void Commit(CONTROL_OBJECT *control, const CHAR16 *text) {
 }
 
 EFI_STATUS PasswordCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(PASSWORD_CONTROL_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gPasswordControlMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(PASSWORD_CONTROL_OBJECT), ControlCreate, &gPasswordControlMethods);
 }
 
 // The accepted text is a secret: wiped, never only freed.

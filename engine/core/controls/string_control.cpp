@@ -21,12 +21,7 @@ CHAR16 *AllocateText(UINT16 chars) {
 }
 
 EFI_STATUS StringCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(STRING_CONTROL_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gStringControlMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(STRING_CONTROL_OBJECT), ControlCreate, &gStringControlMethods);
 }
 
 EFI_STATUS StringDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {

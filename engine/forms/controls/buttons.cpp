@@ -31,19 +31,9 @@ MENU_BAR_OBJECT *AsMenu(CONTROL_OBJECT *object) {
   return static_cast<MENU_BAR_OBJECT *>(object);
 }
 
-template <typename T>
-EFI_STATUS CreateOn(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(T));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
-}
-
 // --- Menu bar ------------------------------------------------------------------------------------
 EFI_STATUS MenuCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<MENU_BAR_OBJECT>(Object, &gMenuBarMethods);
+  return CreateDerived(Object, sizeof(MENU_BAR_OBJECT), ControlCreate, &gMenuBarMethods);
 }
 
 EFI_STATUS MenuDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -234,10 +224,10 @@ BUTTON_OBJECT *AsButton(CONTROL_OBJECT *object) {
 }
 
 EFI_STATUS ActionCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<BUTTON_OBJECT>(Object, &gActionButtonMethods);
+  return CreateDerived(Object, sizeof(BUTTON_OBJECT), ControlCreate, &gActionButtonMethods);
 }
 EFI_STATUS ResetCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<BUTTON_OBJECT>(Object, &gResetButtonMethods);
+  return CreateDerived(Object, sizeof(BUTTON_OBJECT), ControlCreate, &gResetButtonMethods);
 }
 
 EFI_STATUS ButtonInitialize(CONTROL_OBJECT *Object, VOID *Data) {

@@ -139,12 +139,7 @@ void TypeDigit(CONTROL_OBJECT *object, CHAR16 digit) {
 }
 
 EFI_STATUS DateTimeCreate(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(DATE_TIME_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(DATE_TIME_OBJECT), ControlCreate, methods);
 }
 EFI_STATUS DateCreate(CONTROL_OBJECT **Object) {
   return DateTimeCreate(Object, &gDateMethods);

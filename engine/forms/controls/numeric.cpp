@@ -38,12 +38,7 @@ UINT16 FieldCharsFor(UINT32 width) {
 
 // --- Edit field ----------------------------------------------------------------------------------
 EFI_STATUS EditFieldCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(EDIT_FIELD_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gEditFieldMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(EDIT_FIELD_OBJECT), ControlCreate, &gEditFieldMethods);
 }
 
 EFI_STATUS EditFieldDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -221,12 +216,7 @@ UINT64 ParseText(const NUMERIC_OBJECT *numeric) {
 }
 
 EFI_STATUS NumericCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(NUMERIC_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = EditFieldCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gNumericMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(NUMERIC_OBJECT), EditFieldCreate, &gNumericMethods);
 }
 
 EFI_STATUS NumericInitialize(CONTROL_OBJECT *Object, VOID *Data) {

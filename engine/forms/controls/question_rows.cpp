@@ -23,16 +23,6 @@ constexpr UINTN kLabelHelpOffset = 4;  // {UINT8, UINT8, UINT16 prompt, UINT16 h
 constexpr UINTN kTextTwoOffset = 6;    // TEXT: statement header, then TextTwo
 constexpr UINTN kOpcodeLengthMask = 0x7F;
 
-template <typename T>
-EFI_STATUS CreateOn(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(T));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
-}
-
 UINT16 ReadWord(const UINT8 *opcode, UINTN offset) {
   if (opcode == nullptr || (opcode[1] & kOpcodeLengthMask) < offset + 2) return 0;
   return static_cast<UINT16>(opcode[offset] | opcode[offset + 1] << 8);
@@ -40,7 +30,7 @@ UINT16 ReadWord(const UINT8 *opcode, UINTN offset) {
 
 // --- Label -------------------------------------------------------------------------------------
 EFI_STATUS LabelCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<LABEL_OBJECT>(Object, &gLabelMethods);
+  return CreateDerived(Object, sizeof(LABEL_OBJECT), ControlCreate, &gLabelMethods);
 }
 
 EFI_STATUS LabelDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -97,7 +87,7 @@ SUBMENU_OBJECT *AsSubmenu(CONTROL_OBJECT *object) {
 }
 
 EFI_STATUS SubmenuCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<SUBMENU_OBJECT>(Object, &gSubmenuMethods);
+  return CreateDerived(Object, sizeof(SUBMENU_OBJECT), ControlCreate, &gSubmenuMethods);
 }
 
 EFI_STATUS SubmenuInitialize(CONTROL_OBJECT *Object, VOID *Data) {
@@ -191,7 +181,7 @@ TEXT_CONTROL_OBJECT *AsText(CONTROL_OBJECT *object) {
 }
 
 EFI_STATUS TextCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<TEXT_CONTROL_OBJECT>(Object, &gTextControlMethods);
+  return CreateDerived(Object, sizeof(TEXT_CONTROL_OBJECT), ControlCreate, &gTextControlMethods);
 }
 
 EFI_STATUS TextDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {

@@ -221,12 +221,7 @@ EFI_STATUS OrderStep(CONTROL_OBJECT *Object, bool up) {
 }
 
 EFI_STATUS SelectionCreateOn(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(SELECTION_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(SELECTION_OBJECT), ControlCreate, methods);
 }
 EFI_STATUS SelectionCreate(CONTROL_OBJECT **Object) {
   return SelectionCreateOn(Object, &gPopupSelectionMethods);
