@@ -5,6 +5,7 @@
 #include "data/theme/theme.h"
 #include "engine/core/base/pool.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/toolkit/value_text.h"
 #include "runtime/services.h"
@@ -159,8 +160,8 @@ constexpr INT32 kRowWidth = 2 * kFieldWidth + kYearWidth + 2 * kSeparatorWidth;
 constexpr INT32 kRowX = kPanelX + (kPanelWidth - kRowWidth) / 2;
 constexpr INT32 kDateY = kPanelY + theme::Space(25);
 constexpr INT32 kTimeY = kDateY + kRowHeight + theme::Space(4);
-constexpr INT32 kButtonWidth = 130;
-constexpr INT32 kButtonHeight = 35;
+using popup_look::kButtonHeight;
+using popup_look::kButtonWidth;
 
 // A field shows its value whole: the first digit typed replaces it, as in a clock's field.
 constexpr UINT32 kAttrLiveEdit = 355;
@@ -185,22 +186,15 @@ constexpr auto SeparatorRun(K key, INT32 x) {
 }
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x) {
-  return Item(key, X(x), Y(0), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
-              TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
+  return popup_look::ButtonRun(key, x, 0);
 }
 
 constexpr INT32 kSecondX = kFieldWidth + kSeparatorWidth;
 constexpr INT32 kThirdX = 2 * (kFieldWidth + kSeparatorWidth);
 
 constexpr auto kDateTimeTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
-    Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
-         ShowFill(true)),
-    Item(kKeyAccent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
+    popup_look::ScrimRun(kKeyRoot), popup_look::PanelRun(kKeyPanel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
+    popup_look::AccentRun(kKeyAccent, kPanelX, kPanelY, kPanelWidth),
     Item(kKeyTitle, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kInnerWidth), Height(28),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeyHelp, X(kPanelX + kInset), Y(kPanelY + theme::Space(12)), Width(kInnerWidth), Height(theme::Space(10)),

@@ -13,6 +13,7 @@
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/update/firmware_image.h"
 #include "gui/frontend/update/qv_flash.h"
@@ -298,8 +299,7 @@ constexpr INT32 kNextWidth = theme::Space(30);
 
 constexpr auto kMethodTable = AttributeTable(
     Item(kQvMethodKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kQvMethodKeyImage, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
+    popup_look::ScrimRun(kQvMethodKeyImage),
     Item(kQvMethodKeyBox, X(kPopupX), Y(kPopupY), Width(kPopupWidth), Height(kPopupHeight), Fill(theme::Surface),
          ShowFill(true), Border(theme::Accent), ShowBorder(true)),
     Item(kQvMethodKeyTitle, X(kPopupInnerX), Y(kPopupY + theme::Space(5)), Width(kPopupInnerWidth),
