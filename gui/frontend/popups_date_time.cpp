@@ -9,6 +9,7 @@
 #include "gui/frontend/popup_tree.h"
 #include "gui/toolkit/value_text.h"
 #include "runtime/services.h"
+#include "string_ids.h"
 
 using namespace attribute_table;
 
@@ -87,29 +88,29 @@ constexpr LAYOUT_ROW kDateTimeLayout[] = {
     {DateTimePopupTick, 0, 0, kWidgetPopupContainer, 0, kRowRoot, kKeyRoot},
     {nullptr, 0, 0, kWidgetImage, kRowRoot, kRowPanel, kKeyPanel},
     {nullptr, 0, 0, kWidgetImage, kRowRoot, kRowAccent, kKeyAccent},
-    {nullptr, 507, kStyle, kText, kRowRoot, kRowTitle, kKeyTitle},
-    {nullptr, 508, kStyle, kText, kRowRoot, kRowHelp, kKeyHelp},
+    {nullptr, STR_DATE_TIME_TITLE, kStyle, kText, kRowRoot, kRowTitle, kKeyTitle},
+    {nullptr, STR_DATE_TIME_HELP, kStyle, kText, kRowRoot, kRowHelp, kKeyHelp},
     {nullptr, 0, 0, kWidgetPageContainer, kRowRoot, kRowDate, kKeyDate},
-    {nullptr, 510, kStyle, kText, kRowDate, kRowMonthLabel, kKeyMonthLabel},
+    {nullptr, STR_DATE_TIME_MONTH, kStyle, kText, kRowDate, kRowMonthLabel, kKeyMonthLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowDate, kRowMonth, kKeyMonth},
-    {nullptr, 515, kStyle, kText, kRowDate, kRowDateSeparator1, kKeyDateSeparator1},
-    {nullptr, 511, kStyle, kText, kRowDate, kRowDayLabel, kKeyDayLabel},
+    {nullptr, STR_DATE_SEPARATOR, kStyle, kText, kRowDate, kRowDateSeparator1, kKeyDateSeparator1},
+    {nullptr, STR_DATE_TIME_DAY, kStyle, kText, kRowDate, kRowDayLabel, kKeyDayLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowDate, kRowDay, kKeyDay},
-    {nullptr, 515, kStyle, kText, kRowDate, kRowDateSeparator2, kKeyDateSeparator2},
-    {nullptr, 509, kStyle, kText, kRowDate, kRowYearLabel, kKeyYearLabel},
+    {nullptr, STR_DATE_SEPARATOR, kStyle, kText, kRowDate, kRowDateSeparator2, kKeyDateSeparator2},
+    {nullptr, STR_DATE_TIME_YEAR, kStyle, kText, kRowDate, kRowYearLabel, kKeyYearLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowDate, kRowYear, kKeyYear},
     {nullptr, 0, 0, kWidgetPageContainer, kRowRoot, kRowTime, kKeyTime},
-    {nullptr, 512, kStyle, kText, kRowTime, kRowHourLabel, kKeyHourLabel},
+    {nullptr, STR_DATE_TIME_HOUR, kStyle, kText, kRowTime, kRowHourLabel, kKeyHourLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowTime, kRowHour, kKeyHour},
-    {nullptr, 516, kStyle, kText, kRowTime, kRowTimeSeparator1, kKeyTimeSeparator1},
-    {nullptr, 513, kStyle, kText, kRowTime, kRowMinuteLabel, kKeyMinuteLabel},
+    {nullptr, STR_TIME_SEPARATOR, kStyle, kText, kRowTime, kRowTimeSeparator1, kKeyTimeSeparator1},
+    {nullptr, STR_DATE_TIME_MINUTE, kStyle, kText, kRowTime, kRowMinuteLabel, kKeyMinuteLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowTime, kRowMinute, kKeyMinute},
-    {nullptr, 516, kStyle, kText, kRowTime, kRowTimeSeparator2, kKeyTimeSeparator2},
-    {nullptr, 514, kStyle, kText, kRowTime, kRowSecondLabel, kKeySecondLabel},
+    {nullptr, STR_TIME_SEPARATOR, kStyle, kText, kRowTime, kRowTimeSeparator2, kKeyTimeSeparator2},
+    {nullptr, STR_DATE_TIME_SECOND, kStyle, kText, kRowTime, kRowSecondLabel, kKeySecondLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowTime, kRowSecond, kKeySecond},
     {nullptr, 0, 0, kWidgetPageContainer, kRowRoot, kRowButtons, kKeyButtons},
-    {SaveDateTimePopup, 517, kStyle, kWidgetButton, kRowButtons, kRowSave, kKeySave},
-    {CloseDateTimePopup, 518, kStyle, kWidgetButton, kRowButtons, kRowCancel, kKeyCancel},
+    {SaveDateTimePopup, STR_DATE_TIME_SAVE, kStyle, kWidgetButton, kRowButtons, kRowSave, kKeySave},
+    {CloseDateTimePopup, STR_DATE_TIME_CANCEL, kStyle, kWidgetButton, kRowButtons, kRowCancel, kKeyCancel},
 };
 
 UINT32 FieldKind(UINT32 rowId) {
