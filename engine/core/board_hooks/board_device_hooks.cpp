@@ -201,13 +201,7 @@ void DrawBlack4kLogo() {
   }
   // Only a file longer than its header has pixels to blacken.
   if (size > kBmpHeaderSize) std::memset(static_cast<UINT8 *>(image) + kBmpHeaderSize, 0, size - kBmpHeaderSize);
-  gLogoState.NativeMode = FALSE;
-  gLogoState.LogoCounter = 1;
-  UINT64 w = 0;
-  UINT64 h = 0;
-  DrawImage(image, size, kPlaceBottomCentre, 0, 0, TRUE, &w, &h);
-  gLogoState.LogoCounter = 0;
-  FreePoolAndNull(&image);
+  DrawBottomLogo(&image, size);
 }
 
 void ServicePendingReset() {

@@ -319,13 +319,7 @@ void Draw4kLogoOverride() {
   VOID *image = nullptr;
   UINTN size = 0;
   if (EFI_ERROR(ReadFvRawFile(&k4kLogoFileGuid, &image, &size, &volumeCount, &volumes))) return;
-  gLogoState.NativeMode = FALSE;
-  gLogoState.LogoCounter = 1;
-  UINT64 w = 0;
-  UINT64 h = 0;
-  DrawImage(image, size, kPlaceBottomCentre, 0, 0, TRUE, &w, &h);
-  gLogoState.LogoCounter = 0;
-  FreePoolAndNull(&image);
+  DrawBottomLogo(&image, size);
 }
 
 BOOLEAN CheckPostPasswordDefault() {
