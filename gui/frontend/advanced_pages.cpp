@@ -314,22 +314,18 @@ void FreePageSubtree(ITEM_NODE *node) {
   FreeBuiltLayoutTree(node);
 }
 
-bool SubPageHeader(ITEM_NODE *body, PAGE_INFO *page) {
-  ITEM_NODE *row =
-      NewPlainNode(body, ITEM_ORIGIN_FRONTEND, ITEM_KIND_QUESTION_ROW, kWidgetFlowContainer, kKeySubPageHeader);
-  if (row == nullptr) return false;
-  if (NewPlainNode(row, ITEM_ORIGIN_ENGINE, 0, kWidgetImage, kKeyBackIcon) == nullptr) return false;
+// A text button under `parent` whose record links to the page: the page's id, form and parent. Null
+// (nothing left allocated) when the pool is exhausted.
+PAGE_LINK_DATA *AppendPageLinkButton(ITEM_NODE *parent, UINT32 kind, const PAGE_INFO *page, UINT32 itemKey,
+                                     UINT32 rowId) {
   auto *link = AllocateItemRecord<PAGE_LINK_DATA>();
   auto *button = link != nullptr ? AllocateItemRecord<ITEM_NODE>() : nullptr;
-  ITEM_DESCRIPTOR *descriptor =
-      button != nullptr ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_BACK_BUTTON, link) : nullptr;
+  ITEM_DESCRIPTOR *descriptor = button != nullptr ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, link) : nullptr;
   if (descriptor == nullptr) {
     FreeItemRecord(button);
     FreeItemRecord(link);
-    return false;
+    return nullptr;
   }
-  link->Action.Handler = BackButtonHandler;
-  link->Page = page;
   link->PageIndex = page->PageId;
   link->FormId = page->FormId;
   link->ParentPageIndex = page->ParentPage;
@@ -337,10 +333,23 @@ bool SubPageHeader(ITEM_NODE *body, PAGE_INFO *page) {
   button->ControlType = kWidgetButton;
   button->DisplayStyle = DISPLAY_STYLE_TEXT;
   button->EditStyle = EDIT_STYLE_PLAIN;
-  button->ItemKey = kKeyBackButton;
+  button->ItemKey = itemKey;
+  button->RowId = rowId;
   button->Interactive = 1;
   button->State = kNodeStateEditData;
-  AppendChildNode(row, button);
+  AppendChildNode(parent, button);
+  return link;
+}
+
+bool SubPageHeader(ITEM_NODE *body, PAGE_INFO *page) {
+  ITEM_NODE *row =
+      NewPlainNode(body, ITEM_ORIGIN_FRONTEND, ITEM_KIND_QUESTION_ROW, kWidgetFlowContainer, kKeySubPageHeader);
+  if (row == nullptr) return false;
+  if (NewPlainNode(row, ITEM_ORIGIN_ENGINE, 0, kWidgetImage, kKeyBackIcon) == nullptr) return false;
+  PAGE_LINK_DATA *link = AppendPageLinkButton(row, ITEM_KIND_BACK_BUTTON, page, kKeyBackButton, 0);
+  if (link == nullptr) return false;
+  link->Action.Handler = BackButtonHandler;
+  link->Page = page;
   return true;
 }
 
@@ -844,33 +853,14 @@ PAGE_INFO *FindAdvancedFormPage(UINT16 formId) {
 }
 
 bool AppendAdvancedTab(ITEM_NODE *tabBar, PAGE_INFO *page) {
-  auto *link = AllocateItemRecord<PAGE_LINK_DATA>();
-  auto *tab = link != nullptr ? AllocateItemRecord<ITEM_NODE>() : nullptr;
-  ITEM_DESCRIPTOR *descriptor =
-      tab != nullptr ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_PAGE_LINK, link) : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(tab);
-    FreeItemRecord(link);
-    return false;
-  }
+  // A tab keeps the page it shows now in its record; it starts as its own page.
+  PAGE_LINK_DATA *link = AppendPageLinkButton(tabBar, ITEM_KIND_PAGE_LINK, page, kKeyTab, kRowTab);
+  if (link == nullptr) return false;
   link->Action.StringId = page->FormId;
   const GUID_INFO *info = GetGuidInfo(page->GuidInfoIndex);
   if (info != nullptr) link->Action.FormSetGuid = info->FormSetGuid;
   const bool favorites = page->FormId == kFormFavorites && &FavoritesTabHandler != nullptr;
   link->Action.Handler = favorites ? FavoritesTabHandler : AdvancedTabHandler;
-  // A tab keeps the page it shows now here; it starts as its own page.
-  link->PageIndex = page->PageId;
-  link->FormId = page->FormId;
-  link->ParentPageIndex = page->ParentPage;
-  tab->Descriptor = descriptor;
-  tab->ControlType = kWidgetButton;
-  tab->DisplayStyle = DISPLAY_STYLE_TEXT;
-  tab->EditStyle = EDIT_STYLE_PLAIN;
-  tab->ItemKey = kKeyTab;
-  tab->RowId = kRowTab;
-  tab->Interactive = 1;
-  tab->State = kNodeStateEditData;
-  AppendChildNode(tabBar, tab);
   return true;
 }
 
