@@ -259,10 +259,10 @@ bool PageFormSetIs(const PAGE_INFO *page, const EFI_GUID &guid) {
   return info != nullptr && GuidBytesEqual(&info->FormSetGuid, &guid);
 }
 
-// A node of an engine item: the page, its body, a row part.
-ITEM_NODE *NewEngineNode(ITEM_NODE *parent, UINT32 kind, void *data, UINT32 type, UINT32 key) {
+// A node with its descriptor, appended to parent when there is one; null when the pool is exhausted.
+ITEM_NODE *NewItemNode(ITEM_NODE *parent, UINT32 origin, UINT32 kind, void *data, UINT32 type, UINT32 key) {
   auto *node = AllocateItemRecord<ITEM_NODE>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr ? NewItemDescriptor(ITEM_ORIGIN_ENGINE, kind, data) : nullptr;
+  ITEM_DESCRIPTOR *descriptor = node != nullptr ? NewItemDescriptor(origin, kind, data) : nullptr;
   if (descriptor == nullptr) {
     FreeItemRecord(node);
     return nullptr;
@@ -275,20 +275,14 @@ ITEM_NODE *NewEngineNode(ITEM_NODE *parent, UINT32 kind, void *data, UINT32 type
   return node;
 }
 
+// A node of an engine item: the page, its body, a row part.
+ITEM_NODE *NewEngineNode(ITEM_NODE *parent, UINT32 kind, void *data, UINT32 type, UINT32 key) {
+  return NewItemNode(parent, ITEM_ORIGIN_ENGINE, kind, data, type, key);
+}
+
 // A front-end node without a data record (pictures, the header row).
 ITEM_NODE *NewPlainNode(ITEM_NODE *parent, UINT32 origin, UINT32 kind, UINT32 type, UINT32 key) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr ? NewItemDescriptor(origin, kind, nullptr) : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  node->Descriptor = descriptor;
-  node->ControlType = type;
-  node->ItemKey = key;
-  node->State = kNodeStateEditData;
-  AppendChildNode(parent, node);
-  return node;
+  return NewItemNode(parent, origin, kind, nullptr, type, key);
 }
 
 // Frees a page tree made here: the per-position question copies of its rows, the records and
