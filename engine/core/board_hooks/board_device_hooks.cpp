@@ -188,15 +188,9 @@ void BlankLogoHintLine() {
 
 void DrawBlack4kLogo() {
   if (!Is4kScreen() || !BoardHandlesLogo()) return;
-  EFI_HANDLE *volumes = nullptr;
-  UINTN volumeCount = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
-                                        &volumeCount, &volumes))) {
-    return;
-  }
   VOID *image = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFvRawFile(&kBlackLogoFileGuid, &image, &size, &volumeCount, &volumes)) || image == nullptr) {
+  if (EFI_ERROR(ReadRawFileFromVolumes(&kBlackLogoFileGuid, &image, &size)) || image == nullptr) {
     return;
   }
   // Only a file longer than its header has pixels to blacken.
