@@ -16,6 +16,7 @@
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/page_frame.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/setup_bridge.h"
@@ -168,13 +169,12 @@ UINT32 KindOfRow(const LAYOUT_ROW &row) {
 }
 
 // Geometry, on the 4-pixel grid; the same frame as the update tool's page.
-constexpr INT32 kMargin = theme::kPageMargin;
-constexpr INT32 kInnerX = kMargin + theme::Space(5);
-constexpr INT32 kInnerWidth = theme::kDesignWidth - 2 * kInnerX;
-constexpr INT32 kTitleY = theme::Space(4);
-constexpr INT32 kRuleY = theme::Space(16);
-constexpr INT32 kFrameY = kRuleY + theme::Space(3);
-constexpr INT32 kFrameHeight = theme::kDesignHeight - kFrameY - kMargin;
+using page_frame::kFrameHeight;
+using page_frame::kFrameY;
+using page_frame::kInnerWidth;
+using page_frame::kInnerX;
+using page_frame::kMargin;
+using page_frame::kTitleY;
 constexpr INT32 kLine = theme::Space(6);
 constexpr INT32 kInfoY = kFrameY + theme::Space(4);
 constexpr INT32 kPathY = kInfoY + 4 * kLine + theme::Space(3);
@@ -197,18 +197,12 @@ static_assert(kExitY + kExitHeight <= kFrameY + kFrameHeight - theme::Space(2), 
       Border(theme::Border), FocusedBorder(theme::Accent), ShowBorder(true)
 
 constexpr auto kTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
-         ShowFill(true)),
-    Item(kKeyLogo, X(kMargin), Y(kTitleY + theme::Space(1)), Width(theme::Space(1)), Height(theme::Space(7)),
-         Fill(theme::Accent), ShowFill(true)),
-    Item(kKeyFrame, X(kMargin), Y(kFrameY), Width(theme::kDesignWidth - 2 * kMargin), Height(kFrameHeight),
-         Fill(theme::Surface), ShowFill(true), Border(theme::Border), ShowBorder(true)),
+    page_frame::RootRun(kKeyRoot), page_frame::BackgroundRun(kKeyBackground), page_frame::TitleMarkRun(kKeyLogo),
+    page_frame::FrameRun(kKeyFrame),
     Item(kKeyIntro, X(kMargin + theme::Space(4)), Y(kTitleY),
          Width(theme::kDesignWidth - 2 * kMargin - theme::Space(8)), Height(theme::Space(9)),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
-    Item(kKeyRule, X(kMargin), Y(kRuleY), Width(theme::kDesignWidth - 2 * kMargin), Height(1), Fill(theme::Accent),
-         ShowFill(true)),
+    page_frame::RuleRun(kKeyRule),
     Item(kKeyFlashCaption, X(kInnerX), Y(kInfoY), Width(kInnerWidth), Height(kLine), FontSize(theme::kFontBody),
          TextColor(theme::Accent)),
     Item(kKeyModel, X(kInnerX), Y(kInfoY + kLine), Width(kInnerWidth), Height(kLine), FontSize(theme::kFontBody),

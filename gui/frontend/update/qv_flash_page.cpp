@@ -13,6 +13,7 @@
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/page_frame.h"
 #include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/update/firmware_image.h"
@@ -115,13 +116,12 @@ void DressPageNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 }
 
 // Geometry of the page, on the 4-pixel grid.
-constexpr INT32 kMargin = theme::kPageMargin;
-constexpr INT32 kInnerX = kMargin + theme::Space(5);
-constexpr INT32 kInnerWidth = theme::kDesignWidth - 2 * kInnerX;
-constexpr INT32 kTitleY = theme::Space(4);
-constexpr INT32 kRuleY = theme::Space(16);
-constexpr INT32 kFrameY = kRuleY + theme::Space(3);
-constexpr INT32 kFrameHeight = theme::kDesignHeight - kFrameY - kMargin;
+using page_frame::kFrameHeight;
+using page_frame::kFrameY;
+using page_frame::kInnerWidth;
+using page_frame::kInnerX;
+using page_frame::kMargin;
+using page_frame::kTitleY;
 constexpr INT32 kInfoY = kFrameY + theme::Space(4);
 constexpr INT32 kLine = theme::Space(6);
 constexpr INT32 kHalfWidth = (kInnerWidth - theme::Space(4)) / 2;
@@ -155,17 +155,11 @@ constexpr auto kListLook =
                         Border(theme::Border), ShowBorder(true)));
 
 constexpr auto kPageTable = AttributeTable(
-    Item(kQvKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kQvKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
-         Fill(theme::Background), ShowFill(true)),
-    Item(kQvKeyLogo, X(kMargin), Y(kTitleY + theme::Space(1)), Width(theme::Space(1)), Height(theme::Space(7)),
-         Fill(theme::Accent), ShowFill(true)),
-    Item(kQvKeyFrame, X(kMargin), Y(kFrameY), Width(theme::kDesignWidth - 2 * kMargin), Height(kFrameHeight),
-         Fill(theme::Surface), ShowFill(true), Border(theme::Border), ShowBorder(true)),
+    page_frame::RootRun(kQvKeyRoot), page_frame::BackgroundRun(kQvKeyBackground), page_frame::TitleMarkRun(kQvKeyLogo),
+    page_frame::FrameRun(kQvKeyFrame),
     Item(kQvKeyTitle, X(kMargin + theme::Space(4)), Y(kTitleY), Width(theme::Space(150)), Height(theme::Space(9)),
          FontSize(theme::kFontTitle + 4), TextColor(theme::Text)),
-    Item(kQvKeyRule, X(kMargin), Y(kRuleY), Width(theme::kDesignWidth - 2 * kMargin), Height(1), Fill(theme::Accent),
-         ShowFill(true)),
+    page_frame::RuleRun(kQvKeyRule),
     Item(kQvKeyFlashCaption, X(kInnerX), Y(kInfoY), Width(kHalfWidth), Height(kLine), FontSize(theme::kFontBody),
          TextColor(theme::Accent)),
     Item(kQvKeyModel, X(kInnerX), Y(kInfoY + kLine), Width(kHalfWidth), Height(kLine), FontSize(theme::kFontBody),
