@@ -36,12 +36,12 @@ EFI_STATUS StringInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   if (EFI_ERROR(status)) return status;
   STRING_CONTROL_OBJECT *control = AsString(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  control->EmptyBackground = scheme.At(5);
-  control->EmptyForeground = scheme.At(6);
-  control->Background = scheme.At(7);
-  control->Foreground = scheme.At(8);
-  control->FocusForeground = scheme.At(10);
-  control->NormalForeground = scheme.At(11);
+  control->EmptyBackground = scheme.At(kSchemeHighlightBackground);
+  control->EmptyForeground = scheme.At(kSchemeHighlightForeground);
+  control->Background = scheme.At(kSchemeRowBackground);
+  control->Foreground = scheme.At(kSchemeRowForeground);
+  control->FocusForeground = scheme.At(kSchemeFocusedPrompt);
+  control->NormalForeground = scheme.At(kSchemePrompt);
   ResolveHelpToken(Object);
   control->LabelWidth = static_cast<UINT8>(gPromptColumns);
   control->RefreshCountdown = QuestionRefreshInterval(Object);

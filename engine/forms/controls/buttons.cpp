@@ -108,9 +108,9 @@ EFI_STATUS MenuInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   ResolveHelpToken(Object);
   menu->HasFocus = 0;
   const COLOR_SCHEME scheme = ReadColorScheme();
-  menu->SelectedColour = scheme.At(3) | scheme.At(4);
-  menu->Foreground = scheme.At(14);
-  menu->Background = scheme.At(15);
+  menu->SelectedColour = scheme.At(kSchemeTabBackground) | scheme.At(kSchemeTabForeground);
+  menu->Foreground = scheme.At(kSchemeMenuForeground);
+  menu->Background = scheme.At(kSchemeMenuBackground);
   return result;
 }
 
@@ -237,10 +237,10 @@ EFI_STATUS ButtonInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   button->RefreshCountdown = QuestionRefreshInterval(Object);
   if (Object->ControlInfo.HelpToken == 0) ResolveHelpToken(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  button->FocusBackground = scheme.At(5);
-  button->FocusForeground = scheme.At(6);
-  button->Background = button->NormalBackground = scheme.At(7);
-  button->Foreground = button->NormalForeground = scheme.At(8);
+  button->FocusBackground = scheme.At(kSchemeHighlightBackground);
+  button->FocusForeground = scheme.At(kSchemeHighlightForeground);
+  button->Background = button->NormalBackground = scheme.At(kSchemeRowBackground);
+  button->Foreground = button->NormalForeground = scheme.At(kSchemeRowForeground);
   return EFI_SUCCESS;
 }
 

@@ -165,13 +165,13 @@ EFI_STATUS DateTimeInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   control->LabelWidth = static_cast<UINT8>(gPromptColumns);
   control->RefreshCountdown = QuestionRefreshInterval(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  control->PromptFocusColour = scheme.At(10);
-  control->PromptColour = scheme.At(11);
-  control->SelectedForeground = scheme.At(6);
-  control->SelectedBackground = scheme.At(5);
-  control->ValueForeground = scheme.At(8);
-  control->Foreground = scheme.At(4);
-  control->Background = scheme.At(7);
+  control->PromptFocusColour = scheme.At(kSchemeFocusedPrompt);
+  control->PromptColour = scheme.At(kSchemePrompt);
+  control->SelectedForeground = scheme.At(kSchemeHighlightForeground);
+  control->SelectedBackground = scheme.At(kSchemeHighlightBackground);
+  control->ValueForeground = scheme.At(kSchemeRowForeground);
+  control->Foreground = scheme.At(kSchemeTabForeground);
+  control->Background = scheme.At(kSchemeRowBackground);
   if (IsTime(Object)) {
     control->Value = static_cast<EFI_TIME *>(EfiLibAllocateZeroPool(sizeof(EFI_TIME)));
     if (control->Value == nullptr) return EFI_OUT_OF_RESOURCES;

@@ -39,13 +39,13 @@ EFI_STATUS LabelDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
   return ControlDestroy(Object, FreeObject);
 }
 
-// Positions 5 to 8 of the scheme: the focused pair, then the normal pair.
+// The scheme's highlight pair for the focus, its row pair at rest.
 void TakeRowColours(CONTROL_OBJECT *object, UINT8 *focusBackground, UINT8 *focusForeground) {
   const COLOR_SCHEME scheme = ReadColorScheme();
-  *focusBackground = scheme.At(5);
-  *focusForeground = scheme.At(6);
-  object->Background = scheme.At(7);
-  object->Foreground = scheme.At(8);
+  *focusBackground = scheme.At(kSchemeHighlightBackground);
+  *focusForeground = scheme.At(kSchemeHighlightForeground);
+  object->Background = scheme.At(kSchemeRowBackground);
+  object->Foreground = scheme.At(kSchemeRowForeground);
 }
 
 // The label keeps its focused pair in the unused second word of its object.
@@ -99,10 +99,10 @@ EFI_STATUS SubmenuInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   submenu->LabelWidth = static_cast<UINT8>(gPromptColumns);
   submenu->HasFocus = 0;
   const COLOR_SCHEME scheme = ReadColorScheme();
-  submenu->Background = scheme.At(7);
-  submenu->Foreground = scheme.At(8);
-  submenu->FocusBackground = scheme.At(5);
-  submenu->FocusForeground = scheme.At(10);
+  submenu->Background = scheme.At(kSchemeRowBackground);
+  submenu->Foreground = scheme.At(kSchemeRowForeground);
+  submenu->FocusBackground = scheme.At(kSchemeHighlightBackground);
+  submenu->FocusForeground = scheme.At(kSchemeFocusedPrompt);
   return EFI_SUCCESS;
 }
 
@@ -230,7 +230,7 @@ EFI_STATUS TextInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   if (EFI_ERROR(status)) return status;
   TEXT_CONTROL_OBJECT *text = AsText(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  text->Background = scheme.At(1);
+  text->Background = scheme.At(kSchemePageBackground);
   text->Foreground = kGrayedForeground;
   ResolveHelpToken(Object);
   text->LabelWidth = static_cast<UINT8>(gPromptColumns);

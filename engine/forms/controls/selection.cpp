@@ -254,13 +254,13 @@ EFI_STATUS SelectionInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   selection->ListBox = nullptr;
   selection->ListChoice = kNoChoice;
   const COLOR_SCHEME scheme = ReadColorScheme();
-  selection->Background = scheme.At(1);
-  selection->Foreground = scheme.At(2);
-  selection->PromptFocusColour = scheme.At(10);
-  selection->PromptColour = scheme.At(11);
-  selection->SelectedForeground = scheme.At(6);
-  selection->SelectedBackground = scheme.At(5);
-  selection->ValueForeground = scheme.At(8);
+  selection->Background = scheme.At(kSchemePageBackground);
+  selection->Foreground = scheme.At(kSchemeSelectionForeground);
+  selection->PromptFocusColour = scheme.At(kSchemeFocusedPrompt);
+  selection->PromptColour = scheme.At(kSchemePrompt);
+  selection->SelectedForeground = scheme.At(kSchemeHighlightForeground);
+  selection->SelectedBackground = scheme.At(kSchemeHighlightBackground);
+  selection->ValueForeground = scheme.At(kSchemeRowForeground);
   return EFI_SUCCESS;
 }
 
