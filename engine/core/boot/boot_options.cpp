@@ -246,17 +246,6 @@ void TrimKeyOptionList() {
   gKeyOptionList.Capacity = gKeyOptionList.Count;
 }
 
-UINT32 ReadBootFlow() {
-  UINT32 flow = 0;
-  UINTN size = sizeof(flow);
-  if (EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"BootFlow"), const_cast<EFI_GUID *>(&gBootFlowVariableGuid),
-                                 nullptr, &size, &flow)) ||
-      size != sizeof(flow)) {
-    return 0;
-  }
-  return flow;
-}
-
 // The fast flow reads only the option the cached boot order starts with.
 void ReadFirstCachedOption() {
   auto read = &GetVariableByIndex;
@@ -397,7 +386,7 @@ EFI_STATUS EnumerateBootOptions() {
   FreeKeyOptionList();
 
   EFI_STATUS status = EFI_SUCCESS;
-  const bool fastFlow = ReadBootFlow() == kBootFlowFast;
+  const bool fastFlow = ReadBootFlowVariable() == kBootFlowFast;
   if (fastFlow) {
     ReadFirstCachedOption();
   } else {
