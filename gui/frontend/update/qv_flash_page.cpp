@@ -149,11 +149,6 @@ constexpr INT32 kExitX = kInnerX + kInnerWidth - kExitWidth;
 constexpr INT32 kExitY = kStatusY;
 static_assert(kExitY + kExitHeight <= kFrameY + kFrameHeight - theme::Space(3), "the page fits the screen");
 
-constexpr auto kListLook =
-    AttributeTable(Item(0, FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
-                        DisabledTextColor(theme::TextDisabled), FocusedFill(theme::Accent), BoxFill(theme::Background),
-                        Border(theme::Border), ShowBorder(true)));
-
 constexpr auto kPageTable = AttributeTable(
     page_frame::RootRun(kQvKeyRoot), page_frame::BackgroundRun(kQvKeyBackground), page_frame::TitleMarkRun(kQvKeyLogo),
     page_frame::FrameRun(kQvKeyFrame),

@@ -29,7 +29,6 @@ namespace popups_test {
 namespace {
 
 using Bytes = std::vector<UINT8>;
-constexpr UINT32 kConfirmKeyTitle = 4099;
 constexpr UINT32 kConfirmKeyMessage = 4100;
 
 // A serializer of the test's own: it saves its settings bytes and loads a file by answering what the test set.

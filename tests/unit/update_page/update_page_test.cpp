@@ -30,9 +30,6 @@ namespace {
 
 using Bytes = std::vector<UINT8>;
 
-constexpr UINT16 kStrMessageTitle = 591;
-constexpr UINT16 kStrNotUefiBios = 557;
-constexpr UINT16 kStrUpdateDone = 555;
 constexpr UINT16 kStrFileModel = 583;
 constexpr UINT32 kConfirmKeyTitle = 4099;
 constexpr UINT32 kConfirmKeyMessage = 4100;

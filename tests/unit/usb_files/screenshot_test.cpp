@@ -38,7 +38,6 @@ constexpr UINT16 kStrDone = 413;
 constexpr UINT16 kStrFailed = 415;
 constexpr UINT16 kStrNoUsb = 416;
 constexpr UINT32 kChooserListKey = 0x5106;
-constexpr UINT32 kChooserCancelKey = 0x5107;
 constexpr UINT16 kScanEsc = 0x17;
 constexpr UINT8 kMessagingSata = 18;
 
