@@ -291,22 +291,6 @@ void GuiProgressBox() {
   Line().Status(status) << " gui progress box closed " << (EFI_ERROR(closed) ? "with an error" : "cleanly");
 }
 
-// The formset keeps no settings: no request is ours to answer.
-EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request, const CHAR16 **Progress,
-                                EFI_STRING *Results) {
-  if (Progress == nullptr || Results == nullptr) return EFI_INVALID_PARAMETER;
-  *Progress = Request;
-  *Results = nullptr;
-  return EFI_NOT_FOUND;
-}
-
-EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Configuration,
-                              const CHAR16 **Progress) {
-  if (Configuration == nullptr || Progress == nullptr) return EFI_INVALID_PARAMETER;
-  *Progress = Configuration;
-  return EFI_NOT_FOUND;
-}
-
 EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROWSER_ACTION Action,
                            EFI_QUESTION_ID QuestionId, UINT8, EFI_IFR_TYPE_VALUE *,
                            EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
@@ -329,7 +313,9 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROWSER_A
   return EFI_SUCCESS;
 }
 
-EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Callback};
+// The formset keeps no settings.
+EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {board::testforms::ExtractNoSettings, board::testforms::RouteNoSettings,
+                                                Callback};
 
 EFI_STATUS ShowUnderSetup(POST_MANAGER_PROTOCOL *post, EFI_HII_HANDLE hii, const CallerStrings &ids) {
   EFI_FORM_BROWSER2_PROTOCOL *browser = nullptr;

@@ -89,4 +89,19 @@ EFI_STATUS BuildPackageList(const TestFormSet &formSet, PoolBuffer *list) {
   return EFI_SUCCESS;
 }
 
+EFI_STATUS EFIAPI ExtractNoSettings(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request,
+                                    const CHAR16 **Progress, EFI_STRING *Results) {
+  if (Progress == nullptr || Results == nullptr) return EFI_INVALID_PARAMETER;
+  *Progress = Request;
+  *Results = nullptr;
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS EFIAPI RouteNoSettings(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Configuration,
+                                  const CHAR16 **Progress) {
+  if (Configuration == nullptr || Progress == nullptr) return EFI_INVALID_PARAMETER;
+  *Progress = Configuration;
+  return EFI_NOT_FOUND;
+}
+
 }  // namespace board::testforms

@@ -38,4 +38,11 @@ inline constexpr UINTN kTestFormsVariableSize = 4;
 // EFI_COMPROMISED_DATA when the compiled data does not hold together.
 EFI_STATUS BuildPackageList(const TestFormSet &formSet, PoolBuffer *list);
 
+// The configuration slots of a formset whose driver keeps no settings of its own (a plain UEFI
+// variable, which the browser reads and writes itself, or none): no request is the driver's to answer.
+EFI_STATUS EFIAPI ExtractNoSettings(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request,
+                                    const CHAR16 **Progress, EFI_STRING *Results);
+EFI_STATUS EFIAPI RouteNoSettings(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Configuration,
+                                  const CHAR16 **Progress);
+
 }  // namespace board::testforms

@@ -54,23 +54,6 @@ constexpr DriverDevicePath kSecondDevicePath = {{{HARDWARE_DEVICE_PATH, HW_VENDO
                                                  EfiGuid("D06B3E95-48A1-4F72-8C3D-E5A90B17C264")},
                                                 EndEntireDevicePathNode()};
 
-// The first formset's setting is a plain UEFI variable, which the browser reads and writes itself: no
-// request is ours to answer.
-EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request, const CHAR16 **Progress,
-                                EFI_STRING *Results) {
-  if (Progress == nullptr || Results == nullptr) return EFI_INVALID_PARAMETER;
-  *Progress = Request;
-  *Results = nullptr;
-  return EFI_NOT_FOUND;
-}
-
-EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Configuration,
-                              const CHAR16 **Progress) {
-  if (Configuration == nullptr || Progress == nullptr) return EFI_INVALID_PARAMETER;
-  *Progress = Configuration;
-  return EFI_NOT_FOUND;
-}
-
 // Edits go through (CHANGING succeeds); defaults are the questions' own.
 EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROWSER_ACTION Action, EFI_QUESTION_ID, UINT8,
                            EFI_IFR_TYPE_VALUE *, EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
@@ -78,7 +61,8 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROWSER_A
   return Action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD ? EFI_UNSUPPORTED : EFI_SUCCESS;
 }
 
-EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Callback};
+// The first formset's setting is a plain UEFI variable, which the browser reads and writes itself.
+EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractNoSettings, RouteNoSettings, Callback};
 
 struct DriverState {
   EFI_HII_DATABASE_PROTOCOL *Database = nullptr;

@@ -261,10 +261,10 @@ bool PageFormSetIs(const PAGE_INFO *page, const EFI_GUID &guid) {
   return info != nullptr && GuidBytesEqual(&info->FormSetGuid, &guid);
 }
 
-// A node of an engine item: the page, its body, a row part.
-ITEM_NODE *NewEngineNode(ITEM_NODE *parent, UINT32 kind, void *data, UINT32 type, UINT32 key) {
+// A node with its descriptor, appended to parent when there is one; null when the pool is exhausted.
+ITEM_NODE *NewItemNode(ITEM_NODE *parent, UINT32 origin, UINT32 kind, void *data, UINT32 type, UINT32 key) {
   auto *node = AllocateItemRecord<ITEM_NODE>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr ? NewItemDescriptor(ITEM_ORIGIN_ENGINE, kind, data) : nullptr;
+  ITEM_DESCRIPTOR *descriptor = node != nullptr ? NewItemDescriptor(origin, kind, data) : nullptr;
   if (descriptor == nullptr) {
     FreeItemRecord(node);
     return nullptr;
@@ -277,20 +277,14 @@ ITEM_NODE *NewEngineNode(ITEM_NODE *parent, UINT32 kind, void *data, UINT32 type
   return node;
 }
 
+// A node of an engine item: the page, its body, a row part.
+ITEM_NODE *NewEngineNode(ITEM_NODE *parent, UINT32 kind, void *data, UINT32 type, UINT32 key) {
+  return NewItemNode(parent, ITEM_ORIGIN_ENGINE, kind, data, type, key);
+}
+
 // A front-end node without a data record (pictures, the header row).
 ITEM_NODE *NewPlainNode(ITEM_NODE *parent, UINT32 origin, UINT32 kind, UINT32 type, UINT32 key) {
-  auto *node = AllocateItemRecord<ITEM_NODE>();
-  ITEM_DESCRIPTOR *descriptor = node != nullptr ? NewItemDescriptor(origin, kind, nullptr) : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(node);
-    return nullptr;
-  }
-  node->Descriptor = descriptor;
-  node->ControlType = type;
-  node->ItemKey = key;
-  node->State = kNodeStateEditData;
-  AppendChildNode(parent, node);
-  return node;
+  return NewItemNode(parent, origin, kind, nullptr, type, key);
 }
 
 // Frees a page tree made here: the per-position question copies of its rows, the records and
@@ -316,22 +310,18 @@ void FreePageSubtree(ITEM_NODE *node) {
   FreeBuiltLayoutTree(node);
 }
 
-bool SubPageHeader(ITEM_NODE *body, PAGE_INFO *page) {
-  ITEM_NODE *row =
-      NewPlainNode(body, ITEM_ORIGIN_FRONTEND, ITEM_KIND_QUESTION_ROW, kWidgetFlowContainer, kKeySubPageHeader);
-  if (row == nullptr) return false;
-  if (NewPlainNode(row, ITEM_ORIGIN_ENGINE, 0, kWidgetImage, kKeyBackIcon) == nullptr) return false;
+// A text button under `parent` whose record links to the page: the page's id, form and parent. Null
+// (nothing left allocated) when the pool is exhausted.
+PAGE_LINK_DATA *AppendPageLinkButton(ITEM_NODE *parent, UINT32 kind, const PAGE_INFO *page, UINT32 itemKey,
+                                     UINT32 rowId) {
   auto *link = AllocateItemRecord<PAGE_LINK_DATA>();
   auto *button = link != nullptr ? AllocateItemRecord<ITEM_NODE>() : nullptr;
-  ITEM_DESCRIPTOR *descriptor =
-      button != nullptr ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_BACK_BUTTON, link) : nullptr;
+  ITEM_DESCRIPTOR *descriptor = button != nullptr ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, kind, link) : nullptr;
   if (descriptor == nullptr) {
     FreeItemRecord(button);
     FreeItemRecord(link);
-    return false;
+    return nullptr;
   }
-  link->Action.Handler = BackButtonHandler;
-  link->Page = page;
   link->PageIndex = page->PageId;
   link->FormId = page->FormId;
   link->ParentPageIndex = page->ParentPage;
@@ -339,10 +329,23 @@ bool SubPageHeader(ITEM_NODE *body, PAGE_INFO *page) {
   button->ControlType = kWidgetButton;
   button->DisplayStyle = DISPLAY_STYLE_TEXT;
   button->EditStyle = EDIT_STYLE_PLAIN;
-  button->ItemKey = kKeyBackButton;
+  button->ItemKey = itemKey;
+  button->RowId = rowId;
   button->Interactive = 1;
   button->State = kNodeStateEditData;
-  AppendChildNode(row, button);
+  AppendChildNode(parent, button);
+  return link;
+}
+
+bool SubPageHeader(ITEM_NODE *body, PAGE_INFO *page) {
+  ITEM_NODE *row =
+      NewPlainNode(body, ITEM_ORIGIN_FRONTEND, ITEM_KIND_QUESTION_ROW, kWidgetFlowContainer, kKeySubPageHeader);
+  if (row == nullptr) return false;
+  if (NewPlainNode(row, ITEM_ORIGIN_ENGINE, 0, kWidgetImage, kKeyBackIcon) == nullptr) return false;
+  PAGE_LINK_DATA *link = AppendPageLinkButton(row, ITEM_KIND_BACK_BUTTON, page, kKeyBackButton, 0);
+  if (link == nullptr) return false;
+  link->Action.Handler = BackButtonHandler;
+  link->Page = page;
   return true;
 }
 
@@ -846,33 +849,14 @@ PAGE_INFO *FindAdvancedFormPage(UINT16 formId) {
 }
 
 bool AppendAdvancedTab(ITEM_NODE *tabBar, PAGE_INFO *page) {
-  auto *link = AllocateItemRecord<PAGE_LINK_DATA>();
-  auto *tab = link != nullptr ? AllocateItemRecord<ITEM_NODE>() : nullptr;
-  ITEM_DESCRIPTOR *descriptor =
-      tab != nullptr ? NewItemDescriptor(ITEM_ORIGIN_FRONTEND, ITEM_KIND_PAGE_LINK, link) : nullptr;
-  if (descriptor == nullptr) {
-    FreeItemRecord(tab);
-    FreeItemRecord(link);
-    return false;
-  }
+  // A tab keeps the page it shows now in its record; it starts as its own page.
+  PAGE_LINK_DATA *link = AppendPageLinkButton(tabBar, ITEM_KIND_PAGE_LINK, page, kKeyTab, kRowTab);
+  if (link == nullptr) return false;
   link->Action.StringId = page->FormId;
   const GUID_INFO *info = GetGuidInfo(page->GuidInfoIndex);
   if (info != nullptr) link->Action.FormSetGuid = info->FormSetGuid;
   const bool favorites = page->FormId == kFormFavorites && &FavoritesTabHandler != nullptr;
   link->Action.Handler = favorites ? FavoritesTabHandler : AdvancedTabHandler;
-  // A tab keeps the page it shows now here; it starts as its own page.
-  link->PageIndex = page->PageId;
-  link->FormId = page->FormId;
-  link->ParentPageIndex = page->ParentPage;
-  tab->Descriptor = descriptor;
-  tab->ControlType = kWidgetButton;
-  tab->DisplayStyle = DISPLAY_STYLE_TEXT;
-  tab->EditStyle = EDIT_STYLE_PLAIN;
-  tab->ItemKey = kKeyTab;
-  tab->RowId = kRowTab;
-  tab->Interactive = 1;
-  tab->State = kNodeStateEditData;
-  AppendChildNode(tabBar, tab);
   return true;
 }
 

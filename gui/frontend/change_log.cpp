@@ -232,14 +232,6 @@ void PasswordTexts(CONTROL_INFO *control, ValueTexts *texts) {
   }
 }
 
-UINTN FormatLine(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 void AddChangeLine(const CHAR16 *line) {
   if (gChanges.Count >= kMaxChangeLines || IsChangeLineListed(line)) return;
   const UINTN bytes = (StrLen(line) + 1) * sizeof(CHAR16);
@@ -272,8 +264,8 @@ void ReviewQuestion(CONTROL_INFO *control) {
     CHAR16 *entry = StripEscapeSequences(texts.Entry);
     CHAR16 *now = StripEscapeSequences(texts.Now);
     CHAR16 line[kChangeLineChars];
-    FormatLine(line, kChangeLineChars, u"%s [%s]->[%s]", prompt != nullptr ? prompt : u"",
-               entry != nullptr ? entry : u"", now != nullptr ? now : u"");
+    SPrint(line, kChangeLineChars, u"%s [%s]->[%s]", prompt != nullptr ? prompt : u"", entry != nullptr ? entry : u"",
+           now != nullptr ? now : u"");
     AddChangeLine(line);
     FreePoolAndNull(&entry);
     FreePoolAndNull(&now);
@@ -310,8 +302,8 @@ void AppendTimeLine() {
   // A clock that cannot be read leaves every field 0.
   if (EFI_ERROR(gRT->GetTime(&time, nullptr))) time = EFI_TIME{};
   CHAR16 line[kTimeLineChars];
-  FormatLine(line, kTimeLineChars, u"[%02d/%02d/%02d %02d:%02d:%02d]", time.Year, time.Month, time.Day, time.Hour,
-             time.Minute, time.Second);
+  SPrint(line, kTimeLineChars, u"[%02d/%02d/%02d %02d:%02d:%02d]", time.Year, time.Month, time.Day, time.Hour,
+         time.Minute, time.Second);
   AppendToPendingLog(line);
 }
 

@@ -1,6 +1,7 @@
 // The date/time editing override of the engine's text-mode controls.
 #include "gui/frontend/date_time_editing.h"
 
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/control.h"

@@ -48,7 +48,6 @@ constexpr UINT32 kVarDeleteDriverOption = 25;
 constexpr UINT16 kNoOptionText = 0xFFFF;
 constexpr UINT16 kFavoritesFormId = 10003;
 constexpr UINTN kMaxPagePathDepth = 16;  // deeper parent chains are taken as broken
-constexpr UINT64 kAllOnes = ~0ULL;
 
 // Date-and-time pop-up limits.
 constexpr UINT16 kPopupFirstYear = 1970;

@@ -5,9 +5,11 @@
 #include "data/theme/theme.h"
 #include "engine/core/base/pool.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/toolkit/value_text.h"
 #include "runtime/services.h"
+#include "string_ids.h"
 
 using namespace attribute_table;
 
@@ -86,29 +88,29 @@ constexpr LAYOUT_ROW kDateTimeLayout[] = {
     {DateTimePopupTick, 0, 0, kWidgetPopupContainer, 0, kRowRoot, kKeyRoot},
     {nullptr, 0, 0, kWidgetImage, kRowRoot, kRowPanel, kKeyPanel},
     {nullptr, 0, 0, kWidgetImage, kRowRoot, kRowAccent, kKeyAccent},
-    {nullptr, 507, kStyle, kText, kRowRoot, kRowTitle, kKeyTitle},
-    {nullptr, 508, kStyle, kText, kRowRoot, kRowHelp, kKeyHelp},
+    {nullptr, STR_DATE_TIME_TITLE, kStyle, kText, kRowRoot, kRowTitle, kKeyTitle},
+    {nullptr, STR_DATE_TIME_HELP, kStyle, kText, kRowRoot, kRowHelp, kKeyHelp},
     {nullptr, 0, 0, kWidgetPageContainer, kRowRoot, kRowDate, kKeyDate},
-    {nullptr, 510, kStyle, kText, kRowDate, kRowMonthLabel, kKeyMonthLabel},
+    {nullptr, STR_DATE_TIME_MONTH, kStyle, kText, kRowDate, kRowMonthLabel, kKeyMonthLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowDate, kRowMonth, kKeyMonth},
-    {nullptr, 515, kStyle, kText, kRowDate, kRowDateSeparator1, kKeyDateSeparator1},
-    {nullptr, 511, kStyle, kText, kRowDate, kRowDayLabel, kKeyDayLabel},
+    {nullptr, STR_DATE_SEPARATOR, kStyle, kText, kRowDate, kRowDateSeparator1, kKeyDateSeparator1},
+    {nullptr, STR_DATE_TIME_DAY, kStyle, kText, kRowDate, kRowDayLabel, kKeyDayLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowDate, kRowDay, kKeyDay},
-    {nullptr, 515, kStyle, kText, kRowDate, kRowDateSeparator2, kKeyDateSeparator2},
-    {nullptr, 509, kStyle, kText, kRowDate, kRowYearLabel, kKeyYearLabel},
+    {nullptr, STR_DATE_SEPARATOR, kStyle, kText, kRowDate, kRowDateSeparator2, kKeyDateSeparator2},
+    {nullptr, STR_DATE_TIME_YEAR, kStyle, kText, kRowDate, kRowYearLabel, kKeyYearLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowDate, kRowYear, kKeyYear},
     {nullptr, 0, 0, kWidgetPageContainer, kRowRoot, kRowTime, kKeyTime},
-    {nullptr, 512, kStyle, kText, kRowTime, kRowHourLabel, kKeyHourLabel},
+    {nullptr, STR_DATE_TIME_HOUR, kStyle, kText, kRowTime, kRowHourLabel, kKeyHourLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowTime, kRowHour, kKeyHour},
-    {nullptr, 516, kStyle, kText, kRowTime, kRowTimeSeparator1, kKeyTimeSeparator1},
-    {nullptr, 513, kStyle, kText, kRowTime, kRowMinuteLabel, kKeyMinuteLabel},
+    {nullptr, STR_TIME_SEPARATOR, kStyle, kText, kRowTime, kRowTimeSeparator1, kKeyTimeSeparator1},
+    {nullptr, STR_DATE_TIME_MINUTE, kStyle, kText, kRowTime, kRowMinuteLabel, kKeyMinuteLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowTime, kRowMinute, kKeyMinute},
-    {nullptr, 516, kStyle, kText, kRowTime, kRowTimeSeparator2, kKeyTimeSeparator2},
-    {nullptr, 514, kStyle, kText, kRowTime, kRowSecondLabel, kKeySecondLabel},
+    {nullptr, STR_TIME_SEPARATOR, kStyle, kText, kRowTime, kRowTimeSeparator2, kKeyTimeSeparator2},
+    {nullptr, STR_DATE_TIME_SECOND, kStyle, kText, kRowTime, kRowSecondLabel, kKeySecondLabel},
     {DateTimeFieldHandler, 0, kNumber, kField, kRowTime, kRowSecond, kKeySecond},
     {nullptr, 0, 0, kWidgetPageContainer, kRowRoot, kRowButtons, kKeyButtons},
-    {SaveDateTimePopup, 517, kStyle, kWidgetButton, kRowButtons, kRowSave, kKeySave},
-    {CloseDateTimePopup, 518, kStyle, kWidgetButton, kRowButtons, kRowCancel, kKeyCancel},
+    {SaveDateTimePopup, STR_DATE_TIME_SAVE, kStyle, kWidgetButton, kRowButtons, kRowSave, kKeySave},
+    {CloseDateTimePopup, STR_DATE_TIME_CANCEL, kStyle, kWidgetButton, kRowButtons, kRowCancel, kKeyCancel},
 };
 
 UINT32 FieldKind(UINT32 rowId) {
@@ -159,8 +161,8 @@ constexpr INT32 kRowWidth = 2 * kFieldWidth + kYearWidth + 2 * kSeparatorWidth;
 constexpr INT32 kRowX = kPanelX + (kPanelWidth - kRowWidth) / 2;
 constexpr INT32 kDateY = kPanelY + theme::Space(25);
 constexpr INT32 kTimeY = kDateY + kRowHeight + theme::Space(4);
-constexpr INT32 kButtonWidth = 130;
-constexpr INT32 kButtonHeight = 35;
+using popup_look::kButtonHeight;
+using popup_look::kButtonWidth;
 
 // A field shows its value whole: the first digit typed replaces it, as in a clock's field.
 constexpr UINT32 kAttrLiveEdit = 355;
@@ -185,22 +187,15 @@ constexpr auto SeparatorRun(K key, INT32 x) {
 }
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x) {
-  return Item(key, X(x), Y(0), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
-              TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
+  return popup_look::ButtonRun(key, x, 0);
 }
 
 constexpr INT32 kSecondX = kFieldWidth + kSeparatorWidth;
 constexpr INT32 kThirdX = 2 * (kFieldWidth + kSeparatorWidth);
 
 constexpr auto kDateTimeTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
-    Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
-         ShowFill(true)),
-    Item(kKeyAccent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
+    popup_look::ScrimRun(kKeyRoot), popup_look::PanelRun(kKeyPanel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
+    popup_look::AccentRun(kKeyAccent, kPanelX, kPanelY, kPanelWidth),
     Item(kKeyTitle, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kInnerWidth), Height(28),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeyHelp, X(kPanelX + kInset), Y(kPanelY + theme::Space(12)), Width(kInnerWidth), Height(theme::Space(10)),

@@ -13,6 +13,7 @@
 #include "frontend.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/frontend/popups_actions.h"
@@ -105,24 +106,17 @@ constexpr INT32 kPanelY = (theme::kDesignHeight - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kBodyWidth = kPanelWidth - 2 * kInset;
 constexpr INT32 kListHeight = 10 * theme::kRowHeight + theme::Space(2);
-constexpr INT32 kButtonWidth = 130;
-constexpr INT32 kButtonHeight = 35;
+using popup_look::kButtonHeight;
+using popup_look::kButtonWidth;
 constexpr INT32 kButtonsY = kListHeight + theme::Space(4);
 
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x) {
-  return Item(key, X(x), Y(0), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
-              TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
+  return popup_look::ButtonRun(key, x, 0);
 }
 
 constexpr auto kListTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
-    Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
-         ShowFill(true)),
+    popup_look::ScrimRun(kKeyRoot), popup_look::PanelRun(kKeyPanel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
     Item(kKeyBody, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kBodyWidth),
          Height(kPanelHeight - theme::Space(8)), Layout(5, theme::Space(2))),
     Item(kKeyTitle, Width(kBodyWidth), Height(28), FontSize(theme::kFontTitle), TextColor(theme::Text)),

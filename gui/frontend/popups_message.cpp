@@ -1,6 +1,7 @@
 // The Confirmation pop-up, the modal message box and the progress box.
 #include <initializer_list>
 
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popups_message.h"
 
 #include <cstring>
@@ -119,8 +120,7 @@ constexpr auto ButtonRun(Key key, INT32 x, INT32 y) {
 constexpr auto MakeConfirmationTable(INT32 okX, INT32 bandY, INT32 bandHeight) {
   const INT32 buttonY = bandY + bandHeight - kButtonRise;
   return AttributeTable(
-      Item(kConfirmKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-           ShowFill(true)),
+      popup_look::ScrimRun(kConfirmKeyRoot),
       Item(kConfirmKeyBand, X(0), Y(bandY), Width(theme::kDesignWidth), Height(bandHeight), Fill(kBandFill),
            ShowFill(true)),
       Item(kConfirmKeyAccent, X(0), Y(bandY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent),
@@ -268,8 +268,7 @@ void DressMessageBoxNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 constexpr INT32 kBoxY = 279;
 constexpr INT32 kBoxHeight = 210;
 constexpr auto kMessageBoxTable = AttributeTable(
-    Item(kBoxKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
+    popup_look::ScrimRun(kBoxKeyRoot),
     Item(kBoxKeyPanel, X(0), Y(kBoxY), Width(theme::kDesignWidth), Height(kBoxHeight), Fill(kBandFill), ShowFill(true)),
     Item(kBoxKeyAccent, X(0), Y(kBoxY), Width(theme::kDesignWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
     Item(kBoxKeyTitle, X(kTextX), Y(kBoxY + 10), Width(kTextWidth), Height(28), FontSize(18), TextColor(kWhite)),

@@ -7,6 +7,7 @@
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_questions.h"
 #include "gui/frontend/password_check.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_message.h"
@@ -127,8 +128,8 @@ constexpr INT32 kFieldRowHeight = theme::Space(10);
 constexpr INT32 kLabelWidth = 260;
 constexpr INT32 kBoxWidth = kRowWidth - kLabelWidth - theme::kGap;
 constexpr INT32 kBoxHeight = theme::Space(8);
-constexpr INT32 kButtonWidth = 130;
-constexpr INT32 kButtonHeight = 35;
+using popup_look::kButtonHeight;
+using popup_look::kButtonWidth;
 constexpr INT32 kButtonY = kPanelY + kPanelHeight - kInset - kButtonHeight;
 
 template <typename K>
@@ -148,19 +149,12 @@ constexpr auto RowRun(K key) {
 }
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x) {
-  return Item(key, X(x), Y(kButtonY), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
-              TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
+  return popup_look::ButtonRun(key, x, kButtonY);
 }
 
 constexpr auto kPasswordTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
-    Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
-         ShowFill(true)),
-    Item(kKeyAccent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
+    popup_look::ScrimRun(kKeyRoot), popup_look::PanelRun(kKeyPanel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
+    popup_look::AccentRun(kKeyAccent, kPanelX, kPanelY, kPanelWidth),
     Item(kKeyTitle, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kRowWidth), Height(28),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
     Item(kKeyList, X(kPanelX + kInset), Y(kPanelY + theme::Space(14)), Width(kRowWidth), Height(3 * kFieldRowHeight)),

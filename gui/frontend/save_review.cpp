@@ -13,6 +13,7 @@
 #include "frontend.h"
 #include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/screens_calls.h"
@@ -135,18 +136,14 @@ constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
 constexpr INT32 kPanelY = (theme::kDesignHeight - kPanelHeight) / 2;
 constexpr INT32 kInset = theme::Space(6);
 constexpr INT32 kBodyWidth = kPanelWidth - 2 * kInset;
-constexpr INT32 kButtonWidth = 130;
-constexpr INT32 kButtonHeight = 35;
+using popup_look::kButtonHeight;
+using popup_look::kButtonWidth;
 constexpr INT32 kButtonY = kPanelY + kPanelHeight - kInset - kButtonHeight;
 constexpr INT32 kListHeight = 15 * theme::kRowHeight;
 
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x) {
-  return Item(key, X(x), Y(kButtonY), Width(kButtonWidth), Height(kButtonHeight), FontSize(theme::kFontBody),
-              TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent), BoxFill(theme::SurfaceRaised),
-              FocusedBoxFill(theme::Accent), HoveredBoxFill(theme::BorderStrong), Border(theme::BorderStrong),
-              FocusedBorder(theme::Accent), HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true),
-              Attribute(ATTR_CLASS_VALUE, 1), Attribute(ATTR_VERTICAL_ALIGNMENT, 1));
+  return popup_look::ButtonRun(key, x, kButtonY);
 }
 
 constexpr INT32 kOkX = kPanelX + kPanelWidth - kInset - 2 * kButtonWidth - theme::Space(4);
@@ -156,11 +153,9 @@ constexpr INT32 kCancelX = kPanelX + kPanelWidth - kInset - kButtonWidth;
 template <typename K>
 constexpr auto Frame(K root, K panel, K accent, K body, K title, K message, K separator, K list) {
   return std::tuple{
-      Item(root, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-           ShowFill(true)),
-      Item(panel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
-           ShowFill(true)),
-      Item(accent, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
+      popup_look::ScrimRun(root),
+      popup_look::PanelRun(panel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
+      popup_look::AccentRun(accent, kPanelX, kPanelY, kPanelWidth),
       Item(body, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kBodyWidth),
            Height(kButtonY - kPanelY - theme::Space(8)), Layout(5, theme::Space(2))),
       Item(title, Width(kBodyWidth), Height(28), FontSize(theme::kFontTitle), TextColor(theme::Text)),

@@ -1,4 +1,5 @@
 // Search: the query, the walk over the questions, the result rows and the Search pop-up.
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/search.h"
 
 #include <cstring>
@@ -260,11 +261,8 @@ static_assert(kValueWidth == 224 && kRowHeight - 2 == 34, "the one-of box pictur
 constexpr auto MakeTable() {
   return AttributeTable(
       Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-      Item(kKeyShade, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-           ShowFill(true)),
-      Item(kKeyPanelImage, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(2), Fill(theme::Accent), ShowFill(true)),
-      Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
-           ShowFill(true)),
+      popup_look::ScrimRun(kKeyShade), popup_look::AccentRun(kKeyPanelImage, kPanelX, kPanelY, kPanelWidth),
+      popup_look::PanelRun(kKeyPanel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
       Item(kKeyTitle, X(kInset), Y(kInset), Width(kInner), Height(kTitleHeight), FontSize(theme::kFontTitle),
            TextColor(theme::Text)),
       Item(kKeyEdit, X(kInset), Y(kEditY), Width(kEditWidth), Height(kFieldHeight), FontSize(theme::kFontBody),

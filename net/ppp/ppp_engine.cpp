@@ -330,70 +330,41 @@ void LcpSetStateOf(PPP_SERVICE *ppp, UINT16 state) {
 
 constexpr NEGOTIATOR kLcp = {LcpSendConfigureRequest, LCP_Configure_Req_Check, LcpNakCheck, LcpSetStateOf};
 
-void LcpReqSent(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
-  DebugPrint(kNetTraceLevel, "LCP Req Sent State\n");
+const char *LcpStateTrace(UINT16 state) {
+  if (state == PppStateReqSent) return "LCP Req Sent State\n";
+  return state == PppStateAckRcvd ? "LCP Ack Rcvd State\n" : "LCP Ack Sent State\n";
+}
+
+// Req-Sent, Ack-Rcvd and Ack-Sent. Where the peer's request and its Ack of ours lead differs by
+// state; a Nak or Reject of ours is answered with a new request, which takes Ack-Rcvd back to
+// Req-Sent and leaves the other two where they are.
+void LcpNegotiating(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
+  LCP_SERVICE &lcp = ppp->Lcp;
+  const UINT16 state = lcp.State;
+  DebugPrint(kNetTraceLevel, LcpStateTrace(state));
+  const UINT16 afterNewRequest = state == PppStateAckRcvd ? static_cast<UINT16>(PppStateReqSent) : state;
   switch (packet.Code) {
-    case PppConfigureRequest:
-      if (LCP_Configure_Req_Check(ppp, packet) == EFI_SUCCESS) LcpSetState(ppp->Lcp, PppStateAckSent);
+    case PppConfigureRequest: {
+      const EFI_STATUS status = LCP_Configure_Req_Check(ppp, packet);
+      if (state == PppStateReqSent && status == EFI_SUCCESS) LcpSetState(lcp, PppStateAckSent);
+      if (state == PppStateAckRcvd && status == EFI_SUCCESS) LcpSetState(lcp, PppStateOpened);
+      if (state == PppStateAckSent && status == EFI_UNSUPPORTED) LcpSetState(lcp, PppStateReqSent);
       break;
+    }
     case PppConfigureAck:
-      LcpSetState(ppp->Lcp, PppStateAckRcvd);
+      if (state == PppStateReqSent) LcpSetState(lcp, PppStateAckRcvd);
+      if (state == PppStateAckRcvd) RequestThen(ppp, kLcp, PppStateReqSent);
+      if (state == PppStateAckSent) LcpSetState(lcp, PppStateOpened);
       break;
     case PppConfigureNak:
       // Any well-formed Nak is answered with a new request, or the negotiation would stall.
-      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) LcpSendConfigureRequest(ppp);
+      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) RequestThen(ppp, kLcp, afterNewRequest);
       break;
     case PppConfigureReject:
-      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) LcpSendConfigureRequest(ppp);
+      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) RequestThen(ppp, kLcp, afterNewRequest);
       break;
     default:
-      LcpNegotiatingCommon(ppp, packet, false);
-      break;
-  }
-}
-
-void LcpAckRcvd(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
-  DebugPrint(kNetTraceLevel, "LCP Ack Rcvd State\n");
-  switch (packet.Code) {
-    case PppConfigureRequest: {
-      const EFI_STATUS status = LCP_Configure_Req_Check(ppp, packet);
-      if (status == EFI_SUCCESS) LcpSetState(ppp->Lcp, PppStateOpened);
-      break;
-    }
-    case PppConfigureAck:
-      RequestThen(ppp, kLcp, PppStateReqSent);
-      break;
-    case PppConfigureNak:
-      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) RequestThen(ppp, kLcp, PppStateReqSent);
-      break;
-    case PppConfigureReject:
-      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) RequestThen(ppp, kLcp, PppStateReqSent);
-      break;
-    default:
-      LcpNegotiatingCommon(ppp, packet, true);
-      break;
-  }
-}
-
-void LcpAckSent(PPP_SERVICE *ppp, const PPP_PACKET &packet) {
-  DebugPrint(kNetTraceLevel, "LCP Ack Sent State\n");
-  switch (packet.Code) {
-    case PppConfigureRequest: {
-      const EFI_STATUS status = LCP_Configure_Req_Check(ppp, packet);
-      if (status == EFI_UNSUPPORTED) LcpSetState(ppp->Lcp, PppStateReqSent);
-      break;
-    }
-    case PppConfigureAck:
-      LcpSetState(ppp->Lcp, PppStateOpened);
-      break;
-    case PppConfigureNak:
-      if (LcpNakCheck(ppp, packet) != EFI_ABORTED) LcpSendConfigureRequest(ppp);
-      break;
-    case PppConfigureReject:
-      if (LcpRejectCheck(ppp, packet) == EFI_SUCCESS) LcpSendConfigureRequest(ppp);
-      break;
-    default:
-      LcpNegotiatingCommon(ppp, packet, true);
+      LcpNegotiatingCommon(ppp, packet, state != PppStateReqSent);
       break;
   }
 }
@@ -433,9 +404,9 @@ constexpr UINT16 kEndOfTable = 0xFF;
 constexpr STATE_ROW kLcpStateTable[] = {
     {PppStateClosing, LcpClosingOrStopping},
     {PppStateStopping, LcpClosingOrStopping},
-    {PppStateReqSent, LcpReqSent},
-    {PppStateAckRcvd, LcpAckRcvd},
-    {PppStateAckSent, LcpAckSent},
+    {PppStateReqSent, LcpNegotiating},
+    {PppStateAckRcvd, LcpNegotiating},
+    {PppStateAckSent, LcpNegotiating},
     {PppStateOpened, LcpOpened},
     {kEndOfTable, nullptr},
 };

@@ -57,6 +57,25 @@ FakeNetwork::TcpChild &Tcp(EFI_TCP4_PROTOCOL *self) {
   return *reinterpret_cast<FakeNetwork::TcpChild *>(self);
 }
 
+// A configure failure armed by the test answers the next Configure once.
+EFI_STATUS TakeConfigureFailure(FakeNetwork &network) {
+  const EFI_STATUS status = network.NextConfigureStatus;
+  network.NextConfigureStatus = EFI_SUCCESS;
+  return status;
+}
+
+// UDP and TCP children take routes alike: a configured child adds one to the network's table
+// (removing is not offered), unless the test armed a failure.
+template <typename Child>
+EFI_STATUS AddChildRoute(Child &child, BOOLEAN remove, EFI_IPv4_ADDRESS *subnet, EFI_IPv4_ADDRESS *mask,
+                         EFI_IPv4_ADDRESS *gateway) {
+  if (!child.Configured) return EFI_NOT_STARTED;
+  if (remove || subnet == nullptr || mask == nullptr || gateway == nullptr) return EFI_INVALID_PARAMETER;
+  if (child.Owner->RoutesStatus != EFI_SUCCESS) return child.Owner->RoutesStatus;
+  child.Owner->AddRoute(subnet, mask, gateway);
+  return EFI_SUCCESS;
+}
+
 // --- UDPv4 -------------------------------------------------------------------------------------------------------
 
 void AbortUdp(FakeNetwork::UdpChild &child) {
@@ -82,11 +101,8 @@ EFI_STATUS EFIAPI UdpConfigure(EFI_UDP4_PROTOCOL *self, EFI_UDP4_CONFIG_DATA *co
     child.Configured = false;
     return EFI_SUCCESS;
   }
-  if (child.Owner->NextConfigureStatus != EFI_SUCCESS) {
-    const EFI_STATUS status = child.Owner->NextConfigureStatus;
-    child.Owner->NextConfigureStatus = EFI_SUCCESS;
-    return status;
-  }
+  const EFI_STATUS armed = TakeConfigureFailure(*child.Owner);
+  if (armed != EFI_SUCCESS) return armed;
   if (child.Configured) return EFI_ALREADY_STARTED;
   child.Config = *config;
   child.Configured = true;
@@ -99,12 +115,7 @@ EFI_STATUS EFIAPI UdpGroups(EFI_UDP4_PROTOCOL *, BOOLEAN, EFI_IPv4_ADDRESS *) {
 
 EFI_STATUS EFIAPI UdpRoutes(EFI_UDP4_PROTOCOL *self, BOOLEAN remove, EFI_IPv4_ADDRESS *subnet, EFI_IPv4_ADDRESS *mask,
                             EFI_IPv4_ADDRESS *gateway) {
-  auto &child = Udp(self);
-  if (!child.Configured) return EFI_NOT_STARTED;
-  if (remove || subnet == nullptr || mask == nullptr || gateway == nullptr) return EFI_INVALID_PARAMETER;
-  if (child.Owner->RoutesStatus != EFI_SUCCESS) return child.Owner->RoutesStatus;
-  child.Owner->AddRoute(subnet, mask, gateway);
-  return EFI_SUCCESS;
+  return AddChildRoute(Udp(self), remove, subnet, mask, gateway);
 }
 
 EFI_STATUS EFIAPI UdpTransmitThunk(EFI_UDP4_PROTOCOL *self, EFI_UDP4_COMPLETION_TOKEN *token) {
@@ -179,11 +190,8 @@ EFI_STATUS EFIAPI TcpConfigure(EFI_TCP4_PROTOCOL *self, EFI_TCP4_CONFIG_DATA *co
     child.Configured = false;
     return EFI_SUCCESS;
   }
-  if (child.Owner->NextConfigureStatus != EFI_SUCCESS) {
-    const EFI_STATUS status = child.Owner->NextConfigureStatus;
-    child.Owner->NextConfigureStatus = EFI_SUCCESS;
-    return status;
-  }
+  const EFI_STATUS armed = TakeConfigureFailure(*child.Owner);
+  if (armed != EFI_SUCCESS) return armed;
   if (child.Configured) return EFI_ACCESS_DENIED;
   child.Config = *config;
   if (config->ControlOption != nullptr) child.Options = *config->ControlOption;
@@ -194,12 +202,7 @@ EFI_STATUS EFIAPI TcpConfigure(EFI_TCP4_PROTOCOL *self, EFI_TCP4_CONFIG_DATA *co
 
 EFI_STATUS EFIAPI TcpRoutes(EFI_TCP4_PROTOCOL *self, BOOLEAN remove, EFI_IPv4_ADDRESS *subnet, EFI_IPv4_ADDRESS *mask,
                             EFI_IPv4_ADDRESS *gateway) {
-  auto &child = Tcp(self);
-  if (!child.Configured) return EFI_NOT_STARTED;
-  if (remove || subnet == nullptr || mask == nullptr || gateway == nullptr) return EFI_INVALID_PARAMETER;
-  if (child.Owner->RoutesStatus != EFI_SUCCESS) return child.Owner->RoutesStatus;
-  child.Owner->AddRoute(subnet, mask, gateway);
-  return EFI_SUCCESS;
+  return AddChildRoute(Tcp(self), remove, subnet, mask, gateway);
 }
 
 EFI_STATUS EFIAPI TcpConnectThunk(EFI_TCP4_PROTOCOL *self, EFI_TCP4_CONNECTION_TOKEN *token) {

@@ -101,6 +101,14 @@ size_t ParseHeader(std::u16string_view text, size_t at, Header *header) {
   return at + pathDigits;
 }
 
+// How one request of a routed string fares: EFI_INVALID_PARAMETER for a header that does not parse,
+// EFI_NOT_FOUND when no driver owns the store it names.
+EFI_STATUS RoutedStatus(const std::u16string &request, const EFI_HII_CONFIG_ACCESS_PROTOCOL *access) {
+  Header header;
+  if (ParseHeader(request, 0, &header) == std::u16string_view::npos) return EFI_INVALID_PARAMETER;
+  return access != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
 std::u16string HeaderText(const EFI_GUID &guid, std::u16string_view name, const std::vector<UINT8> &path) {
   std::u16string text(kGuidTag);
   const auto *bytes = reinterpret_cast<const UINT8 *>(&guid);
@@ -242,15 +250,11 @@ EFI_STATUS FakeHii::ExtractConfig(const CHAR16 *request, const CHAR16 **progress
   std::u16string combined;
   for (const auto &[start, end] : SplitRequests(text)) {
     const std::u16string part(text.substr(start, end - start));
-    Header header;
-    if (ParseHeader(part, 0, &header) == std::u16string_view::npos) {
-      *progress = request + start;
-      return EFI_INVALID_PARAMETER;
-    }
     EFI_HII_CONFIG_ACCESS_PROTOCOL *access = RouteFor(part);
-    if (access == nullptr) {
+    const EFI_STATUS routed = RoutedStatus(part, access);
+    if (EFI_ERROR(routed)) {
       *progress = request + start;
-      return EFI_NOT_FOUND;
+      return routed;
     }
     const CHAR16 *driverProgress = nullptr;
     EFI_STRING driverResults = nullptr;
@@ -305,15 +309,11 @@ EFI_STATUS FakeHii::RouteConfig(const CHAR16 *configuration, const CHAR16 **prog
   const std::u16string_view text(configuration);
   for (const auto &[start, end] : SplitRequests(text)) {
     const std::u16string part(text.substr(start, end - start));
-    Header header;
-    if (ParseHeader(part, 0, &header) == std::u16string_view::npos) {
-      *progress = configuration + start;
-      return EFI_INVALID_PARAMETER;
-    }
     EFI_HII_CONFIG_ACCESS_PROTOCOL *access = RouteFor(part);
-    if (access == nullptr) {
+    const EFI_STATUS routed = RoutedStatus(part, access);
+    if (EFI_ERROR(routed)) {
       *progress = configuration + start;
-      return EFI_NOT_FOUND;
+      return routed;
     }
     const CHAR16 *driverProgress = nullptr;
     const EFI_STATUS status = access->RouteConfig(access, part.c_str(), &driverProgress);

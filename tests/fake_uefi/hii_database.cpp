@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kListHeaderSize = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
 constexpr size_t kPackageHeaderSize = sizeof(EFI_HII_PACKAGE_HEADER);
 constexpr size_t kStringHeaderFixedSize = sizeof(EFI_HII_STRING_PACKAGE_HDR);
-constexpr UINT32 kMaxPackageLength = 0xFFFFFF;
 constexpr UINTN kMaxStringId = 0xFFFF;
 
 template <typename P>

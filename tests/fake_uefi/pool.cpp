@@ -14,7 +14,6 @@ namespace fake_uefi {
 namespace {
 
 constexpr UINT32 kOemTypesFirst = 0x70000000;
-constexpr UINT32 kOsTypesFirst = 0x80000000;
 constexpr char kTraceVariable[] = "VORN_FAKE_TRACE_ALLOCATION";
 // The emulated PC has 1 GiB; no single allocation gets more than this of it. Larger requests (sizes taken from
 // outside data) fail as they would there, instead of reaching the host's allocator.

@@ -52,12 +52,6 @@ def _show_tab(pc, x: int) -> None:
         pc.wait_idle()
 
 
-def _press(pc, *keys: str) -> None:
-    for key in keys:
-        pc.send_key(key)
-        pc.wait_idle()
-
-
 def _main_page(pc, screens, code: str):
     _show_tab(pc, TABS["main"])
     screens.save(pc, f"board-rows-{code}-main")
@@ -82,7 +76,7 @@ def test_the_information_rows_show_the_boards_values_in_every_language(pc, scree
     english = {"main": _main_page(pc, screens, "en-US")}
     # Devices > Processor, which opens with the focus on its back bar, then its first row.
     _show_tab(pc, TABS["devices"])
-    _press(pc, "ret", "down", "ret")
+    pc.press_settled("ret", "down", "ret")
     english["processor"] = _processor_information(pc, screens, "en-US")
     # The language changes the page in place: no way back through the pages, whose focus they remember.
     _choose_language(pc, "de-DE")
@@ -104,7 +98,7 @@ def test_the_help_panel_follows_a_language_change(pc, screens):
     pc.wait_idle()
     # Devices > Processor, then its first row, "Processor Information", whose help the panel shows.
     _show_tab(pc, TABS["devices"])
-    _press(pc, "ret", "down")
+    pc.press_settled("ret", "down")
     english = pc.screenshot()
     screens.save(pc, "board-rows-en-US-help")
     _choose_language(pc, "de-DE")

@@ -77,14 +77,7 @@ def _open_start_page(pc):
     _page_changed(pc, before)
     pc.click(*START_SCREENS_ROW)
     pc.wait_idle()
-    _press(pc, "ret")
-
-
-def _press(pc, *keys):
-    # One at a time, each taken and painted before the next.
-    for key in keys:
-        pc.send_key(key)
-        pc.wait_idle()
+    pc.press_settled("ret")
 
 
 @needs_driver
@@ -100,7 +93,7 @@ def test_f8_at_post_lists_the_disks_and_boots_the_chosen_one(make_pc, screens):
     screens.save(pc, "post-boot-menu")
     assert menu.tobytes() != posted.tobytes(), "F8 showed no boot menu"
     # The second disk entry, then Enter: its loader starts.
-    _press(pc, "down")
+    pc.press_settled("down")
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
 
@@ -118,12 +111,12 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     screens.save(pc, "start-page")
     assert _ink(start) > 0.02, "the Start page is blank"
     # The first tile enters setup again; the way back is the same.
-    _press(pc, "ret")
+    pc.press_settled("ret")
     assert pc.screenshot().tobytes() != start.tobytes(), "Enter Setup showed no setup page"
     _open_start_page(pc)
 
     # The fourth tile is the Boot page.
-    _press(pc, "right", "right", "right", "ret")
+    pc.press_settled("right", "right", "right", "ret")
     boot = pc.screenshot()
     screens.save(pc, "boot-page")
     assert boot.tobytes() != start.tobytes(), "the Boot page did not open"
@@ -133,16 +126,16 @@ def test_start_page_leads_to_the_boot_order_and_the_bbs_menu(make_pc, screens):
     screens.save(pc, "boot-page-dragged")
     # ESC asks to save the order; Ok writes it and shows the Start page again.
     dragged = pc.screenshot()
-    _press(pc, "esc")
+    pc.press_settled("esc")
     assert pc.screenshot().tobytes() != dragged.tobytes(), "ESC after the drag asked nothing"
     screens.save(pc, "boot-page-save")
-    _press(pc, "ret")
+    pc.press_settled("ret")
     assert pc.variable("BootOrder").data == struct.pack("<HH", SECOND_NUMBER, first)
 
     # The fifth tile is the BBS menu page; its first item boots the disk at once.
-    _press(pc, "right", "right", "right", "right", "ret")
+    pc.press_settled("right", "right", "right", "right", "ret")
     screens.save(pc, "bbs-menu-page")
-    _press(pc, "down")
+    pc.press_settled("down")
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
 
@@ -155,12 +148,12 @@ def test_f8_on_the_qv_mode_page_opens_the_boot_menu_and_boots(make_pc, screens):
     pc.start()
     _enter_setup(pc)
     pc.wait_idle()
-    _press(pc, "f7")
+    pc.press_settled("f7")
     qv_mode = pc.screenshot()
-    _press(pc, "f8")
+    pc.press_settled("f8")
     screens.save(pc, "boot-menu-popup")
     assert pc.screenshot().tobytes() != qv_mode.tobytes(), "F8 opened no boot menu"
     # The second disk entry boots; its loader starts.
-    _press(pc, "down")
+    pc.press_settled("down")
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)

@@ -39,12 +39,6 @@ def _needs_our_flash(images) -> None:
         pytest.skip("build/firmware.fd is missing: the setup driver is in it (make firmware)")
 
 
-def _press(pc: PC, *keys: str) -> None:
-    for key in keys:
-        pc.send_key(key)
-        pc.wait_idle()
-
-
 def _has_ink(pc: PC, box) -> bool:
     area = pc.screenshot().crop(box)
     return sum(1 for pixel in area.getdata() if max(pixel) > INK) > 20
@@ -84,10 +78,10 @@ def _open_iscsi_configuration(pc: PC) -> None:
     pc.wait_for_line(FORMSETS_TAKEN_IN)
     pc.wait_idle()
     _open_devices_tab(pc)
-    _press(pc, *["down"] * OTHER_DRIVERS_ROW, "ret")
+    pc.press_settled(*["down"] * OTHER_DRIVERS_ROW, "ret")
     # The list opens with the focus on its back bar.
     assert pc.screenshot().getpixel(BACK_BAR) == ACCENT, "Devices > Other Drivers did not open"
-    _press(pc, *["down"] * ISCSI_ROW, "ret")
+    pc.press_settled(*["down"] * ISCSI_ROW, "ret")
 
 
 def _stored_name(pc: PC) -> str | None:
@@ -103,14 +97,14 @@ def test_a_platform_driver_setting_is_saved_and_kept_after_a_reset(images, pc, s
     assert not _has_ink(pc, NAME_VALUE), "the initiator name is set already"
 
     # Typed into the row in place, one key at a time, each painted before the next.
-    _press(pc, "down", "ret")
+    pc.press_settled("down", "ret")
     for character in INITIATOR_NAME:
         pc.type_text(character)
         pc.wait_idle()
-    _press(pc, "ret")
+    pc.press_settled("ret")
     screens.save(pc, "driver-forms-iscsi")
     # F10's review opens with Ok focused; the save ends with a reset.
-    _press(pc, "f10")
+    pc.press_settled("f10")
     pc.send_key("ret")
     pc.wait_for_line(RESET)
     assert _stored_name(pc) == INITIATOR_NAME

@@ -32,13 +32,6 @@ def _put_file(drive, name, data, scratch):
                    capture_output=True, env=emulated_pc._mtools_env())
 
 
-def _press(pc, *keys):
-    """Keys one at a time, each followed by the driver's word that it settled (keys during a repaint are lost)."""
-    for key in keys:
-        pc.send_key(key)
-        pc.wait_idle()
-
-
 def _press_for_line(pc, key, pattern):
     """A key whose handling writes a line before the driver settles: the line, then the settling."""
     pc.send_key(key)
@@ -63,24 +56,24 @@ def _open_profile_page(pc):
         if pc.screenshot().crop(page).tobytes() != before:
             break
     # "Profiles" is the tab's first row; its page opens on the back bar, above "Profile Slot" and "Profile Name".
-    _press(pc, "ret", "down", "down", "down")
+    pc.press_settled("ret", "down", "down", "down")
     _press_for_line(pc, "ret", r"profile: page shown on fs\d+:\\")
 
 
 def _load(pc, *moves):
     """The moves to a file of the folder list, Enter, Yes to the question: the serializer's answer."""
-    _press(pc, *moves, "ret")
+    pc.press_settled(*moves, "ret")
     return int(_press_for_line(pc, "ret", r"profile: load of \d+ bytes: (-?\d+)").group(1))
 
 
 def _leave(pc):
-    _press(pc, "esc")
+    pc.press_settled("esc")
     _press_for_line(pc, "ret", r"profile: page left")  # the exit question: Yes
 
 
 def _save(pc):
-    _press(pc, "esc")  # from the Profiles page back to the tab
-    _press(pc, "f10")
+    pc.press_settled("esc")  # from the Profiles page back to the tab
+    pc.press_settled("f10")
     pc.click(*SAVE_REVIEW_OK)
     pc.wait_for_line(RESET)
 
@@ -98,23 +91,23 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     _enter(pc)
     _open_profile_page(pc)
     screens.save(pc, "user-profile-page")
-    _press(pc, "f2", "a")
+    pc.press_settled("f2", "a")
     assert _press_for_line(pc, "ret", r"profile: save of (\d+) bytes: (\S+)").groups() == (
         str(PROFILE_HEADER_SIZE + SETUP_SIZE), "EFI_SUCCESS")
     screens.save(pc, "user-profile-saved")
-    _press(pc, "ret")  # the message's Ok
+    pc.press_settled("ret")  # the message's Ok
     # Saved again under the same name, the profile replaces the file: one file of that name, nothing left beside it.
-    _press(pc, "f2", "a")
+    pc.press_settled("f2", "a")
     assert _press_for_line(pc, "ret", r"profile: save of \d+ bytes: (\S+)").group(1) == "EFI_SUCCESS"
-    _press(pc, "ret")
+    pc.press_settled("ret")
     root = [name for name in pc.list_files("usb") if "/" not in name]
     assert sorted(root) == ["README.TXT", "a.CMO", "bad.CMO"], root
     profile = pc.read_file("usb", "a.CMO")
     assert profile[:4] == PROFILE_MAGIC and len(profile) == PROFILE_HEADER_SIZE + SETUP_SIZE
     # Ctrl+F2 writes the readable list of the settings: UTF-16LE with its mark, a time line, one line a setting.
-    _press(pc, "ctrl+f2", "b")
+    pc.press_settled("ctrl+f2", "b")
     assert _press_for_line(pc, "ret", r"profile: settings list of \d+ lines: (\S+)").group(1) == "EFI_SUCCESS"
-    _press(pc, "ret")
+    pc.press_settled("ret")
     listing = pc.read_file("usb", "b_setting.txt")
     assert listing[:2] == b"\xff\xfe"
     text = listing[2:].decode("utf-16-le")
@@ -123,13 +116,13 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     assert lines[0].startswith("[") and "Profile Slot [Slot 1]" in lines, lines[:12]
     saved_settings = profile[PROFILE_HEADER_SIZE:]
 
-    _press(pc, "esc")
+    pc.press_settled("esc")
     _press_for_line(pc, "ret", r"profile: page left")
     slot_shown = pc.screenshot().crop(SLOT_VALUE).tobytes()
     # Back on the Profiles page at "VORN User Profile": up to "Profile Slot", whose choices open on the current
     # one; the next one is taken. Then back to the tab, and the save.
-    _press(pc, "up", "up", "ret", "down", "ret")
-    _press(pc, "esc", "f10")
+    pc.press_settled("up", "up", "ret", "down", "ret")
+    pc.press_settled("esc", "f10")
     pc.click(*SAVE_REVIEW_OK)
     pc.wait_for_line(RESET)
     changed = pc.variable(*SETUP)
@@ -140,10 +133,10 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     _open_profile_page(pc)
     assert _load(pc, *TO_DAMAGED) == -1
     screens.save(pc, "user-profile-damaged")
-    _press(pc, "ret")
+    pc.press_settled("ret")
     assert pc.read_file("usb", "bad.CMO") == damaged and pc.read_file("usb", "a.CMO") == profile
     assert _load(pc, *DAMAGED_TO_SAVED) == 0
-    _press(pc, "ret")
+    pc.press_settled("ret")
     _leave(pc)
     assert pc.screenshot().crop(SLOT_VALUE).tobytes() == slot_shown, "the Profiles page shows the old value"
     _save(pc)

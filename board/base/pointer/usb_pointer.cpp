@@ -327,20 +327,29 @@ std::optional<PointerReportLayout> ChooseLayout(EFI_USB_IO_PROTOCOL *usbIo,
   return BootMouseLayout();
 }
 
+EFI_STATUS OpenUsbIo(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE controller, EFI_USB_IO_PROTOCOL **usbIo) {
+  VOID *interface = nullptr;
+  const EFI_STATUS status = gBS->OpenProtocol(controller, &gEfiUsbIoProtocolGuid, &interface, This->DriverBindingHandle,
+                                              controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  *usbIo = static_cast<EFI_USB_IO_PROTOCOL *>(interface);
+  return status;
+}
+
+// A pointer interface with an interrupt-in endpoint to read its reports from.
+bool FindPointerInterface(EFI_USB_IO_PROTOCOL *usbIo, EFI_USB_INTERFACE_DESCRIPTOR *descriptor,
+                          EFI_USB_ENDPOINT_DESCRIPTOR *endpoint) {
+  return !EFI_ERROR(usbIo->UsbGetInterfaceDescriptor(usbIo, descriptor)) && IsPointerInterface(*descriptor) &&
+         FindInterruptIn(usbIo, *descriptor, endpoint);
+}
+
 EFI_STATUS EFIAPI Supported(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE controller,
                             EFI_DEVICE_PATH_PROTOCOL * /*remaining*/) {
-  VOID *interface = nullptr;
-  EFI_STATUS status = gBS->OpenProtocol(controller, &gEfiUsbIoProtocolGuid, &interface, This->DriverBindingHandle,
-                                        controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  EFI_USB_IO_PROTOCOL *usbIo = nullptr;
+  EFI_STATUS status = OpenUsbIo(This, controller, &usbIo);
   if (EFI_ERROR(status)) return status;
-  auto *usbIo = static_cast<EFI_USB_IO_PROTOCOL *>(interface);
   EFI_USB_INTERFACE_DESCRIPTOR descriptor{};
   EFI_USB_ENDPOINT_DESCRIPTOR endpoint{};
-  status = EFI_UNSUPPORTED;
-  if (!EFI_ERROR(usbIo->UsbGetInterfaceDescriptor(usbIo, &descriptor)) && IsPointerInterface(descriptor) &&
-      FindInterruptIn(usbIo, descriptor, &endpoint)) {
-    status = EFI_SUCCESS;
-  }
+  status = FindPointerInterface(usbIo, &descriptor, &endpoint) ? EFI_SUCCESS : EFI_UNSUPPORTED;
   gBS->CloseProtocol(controller, &gEfiUsbIoProtocolGuid, This->DriverBindingHandle, controller);
   return status;
 }
@@ -390,18 +399,15 @@ EFI_STATUS StartDevice(UsbPointer &device, const EFI_USB_INTERFACE_DESCRIPTOR &i
 
 EFI_STATUS EFIAPI Start(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE controller,
                         EFI_DEVICE_PATH_PROTOCOL * /*remaining*/) {
-  VOID *interface = nullptr;
-  EFI_STATUS status = gBS->OpenProtocol(controller, &gEfiUsbIoProtocolGuid, &interface, This->DriverBindingHandle,
-                                        controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  EFI_USB_IO_PROTOCOL *usbIo = nullptr;
+  EFI_STATUS status = OpenUsbIo(This, controller, &usbIo);
   if (EFI_ERROR(status)) return status;
-  auto *usbIo = static_cast<EFI_USB_IO_PROTOCOL *>(interface);
 
   EFI_USB_INTERFACE_DESCRIPTOR descriptor{};
   EFI_USB_ENDPOINT_DESCRIPTOR endpoint{};
   status = EFI_UNSUPPORTED;
   UsbPointer *device = nullptr;
-  if (!EFI_ERROR(usbIo->UsbGetInterfaceDescriptor(usbIo, &descriptor)) && IsPointerInterface(descriptor) &&
-      FindInterruptIn(usbIo, descriptor, &endpoint)) {
+  if (FindPointerInterface(usbIo, &descriptor, &endpoint)) {
     void *memory = VornPoolAllocate(sizeof(UsbPointer));
     status = EFI_OUT_OF_RESOURCES;
     if (memory != nullptr) {

@@ -97,6 +97,14 @@ UINTN VSPrint(CHAR16 *Buffer, UINTN BufferSize, const CHAR16 *Format, va_list Ar
   return base::FormatText(Buffer, BufferSize, Format, ArgumentList).Written;
 }
 
+UINTN SPrint(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, ...) {
+  va_list arguments;
+  va_start(arguments, Format);
+  const UINTN written = VSPrint(Buffer, Size, Format, arguments);
+  va_end(arguments);
+  return written;
+}
+
 UINTN SPrintUnbounded(CHAR16 *Buffer, const CHAR16 *Format, ...) {
   va_list arguments;
   va_start(arguments, Format);

@@ -21,6 +21,10 @@ constexpr UINTN kPrintFailed = ~static_cast<UINTN>(0);
 // written, the terminator not counted; the terminator is always written.
 UINTN VSPrint(CHAR16 *Buffer, UINTN BufferSize, const CHAR16 *Format, va_list ArgumentList);
 
+// VSPrint with a variable argument list; Size counts characters with the terminator (0: no limit), and
+// the text is cut to fit.
+UINTN SPrint(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, ...);
+
 // VSPrint without a limit: the caller guarantees the room.
 UINTN SPrintUnbounded(CHAR16 *Buffer, const CHAR16 *Format, ...);
 

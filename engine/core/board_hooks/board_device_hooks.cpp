@@ -188,26 +188,14 @@ void BlankLogoHintLine() {
 
 void DrawBlack4kLogo() {
   if (!Is4kScreen() || !BoardHandlesLogo()) return;
-  EFI_HANDLE *volumes = nullptr;
-  UINTN volumeCount = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
-                                        &volumeCount, &volumes))) {
-    return;
-  }
   VOID *image = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFvRawFile(&kBlackLogoFileGuid, &image, &size, &volumeCount, &volumes)) || image == nullptr) {
+  if (EFI_ERROR(ReadRawFileFromVolumes(&kBlackLogoFileGuid, &image, &size)) || image == nullptr) {
     return;
   }
   // Only a file longer than its header has pixels to blacken.
   if (size > kBmpHeaderSize) std::memset(static_cast<UINT8 *>(image) + kBmpHeaderSize, 0, size - kBmpHeaderSize);
-  gLogoState.NativeMode = FALSE;
-  gLogoState.LogoCounter = 1;
-  UINT64 w = 0;
-  UINT64 h = 0;
-  DrawImage(image, size, kPlaceBottomCentre, 0, 0, TRUE, &w, &h);
-  gLogoState.LogoCounter = 0;
-  FreePoolAndNull(&image);
+  DrawBottomLogo(&image, size);
 }
 
 void ServicePendingReset() {

@@ -1,7 +1,6 @@
 // Boot#### and Driver#### records, the rebuilt boot and driver orders, boot menu item names.
 #include "engine/core/boot/boot_options.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "engine/core/base/pool.h"
@@ -246,17 +245,6 @@ void TrimKeyOptionList() {
   gKeyOptionList.Capacity = gKeyOptionList.Count;
 }
 
-UINT32 ReadBootFlow() {
-  UINT32 flow = 0;
-  UINTN size = sizeof(flow);
-  if (EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"BootFlow"), const_cast<EFI_GUID *>(&gBootFlowVariableGuid),
-                                 nullptr, &size, &flow)) ||
-      size != sizeof(flow)) {
-    return 0;
-  }
-  return flow;
-}
-
 // The fast flow reads only the option the cached boot order starts with.
 void ReadFirstCachedOption() {
   auto read = &GetVariableByIndex;
@@ -374,14 +362,6 @@ bool LeadsToStorage(const UINT8 *node) {
 
 }  // namespace
 
-UINTN FormatBounded(CHAR16 *buffer, UINTN chars, const CHAR16 *format, ...) {
-  va_list args;
-  va_start(args, format);
-  const UINTN written = VSPrint(buffer, chars, format, args);
-  va_end(args);
-  return written;
-}
-
 void FreeBootOptions() {
   FreeArray(&gBootOptions, &gBootOptionCount, &gBootCapacity);
   FreeArray(&gDriverOptions, &gDriverOptionCount, &gDriverCapacity);
@@ -397,7 +377,7 @@ EFI_STATUS EnumerateBootOptions() {
   FreeKeyOptionList();
 
   EFI_STATUS status = EFI_SUCCESS;
-  const bool fastFlow = ReadBootFlow() == kBootFlowFast;
+  const bool fastFlow = ReadBootFlowVariable() == kBootFlowFast;
   if (fastFlow) {
     ReadFirstCachedOption();
   } else {
@@ -576,6 +556,6 @@ CHAR16 *GetStorageSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize)
   const UINT64 megabytes = (blockIo->Media->LastBlock + 1) * blockIo->Media->BlockSize / (1ULL << 20);
   auto *text = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kSizeTextChars * sizeof(CHAR16)));
   if (text == nullptr) return nullptr;
-  FormatBounded(text, kSizeTextChars, u" (%ldMB) ", megabytes);
+  SPrint(text, kSizeTextChars, u" (%ldMB) ", megabytes);
   return text;
 }

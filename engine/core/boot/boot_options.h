@@ -79,8 +79,5 @@ void MoveHiddenOptionsLast(BOOLEAN isDriver, UINT16 *order, UINTN count);
 void RebuildBootOrder();
 void RebuildDriverOrder();
 
-// VSPrint into `chars` characters, the terminator included.
-UINTN FormatBounded(CHAR16 *buffer, UINTN chars, const CHAR16 *format, ...);
-
 // " (%dMB) " of the disk the path leads to; a new pool string, NULL when there is none.
 CHAR16 *GetStorageSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize);

@@ -241,6 +241,15 @@ EFI_STATUS ReadFvRawFile(const EFI_GUID *fileName, VOID **buffer, UINTN *size, U
   return result;
 }
 
+EFI_STATUS ReadRawFileFromVolumes(const EFI_GUID *fileName, VOID **buffer, UINTN *size) {
+  EFI_HANDLE *volumes = nullptr;
+  UINTN volumeCount = 0;
+  const EFI_STATUS located = gBS->LocateHandleBuffer(
+      ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr, &volumeCount, &volumes);
+  if (EFI_ERROR(located)) return located;
+  return ReadFvRawFile(fileName, buffer, size, &volumeCount, &volumes);
+}
+
 EFI_STATUS SetBbsPriorities(BOOT_OPTION_INFO *option, UINT16 *order, UINTN count) {
   EFI_LEGACY_BIOS_PROTOCOL *legacyBios = nullptr;
   UINT16 entries = 0;

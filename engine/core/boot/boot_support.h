@@ -35,6 +35,8 @@ void FreeKeyOptionList();
 // handle buffer is freed in every case.
 EFI_STATUS ReadFvRawFile(const EFI_GUID *fileName, VOID **buffer, UINTN *size, UINTN *handleCount,
                          EFI_HANDLE **handles);
+// The same among every firmware volume there is; the status of the volume lookup when there is none.
+EFI_STATUS ReadRawFileFromVolumes(const EFI_GUID *fileName, VOID **buffer, UINTN *size);
 
 // Legacy BBS priorities of one option, or of an order list of options.
 EFI_STATUS SetBbsPriorities(BOOT_OPTION_INFO *option, UINT16 *order, UINTN count);

@@ -454,6 +454,30 @@ EFI_HANDLE LoadableController(EFI_HANDLE usbHandle) {
   return found;
 }
 
+// Tries a path on each handle of the protocol, made by makePath (null: none on that handle), until
+// one starts. EFI_UNSUPPORTED without such a handle, EFI_NOT_FOUND when no path could be made, else
+// the last launch's status.
+template <typename MakePath>
+EFI_STATUS LaunchOnEachHandle(const EFI_GUID &protocol, MakePath makePath) {
+  EFI_HANDLE *handles = nullptr;
+  UINTN count = 0;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&protocol), nullptr, &count, &handles)) ||
+      count == 0) {
+    FreePoolAndNull(&handles);
+    return EFI_UNSUPPORTED;
+  }
+  EFI_STATUS status = EFI_NOT_FOUND;
+  for (UINTN i = 0; i < count; ++i) {
+    EFI_DEVICE_PATH_PROTOCOL *path = makePath(handles[i]);
+    if (path == nullptr) continue;
+    status = LaunchBootDevicePath(path, GetDevicePathSize(path), nullptr, 0, 0);
+    FreePoolAndNull(&path);
+    if (!EFI_ERROR(status)) break;
+  }
+  FreePoolAndNull(&handles);
+  return status;
+}
+
 }  // namespace
 
 EFI_STATUS LaunchBootDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize, VOID *optionalData,
@@ -524,51 +548,19 @@ EFI_STATUS LaunchBootMenuItem(UINT16 itemIndex, UINT8) {
 
 EFI_STATUS LaunchFvApplication(const EFI_GUID *fileName) {
   if (fileName == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_HANDLE *handles = nullptr;
-  UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
-                                        &count, &handles)) ||
-      count == 0) {
-    FreePoolAndNull(&handles);
-    return EFI_UNSUPPORTED;
-  }
   // A firmware-file node: header, then the file name.
   constexpr UINT16 kFileNodeSize = 20;
   UINT8 node[kFileNodeSize] = {MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_FILE_DP, kFileNodeSize, 0};
   std::memcpy(node + kDevicePathNodeHeader, fileName, sizeof(EFI_GUID));
-  EFI_STATUS status = EFI_NOT_FOUND;
-  for (UINTN i = 0; i < count; ++i) {
-    EFI_DEVICE_PATH_PROTOCOL *path = EfiAppendDevicePathNode(EfiDevicePathFromHandle(handles[i]),
-                                                             reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(node));
-    if (path == nullptr) continue;
-    status = LaunchBootDevicePath(path, GetDevicePathSize(path), nullptr, 0, 0);
-    FreePoolAndNull(&path);
-    if (!EFI_ERROR(status)) break;
-  }
-  FreePoolAndNull(&handles);
-  return status;
+  return LaunchOnEachHandle(gEfiFirmwareVolume2ProtocolGuid, [&node](EFI_HANDLE volume) {
+    return EfiAppendDevicePathNode(EfiDevicePathFromHandle(volume), reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(node));
+  });
 }
 
 EFI_STATUS LaunchFilePath(const CHAR16 *filePath) {
   if (filePath == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_HANDLE *handles = nullptr;
-  UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiSimpleFileSystemProtocolGuid), nullptr,
-                                        &count, &handles)) ||
-      count == 0) {
-    FreePoolAndNull(&handles);
-    return EFI_UNSUPPORTED;
-  }
-  EFI_STATUS status = EFI_NOT_FOUND;
-  for (UINTN i = 0; i < count; ++i) {
-    EFI_DEVICE_PATH_PROTOCOL *path = EfiFileDevicePath(handles[i], filePath);
-    if (path == nullptr) continue;
-    status = LaunchBootDevicePath(path, GetDevicePathSize(path), nullptr, 0, 0);
-    FreePoolAndNull(&path);
-    if (!EFI_ERROR(status)) break;
-  }
-  FreePoolAndNull(&handles);
-  return status;
+  return LaunchOnEachHandle(gEfiSimpleFileSystemProtocolGuid,
+                            [filePath](EFI_HANDLE volume) { return EfiFileDevicePath(volume, filePath); });
 }
 
 EFI_DEVICE_PATH_PROTOCOL *ExpandHardDriveShortPath(const EFI_DEVICE_PATH_PROTOCOL *path, UINTN pathSize) {

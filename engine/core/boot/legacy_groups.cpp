@@ -4,6 +4,7 @@
 #include "engine/core/base/device_path.h"
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/base/variable.h"
 #include "engine/core/boot/boot_options.h"
@@ -79,7 +80,7 @@ void WriteU16Variable(const CHAR16 *name, UINT16 value) {
 void Format(CHAR16 *out, UINT16 token, auto... args) {
   CHAR16 *format = HiiGetString(kEngineHiiHandleValue, token, nullptr);
   if (format == nullptr) return;
-  FormatBounded(out, kNameChars, format, args...);
+  SPrint(out, kNameChars, format, args...);
   FreePoolAndNull(&format);
 }
 
@@ -258,8 +259,8 @@ void NameDevice(const BbsInfo &bbs, UINT16 bbsIndex, UINT32 type, LEGACY_DEVICE_
     CHAR16 *deviceText = GetLegacyDeviceName(EntryHandle(entry), bbsIndex, bbs.Hdd, bbs.HddCount);
     const UINT16 typeToken = TypeToken(type);
     CHAR16 *typeText = typeToken != 0 ? HiiGetString(kEngineHiiHandleValue, typeToken, nullptr) : nullptr;
-    FormatBounded(device->Name, kNameChars, u"%s %s", deviceText != nullptr ? deviceText : u"Unknown",
-                  typeText != nullptr ? typeText : u"Unknown");
+    SPrint(device->Name, kNameChars, u"%s %s", deviceText != nullptr ? deviceText : u"Unknown",
+           typeText != nullptr ? typeText : u"Unknown");
     FreePoolAndNull(&deviceText);
     FreePoolAndNull(&typeText);
   }
@@ -272,7 +273,7 @@ void NameDevice(const BbsInfo &bbs, UINT16 bbsIndex, UINT32 type, LEGACY_DEVICE_
   UINTN length = StrLen(device->Name);
   while (length > 0 && device->Name[length - 1] == u' ') device->Name[--length] = 0;
   CHAR16 named[kNameChars] = {};
-  FormatBounded(named, kSizedNameChars + 1, u"%s %s ", device->Name, size);
+  SPrint(named, kSizedNameChars + 1, u"%s %s ", device->Name, size);
   StrCpy(device->Name, named);
   FreePoolAndNull(&size);
 }

@@ -22,6 +22,16 @@ EFI_STATUS AllocateObject(CONTROL_OBJECT **Object, UINTN size) {
   return *Object == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
+EFI_STATUS CreateDerived(CONTROL_OBJECT **Object, UINTN size, EFI_STATUS (*baseCreate)(CONTROL_OBJECT **),
+                         CONTROL_METHODS *methods) {
+  EFI_STATUS status = AllocateObject(Object, size);
+  if (EFI_ERROR(status)) return status;
+  status = baseCreate(Object);
+  if (EFI_ERROR(status)) return status;
+  (*Object)->Methods = methods;
+  return EFI_SUCCESS;
+}
+
 // --- Root class ------------------------------------------------------------------------------
 // The root object is only the four-word header; the cast is safe because nothing past it is
 // touched by the root's slots.
@@ -82,12 +92,7 @@ EFI_STATUS CreateOnRoot(CONTROL_OBJECT **Object, UINTN size, CONTROL_METHODS *me
 
 // --- Control base class ----------------------------------------------------------------------
 EFI_STATUS ControlCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(CONTROL_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = RootCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gControlMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(CONTROL_OBJECT), RootCreate, &gControlMethods);
 }
 
 EFI_STATUS ControlDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {

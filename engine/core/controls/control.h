@@ -109,6 +109,11 @@ EFI_STATUS ControlTakeFocus(CONTROL_OBJECT *Object, BOOLEAN Focus);
 // leaves *Object NULL.
 EFI_STATUS AllocateObject(CONTROL_OBJECT **Object, UINTN size);
 
+// A derived class's create: allocates `size` bytes when *Object is NULL, lets the base class's
+// create fill what it owns, then points the object at `methods`.
+EFI_STATUS CreateDerived(CONTROL_OBJECT **Object, UINTN size, EFI_STATUS (*baseCreate)(CONTROL_OBJECT **),
+                         CONTROL_METHODS *methods);
+
 // Calls through a table; EFI_UNSUPPORTED for a NULL object or an empty slot.
 EFI_STATUS CallDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject);
 EFI_STATUS CallInitialize(CONTROL_OBJECT *Object, VOID *Data);

@@ -46,12 +46,7 @@ CHAR16 *NextLine(CHAR16 *line) {
 }
 
 EFI_STATUS MemoCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(MEMO_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gMemoMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(MEMO_OBJECT), ControlCreate, &gMemoMethods);
 }
 
 EFI_STATUS MemoDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {

@@ -78,12 +78,7 @@ void Commit(CONTROL_OBJECT *control, const CHAR16 *text) {
 }
 
 EFI_STATUS PasswordCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(PASSWORD_CONTROL_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gPasswordControlMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(PASSWORD_CONTROL_OBJECT), ControlCreate, &gPasswordControlMethods);
 }
 
 // The accepted text is a secret: wiped, never only freed.
@@ -98,10 +93,10 @@ EFI_STATUS PasswordInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   if (EFI_ERROR(status)) return status;
   PASSWORD_CONTROL_OBJECT *control = AsPassword(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  control->SelectedBackground = scheme.At(5);
-  control->SelectedForeground = scheme.At(6);
-  control->Background = scheme.At(7);
-  control->Foreground = scheme.At(8);
+  control->SelectedBackground = scheme.At(kSchemeHighlightBackground);
+  control->SelectedForeground = scheme.At(kSchemeHighlightForeground);
+  control->Background = scheme.At(kSchemeRowBackground);
+  control->Foreground = scheme.At(kSchemeRowForeground);
   ResolveHelpToken(Object);
   return EFI_SUCCESS;
 }

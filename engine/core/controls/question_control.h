@@ -10,10 +10,31 @@
 
 struct ACTION_OBJECT;
 
-// The 15 bytes of the colour scheme, position p (1-based) at index p - 1.
+// The positions of the board's colour scheme (1-based), named by what the text-mode controls paint
+// with them; backgrounds are attribute bytes with the colour in the high nibble. Position 9 is
+// offered to boards and read by no control.
+enum ColorSchemePosition : UINTN {
+  kSchemePageBackground = 1,        // text lines and selections at rest
+  kSchemeSelectionForeground = 2,   // a selection's value at rest
+  kSchemeTabBackground = 3,         // the menu bar's current tab
+  kSchemeTabForeground = 4,         // that tab's text, and a date or time control's own colour
+  kSchemeHighlightBackground = 5,   // a focused row, a selected field, an empty string
+  kSchemeHighlightForeground = 6,   // their text
+  kSchemeRowBackground = 7,         // a question row at rest
+  kSchemeRowForeground = 8,         // its text and value
+  kSchemeFocusedPrompt = 10,        // a focused row's prompt and a submenu under the focus
+  kSchemePrompt = 11,               // a prompt at rest
+  kSchemeFieldBackground = 12,      // an in-place edit field
+  kSchemeFieldEditForeground = 13,  // its text while it is edited
+  kSchemeMenuForeground = 14,       // the menu bar's other tabs
+  kSchemeMenuBackground = 15,
+};
+inline constexpr UINTN kSchemePositions = 15;
+
+// The bytes of the colour scheme, position p at index p - 1.
 struct COLOR_SCHEME {
-  UINT8 Byte[15];
-  UINT8 At(UINTN position) const { return position >= 1 && position <= 15 ? Byte[position - 1] : 0; }
+  UINT8 Byte[kSchemePositions];
+  UINT8 At(UINTN position) const { return position >= 1 && position <= kSchemePositions ? Byte[position - 1] : 0; }
 };
 COLOR_SCHEME ReadColorScheme();
 

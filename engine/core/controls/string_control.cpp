@@ -21,12 +21,7 @@ CHAR16 *AllocateText(UINT16 chars) {
 }
 
 EFI_STATUS StringCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(STRING_CONTROL_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gStringControlMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(STRING_CONTROL_OBJECT), ControlCreate, &gStringControlMethods);
 }
 
 EFI_STATUS StringDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -41,12 +36,12 @@ EFI_STATUS StringInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   if (EFI_ERROR(status)) return status;
   STRING_CONTROL_OBJECT *control = AsString(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  control->EmptyBackground = scheme.At(5);
-  control->EmptyForeground = scheme.At(6);
-  control->Background = scheme.At(7);
-  control->Foreground = scheme.At(8);
-  control->FocusForeground = scheme.At(10);
-  control->NormalForeground = scheme.At(11);
+  control->EmptyBackground = scheme.At(kSchemeHighlightBackground);
+  control->EmptyForeground = scheme.At(kSchemeHighlightForeground);
+  control->Background = scheme.At(kSchemeRowBackground);
+  control->Foreground = scheme.At(kSchemeRowForeground);
+  control->FocusForeground = scheme.At(kSchemeFocusedPrompt);
+  control->NormalForeground = scheme.At(kSchemePrompt);
   ResolveHelpToken(Object);
   control->LabelWidth = static_cast<UINT8>(gPromptColumns);
   control->RefreshCountdown = QuestionRefreshInterval(Object);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/options/option_deletion.h"
 #include "engine/core/pages/application_calls.h"

@@ -1,8 +1,6 @@
 // HII strings, fonts and the version lines of the engine.
 #include "engine/core/hii/engine_strings.h"
 
-#include <cstdarg>
-
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
@@ -150,14 +148,6 @@ CHAR8 *GetPackageLanguages(EFI_HII_HANDLE handle) {
   return languages;
 }
 
-UINTN FormatInto(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list args;
-  va_start(args, format);
-  const UINTN written = VSPrint(buffer, capacity, format, args);
-  va_end(args);
-  return written;
-}
-
 // Formats string `token` of the engine package in `language` with the given values and writes it
 // back; false when the string is missing in that language.
 bool RefillVersionString(UINT16 token, const CHAR8 *language, UINTN year, bool versionLine) {
@@ -172,9 +162,9 @@ bool RefillVersionString(UINT16 token, const CHAR8 *language, UINTN year, bool v
   auto *text = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(capacity * sizeof(CHAR16)));
   if (text != nullptr) {
     if (versionLine) {
-      FormatInto(text, capacity, format, kVersionMajor, kVersionMinor, kVersionBuild, year);
+      SPrint(text, capacity, format, kVersionMajor, kVersionMinor, kVersionBuild, year);
     } else {
-      FormatInto(text, capacity, format, year);
+      SPrint(text, capacity, format, year);
     }
     HiiSetStringForLanguage(kEngineHiiHandleValue, token, language16, text);
     FreePoolAndNull(&text);

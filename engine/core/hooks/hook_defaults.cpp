@@ -236,14 +236,9 @@ bool DrawBadgingImages(bool *firstImage) {
 void DrawPostLogoDefault() {
   bool allDrawn = true;
   bool firstImage = true;
-  EFI_HANDLE *volumes = nullptr;
-  UINTN volumeCount = 0;
   VOID *logo = nullptr;
   UINTN logoSize = 0;
-  if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
-                                         &volumeCount, &volumes))) {
-    if (EFI_ERROR(ReadFvRawFile(&kLogoFileGuid, &logo, &logoSize, &volumeCount, &volumes))) logo = nullptr;
-  }
+  if (EFI_ERROR(ReadRawFileFromVolumes(&kLogoFileGuid, &logo, &logoSize))) logo = nullptr;
   if (logo != nullptr) {
     UINTN size = 0;
     auto *setup = static_cast<UINT8 *>(GetVariableAlloc(u"ZYMQRXSetup", &kEngineSetupGuid, nullptr, &size));
@@ -310,22 +305,10 @@ void Draw4kLogoOverride() {
   UINT64 height = 0;
   if (gGraphicsOutput == nullptr || EFI_ERROR(GetScreenResolution(&width, &height))) return;
   if (width < k4kWidth && height < k4kHeight) return;
-  EFI_HANDLE *volumes = nullptr;
-  UINTN volumeCount = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
-                                        &volumeCount, &volumes))) {
-    return;
-  }
   VOID *image = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFvRawFile(&k4kLogoFileGuid, &image, &size, &volumeCount, &volumes))) return;
-  gLogoState.NativeMode = FALSE;
-  gLogoState.LogoCounter = 1;
-  UINT64 w = 0;
-  UINT64 h = 0;
-  DrawImage(image, size, kPlaceBottomCentre, 0, 0, TRUE, &w, &h);
-  gLogoState.LogoCounter = 0;
-  FreePoolAndNull(&image);
+  if (EFI_ERROR(ReadRawFileFromVolumes(&k4kLogoFileGuid, &image, &size))) return;
+  DrawBottomLogo(&image, size);
 }
 
 BOOLEAN CheckPostPasswordDefault() {

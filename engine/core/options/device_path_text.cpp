@@ -5,6 +5,7 @@
 
 #include "engine/core/base/device_path.h"
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/options/option_deletion.h"
 #include "engine/core/screen/text_utils.h"
 

@@ -91,12 +91,7 @@ EFI_STATUS Finalise(LIST_BOX_OBJECT *list) {
 }
 
 EFI_STATUS ListCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(LIST_BOX_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = PopupCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gListBoxMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(LIST_BOX_OBJECT), PopupCreate, &gListBoxMethods);
 }
 
 EFI_STATUS ListDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {

@@ -2,6 +2,7 @@
 #include "engine/core/popups/popup.h"
 
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/memo.h"
@@ -91,12 +92,7 @@ void PlacePopupObject(CONTROL_OBJECT *Object) {
 
 // --- Popup base ------------------------------------------------------------------------------
 EFI_STATUS PopupCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(POPUP_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gPopupMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(POPUP_OBJECT), ControlCreate, &gPopupMethods);
 }
 
 EFI_STATUS PopupDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -220,12 +216,7 @@ CONTROL_METHODS gPopupMethods = {
 TEXT_CURSOR gEditCursor = {0, 0};
 
 static EFI_STATUS EditCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(EDIT_POPUP_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = PopupCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gEditPopupMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(EDIT_POPUP_OBJECT), PopupCreate, &gEditPopupMethods);
 }
 
 // A hidden text is wiped wherever it was copied before the memory goes back.
@@ -519,11 +510,8 @@ CONTROL_METHODS gEditPopupMethods = {
 
 // --- Message box -----------------------------------------------------------------------------
 static EFI_STATUS BoxCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(MSGBOX_OBJECT));
+  EFI_STATUS status = CreateDerived(Object, sizeof(MSGBOX_OBJECT), PopupCreate, &gMessageBoxMethods);
   if (EFI_ERROR(status)) return status;
-  status = PopupCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gMessageBoxMethods;
   MSGBOX_OBJECT *box = AsBox(*Object);
   if (box->Memo == nullptr) status = gMemoMethods.Create(&box->Memo);
   return status;

@@ -79,17 +79,6 @@ struct SETUP_ENTRY_CHECK_PROTOCOL {
   EFI_STATUS(EFIAPI *Check)(SETUP_ENTRY_REQUEST_PROTOCOL *Request);
 };
 
-UINT32 ReadBootFlowVariable() {
-  UINT32 flow = 0;
-  UINTN size = sizeof(flow);
-  if (EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"BootFlow"), const_cast<EFI_GUID *>(&gBootFlowVariableGuid),
-                                 nullptr, &size, &flow)) ||
-      size != sizeof(flow)) {
-    return 0;
-  }
-  return flow;
-}
-
 bool ReadByteVariable(const CHAR16 *name, const EFI_GUID *guid, UINT8 *value) {
   UINTN size = sizeof(*value);
   return !EFI_ERROR(
@@ -342,6 +331,17 @@ BootOutcome BootOptions(EFI_STATUS *result) {
 }
 
 }  // namespace
+
+UINT32 ReadBootFlowVariable() {
+  UINT32 flow = 0;
+  UINTN size = sizeof(flow);
+  if (EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(u"BootFlow"), const_cast<EFI_GUID *>(&gBootFlowVariableGuid),
+                                 nullptr, &size, &flow)) ||
+      size != sizeof(flow)) {
+    return 0;
+  }
+  return flow;
+}
 
 void EFIAPI SetFlagOnTimeout(EFI_EVENT, VOID *flag) {
   if (flag != nullptr) *static_cast<BOOLEAN *>(flag) = TRUE;

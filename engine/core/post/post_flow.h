@@ -23,6 +23,9 @@ inline constexpr UINT32 kBootFlowBoardKey = 0x1005;
 inline constexpr UINT32 kBootFlowQvUpdate = 0xA001;
 inline constexpr UINT32 kBootFlowTableEnd = 0xFFFFFFFF;
 
+// The stored "BootFlow"; kBootFlowNone when it is absent or not four bytes long.
+UINT32 ReadBootFlowVariable();
+
 struct BOOT_FLOW_ENTRY;
 typedef EFI_STATUS (*BOOT_FLOW_CALLBACK)(const BOOT_FLOW_ENTRY *entry);
 

@@ -254,6 +254,16 @@ EFI_STATUS DrawImage(const VOID *Image, UINTN ImageSize, UINTN Placement, INT64 
   return EFI_SUCCESS;
 }
 
+void DrawBottomLogo(VOID **Image, UINTN ImageSize) {
+  gLogoState.NativeMode = FALSE;
+  gLogoState.LogoCounter = 1;
+  UINT64 width = 0;
+  UINT64 height = 0;
+  DrawImage(*Image, ImageSize, kPlaceBottomCentre, 0, 0, TRUE, &width, &height);
+  gLogoState.LogoCounter = 0;
+  FreePoolAndNull(Image);
+}
+
 void DrawImageAt(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels, UINTN Placement, UINT64 Width, UINT64 Height, INT64 X,
                  INT64 Y, UINT64 RowLength) {
   UINT64 screenW = 0, screenH = 0;

@@ -38,6 +38,9 @@ void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINT64 Width, 
 // Decodes a BMP or JPEG and draws it by placement; *Width and *Height get the image's size.
 EFI_STATUS DrawImage(const VOID *Image, UINTN ImageSize, UINTN Placement, INT64 X, INT64 Y, BOOLEAN Fit, UINT64 *Width,
                      UINT64 *Height);
+// The 4K logo: drawn fitted at the bottom centre as the logo screen's one picture (outside the
+// native mode), then freed and *Image cleared.
+void DrawBottomLogo(VOID **Image, UINTN ImageSize);
 // Draws Width x Height pixels (rows RowLength pixels apart) by placement, clipped to the image and the screen.
 void DrawImageAt(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels, UINTN Placement, UINT64 Width, UINT64 Height, INT64 X,
                  INT64 Y, UINT64 RowLength);

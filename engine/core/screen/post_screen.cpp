@@ -68,14 +68,8 @@ VOID EFIAPI PostKeyTimerNotify(EFI_EVENT Event, VOID *Context) {
 
 // Reads a raw firmware file from every firmware volume.
 VOID *ReadPicture(const EFI_GUID &file, UINTN *size) {
-  UINTN count = 0;
-  EFI_HANDLE *handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, const_cast<EFI_GUID *>(&gEfiFirmwareVolume2ProtocolGuid), nullptr,
-                                        &count, &handles))) {
-    return nullptr;
-  }
   VOID *buffer = nullptr;
-  if (EFI_ERROR(ReadFvRawFile(&file, &buffer, size, &count, &handles))) {
+  if (EFI_ERROR(ReadRawFileFromVolumes(&file, &buffer, size))) {
     FreePoolAndNull(&buffer);
     return nullptr;
   }

@@ -1,8 +1,6 @@
 // Text utilities of the screen layer.
 #include "engine/core/screen/text_utils.h"
 
-#include <cstdarg>
-
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
@@ -306,12 +304,4 @@ void CloseTimer(EFI_EVENT *Event) {
   gBS->SetTimer(*Event, TimerCancel, 0);
   gBS->CloseEvent(*Event);
   *Event = nullptr;
-}
-
-UINTN SPrint(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, ...) {
-  va_list arguments;
-  va_start(arguments, Format);
-  const UINTN written = VSPrint(Buffer, Size, Format, arguments);
-  va_end(arguments);
-  return written;
 }

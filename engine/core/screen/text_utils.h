@@ -63,7 +63,3 @@ EFI_STATUS CreateTimer(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VOID *Context,
                        EFI_TPL Tpl);
 // Cancels and closes *Event and clears it; nothing for a NULL pointer or event.
 void CloseTimer(EFI_EVENT *Event);
-
-// The engine's formatter with a variable argument list; Size counts characters with the terminator
-// (0: no limit).
-UINTN SPrint(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, ...);

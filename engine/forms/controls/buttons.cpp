@@ -31,19 +31,9 @@ MENU_BAR_OBJECT *AsMenu(CONTROL_OBJECT *object) {
   return static_cast<MENU_BAR_OBJECT *>(object);
 }
 
-template <typename T>
-EFI_STATUS CreateOn(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(T));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
-}
-
 // --- Menu bar ------------------------------------------------------------------------------------
 EFI_STATUS MenuCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<MENU_BAR_OBJECT>(Object, &gMenuBarMethods);
+  return CreateDerived(Object, sizeof(MENU_BAR_OBJECT), ControlCreate, &gMenuBarMethods);
 }
 
 EFI_STATUS MenuDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -118,9 +108,9 @@ EFI_STATUS MenuInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   ResolveHelpToken(Object);
   menu->HasFocus = 0;
   const COLOR_SCHEME scheme = ReadColorScheme();
-  menu->SelectedColour = scheme.At(3) | scheme.At(4);
-  menu->Foreground = scheme.At(14);
-  menu->Background = scheme.At(15);
+  menu->SelectedColour = scheme.At(kSchemeTabBackground) | scheme.At(kSchemeTabForeground);
+  menu->Foreground = scheme.At(kSchemeMenuForeground);
+  menu->Background = scheme.At(kSchemeMenuBackground);
   return result;
 }
 
@@ -234,10 +224,10 @@ BUTTON_OBJECT *AsButton(CONTROL_OBJECT *object) {
 }
 
 EFI_STATUS ActionCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<BUTTON_OBJECT>(Object, &gActionButtonMethods);
+  return CreateDerived(Object, sizeof(BUTTON_OBJECT), ControlCreate, &gActionButtonMethods);
 }
 EFI_STATUS ResetCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<BUTTON_OBJECT>(Object, &gResetButtonMethods);
+  return CreateDerived(Object, sizeof(BUTTON_OBJECT), ControlCreate, &gResetButtonMethods);
 }
 
 EFI_STATUS ButtonInitialize(CONTROL_OBJECT *Object, VOID *Data) {
@@ -247,10 +237,10 @@ EFI_STATUS ButtonInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   button->RefreshCountdown = QuestionRefreshInterval(Object);
   if (Object->ControlInfo.HelpToken == 0) ResolveHelpToken(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  button->FocusBackground = scheme.At(5);
-  button->FocusForeground = scheme.At(6);
-  button->Background = button->NormalBackground = scheme.At(7);
-  button->Foreground = button->NormalForeground = scheme.At(8);
+  button->FocusBackground = scheme.At(kSchemeHighlightBackground);
+  button->FocusForeground = scheme.At(kSchemeHighlightForeground);
+  button->Background = button->NormalBackground = scheme.At(kSchemeRowBackground);
+  button->Foreground = button->NormalForeground = scheme.At(kSchemeRowForeground);
   return EFI_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 // The date and time controls.
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/question_control.h"
@@ -138,12 +139,7 @@ void TypeDigit(CONTROL_OBJECT *object, CHAR16 digit) {
 }
 
 EFI_STATUS DateTimeCreate(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(DATE_TIME_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(DATE_TIME_OBJECT), ControlCreate, methods);
 }
 EFI_STATUS DateCreate(CONTROL_OBJECT **Object) {
   return DateTimeCreate(Object, &gDateMethods);
@@ -169,13 +165,13 @@ EFI_STATUS DateTimeInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   control->LabelWidth = static_cast<UINT8>(gPromptColumns);
   control->RefreshCountdown = QuestionRefreshInterval(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  control->PromptFocusColour = scheme.At(10);
-  control->PromptColour = scheme.At(11);
-  control->SelectedForeground = scheme.At(6);
-  control->SelectedBackground = scheme.At(5);
-  control->ValueForeground = scheme.At(8);
-  control->Foreground = scheme.At(4);
-  control->Background = scheme.At(7);
+  control->PromptFocusColour = scheme.At(kSchemeFocusedPrompt);
+  control->PromptColour = scheme.At(kSchemePrompt);
+  control->SelectedForeground = scheme.At(kSchemeHighlightForeground);
+  control->SelectedBackground = scheme.At(kSchemeHighlightBackground);
+  control->ValueForeground = scheme.At(kSchemeRowForeground);
+  control->Foreground = scheme.At(kSchemeTabForeground);
+  control->Background = scheme.At(kSchemeRowBackground);
   if (IsTime(Object)) {
     control->Value = static_cast<EFI_TIME *>(EfiLibAllocateZeroPool(sizeof(EFI_TIME)));
     if (control->Value == nullptr) return EFI_OUT_OF_RESOURCES;

@@ -1,5 +1,6 @@
 // The in-place edit field and the numeric control built on it.
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/controls/action.h"
 #include "engine/core/controls/question_control.h"
@@ -37,12 +38,7 @@ UINT16 FieldCharsFor(UINT32 width) {
 
 // --- Edit field ----------------------------------------------------------------------------------
 EFI_STATUS EditFieldCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(EDIT_FIELD_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gEditFieldMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(EDIT_FIELD_OBJECT), ControlCreate, &gEditFieldMethods);
 }
 
 EFI_STATUS EditFieldDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -57,13 +53,13 @@ EFI_STATUS EditFieldInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   if (EFI_ERROR(status)) return status;
   EDIT_FIELD_OBJECT *field = AsField(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  field->PromptFocusColour = scheme.At(10);
-  field->PromptColour = scheme.At(11);
-  field->FieldIdleForeground = scheme.At(6);
-  field->FieldBackground = scheme.At(12);
-  field->FieldEditForeground = scheme.At(13);
-  field->Foreground = scheme.At(8);
-  field->Background = scheme.At(7);
+  field->PromptFocusColour = scheme.At(kSchemeFocusedPrompt);
+  field->PromptColour = scheme.At(kSchemePrompt);
+  field->FieldIdleForeground = scheme.At(kSchemeHighlightForeground);
+  field->FieldBackground = scheme.At(kSchemeFieldBackground);
+  field->FieldEditForeground = scheme.At(kSchemeFieldEditForeground);
+  field->Foreground = scheme.At(kSchemeRowForeground);
+  field->Background = scheme.At(kSchemeRowBackground);
   field->LabelWidth = static_cast<UINT8>(gPromptColumns);
   const UINT32 width = QuestionStorageWidth(Object);
   if (field->MaxChars == 0) field->MaxChars = FieldCharsFor(width);
@@ -220,12 +216,7 @@ UINT64 ParseText(const NUMERIC_OBJECT *numeric) {
 }
 
 EFI_STATUS NumericCreate(CONTROL_OBJECT **Object) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(NUMERIC_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = EditFieldCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = &gNumericMethods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(NUMERIC_OBJECT), EditFieldCreate, &gNumericMethods);
 }
 
 EFI_STATUS NumericInitialize(CONTROL_OBJECT *Object, VOID *Data) {

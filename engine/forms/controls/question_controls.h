@@ -16,8 +16,8 @@ struct LABEL_OBJECT : CONTROL_OBJECT {
 struct SUBMENU_OBJECT : CONTROL_OBJECT {
   UINT8 RefreshCountdown;
   UINT8 LabelWidth;
-  UINT8 FocusForeground;  // scheme position 10
-  UINT8 FocusBackground;  // position 5
+  UINT8 FocusForeground;  // kSchemeFocusedPrompt
+  UINT8 FocusBackground;  // kSchemeHighlightBackground
 };
 
 struct TEXT_CONTROL_OBJECT : CONTROL_OBJECT {
@@ -111,7 +111,7 @@ struct MENU_BAR_OBJECT : CONTROL_OBJECT {
 
 struct BUTTON_OBJECT : CONTROL_OBJECT {
   UINT8 RefreshCountdown;
-  UINT8 FocusBackground;  // positions 5 to 8
+  UINT8 FocusBackground;  // the scheme's highlight, then its row pair
   UINT8 FocusForeground;
   UINT8 NormalBackground;
   UINT8 NormalForeground;

@@ -1,5 +1,6 @@
 // The label, the submenu entry and the text line.
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/text_control_calls.h"
 #include "engine/core/controls/action.h"
@@ -22,16 +23,6 @@ constexpr UINTN kLabelHelpOffset = 4;  // {UINT8, UINT8, UINT16 prompt, UINT16 h
 constexpr UINTN kTextTwoOffset = 6;    // TEXT: statement header, then TextTwo
 constexpr UINTN kOpcodeLengthMask = 0x7F;
 
-template <typename T>
-EFI_STATUS CreateOn(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(T));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
-}
-
 UINT16 ReadWord(const UINT8 *opcode, UINTN offset) {
   if (opcode == nullptr || (opcode[1] & kOpcodeLengthMask) < offset + 2) return 0;
   return static_cast<UINT16>(opcode[offset] | opcode[offset + 1] << 8);
@@ -39,7 +30,7 @@ UINT16 ReadWord(const UINT8 *opcode, UINTN offset) {
 
 // --- Label -------------------------------------------------------------------------------------
 EFI_STATUS LabelCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<LABEL_OBJECT>(Object, &gLabelMethods);
+  return CreateDerived(Object, sizeof(LABEL_OBJECT), ControlCreate, &gLabelMethods);
 }
 
 EFI_STATUS LabelDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -48,13 +39,13 @@ EFI_STATUS LabelDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
   return ControlDestroy(Object, FreeObject);
 }
 
-// Positions 5 to 8 of the scheme: the focused pair, then the normal pair.
+// The scheme's highlight pair for the focus, its row pair at rest.
 void TakeRowColours(CONTROL_OBJECT *object, UINT8 *focusBackground, UINT8 *focusForeground) {
   const COLOR_SCHEME scheme = ReadColorScheme();
-  *focusBackground = scheme.At(5);
-  *focusForeground = scheme.At(6);
-  object->Background = scheme.At(7);
-  object->Foreground = scheme.At(8);
+  *focusBackground = scheme.At(kSchemeHighlightBackground);
+  *focusForeground = scheme.At(kSchemeHighlightForeground);
+  object->Background = scheme.At(kSchemeRowBackground);
+  object->Foreground = scheme.At(kSchemeRowForeground);
 }
 
 // The label keeps its focused pair in the unused second word of its object.
@@ -96,7 +87,7 @@ SUBMENU_OBJECT *AsSubmenu(CONTROL_OBJECT *object) {
 }
 
 EFI_STATUS SubmenuCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<SUBMENU_OBJECT>(Object, &gSubmenuMethods);
+  return CreateDerived(Object, sizeof(SUBMENU_OBJECT), ControlCreate, &gSubmenuMethods);
 }
 
 EFI_STATUS SubmenuInitialize(CONTROL_OBJECT *Object, VOID *Data) {
@@ -108,10 +99,10 @@ EFI_STATUS SubmenuInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   submenu->LabelWidth = static_cast<UINT8>(gPromptColumns);
   submenu->HasFocus = 0;
   const COLOR_SCHEME scheme = ReadColorScheme();
-  submenu->Background = scheme.At(7);
-  submenu->Foreground = scheme.At(8);
-  submenu->FocusBackground = scheme.At(5);
-  submenu->FocusForeground = scheme.At(10);
+  submenu->Background = scheme.At(kSchemeRowBackground);
+  submenu->Foreground = scheme.At(kSchemeRowForeground);
+  submenu->FocusBackground = scheme.At(kSchemeHighlightBackground);
+  submenu->FocusForeground = scheme.At(kSchemeFocusedPrompt);
   return EFI_SUCCESS;
 }
 
@@ -190,7 +181,7 @@ TEXT_CONTROL_OBJECT *AsText(CONTROL_OBJECT *object) {
 }
 
 EFI_STATUS TextCreate(CONTROL_OBJECT **Object) {
-  return CreateOn<TEXT_CONTROL_OBJECT>(Object, &gTextControlMethods);
+  return CreateDerived(Object, sizeof(TEXT_CONTROL_OBJECT), ControlCreate, &gTextControlMethods);
 }
 
 EFI_STATUS TextDestroy(CONTROL_OBJECT *Object, BOOLEAN FreeObject) {
@@ -239,7 +230,7 @@ EFI_STATUS TextInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   if (EFI_ERROR(status)) return status;
   TEXT_CONTROL_OBJECT *text = AsText(Object);
   const COLOR_SCHEME scheme = ReadColorScheme();
-  text->Background = scheme.At(1);
+  text->Background = scheme.At(kSchemePageBackground);
   text->Foreground = kGrayedForeground;
   ResolveHelpToken(Object);
   text->LabelWidth = static_cast<UINT8>(gPromptColumns);

@@ -1,5 +1,6 @@
 // The popup selection of one-of and checkbox questions and the ordered list.
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
 #include "engine/core/boot/text_control_calls.h"
 #include "engine/core/controls/action.h"
@@ -220,12 +221,7 @@ EFI_STATUS OrderStep(CONTROL_OBJECT *Object, bool up) {
 }
 
 EFI_STATUS SelectionCreateOn(CONTROL_OBJECT **Object, CONTROL_METHODS *methods) {
-  EFI_STATUS status = AllocateObject(Object, sizeof(SELECTION_OBJECT));
-  if (EFI_ERROR(status)) return status;
-  status = ControlCreate(Object);
-  if (EFI_ERROR(status)) return status;
-  (*Object)->Methods = methods;
-  return EFI_SUCCESS;
+  return CreateDerived(Object, sizeof(SELECTION_OBJECT), ControlCreate, methods);
 }
 EFI_STATUS SelectionCreate(CONTROL_OBJECT **Object) {
   return SelectionCreateOn(Object, &gPopupSelectionMethods);
@@ -258,13 +254,13 @@ EFI_STATUS SelectionInitialize(CONTROL_OBJECT *Object, VOID *Data) {
   selection->ListBox = nullptr;
   selection->ListChoice = kNoChoice;
   const COLOR_SCHEME scheme = ReadColorScheme();
-  selection->Background = scheme.At(1);
-  selection->Foreground = scheme.At(2);
-  selection->PromptFocusColour = scheme.At(10);
-  selection->PromptColour = scheme.At(11);
-  selection->SelectedForeground = scheme.At(6);
-  selection->SelectedBackground = scheme.At(5);
-  selection->ValueForeground = scheme.At(8);
+  selection->Background = scheme.At(kSchemePageBackground);
+  selection->Foreground = scheme.At(kSchemeSelectionForeground);
+  selection->PromptFocusColour = scheme.At(kSchemeFocusedPrompt);
+  selection->PromptColour = scheme.At(kSchemePrompt);
+  selection->SelectedForeground = scheme.At(kSchemeHighlightForeground);
+  selection->SelectedBackground = scheme.At(kSchemeHighlightBackground);
+  selection->ValueForeground = scheme.At(kSchemeRowForeground);
   return EFI_SUCCESS;
 }
 

@@ -35,9 +35,6 @@ constexpr UINTN kEqIdListValuesOffset = 6;
 constexpr UINTN kReferenceIdOffset = 2;  // QUESTION_REF1, STRING_REF1, RULE_REF, QUESTION_REF3's device path
 constexpr UINTN kQuestionRef3GuidOffset = 4;
 constexpr UINTN kFormatOffset = 2;  // TO_STRING, FIND, SPAN
-constexpr UINTN kGetVarStoreIdOffset = 2;
-constexpr UINTN kGetVarStoreInfoOffset = 4;
-constexpr UINTN kGetVarStoreTypeOffset = 6;
 
 ExpressionStack gValueStack{};
 ExpressionStack gScopeStack{};

@@ -12,6 +12,7 @@
 #include "gui/frontend/boot/boot_layout.h"
 #include "gui/frontend/boot/held_screen.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/toolkit/value_text.h"
@@ -75,8 +76,7 @@ constexpr INT32 kButtonHeight = 35;
 
 constexpr auto kPopupTable = AttributeTable(
     Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kKeyScrim, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
+    popup_look::ScrimRun(kKeyScrim),
     Item(kKeyPanel, X(kPanelX), Y(kPanelY), Width(kPanelWidth), Height(kPanelHeight), Fill(theme::SurfaceRaised),
          ShowFill(true), Border(theme::BorderStrong), ShowBorder(true)),
     Item(kKeyBody, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kBodyWidth),

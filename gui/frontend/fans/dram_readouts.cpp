@@ -53,7 +53,7 @@ constexpr DramField kPlatform1Direct[] = {
     {2005, 0x200, 0x1F, 8},
     {2007, 0x200, 0x1F, 16},
     {2009, 0x200, 0x3F, 24},
-    {2049, 0x94, 0x1, 20},
+    {kPromptBitPlusOne, 0x94, 0x1, 20},
     {2011, 0x204, 0x7F, 0},
     {2088, 0x204, 0xF, 24},
     {2090, 0x204, 0xF, 8},
@@ -63,7 +63,7 @@ constexpr DramField kPlatform1Direct[] = {
     {2086, 0x20C, 0x1F, 0},
     {2092, 0x22C, 0x1F, 0},
     {2094, 0x204, 0x3F, 16},
-    {2015, 0x2A0, 0x7FF, kSpecialShift},
+    {kPromptSplitField11, 0x2A0, 0x7FF, kSpecialShift},
     {2108, 0x218, 0x3, 30},
     {2110, 0x218, 0xF, 24},
     {2112, 0x218, 0xF, 16},
@@ -85,7 +85,7 @@ constexpr DramField kPlatform1Direct[] = {
     {2167, 0x224, 0xFF, 24},
     {2169, 0x224, 0xF, 8},
     {2171, 0x224, 0x1F, 0},
-    {2173, 0x228, 0xFF, kSpecialShift},
+    {kPromptSplitField8, 0x228, 0xFF, kSpecialShift},
     {2177, 0x22C, 0xFF, 24},
 };
 static_assert(sizeof(kPlatform1Direct) / sizeof(kPlatform1Direct[0]) == 38);

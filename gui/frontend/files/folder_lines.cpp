@@ -1,8 +1,6 @@
 // Folder-list lines and path steps, shared by the update tool and the user profile page.
 #include "gui/frontend/files/folder_lines.h"
 
-#include <cstdarg>
-
 #include "engine/core/base/pool.h"
 #include "engine/core/base/print.h"
 #include "engine/core/base/ucs2_string.h"
@@ -12,23 +10,14 @@ namespace {
 // Room for "12/31/2026 23:59" with any field the drive reports.
 constexpr UINTN kTimeChars = 40;
 
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 void FormatEntryLine(CHAR16 *line, UINTN capacity, const DIRECTORY_LISTING &listing, UINTN i) {
   const EFI_TIME &t = listing.Times[i];
   CHAR16 when[kTimeChars] = {};
-  SPrintBounded(when, kTimeChars, u"%02d/%02d/%d %02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute);
+  SPrint(when, kTimeChars, u"%02d/%02d/%d %02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute);
   if (listing.DirectoryFlags[i] != 0) {
-    SPrintBounded(line, capacity, u"%s          %s        %s", when, u"<DIR>", listing.Names[i]);
+    SPrint(line, capacity, u"%s          %s        %s", when, u"<DIR>", listing.Names[i]);
   } else {
-    SPrintBounded(line, capacity, u"%s     %10d        %s", when, static_cast<UINT32>(listing.FileSizes[i]),
-                  listing.Names[i]);
+    SPrint(line, capacity, u"%s     %10d        %s", when, static_cast<UINT32>(listing.FileSizes[i]), listing.Names[i]);
   }
 }
 
@@ -60,7 +49,7 @@ void ReleaseFolderLines(FOLDER_LINES *lines) {
 bool JoinFolderPath(CHAR16 *out, UINTN capacity, const CHAR16 *path, const CHAR16 *name, const CHAR16 *suffix) {
   const UINTN wanted = StrLen(path) + StrLen(name) + StrLen(suffix);
   if (wanted >= capacity) return false;
-  return SPrintBounded(out, capacity, u"%s%s%s", path, name, suffix) == wanted;
+  return SPrint(out, capacity, u"%s%s%s", path, name, suffix) == wanted;
 }
 
 void GoUpOneFolder(CHAR16 *path) {

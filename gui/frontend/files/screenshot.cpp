@@ -3,7 +3,6 @@
 
 #include "gui/frontend/files/screenshot.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <utility>
 
@@ -155,15 +154,6 @@ struct SCREENSHOT_STATE {
 
 SCREENSHOT_STATE gShot = {};
 
-// Formats into a buffer of `capacity` characters; the text is cut to fit.
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 // The screen F12 was pressed on; the current page when there was none, so the chooser never stays
 // the active tree once it is closed.
 void ShowRememberedScreen() {
@@ -230,10 +220,10 @@ void SaveCaptureToDrive(UINT64 usbOrdinal) {
   const CHAR16 *volumeName = gShot.Volumes.Names[gShot.Volumes.UsbIndexMap[usbOrdinal]];
   const UINT32 year = now.Year >= kYearBase ? now.Year - kYearBase : 0;
   CHAR16 stamp[kFileNameChars] = {};
-  SPrintBounded(stamp, kFileNameChars, u"%02d%02d%02d%02d%02d%02d.BMP", year, now.Month, now.Day, now.Hour, now.Minute,
-                now.Second);
+  SPrint(stamp, kFileNameChars, u"%02d%02d%02d%02d%02d%02d.BMP", year, now.Month, now.Day, now.Hour, now.Minute,
+         now.Second);
   CHAR16 path[kFileNameChars] = {};
-  SPrintBounded(path, kFileNameChars, u"%s%s", volumeName, stamp);
+  SPrint(path, kFileNameChars, u"%s%s", volumeName, stamp);
   EFI_FILE_PROTOCOL *file =
       OpenVolumeFile(&gShot.Volumes, path, EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE);
   if (file == nullptr) {
@@ -255,7 +245,7 @@ void SaveCaptureToDrive(UINT64 usbOrdinal) {
   }
   CHAR16 *savedIn = HiiGetString(kEngineHiiHandleValue, kStrSavedIn, nullptr);
   CHAR16 message[kMessageChars] = {};
-  SPrintBounded(message, kMessageChars, u"%s %s%s", savedIn != nullptr ? savedIn : u"", volumeName, stamp);
+  SPrint(message, kMessageChars, u"%s %s%s", savedIn != nullptr ? savedIn : u"", volumeName, stamp);
   FreePoolAndNull(&savedIn);
   ShowMessageText(kStrCaptureDone, message);
 }

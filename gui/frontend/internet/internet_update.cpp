@@ -56,15 +56,6 @@ constexpr UINT16 kPostCodePort = 0x80;
 constexpr UINT8 kPostCodeFlashed = 0x55;
 constexpr UINTN kConfirmChars = 100;
 
-// VSPrint into a buffer of `chars` characters.
-UINTN SPrint(CHAR16 *buffer, UINTN chars, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, chars, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 BOOLEAN AskWithMessageBox(UINT16 titleToken, UINT16 messageToken, const CHAR16 *messageText, UINT8 type) {
   UINT8 answer = 1;
   if (messageText != nullptr) {

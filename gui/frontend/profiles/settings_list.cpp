@@ -1,5 +1,4 @@
 // The readable list of the current settings that Ctrl+F2 writes: one "prompt [value]" line per question.
-#include <cstdarg>
 #include <cstring>
 
 #include "engine/core/base/pool.h"
@@ -29,14 +28,6 @@ constexpr UINTN kLineChars = 100;
 constexpr UINTN kMaxValueBytes = 8;
 constexpr UINTN kNumericFlagsOffset = 13;
 constexpr CHAR16 kByteOrderMark = 0xFEFF;
-
-UINTN FormatLine(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
 
 bool IsListedPage(const PAGE_INFO *page) {
   if (!PageHasFormSet(page) || page->FormId == 0 || (page->Flags & kPageFlagDefaultParent) != 0) return false;
@@ -120,7 +111,7 @@ bool AddLine(SETTINGS_LIST *list, CONTROL_INFO *control) {
   CHAR16 *plain = value != nullptr ? StripEscapeSequences(value) : nullptr;
   auto *line = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kLineChars * sizeof(CHAR16)));
   if (line != nullptr) {
-    FormatLine(line, kLineChars, u"%s [%s]", prompt != nullptr ? prompt : u"", plain != nullptr ? plain : u"");
+    SPrint(line, kLineChars, u"%s [%s]", prompt != nullptr ? prompt : u"", plain != nullptr ? plain : u"");
     list->Lines[list->Count++] = line;
   }
   FreePoolAndNull(&prompt);
@@ -134,8 +125,8 @@ void BuildFileImage(SETTINGS_LIST *list) {
   EFI_TIME now = {};
   gRT->GetTime(&now, nullptr);
   CHAR16 header[kLineChars] = {};
-  FormatLine(header, kLineChars, u"[%02d/%02d/%02d %02d:%02d:%02d]", now.Year, now.Month, now.Day, now.Hour, now.Minute,
-             now.Second);
+  SPrint(header, kLineChars, u"[%02d/%02d/%02d %02d:%02d:%02d]", now.Year, now.Month, now.Day, now.Hour, now.Minute,
+         now.Second);
   UINTN chars = 1 + StrLen(header) + 2;
   for (UINTN i = 0; i < list->Count; ++i) chars += StrLen(list->Lines[i]) + 2;
   auto *file = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(chars * sizeof(CHAR16)));

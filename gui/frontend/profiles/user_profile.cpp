@@ -1,7 +1,6 @@
 // The user profile page: its tree, the two lists, the keys, and the load and save of profile files.
 #include "gui/frontend/profiles/user_profile.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "data/attribute_table.h"
@@ -17,6 +16,7 @@
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/page_frame.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/frontend/setup_bridge.h"
@@ -169,13 +169,12 @@ UINT32 KindOfRow(const LAYOUT_ROW &row) {
 }
 
 // Geometry, on the 4-pixel grid; the same frame as the update tool's page.
-constexpr INT32 kMargin = theme::kPageMargin;
-constexpr INT32 kInnerX = kMargin + theme::Space(5);
-constexpr INT32 kInnerWidth = theme::kDesignWidth - 2 * kInnerX;
-constexpr INT32 kTitleY = theme::Space(4);
-constexpr INT32 kRuleY = theme::Space(16);
-constexpr INT32 kFrameY = kRuleY + theme::Space(3);
-constexpr INT32 kFrameHeight = theme::kDesignHeight - kFrameY - kMargin;
+using page_frame::kFrameHeight;
+using page_frame::kFrameY;
+using page_frame::kInnerWidth;
+using page_frame::kInnerX;
+using page_frame::kMargin;
+using page_frame::kTitleY;
 constexpr INT32 kLine = theme::Space(6);
 constexpr INT32 kInfoY = kFrameY + theme::Space(4);
 constexpr INT32 kPathY = kInfoY + 4 * kLine + theme::Space(3);
@@ -198,18 +197,12 @@ static_assert(kExitY + kExitHeight <= kFrameY + kFrameHeight - theme::Space(2), 
       Border(theme::Border), FocusedBorder(theme::Accent), ShowBorder(true)
 
 constexpr auto kTable = AttributeTable(
-    Item(kKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Background),
-         ShowFill(true)),
-    Item(kKeyLogo, X(kMargin), Y(kTitleY + theme::Space(1)), Width(theme::Space(1)), Height(theme::Space(7)),
-         Fill(theme::Accent), ShowFill(true)),
-    Item(kKeyFrame, X(kMargin), Y(kFrameY), Width(theme::kDesignWidth - 2 * kMargin), Height(kFrameHeight),
-         Fill(theme::Surface), ShowFill(true), Border(theme::Border), ShowBorder(true)),
+    page_frame::RootRun(kKeyRoot), page_frame::BackgroundRun(kKeyBackground), page_frame::TitleMarkRun(kKeyLogo),
+    page_frame::FrameRun(kKeyFrame),
     Item(kKeyIntro, X(kMargin + theme::Space(4)), Y(kTitleY),
          Width(theme::kDesignWidth - 2 * kMargin - theme::Space(8)), Height(theme::Space(9)),
          FontSize(theme::kFontTitle), TextColor(theme::Text)),
-    Item(kKeyRule, X(kMargin), Y(kRuleY), Width(theme::kDesignWidth - 2 * kMargin), Height(1), Fill(theme::Accent),
-         ShowFill(true)),
+    page_frame::RuleRun(kKeyRule),
     Item(kKeyFlashCaption, X(kInnerX), Y(kInfoY), Width(kInnerWidth), Height(kLine), FontSize(theme::kFontBody),
          TextColor(theme::Accent)),
     Item(kKeyModel, X(kInnerX), Y(kInfoY + kLine), Width(kInnerWidth), Height(kLine), FontSize(theme::kFontBody),
@@ -248,14 +241,6 @@ constexpr auto kTable = AttributeTable(
          HoveredBorder(theme::Accent), ShowFill(true), ShowBorder(true), Attribute(ATTR_CLASS_VALUE, 1),
          Attribute(kAttrLabelVerticalAlignment, 1)));
 #undef VORN_PROFILE_LIST_LOOK
-
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
 
 // Every message box and question ends the loop the page runs in: the page goes on.
 void KeepPageRunning() {
@@ -385,9 +370,9 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
   CHAR16 staging[kPathChars] = {};
   CHAR16 backup[kPathChars] = {};
   CHAR16 backupName[kPathChars] = {};
-  SPrintBounded(staging, kPathChars, u"%s.TMP", path);
-  SPrintBounded(backup, kPathChars, u"%s.OLD", path);
-  SPrintBounded(backupName, kPathChars, u"%s.OLD", name);
+  SPrint(staging, kPathChars, u"%s.TMP", path);
+  SPrint(backup, kPathChars, u"%s.OLD", path);
+  SPrint(backupName, kPathChars, u"%s.OLD", name);
   constexpr UINT64 kCreate = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
   DeleteFileAt(staging);
   EFI_FILE_PROTOCOL *file = OpenVolumeFile(&gFileSystemList, staging, kCreate);
@@ -421,7 +406,7 @@ EFI_STATUS ReplaceFile(const CHAR16 *path, const CHAR16 *name, const VOID *bytes
 void ShowSaved(const CHAR16 *path) {
   CHAR16 text[kMessageChars] = {};
   CHAR16 *format = LocalText(kSavedIn);
-  SPrintBounded(text, kMessageChars, format != nullptr ? format : kSavedIn.English, path);
+  SPrint(text, kMessageChars, format != nullptr ? format : kSavedIn.English, path);
   FreePoolAndNull(&format);
   GuiMessageBoxTextMessage(kStrSaved, text, kMessageOk, nullptr);
   KeepPageRunning();
@@ -444,7 +429,7 @@ void OpenUserProfilePage() {
     gProfile.Path = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kPathChars * sizeof(CHAR16)));
   if (gProfile.Path == nullptr) return;
   const CHAR16 *first = gFileSystemList.UsbVolumeCount > 0 ? gFileSystemList.UsbNames[0] : u"fs0:\\";
-  SPrintBounded(gProfile.Path, kPathChars, u"%s", first);
+  SPrint(gProfile.Path, kPathChars, u"%s", first);
   SetPathLine();
   if (BuildUserProfilePage() == nullptr) return;
   SetIdentityLines();
@@ -563,7 +548,7 @@ EFI_STATUS LoadProfileEntry(UINT64 entry) {
 void SaveProfileAs(const CHAR16 *name) {
   CHAR16 path[kPathChars] = {};
   CHAR16 fileName[kNameChars + 8] = {};
-  SPrintBounded(fileName, kNameChars + 8, u"%s.CMO", name);
+  SPrint(fileName, kNameChars + 8, u"%s.CMO", name);
   // A name that names a folder or does not fit is no file of this folder.
   if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) {
     ShowTokens(kStrTitle, kStrSaveFailed);
@@ -591,7 +576,7 @@ void SaveProfileAs(const CHAR16 *name) {
 void SaveSettingsListAs(const CHAR16 *name) {
   CHAR16 path[kPathChars] = {};
   CHAR16 fileName[kNameChars + 16] = {};
-  SPrintBounded(fileName, kNameChars + 16, u"%s_setting.txt", name);
+  SPrint(fileName, kNameChars + 16, u"%s_setting.txt", name);
   // As for a profile: a name that names a folder or does not fit is refused with the save message.
   if (!IsPlainName(name) || !JoinPath(path, fileName, u"")) {
     ShowTokens(kStrTitle, kStrSaveFailed);

@@ -2,7 +2,6 @@
 // capsule update, the reset that follows a flash, and the way out.
 #include "gui/frontend/update/qv_flash.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "data/build_settings.h"
@@ -66,14 +65,6 @@ EFI_BOOT_MODE BootMode() {
       static_cast<const EFI_HOB_HANDOFF_INFO_TABLE *>(EfiLibGetSystemConfigurationTable(&gEfiHobListGuid));
   if (hob == nullptr || hob->Header.HobType != EFI_HOB_TYPE_HANDOFF) return BOOT_WITH_FULL_CONFIGURATION;
   return hob->BootMode;
-}
-
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
 }
 
 UINT8 AskTokens(UINT16 title, UINT16 text) {
@@ -158,9 +149,8 @@ bool AskToUpdate() {
   const CHAR8 *date = FlashInfoPointer<const CHAR8>(flash, kFlashInfoDate);
   CHAR16 text[kQuestionChars + 1] = {};
   CHAR16 *format = LocalText(kImageInfo);
-  SPrintBounded(text, kQuestionChars + 1, format != nullptr ? format : kImageInfo.English,
-                model != nullptr ? model : "", major != nullptr ? major : "", minor != nullptr ? minor : "",
-                date != nullptr ? date : "");
+  SPrint(text, kQuestionChars + 1, format != nullptr ? format : kImageInfo.English, model != nullptr ? model : "",
+         major != nullptr ? major : "", minor != nullptr ? minor : "", date != nullptr ? date : "");
   FreePoolAndNull(&format);
   UINT8 answer = 1;
   CHAR16 *title = HiiGetString(kEngineHiiHandleValue, kStrQvReallyUpdate, nullptr);
@@ -177,8 +167,8 @@ void ShowFlashedName() {
   const CHAR8 *minor = FlashInfoPointer<const CHAR8>(flash, kFlashInfoVersionMinor);
   CHAR16 *prefix = HiiGetString(kEngineHiiHandleValue, kStrQvFilePath, nullptr);
   CHAR16 line[kQvPathChars + kQvLineChars] = {};
-  SPrintBounded(line, kQvPathChars + kQvLineChars, u"%s%s%a-VORN-%a%a.CAP", prefix != nullptr ? prefix : u"", gQv.Path,
-                model != nullptr ? model : "", major != nullptr ? major : "", minor != nullptr ? minor : "");
+  SPrint(line, kQvPathChars + kQvLineChars, u"%s%s%a-VORN-%a%a.CAP", prefix != nullptr ? prefix : u"", gQv.Path,
+         model != nullptr ? model : "", major != nullptr ? major : "", minor != nullptr ? minor : "");
   FreePoolAndNull(&prefix);
   SetEngineText(kStrQvPathLine, line);
   RefreshRow(kQvRowPath);
@@ -309,7 +299,7 @@ EFI_STATUS EnterQvFlash() {
   ResidentFlashDriver();
   if (gQv.Path == nullptr) gQv.Path = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(kQvPathChars * sizeof(CHAR16)));
   if (gQv.Path == nullptr) return EFI_OUT_OF_RESOURCES;
-  SPrintBounded(gQv.Path, kQvPathChars, u"fs0:\\");
+  SPrint(gQv.Path, kQvPathChars, u"fs0:\\");
   SetPathLine();
   if (gQv.InternetOffered) {
     CHAR16 *offline = HiiGetString(kEngineHiiHandleValue, kStrQvInternetOffline, nullptr);
@@ -359,7 +349,7 @@ EFI_STATUS FlashFirmwareImage(VOID *image, CHAR16 *errorText) {
   FLASH_UPDATE_PROTOCOL *flash = CurrentFlashProtocol();
   if (flash == nullptr) {
     CHAR16 *text = LocalText(kUpdatingFailed);
-    SPrintBounded(errorText, kFlashErrorChars, u"%s", text != nullptr ? text : kUpdatingFailed.English);
+    SPrint(errorText, kFlashErrorChars, u"%s", text != nullptr ? text : kUpdatingFailed.English);
     FreePoolAndNull(&text);
     return EFI_NOT_FOUND;
   }
@@ -373,7 +363,7 @@ EFI_STATUS FlashFirmwareImage(VOID *image, CHAR16 *errorText) {
   DebugPrint(0, "update: flashing %d blocks\n", gQv.FlashTotal);
   if (flash->Flash(image, OnFlashProgress, kFlashCallMode) != 0) {
     const CHAR8 *text = FlashInfoPointer<const CHAR8>(flash, kFlashInfoErrorText);
-    SPrintBounded(errorText, kFlashErrorChars, u"%a", text != nullptr ? text : "");
+    SPrint(errorText, kFlashErrorChars, u"%a", text != nullptr ? text : "");
     DebugPrint(0, "update: flash failed\n");
     return EFI_UNSUPPORTED;
   }

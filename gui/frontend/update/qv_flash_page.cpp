@@ -1,5 +1,4 @@
 // The update tool's page, its method pop-up, the running firmware's lines and the two lists.
-#include <cstdarg>
 #include <cstring>
 
 #include "data/attribute_table.h"
@@ -14,6 +13,8 @@
 #include "gui/frontend/files/volume_files.h"
 #include "gui/frontend/hii_text.h"
 #include "gui/frontend/item_binding.h"
+#include "gui/frontend/page_frame.h"
+#include "gui/frontend/popup_look.h"
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/update/firmware_image.h"
 #include "gui/frontend/update/qv_flash.h"
@@ -115,13 +116,12 @@ void DressPageNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
 }
 
 // Geometry of the page, on the 4-pixel grid.
-constexpr INT32 kMargin = theme::kPageMargin;
-constexpr INT32 kInnerX = kMargin + theme::Space(5);
-constexpr INT32 kInnerWidth = theme::kDesignWidth - 2 * kInnerX;
-constexpr INT32 kTitleY = theme::Space(4);
-constexpr INT32 kRuleY = theme::Space(16);
-constexpr INT32 kFrameY = kRuleY + theme::Space(3);
-constexpr INT32 kFrameHeight = theme::kDesignHeight - kFrameY - kMargin;
+using page_frame::kFrameHeight;
+using page_frame::kFrameY;
+using page_frame::kInnerWidth;
+using page_frame::kInnerX;
+using page_frame::kMargin;
+using page_frame::kTitleY;
 constexpr INT32 kInfoY = kFrameY + theme::Space(4);
 constexpr INT32 kLine = theme::Space(6);
 constexpr INT32 kHalfWidth = (kInnerWidth - theme::Space(4)) / 2;
@@ -149,23 +149,12 @@ constexpr INT32 kExitX = kInnerX + kInnerWidth - kExitWidth;
 constexpr INT32 kExitY = kStatusY;
 static_assert(kExitY + kExitHeight <= kFrameY + kFrameHeight - theme::Space(3), "the page fits the screen");
 
-constexpr auto kListLook =
-    AttributeTable(Item(0, FontSize(theme::kFontBody), TextColor(theme::Text), FocusedTextColor(theme::TextOnAccent),
-                        DisabledTextColor(theme::TextDisabled), FocusedFill(theme::Accent), BoxFill(theme::Background),
-                        Border(theme::Border), ShowBorder(true)));
-
 constexpr auto kPageTable = AttributeTable(
-    Item(kQvKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kQvKeyBackground, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight),
-         Fill(theme::Background), ShowFill(true)),
-    Item(kQvKeyLogo, X(kMargin), Y(kTitleY + theme::Space(1)), Width(theme::Space(1)), Height(theme::Space(7)),
-         Fill(theme::Accent), ShowFill(true)),
-    Item(kQvKeyFrame, X(kMargin), Y(kFrameY), Width(theme::kDesignWidth - 2 * kMargin), Height(kFrameHeight),
-         Fill(theme::Surface), ShowFill(true), Border(theme::Border), ShowBorder(true)),
+    page_frame::RootRun(kQvKeyRoot), page_frame::BackgroundRun(kQvKeyBackground), page_frame::TitleMarkRun(kQvKeyLogo),
+    page_frame::FrameRun(kQvKeyFrame),
     Item(kQvKeyTitle, X(kMargin + theme::Space(4)), Y(kTitleY), Width(theme::Space(150)), Height(theme::Space(9)),
          FontSize(theme::kFontTitle + 4), TextColor(theme::Text)),
-    Item(kQvKeyRule, X(kMargin), Y(kRuleY), Width(theme::kDesignWidth - 2 * kMargin), Height(1), Fill(theme::Accent),
-         ShowFill(true)),
+    page_frame::RuleRun(kQvKeyRule),
     Item(kQvKeyFlashCaption, X(kInnerX), Y(kInfoY), Width(kHalfWidth), Height(kLine), FontSize(theme::kFontBody),
          TextColor(theme::Accent)),
     Item(kQvKeyModel, X(kInnerX), Y(kInfoY + kLine), Width(kHalfWidth), Height(kLine), FontSize(theme::kFontBody),
@@ -299,8 +288,7 @@ constexpr INT32 kNextWidth = theme::Space(30);
 
 constexpr auto kMethodTable = AttributeTable(
     Item(kQvMethodKeyRoot, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight)),
-    Item(kQvMethodKeyImage, X(0), Y(0), Width(theme::kDesignWidth), Height(theme::kDesignHeight), Fill(theme::Scrim),
-         ShowFill(true)),
+    popup_look::ScrimRun(kQvMethodKeyImage),
     Item(kQvMethodKeyBox, X(kPopupX), Y(kPopupY), Width(kPopupWidth), Height(kPopupHeight), Fill(theme::Surface),
          ShowFill(true), Border(theme::Accent), ShowBorder(true)),
     Item(kQvMethodKeyTitle, X(kPopupInnerX), Y(kPopupY + theme::Space(5)), Width(kPopupInnerWidth),
@@ -339,21 +327,13 @@ bool RowLeftOut(UINT32 id) {
   }
 }
 
-UINTN SPrintBounded(CHAR16 *buffer, UINTN capacity, const CHAR16 *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const UINTN written = VSPrint(buffer, capacity, format, arguments);
-  va_end(arguments);
-  return written;
-}
-
 // "%s<value>" with an engine string as the prefix, into a string of the engine package.
 void SetPrefixedLine(UINT16 token, UINT16 prefixToken, const CHAR16 *separator, const CHAR8 *first,
                      const CHAR8 *second) {
   CHAR16 *prefix = HiiGetString(kEngineHiiHandleValue, prefixToken, nullptr);
   CHAR16 line[kQvLineChars] = {};
-  SPrintBounded(line, kQvLineChars, u"%s%s%a%a", prefix != nullptr ? prefix : u"", separator,
-                first != nullptr ? first : "", second != nullptr ? second : "");
+  SPrint(line, kQvLineChars, u"%s%s%a%a", prefix != nullptr ? prefix : u"", separator, first != nullptr ? first : "",
+         second != nullptr ? second : "");
   FreePoolAndNull(&prefix);
   SetEngineText(token, line);
 }
@@ -375,7 +355,7 @@ void SetEngineText(UINT16 token, const CHAR16 *text) {
 void SetPathLine() {
   CHAR16 *prefix = HiiGetString(kEngineHiiHandleValue, kStrQvFilePath, nullptr);
   CHAR16 line[kQvPathChars + kQvLineChars] = {};
-  SPrintBounded(line, kQvPathChars + kQvLineChars, u"%s%s", prefix != nullptr ? prefix : u"", gQv.Path);
+  SPrint(line, kQvPathChars + kQvLineChars, u"%s%s", prefix != nullptr ? prefix : u"", gQv.Path);
   FreePoolAndNull(&prefix);
   SetEngineText(kStrQvPathLine, line);
 }

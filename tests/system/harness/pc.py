@@ -258,6 +258,13 @@ class PC:
         """Presses and releases a key or a chord: "esc", "del", "f2", "up", "ret", "ctrl+alt+del", "a"."""
         self._press(keys.chord(name), hold_ms)
 
+    def press_settled(self, *names: str) -> None:
+        """Keys one at a time, each followed by the driver's word that it settled (keys that arrive during a
+        repaint are lost)."""
+        for name in names:
+            self.send_key(name)
+            self.wait_idle()
+
     def type_text(self, text: str, hold_ms: int = KEY_HOLD_MS) -> None:
         for character in text:
             self._press(keys.for_character(character), hold_ms)

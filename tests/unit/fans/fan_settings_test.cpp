@@ -17,36 +17,13 @@
 #include "runtime/hw/hw.h"
 #include "setup_data.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "tests/unit/fans/bridge_cache.h"
 
 namespace {
 
-struct CachedVariable {
-  std::u16string Name;
-  std::vector<UINT8> Bytes;
-};
-std::vector<CachedVariable> gCache;
-
-EFI_STATUS EFIAPI FakeFindVariable(const CHAR16 *name, const EFI_GUID *guid, VOID **data, UINTN *size) {
-  if (std::memcmp(guid, &gSetupVariableGuid, sizeof(EFI_GUID)) != 0) return EFI_NOT_FOUND;
-  for (auto &variable : gCache) {
-    if (variable.Name != name) continue;
-    *data = variable.Bytes.data();
-    *size = variable.Bytes.size();
-    return EFI_SUCCESS;
-  }
-  return EFI_NOT_FOUND;
-}
-SETUP_BRIDGE_PROTOCOL gBridge = {nullptr, nullptr, nullptr, nullptr, FakeFindVariable,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr};
-
-std::vector<UINT8> &Cached(const std::u16string &name) {
-  for (auto &variable : gCache) {
-    if (variable.Name == name) return variable.Bytes;
-  }
-  ADD_FAILURE() << "no cached variable";
-  static std::vector<UINT8> none;
-  return none;
-}
+using fans_test::Cached;
+using fans_test::gBridge;
+using fans_test::gCache;
 
 // The controller: banked byte registers and the trace of every write, as "bank,reg=value".
 std::map<UINT16, UINT8> gRegisters;

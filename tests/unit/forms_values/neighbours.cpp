@@ -1,4 +1,5 @@
-// Stand-ins of the modules next to the value code, for its tests.
+// Stand-ins of the engine modules next to the value code, for its tests and the pop-up tests. Each is
+// weak, so that a module the linked libraries bring along takes its own place.
 #include "tests/unit/forms_values/neighbours.h"
 
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "engine/core/password/password_encoding.h"
 #include "engine/core/post/post_state_calls.h"
 #include "engine/core/screen/text_utils.h"
-#include "frontend_confirm.h"
 #include "runtime/services.h"
 
 namespace values_test {
@@ -51,21 +51,23 @@ void ResetNeighbours() {
 
 using values_test::gNeighbours;
 
-// --- Boot options ------------------------------------------------------------------------------------------------
-BOOT_OPTION_INFO *gBootOptions = nullptr;
-UINTN gBootOptionCount = 0;
-BOOT_OPTION_INFO *gDriverOptions = nullptr;
-UINTN gDriverOptionCount = 0;
-BOOT_OPTION_INFO *gCurrentLegacyOption = nullptr;
+#define STAND_IN __attribute__((weak))
 
-BOOT_OPTION_INFO *FindBootOption(UINT16 number) {
+// --- Boot options ------------------------------------------------------------------------------------------------
+STAND_IN BOOT_OPTION_INFO *gBootOptions = nullptr;
+STAND_IN UINTN gBootOptionCount = 0;
+STAND_IN BOOT_OPTION_INFO *gDriverOptions = nullptr;
+STAND_IN UINTN gDriverOptionCount = 0;
+STAND_IN BOOT_OPTION_INFO *gCurrentLegacyOption = nullptr;
+
+STAND_IN BOOT_OPTION_INFO *FindBootOption(UINT16 number) {
   for (UINTN i = 0; i < gBootOptionCount; ++i) {
     if (gBootOptions[i].OptionNumber == number) return &gBootOptions[i];
   }
   return nullptr;
 }
 
-BOOT_OPTION_INFO *FindDriverOption(UINT16 number) {
+STAND_IN BOOT_OPTION_INFO *FindDriverOption(UINT16 number) {
   for (UINTN i = 0; i < gDriverOptionCount; ++i) {
     if (gDriverOptions[i].OptionNumber == number) return &gDriverOptions[i];
   }
@@ -73,21 +75,21 @@ BOOT_OPTION_INFO *FindDriverOption(UINT16 number) {
 }
 
 // A BBS option's path starts with a BBS node (type 5).
-bool IsBbsBootOption(const BOOT_OPTION_INFO *option) {
+STAND_IN bool IsBbsBootOption(const BOOT_OPTION_INFO *option) {
   return option != nullptr && option->FilePath != nullptr && option->FilePathSize >= 4 &&
          static_cast<const UINT8 *>(static_cast<const void *>(option->FilePath))[0] == 5;
 }
 
-void ReorderLegacyDevOrder(UINT8 **, const UINT8 *image, UINTN size) {
+STAND_IN void ReorderLegacyDevOrder(UINT8 **, const UINT8 *image, UINTN size) {
   gNeighbours.LegacyReorders.emplace_back(image, image + size);
 }
 
-EFI_STATUS UpdateLegacyGroupOrder(UINT16, UINT32 *, UINTN *, VOID **) {
+STAND_IN EFI_STATUS UpdateLegacyGroupOrder(UINT16, UINT32 *, UINTN *, VOID **) {
   return gNeighbours.LegacyEditStatus;
 }
 
 // --- Languages -----------------------------------------------------------------------------------------------
-LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
+STAND_IN LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
   using values_test::gLanguageCodes;
   using values_test::gLanguageRecords;
   gLanguageRecords.clear();
@@ -105,23 +107,23 @@ LANGUAGE_INFO *GetLanguageList(UINTN *Count) {
 
 // The engine core reads the same list under this name.
 const LANGUAGE_INFO *EngineLanguages(UINTN *Count);
-const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
+STAND_IN const LANGUAGE_INFO *EngineLanguages(UINTN *Count) {
   return GetLanguageList(Count);
 }
 
-BOOLEAN RefreshCurrentLegacyOption() {
+STAND_IN BOOLEAN RefreshCurrentLegacyOption() {
   return TRUE;
 }
 
 // --- Strings, dialogs and passwords ---------------------------------------------------------------------------
 // The forms model declares the engine's string fetch with a non-const language; the engine core defines the
 // const one. Until the two agree, this passes the one to the other.
-CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *Language) {
+STAND_IN CHAR16 *HiiGetString(EFI_HII_HANDLE Handle, UINT16 StringId, CHAR16 *Language) {
   return HiiGetString(Handle, StringId, static_cast<const CHAR16 *>(Language));
 }
 
 // Upper-cased, then every character XORed with its 1-based position: enough to tell encoded from plain text.
-CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
+STAND_IN CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
   if (Password == nullptr || Password[0] == 0) return Password;
   auto *copy = static_cast<CHAR16 *>(EfiLibAllocateZeroPool(Size));
   if (copy == nullptr) return nullptr;
@@ -137,20 +139,6 @@ CHAR16 *EncodePassword(CHAR16 *Password, UINTN Size) {
 }
 
 // --- The POST state ---------------------------------------------------------------------------------------------
-BOOLEAN IsTextSetupApplicationActive() {
+STAND_IN BOOLEAN IsTextSetupApplicationActive() {
   return FALSE;
-}
-
-// --- Front-end ---------------------------------------------------------------------------------------------------
-EFI_STATUS ConfirmResetWithoutSaving() {
-  gNeighbours.Confirmations.push_back("reset");
-  return EFI_SUCCESS;
-}
-EFI_STATUS ConfirmSaveAndExit() {
-  gNeighbours.Confirmations.push_back("save and exit");
-  return EFI_SUCCESS;
-}
-EFI_STATUS ConfirmExitWithoutSaving() {
-  gNeighbours.Confirmations.push_back("exit");
-  return EFI_SUCCESS;
 }

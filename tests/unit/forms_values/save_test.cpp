@@ -22,6 +22,7 @@
 #include "runtime/services.h"
 #include "tests/fake_uefi/device_paths.h"
 #include "tests/fake_uefi/fake_hii.h"
+#include "tests/fake_uefi/keycode_console.h"
 #include "tests/unit/engine/nvar/nvar_image.h"
 #include "tests/unit/forms_values/values_fixture.h"
 #include "uefi/legacy_bios.h"
@@ -306,10 +307,7 @@ class KeyedBoxes {
         {58, u"Yes"},          {59, u"No"}};
     gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("6D2E8C41-3B7A-4F95-A0C2-91E4B5D7F3A8"),
                                                                    {fake_uefi::StringPackageBytes("en-US", strings)}));
-    keys_.Reset = ResetKeys;
-    keys_.ReadKey = ReadKey;
-    keys_.WaitForKey = gST->ConIn->WaitForKey;
-    uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+    keys_.Install(uefi_);
     EXPECT_EQ(AllocateScreenBuffers(), EFI_SUCCESS);
   }
   ~KeyedBoxes() {
@@ -317,7 +315,7 @@ class KeyedBoxes {
     FreeScreenBuffers();
     FreeGlyphWidthTable();
     gEngineHiiHandle = nullptr;
-    uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+    keys_.Uninstall(uefi_);
   }
   // The next box gets this key: Enter takes the first button (Yes), ESC answers No.
   void Answer(UINT16 scan, CHAR16 character) {
@@ -325,15 +323,8 @@ class KeyedBoxes {
   }
 
  private:
-  static EFI_STATUS EFIAPI ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) { return EFI_SUCCESS; }
-  static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
-    if (data == nullptr) return EFI_INVALID_PARAMETER;
-    *data = {};
-    return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
-  }
-
   fake_uefi::FakeUefi &uefi_;
-  KEYCODE_INPUT_PROTOCOL keys_ = {};
+  fake_uefi::KeycodeConsole keys_;
 };
 constexpr UINT16 kScanEsc = 0x17;
 

@@ -59,6 +59,45 @@ struct Tree {
   }
 };
 
+// A page's rows as the front-end builds them: the page node over its body, and in the body a row per
+// question (an expanded special question as its rows).
+struct BuiltPage {
+  PAGE_INFO *Page = nullptr;
+  ITEM_DESCRIPTOR PageDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE};
+  ITEM_DESCRIPTOR BodyDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
+  ITEM_NODE PageNode{};
+  Tree Rows;
+
+  void Build(UINT32 pageIndex) {
+    ASSERT_EQ(GetPageInfo(pageIndex, &Page), EFI_SUCCESS);
+    PageDescriptor.Data = Page;
+    BodyDescriptor.Data = Page;
+    PageNode.Descriptor = &PageDescriptor;
+    Rows.body.Descriptor = &BodyDescriptor;
+    AppendChildNode(&PageNode, &Rows.body);
+    for (UINT32 j = 0; j < Page->ControlCount; ++j) {
+      CONTROL_INFO *control = nullptr;
+      ASSERT_EQ(GetPageControl(pageIndex, j, &control), EFI_SUCCESS);
+      SPECIAL_CONTROL_INFO *special = nullptr;
+      if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
+        ITEM_NODE *cursor = &Rows.body;
+        ExpandSpecialQuestion(&cursor, control, special, true);
+      } else {
+        BuildQuestionRow(&Rows.body, control);
+      }
+    }
+  }
+
+  // The question of each row, in order.
+  std::vector<UINT16> Questions() const {
+    std::vector<UINT16> ids;
+    for (ITEM_NODE *row = Rows.body.FirstChild; row != nullptr; row = row->Next) {
+      ids.push_back(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)->QuestionId);
+    }
+    return ids;
+  }
+};
+
 class QuestionsTest : public ValuesTest {
  protected:
   void SetUp() override {
@@ -341,55 +380,28 @@ TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   gBootOptionCount = 5;
   CONTROL_INFO *priority = ControlOf(kPriority);
   ASSERT_NE(priority, nullptr);
-  PAGE_INFO *page = nullptr;
-  ASSERT_EQ(GetPageInfo(priority->PageIndex, &page), EFI_SUCCESS);
-  ITEM_DESCRIPTOR pageDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE};
-  pageDescriptor.Data = page;
-  ITEM_DESCRIPTOR bodyDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
-  bodyDescriptor.Data = page;
-  ITEM_NODE pageNode{};
-  pageNode.Descriptor = &pageDescriptor;
-  Tree tree;
-  tree.body.Descriptor = &bodyDescriptor;
-  AppendChildNode(&pageNode, &tree.body);
-  for (UINT32 j = 0; j < page->ControlCount; ++j) {
-    CONTROL_INFO *control = nullptr;
-    ASSERT_EQ(GetPageControl(priority->PageIndex, j, &control), EFI_SUCCESS);
-    SPECIAL_CONTROL_INFO *special = nullptr;
-    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
-      ITEM_NODE *cursor = &tree.body;
-      ExpandSpecialQuestion(&cursor, control, special, true);
-    } else {
-      BuildQuestionRow(&tree.body, control);
-    }
-  }
-  auto questions = [&] {
-    std::vector<UINT16> ids;
-    for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
-      ids.push_back(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)->QuestionId);
-    }
-    return ids;
-  };
-  const std::vector<UINT16> before = questions();
+  BuiltPage shown;
+  ASSERT_NO_FATAL_FAILURE(shown.Build(priority->PageIndex));
+  const std::vector<UINT16> before = shown.Questions();
   ASSERT_EQ(std::count(before.begin(), before.end(), kPriority), 4);
   ASSERT_EQ(before.back(), kAfter);
 
   UINT16 two = 2;
   ASSERT_EQ(SetCachedValueQuiet(kVarBootOptionCount, 0, sizeof(two), &two), EFI_SUCCESS);
-  RefreshSpecialRows(&pageNode, page);
+  RefreshSpecialRows(&shown.PageNode, shown.Page);
   std::vector<UINT16> expected(before.begin(), before.end() - 5);
   expected.insert(expected.end(), {kPriority, kPriority, kAfter});
-  EXPECT_EQ(questions(), expected);
+  EXPECT_EQ(shown.Questions(), expected);
   EXPECT_TRUE(gRowsRebuilt);
   EXPECT_FALSE(gDeleteOptionPage);
-  EXPECT_EQ(pageNode.State, kNodeStateRecreate);
+  EXPECT_EQ(shown.PageNode.State, kNodeStateRecreate);
 
   // A question of the page over the delete-option variable marks the page, whichever control it is.
   CONTROL_INFO *first = ControlOf(kOneOf);
   ASSERT_EQ(first->PageIndex, priority->PageIndex);
   const UINT32 variable = first->VarIndex;
   first->VarIndex = kDeleteBootOptionVariable;
-  RefreshSpecialRows(&pageNode, page);
+  RefreshSpecialRows(&shown.PageNode, shown.Page);
   first->VarIndex = variable;
   EXPECT_TRUE(gDeleteOptionPage) << "a later control of the page cleared the mark";
 }
@@ -598,46 +610,19 @@ class LanguageRowTest : public ValuesTest {
 TEST_F(LanguageRowTest, EachRebuildOfThePageKeepsOneLanguageRow) {
   CONTROL_INFO *language = ControlOf(kLanguage);
   ASSERT_NE(language, nullptr);
-  PAGE_INFO *page = nullptr;
-  ASSERT_EQ(GetPageInfo(language->PageIndex, &page), EFI_SUCCESS);
-  ITEM_DESCRIPTOR pageDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE};
-  pageDescriptor.Data = page;
-  ITEM_DESCRIPTOR bodyDescriptor{ITEM_ORIGIN_ENGINE, ITEM_KIND_PAGE_BODY};
-  bodyDescriptor.Data = page;
-  ITEM_NODE pageNode{};
-  pageNode.Descriptor = &pageDescriptor;
-  Tree tree;
-  tree.body.Descriptor = &bodyDescriptor;
-  AppendChildNode(&pageNode, &tree.body);
-  for (UINT32 j = 0; j < page->ControlCount; ++j) {
-    CONTROL_INFO *control = nullptr;
-    ASSERT_EQ(GetPageControl(language->PageIndex, j, &control), EFI_SUCCESS);
-    SPECIAL_CONTROL_INFO *special = nullptr;
-    if (GetSpecialControlValue(control, &special) == kSpecialExpanded) {
-      ITEM_NODE *cursor = &tree.body;
-      ExpandSpecialQuestion(&cursor, control, special, true);
-    } else {
-      BuildQuestionRow(&tree.body, control);
-    }
-  }
-  auto questions = [&] {
-    std::vector<UINT16> ids;
-    for (ITEM_NODE *row = tree.body.FirstChild; row != nullptr; row = row->Next) {
-      ids.push_back(static_cast<CONTROL_INFO *>(NodeDescriptor(row)->Data)->QuestionId);
-    }
-    return ids;
-  };
-  const std::vector<UINT16> built = questions();
+  BuiltPage shown;
+  ASSERT_NO_FATAL_FAILURE(shown.Build(language->PageIndex));
+  const std::vector<UINT16> built = shown.Questions();
   ASSERT_EQ(std::count(built.begin(), built.end(), kLanguage), 1);
   ASSERT_EQ(built.back(), kLast);
   // The copy lists the engine's languages, in the engine's package.
-  const auto *copy = static_cast<const CONTROL_INFO *>(NodeDescriptor(tree.body.FirstChild->Next)->Data);
+  const auto *copy = static_cast<const CONTROL_INFO *>(NodeDescriptor(shown.Rows.body.FirstChild->Next)->Data);
   ASSERT_EQ(copy->QuestionId, kLanguage);
   EXPECT_NE(copy->HiiHandle, language->HiiHandle);
   // Every visit of the page rebuilds the expanded rows: the row count stays.
   for (int visit = 0; visit < 3; ++visit) {
-    RefreshSpecialRows(&pageNode, page);
-    EXPECT_EQ(questions(), built) << "visit " << visit;
+    RefreshSpecialRows(&shown.PageNode, shown.Page);
+    EXPECT_EQ(shown.Questions(), built) << "visit " << visit;
     EXPECT_TRUE(gRowsRebuilt);
   }
 }

@@ -469,14 +469,25 @@ const Bytes kGoodRequest = {0x01, 0x04, 0x05, 0xD4, 0x03, 0x04, 0xC0, 0x23, 0x05
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, LcpTable,
-    testing::Values(LcpStep{"RequestAckedThenOurs", {{1, kGoodRequest}, {2, {}}}, PppStateOpened, {2}},
-                    LcpStep{"OursAckedThenRequest", {{2, {}}, {1, kGoodRequest}}, PppStateOpened, {2}},
-                    LcpStep{"EapIsNaked", {{1, {0x03, 0x04, 0xC2, 0x27}}}, PppStateReqSent, {3}},
-                    LcpStep{"MalformedRequestIsDropped", {{1, {0x01, 0x00}}}, PppStateReqSent, {}},
-                    LcpStep{"CodeRejectStops", {{7, {0x01, 0x01, 0x00, 0x04}}}, PppStateStopped, {}},
-                    LcpStep{"TerminateIsAcked", {{5, {}}}, PppStateReqSent, {6}},
-                    LcpStep{"UnknownCodeIsRejected", {{12, {1, 2}}}, PppStateReqSent, {7}},
-                    LcpStep{"RejectedMruLeavesItOut", {{4, {0x01, 0x04, 0x05, 0xD4}}}, PppStateReqSent, {1}}),
+    testing::Values(
+        LcpStep{"RequestAckedThenOurs", {{1, kGoodRequest}, {2, {}}}, PppStateOpened, {2}},
+        LcpStep{"OursAckedThenRequest", {{2, {}}, {1, kGoodRequest}}, PppStateOpened, {2}},
+        LcpStep{"EapIsNaked", {{1, {0x03, 0x04, 0xC2, 0x27}}}, PppStateReqSent, {3}},
+        LcpStep{"MalformedRequestIsDropped", {{1, {0x01, 0x00}}}, PppStateReqSent, {}},
+        LcpStep{"CodeRejectStops", {{7, {0x01, 0x01, 0x00, 0x04}}}, PppStateStopped, {}},
+        LcpStep{"TerminateIsAcked", {{5, {}}}, PppStateReqSent, {6}},
+        LcpStep{"UnknownCodeIsRejected", {{12, {1, 2}}}, PppStateReqSent, {7}},
+        LcpStep{"RejectedMruLeavesItOut", {{4, {0x01, 0x04, 0x05, 0xD4}}}, PppStateReqSent, {1}},
+        // After our request was acked, anything but the peer's request starts over.
+        LcpStep{"AckedThenNakedAsksAgain", {{2, {}}, {3, {0x01, 0x04, 0x05, 0xD4}}}, PppStateReqSent, {1}},
+        LcpStep{"AckedThenRejectedAsksAgain", {{2, {}}, {4, {0x01, 0x04, 0x05, 0xD4}}}, PppStateReqSent, {1}},
+        LcpStep{"AckedThenTerminated", {{2, {}}, {5, {}}}, PppStateReqSent, {6}},
+        // After we acked the peer's request, a Nak of ours keeps that ack standing.
+        LcpStep{
+            "AckSentThenNakedAsksAgain", {{1, kGoodRequest}, {3, {0x01, 0x04, 0x05, 0xD4}}}, PppStateAckSent, {2, 1}},
+        LcpStep{
+            "AckSentThenRefusedRequest", {{1, kGoodRequest}, {1, {0x03, 0x04, 0xC2, 0x27}}}, PppStateReqSent, {2, 3}},
+        LcpStep{"AckSentThenTerminated", {{1, kGoodRequest}, {5, {}}}, PppStateReqSent, {2, 6}}),
     [](const testing::TestParamInfo<LcpStep> &info) { return std::string(info.param.Name); });
 
 TEST_F(Pppoe, ARejectedOptionIsLeftOutOfTheNextRequest) {

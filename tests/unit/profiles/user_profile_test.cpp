@@ -22,14 +22,13 @@
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
-#include "tests/unit/frontend_popups/popups_fixture.h"
+#include "tests/unit/frontend_popups/screen_fixture.h"
 #include "uefi/ifr.h"
 
 namespace popups_test {
 namespace {
 
 using Bytes = std::vector<UINT8>;
-constexpr UINT32 kConfirmKeyTitle = 4099;
 constexpr UINT32 kConfirmKeyMessage = 4100;
 
 // A serializer of the test's own: it saves its settings bytes and loads a file by answering what the test set.
@@ -49,19 +48,11 @@ INT64 EFIAPI TestSerializer(UINT64 mode, UINT64 *size, VOID **buffer) {
   return gLoadAnswer;
 }
 
-class UserProfileTest : public PopupsTest {
+class UserProfileTest : public ScreenPopupsTest {
  protected:
   void SetUp() override {
     PopupsTest::SetUp();
-    const std::span<const uint8_t> strings = DriverStringPackageList();
-    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
-                                       nullptr, &gEngineHiiHandle),
-              EFI_SUCCESS);
-    screen_ = new CElement(nullptr);
-    screen_->SetWidth(1024);
-    screen_->SetHeight(768);
-    ASSERT_TRUE(CCompositor::Instance().Attach(screen_));
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(1024, 768));
     gActiveItemTree = page_;
     gProfileSerializer = TestSerializer;
     gSaveNothing = false;
@@ -72,10 +63,7 @@ class UserProfileTest : public PopupsTest {
     ReleaseUserProfilePage();
     FreeFileSystemList();
     gProfileSerializer = nullptr;
-    CCompositor::Instance().Detach();
-    screen_->Release();
-    ForgetPlatformLanguage();
-    gEngineHiiHandle = nullptr;
+    CloseScreen();
     PopupsTest::TearDown();
   }
   void Open() {
@@ -96,7 +84,6 @@ class UserProfileTest : public PopupsTest {
     }
     Script(std::move(steps));
   }
-  CElement *screen_ = nullptr;
   std::vector<std::u16string> shown_;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/core/security/drive_security.h"
 #include "protocols/keycode_input.h"
 #include "tests/fake_uefi/fake_hii.h"
+#include "tests/fake_uefi/keycode_console.h"
 #include "tests/fake_uefi/pool.h"
 #include "tests/unit/engine/screen/screen_test_support.h"
 #include "uefi/disk_info.h"
@@ -125,10 +126,7 @@ class DriveSecurity : public screen_test::ScreenFixture {
     gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("9B3E41C6-0A52-4F7D-8E21-6D4C3B5A7F19"),
                                                                    {fake_uefi::StringPackageBytes("en-US", strings)}));
     screen_test::SetLanguages({u"en-US"});
-    keys_.Reset = ResetKeys;
-    keys_.ReadKey = ReadKey;
-    keys_.WaitForKey = gST->ConIn->WaitForKey;
-    uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+    keys_.Install(uefi_);
     StatusCodes::Values.clear();
     EFI_HANDLE handle = nullptr;
     gBS->InstallProtocolInterface(&handle, const_cast<EFI_GUID *>(&gEfiStatusCodeRuntimeProtocolGuid),
@@ -137,7 +135,7 @@ class DriveSecurity : public screen_test::ScreenFixture {
   }
   ~DriveSecurity() override {
     ResetDriveSecurity();
-    uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+    keys_.Uninstall(uefi_);
   }
 
   FakeDrive &AddDrive(UINT32 busType, const char *model, UINT32 port = 0, const std::vector<UINT8> &path = kPciPath) {
@@ -196,12 +194,7 @@ class DriveSecurity : public screen_test::ScreenFixture {
   std::string seen_;
 
  private:
-  static EFI_STATUS EFIAPI ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) { return EFI_SUCCESS; }
-  static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
-    *data = {};
-    return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
-  }
-  KEYCODE_INPUT_PROTOCOL keys_ = {};
+  fake_uefi::KeycodeConsole keys_;
   StatusCodes codes_;
 };
 

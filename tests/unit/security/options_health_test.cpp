@@ -9,6 +9,7 @@
 
 #include "engine/core/base/named_event.h"
 #include "engine/core/base/pool.h"
+#include "engine/core/base/print.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/health/driver_health.h"

@@ -11,6 +11,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/controls/control.h"
 #include "engine/core/password/password.h"
+#include "tests/fake_uefi/keycode_console.h"
 #include "uefi/ifr.h"
 #include "hooks.h"
 #include "protocols/keycode_input.h"
@@ -223,10 +224,7 @@ class PasswordPrompt : public screen_test::ScreenFixture {
     gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("5E0A3B71-2C94-4F18-A6D3-8B1E7C2F9D40"),
                                                                    {fake_uefi::StringPackageBytes("en-US", strings)}));
     screen_test::SetLanguages({u"en-US"});
-    keys_.Reset = ResetKeys;
-    keys_.ReadKey = ReadKey;
-    keys_.WaitForKey = gST->ConIn->WaitForKey;
-    uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+    keys_.Install(uefi_);
     StatusCodeLog::Codes.clear();
     StatusCodeLog::Data.clear();
     EFI_HANDLE handle = nullptr;
@@ -237,7 +235,7 @@ class PasswordPrompt : public screen_test::ScreenFixture {
     FlushScreenBuffer();
   }
   ~PasswordPrompt() override {
-    uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+    keys_.Uninstall(uefi_);
     gLoginLevel = kLoginNone;
   }
 
@@ -275,12 +273,7 @@ class PasswordPrompt : public screen_test::ScreenFixture {
   StatusCodeLog statusCodes_;
 
  private:
-  static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
-    *data = {};
-    return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
-  }
-  static EFI_STATUS EFIAPI ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) { return EFI_SUCCESS; }
-  KEYCODE_INPUT_PROTOCOL keys_ = {};
+  fake_uefi::KeycodeConsole keys_;
 };
 
 TEST_F(PasswordPrompt, BoxSitsInTheMiddleAndStarsFollowTheTyping) {

@@ -83,10 +83,7 @@ void TextSetupTest::SetUp() {
   ValuesTest::SetUp();
   gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(
       EfiGuid("5E0B3C71-2A94-4D6E-8F15-7C3A9B2D4E60"), {fake_uefi::StringPackageBytes("en-US", kEngineStrings)}));
-  keys_.Reset = ResetKeys;
-  keys_.ReadKey = ReadKey;
-  keys_.WaitForKey = gST->ConIn->WaitForKey;
-  uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+  keys_.Install(uefi_);
   EFI_TIME leapDay = {};
   leapDay.Year = 2024;
   leapDay.Month = 2;
@@ -120,7 +117,7 @@ void TextSetupTest::TearDown() {
   app_ = nullptr;
   ResetMessageBoxes();
   board::menu::StopBoardMenu();
-  uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+  keys_.Uninstall(uefi_);
   FreeScreenBuffers();
   FreeGlyphWidthTable();
   ValuesTest::TearDown();
@@ -206,16 +203,6 @@ void TextSetupTest::ExpectText(const std::string &name, const std::string &text)
     std::ofstream(path + ".actual") << actual;
     ADD_FAILURE() << "screen differs from " << path << ":\n" << actual;
   }
-}
-
-EFI_STATUS EFIAPI TextSetupTest::ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
-  if (data == nullptr) return EFI_INVALID_PARAMETER;
-  *data = {};
-  return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
-}
-
-EFI_STATUS EFIAPI TextSetupTest::ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) {
-  return EFI_SUCCESS;
 }
 
 }  // namespace textmode_test

@@ -10,6 +10,7 @@
 
 #include "engine/core/pages/page.h"
 #include "protocols/keycode_input.h"
+#include "tests/fake_uefi/keycode_console.h"
 #include "tests/unit/forms_values/values_fixture.h"
 
 namespace textmode_test {
@@ -64,10 +65,8 @@ class TextSetupTest : public values_test::ValuesTest {
   EFI_HII_HANDLE forms_ = nullptr;  // the package list of the published formset
 
  private:
-  static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *self, KEYCODE_KEY_DATA *data);
-  static EFI_STATUS EFIAPI ResetKeys(KEYCODE_INPUT_PROTOCOL *self, BOOLEAN extended);
   void Step();
-  KEYCODE_INPUT_PROTOCOL keys_ = {};
+  fake_uefi::KeycodeConsole keys_;
   std::vector<PAGE_INFO *> pages_;
 };
 

@@ -21,7 +21,7 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/element.h"
 #include "runtime/services.h"
-#include "tests/unit/frontend_popups/popups_fixture.h"
+#include "tests/unit/frontend_popups/screen_fixture.h"
 #include "uefi/firmware_volume.h"
 #include "uefi/hob.h"
 
@@ -30,9 +30,6 @@ namespace {
 
 using Bytes = std::vector<UINT8>;
 
-constexpr UINT16 kStrMessageTitle = 591;
-constexpr UINT16 kStrNotUefiBios = 557;
-constexpr UINT16 kStrUpdateDone = 555;
 constexpr UINT16 kStrFileModel = 583;
 constexpr UINT32 kConfirmKeyTitle = 4099;
 constexpr UINT32 kConfirmKeyMessage = 4100;
@@ -130,19 +127,11 @@ struct Shown {
   std::u16string text;
 };
 
-class UpdatePageTest : public PopupsTest {
+class UpdatePageTest : public ScreenPopupsTest {
  protected:
   void SetUp() override {
     PopupsTest::SetUp();
-    const std::span<const uint8_t> strings = DriverStringPackageList();
-    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
-                                       nullptr, &gEngineHiiHandle),
-              EFI_SUCCESS);
-    screen_ = new CElement(nullptr);
-    screen_->SetWidth(1024);
-    screen_->SetHeight(768);
-    ASSERT_TRUE(CCompositor::Instance().Attach(screen_));
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(1024, 768));
     gActiveItemTree = page_;
     gPageRootNode = page_;
     ResetFlashDriverState();
@@ -157,10 +146,7 @@ class UpdatePageTest : public PopupsTest {
   void TearDown() override {
     ReleaseQvFlash();
     ResetFlashDriverState();
-    CCompositor::Instance().Detach();
-    screen_->Release();
-    ForgetPlatformLanguage();
-    gEngineHiiHandle = nullptr;
+    CloseScreen();
     PopupsTest::TearDown();
   }
 
@@ -215,7 +201,6 @@ class UpdatePageTest : public PopupsTest {
     return result;
   }
 
-  CElement *screen_ = nullptr;
   std::vector<Shown> shown_;
   FakeFlash resident_{"VORN X570 PRO", "42"};
   FakeFlash candidate_{"VORN X570 PRO", "43"};

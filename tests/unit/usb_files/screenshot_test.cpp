@@ -23,7 +23,7 @@
 #include "gui/toolkit/gui_manager.h"
 #include "runtime/services.h"
 #include "tests/fake_uefi/device_paths.h"
-#include "tests/unit/frontend_popups/popups_fixture.h"
+#include "tests/unit/frontend_popups/screen_fixture.h"
 
 namespace popups_test {
 namespace {
@@ -38,7 +38,6 @@ constexpr UINT16 kStrDone = 413;
 constexpr UINT16 kStrFailed = 415;
 constexpr UINT16 kStrNoUsb = 416;
 constexpr UINT32 kChooserListKey = 0x5106;
-constexpr UINT32 kChooserCancelKey = 0x5107;
 constexpr UINT16 kScanEsc = 0x17;
 constexpr UINT8 kMessagingSata = 18;
 
@@ -68,20 +67,11 @@ struct SataVolume {
   }
 };
 
-class ScreenshotTest : public PopupsTest {
+class ScreenshotTest : public ScreenPopupsTest {
  protected:
   void SetUp() override {
     PopupsTest::SetUp();
-    // The driver's own strings, so that the messages read as the user reads them.
-    const std::span<const uint8_t> strings = DriverStringPackageList();
-    auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
-    ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()),
-                                       nullptr, &gEngineHiiHandle),
-              EFI_SUCCESS);
-    screen_ = new CElement(nullptr);
-    screen_->SetWidth(kWidth);
-    screen_->SetHeight(kHeight);
-    ASSERT_TRUE(CCompositor::Instance().Attach(screen_));
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(kWidth, kHeight));
     gfx::Bitmap &back = CCompositor::Instance().BackBuffer();
     for (INT32 y = 0; y < kHeight; ++y) {
       auto *row = reinterpret_cast<UINT32 *>(back.Row(y));
@@ -100,10 +90,7 @@ class ScreenshotTest : public PopupsTest {
   void TearDown() override {
     ReleaseScreenshotState();
     FreeFileSystemList();
-    CCompositor::Instance().Detach();
-    screen_->Release();
-    ForgetPlatformLanguage();
-    gEngineHiiHandle = nullptr;
+    CloseScreen();
     PopupsTest::TearDown();
   }
 
@@ -133,7 +120,6 @@ class ScreenshotTest : public PopupsTest {
 
   static constexpr UINT32 kConfirmKeyTitle4099 = 4099;
   static constexpr UINT32 kConfirmKeyMessage4100 = 4100;
-  CElement *screen_ = nullptr;
   std::vector<Shown> shown_;
 };
 

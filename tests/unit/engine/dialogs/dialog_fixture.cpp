@@ -40,30 +40,17 @@ DialogFixture::DialogFixture() {
   gEngineHiiHandle = uefi_.Hii().Add(fake_uefi::PackageListBytes(EfiGuid("3A1C6F0E-7B52-4D8A-9E13-5C2B7D4F6A81"),
                                                                  {fake_uefi::StringPackageBytes("en-US", strings)}));
   screen_test::SetLanguages({u"en-US"});
-  keys_.Reset = ResetKeys;
-  keys_.ReadKey = ReadKey;
-  keys_.WaitForKey = gST->ConIn->WaitForKey;
-  uefi_.Install(gKeycodeInputProtocolGuid, &keys_, uefi_.ConsoleInHandle());
+  keys_.Install(uefi_);
   ClearScreen();
   FlushScreenBuffer();
 }
 
 DialogFixture::~DialogFixture() {
   ResetMessageBoxes();
-  uefi_.Uninstall(uefi_.ConsoleInHandle(), gKeycodeInputProtocolGuid, &keys_);
+  keys_.Uninstall(uefi_);
 }
 
 // The fake keyboard behind the key-code protocol's 20-byte record.
-EFI_STATUS EFIAPI DialogFixture::ReadKey(KEYCODE_INPUT_PROTOCOL *, KEYCODE_KEY_DATA *data) {
-  if (data == nullptr) return EFI_INVALID_PARAMETER;
-  *data = {};
-  return gST->ConIn->ReadKeyStroke(gST->ConIn, &data->Key);
-}
-
-EFI_STATUS EFIAPI DialogFixture::ResetKeys(KEYCODE_INPUT_PROTOCOL *, BOOLEAN) {
-  return EFI_SUCCESS;
-}
-
 void DialogFixture::Script(const std::vector<Key> &keys, UINT64 firstMs, UINT64 stepMs) {
   UINT64 at = firstMs;
   for (const Key &key : keys) {

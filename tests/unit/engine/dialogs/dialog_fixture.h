@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocols/keycode_input.h"
+#include "tests/fake_uefi/keycode_console.h"
 #include "tests/unit/engine/screen/screen_test_support.h"
 
 namespace dialogs_test {
@@ -57,9 +58,7 @@ class DialogFixture : public screen_test::ScreenFixture {
   UINTN Count(UINTN row, CHAR16 character);
 
  private:
-  static EFI_STATUS EFIAPI ReadKey(KEYCODE_INPUT_PROTOCOL *self, KEYCODE_KEY_DATA *data);
-  static EFI_STATUS EFIAPI ResetKeys(KEYCODE_INPUT_PROTOCOL *self, BOOLEAN extended);
-  KEYCODE_INPUT_PROTOCOL keys_ = {};
+  fake_uefi::KeycodeConsole keys_;
 };
 
 }  // namespace dialogs_test
