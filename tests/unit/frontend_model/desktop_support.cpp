@@ -1,0 +1,56 @@
+#include "tests/unit/frontend_model/desktop_support.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/frontend/item_binding.h"
+#include "gui/toolkit/compositor.h"
+#include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/pointer_router.h"
+#include "gui/toolkit/text_label.h"
+#include "gui/toolkit/timer_service.h"
+
+namespace model_test {
+
+FixtureDesktop::FixtureDesktop(fake_uefi::FakeUefi &uefi) {
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(CCompositor::Instance().Attach(root));
+  CPointerRouter::Instance().PushRoot(root);
+  CDesktop &desktop = CDesktop::Instance();
+  desktop.AddRef();
+  desktop.screenWidth = screen.width;
+  desktop.screenHeight = screen.height;
+  pageLayer = new CElement(root);
+  pageLayer->SetWidth(static_cast<INT32>(screen.width));
+  pageLayer->SetHeight(static_cast<INT32>(screen.height));
+  pageLayer->SetOwnerView(&desktop);
+  desktop.AddRef();
+}
+
+FixtureDesktop::~FixtureDesktop() {
+  ResetItemBinding();
+  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
+  CGuiManager::Instance().ClearFocusChains();
+  CPointerRouter &router = CPointerRouter::Instance();
+  router.ClearRoots();
+  router.SetKeyTarget(nullptr);
+  CCompositor::Instance().SetKeyFallback(nullptr);
+  CCompositor::Instance().Detach();
+  CDesktop::Instance().BindElement(nullptr);
+  pageLayer->SetOwnerView(nullptr);
+  root->Release();
+  FreeBitmapCache();
+  CGopScreen::Instance().FreeSavedScreen();
+  CGopScreen::Instance().gop = nullptr;
+  gFocusedControlElement = nullptr;
+}
+
+}  // namespace model_test
