@@ -5,6 +5,7 @@
 #include <span>
 
 #include "frontend.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"
 #include "hooks.h"
@@ -39,12 +40,6 @@ constexpr int kIconFocused = 6;
 constexpr int kIconHovered = 7;
 constexpr int kIconHoveredFocused = 8;
 constexpr int kIconDisabled = 9;
-
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  while (text != nullptr && text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
 
 }  // namespace
 
@@ -276,7 +271,7 @@ bool CButton::HasIconIds() const {
 }
 
 void CButton::ShowLabelText(const CHAR16 *text) {
-  label_->SetText(text, TextLength(text));
+  label_->SetText(text, ShortTextChars(text));
   label_->GetElement()->MarkDirty();
 }
 
@@ -359,7 +354,7 @@ void CButton::SetText(const CHAR16 *text) {
   const bool wraps = WrapsText();
   const bool besideIcon = iconMode == kButtonIconLeft || iconMode == kButtonIconRight;
   if (besideIcon && !wraps) return;
-  const UINT16 length = TextLength(text);
+  const UINT16 length = ShortTextChars(text);
   PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((static_cast<size_t>(length) + 1) * sizeof(CHAR16));
   if (!copy) return;  // the button keeps its text
   std::memcpy(copy.get(), text, length * sizeof(CHAR16));

@@ -5,6 +5,7 @@
 
 #include "data/art/gui_images.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/widgets/switch_texts.h"
 #include "gui/toolkit/widgets/value_support.h"
 
@@ -33,12 +34,6 @@ PoolPtr<CHAR16> SwitchText(bool on, bool capitals) {
   }
   if (on) return CopyText(capitals ? u"ON" : u"On");
   return CopyText(capitals ? u"OFF" : u"Off");
-}
-
-INT32 TextLength(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
 }
 
 bool Disabled(CControl &control) {
@@ -235,8 +230,8 @@ void CCheckBox::MakeTexts(bool upperCase) {
     leftText_ = onOff ? SwitchText(true, upperCase) : CopyText(u"PWM");
     rightText_ = onOff ? SwitchText(false, upperCase) : CopyText(u"DC");
   }
-  left_->SetText(leftText_.get(), TextLength(leftText_.get()));
-  right_->SetText(rightText_.get(), TextLength(rightText_.get()));
+  left_->SetText(leftText_.get(), static_cast<INT32>(TextChars(leftText_.get())));
+  right_->SetText(rightText_.get(), static_cast<INT32>(TextChars(rightText_.get())));
   left_->GetElement()->SetVisible(true);
   right_->GetElement()->SetVisible(true);
 }

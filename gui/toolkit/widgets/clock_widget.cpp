@@ -22,14 +22,8 @@ constexpr const CHAR16 kDateTemplate[] = u"20130101";
 // Ids whose picture, when complete, the button shows (the last complete one wins).
 constexpr UINT32 kButtonImageIds[] = {377, 378, 381, 382, 383, 386};
 
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
 PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
-  const UINTN length = TextLength(text);
+  const UINTN length = TextChars(text);
   auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
   if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
   return PoolPtr<CHAR16>(copy);
@@ -72,7 +66,7 @@ void FitOnOneLine(CTextLabel &label) {
 // Whether the label shows this text from its slot already: then setting it again would only lay out and
 // repaint the same pixels.
 bool AlreadyShown(CTextLabel &label, const PoolPtr<CHAR16> &slot, const CHAR16 *text) {
-  const UINTN length = TextLength(text);
+  const UINTN length = TextChars(text);
   return slot && label.Text() == slot.get() && static_cast<UINTN>(label.TextLength()) == length &&
          std::memcmp(slot.get(), text, length * sizeof(CHAR16)) == 0;
 }
@@ -196,7 +190,7 @@ void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
 // label alone, so the clock brings no repaint and no screen transfer between changes.
 void CClock::Show(Ref<CTextLabel> &label, PoolPtr<CHAR16> &slot, PoolPtr<CHAR16> text) {
   if (!text || AlreadyShown(*label.Get(), slot, text.get())) return;
-  label->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
+  label->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   slot = static_cast<PoolPtr<CHAR16> &&>(text);
 }
 

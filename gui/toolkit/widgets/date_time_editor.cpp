@@ -8,6 +8,7 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
 #include "gui/toolkit/widgets/date_time_texts.h"
@@ -32,12 +33,6 @@ constexpr UINT32 kIdIds[4][3] = {{582, 584, 585}, {586, 588, 589}, {590, 592, 59
 INT32 WidthAfter(const CElement &label, INT32 width) {
   const INT32 x = label.GetX() > 0 ? label.GetX() : 0;
   return width > x ? width - x : 0;
-}
-
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
 }
 
 // A field's text: the number with `digits` digits, padded by a space on each side unless `bare`.
@@ -425,7 +420,7 @@ void CDateTimeEditor::SetValue(void *value, UINTN size) {
     text =
         ValueTextFormatter(std::span<const UINT8>(static_cast<const UINT8 *>(Value()), ValueSize()), displayStyle, 0);
   }
-  const UINTN length = TextLength(text.get());
+  const UINTN length = TextChars(text.get());
   label_->SetText(length != 0 ? text.get() : nullptr, static_cast<INT32>(length));
   valueText_ = static_cast<PoolPtr<CHAR16> &&>(text);
   if (open_) return;  // the panel sets the height while it shows
@@ -487,7 +482,7 @@ void CDateTimeEditor::PrintField(INT32 field) {
   PoolPtr<CHAR16> text = PrintNumber(fields_[field], year ? 4 : 2, field == 2);
   // Without memory the field keeps its previous text; its value has changed all the same.
   if (!text) return;
-  fieldLabels_[field]->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
+  fieldLabels_[field]->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   fieldTexts_[field] = static_cast<PoolPtr<CHAR16> &&>(text);
 }
 

@@ -6,6 +6,7 @@
 
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/layout_manager.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
 #include "gui/toolkit/widgets/page_container.h"
@@ -13,12 +14,6 @@
 #include "gui/toolkit/widgets/value_support.h"
 
 namespace {
-
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
 
 UINT32 UpperHexDigit(CHAR16 c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -323,7 +318,7 @@ INT32 CDropDown::ListHeight(INT32 room) const {
 }
 
 void CDropDown::ShowText(PoolPtr<CHAR16> text) {
-  const UINTN length = TextLength(text.get());
+  const UINTN length = TextChars(text.get());
   // The label lets go of the old text before it is freed; an empty text shows nothing.
   label_->SetText(length != 0 ? text.get() : nullptr, static_cast<INT32>(length));
   shownText_ = static_cast<PoolPtr<CHAR16> &&>(text);
@@ -352,7 +347,7 @@ void CDropDown::ShowLabelFill() {
 }
 
 void CDropDown::ApplyStatusTag(const CHAR16 *tag) {
-  const UINTN textLength = TextLength(tag);
+  const UINTN textLength = TextChars(tag);
   UINTN count = UpperHexDigit(tag[4]) * 16 + UpperHexDigit(tag[5]);
   if (count > kMaxStatusChars) count = kMaxStatusChars;
   if (count > textLength - kStatusTagTextStart) count = textLength - kStatusTagTextStart;
@@ -395,7 +390,7 @@ void CDropDown::SetValue(void *value, UINTN size) {
   const CHAR16 *optionText = OptionText(options, index);
   if (optionText == nullptr) return;
   const CHAR16 *source = options->Title != nullptr ? options->Title : optionText;
-  const UINTN bytes = (TextLength(source) + 1) * sizeof(CHAR16);
+  const UINTN bytes = (TextChars(source) + 1) * sizeof(CHAR16);
   PoolPtr<CHAR16> text =
       ValueTextFormatter(std::span<const UINT8>(reinterpret_cast<const UINT8 *>(source), bytes), displayStyle, 0);
 

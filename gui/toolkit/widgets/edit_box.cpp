@@ -5,6 +5,7 @@
 #include <span>
 
 #include "frontend.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/widgets/input_panel_calls.h"
 #include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/toolkit/value_text.h"
@@ -25,12 +26,6 @@ constexpr UINT32 kEditStyleLastNumber = 211;
 
 constexpr CHAR16 kEmpty[] = u"";
 constexpr CHAR16 kFirstPrintable = 0x20;
-
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  while (text != nullptr && text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
 
 PoolPtr<CHAR16> CopyText(const CHAR16 *text, UINT16 length) {
   PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((static_cast<size_t>(length) + 1) * sizeof(CHAR16));
@@ -199,7 +194,7 @@ void CEditBox::SetValue(void *value, UINTN size) {
 // The committed text back in the edit buffer, cut to what the buffer holds.
 void CEditBox::RestoreCommitted() {
   if (!edit_) return;
-  UINT16 length = TextLength(committed_.get());
+  UINT16 length = ShortTextChars(committed_.get());
   if (length > maxLength_) length = maxLength_;
   if (length != 0) std::memcpy(edit_.get(), committed_.get(), length * sizeof(CHAR16));
   length_ = length;
@@ -207,9 +202,9 @@ void CEditBox::RestoreCommitted() {
 }
 
 bool CEditBox::ReplaceCommitted(const CHAR16 *text) {
-  PoolPtr<CHAR16> copy = CopyText(text, TextLength(text));
+  PoolPtr<CHAR16> copy = CopyText(text, ShortTextChars(text));
   if (!copy) return false;
-  if (IsPassword() && committed_) WipeText(committed_.get(), TextLength(committed_.get()) * sizeof(CHAR16));
+  if (IsPassword() && committed_) WipeText(committed_.get(), ShortTextChars(committed_.get()) * sizeof(CHAR16));
   committed_ = static_cast<PoolPtr<CHAR16> &&>(copy);
   return true;
 }
@@ -217,7 +212,7 @@ bool CEditBox::ReplaceCommitted(const CHAR16 *text) {
 // A number of the box's style becomes the committed text and the edit text, when it fits.
 bool CEditBox::AdoptNumber(UINT64 number) {
   PoolPtr<CHAR16> text = FormatNumber(number, displayStyle, format_);
-  if (!text || TextLength(text.get()) > maxLength_ || !edit_) return false;
+  if (!text || ShortTextChars(text.get()) > maxLength_ || !edit_) return false;
   committed_ = static_cast<PoolPtr<CHAR16> &&>(text);
   RestoreCommitted();
   return true;
@@ -226,7 +221,7 @@ bool CEditBox::AdoptNumber(UINT64 number) {
 void CEditBox::WipePasswordText() {
   if (!IsPassword()) return;
   if (edit_) WipeText(edit_.get(), editBytes_);
-  if (committed_) WipeText(committed_.get(), TextLength(committed_.get()) * sizeof(CHAR16));
+  if (committed_) WipeText(committed_.get(), ShortTextChars(committed_.get()) * sizeof(CHAR16));
 }
 
 void CEditBox::ShowText(const CHAR16 *text, UINT16 length) {
@@ -249,7 +244,7 @@ void CEditBox::ShowEditText() {
     return;
   }
   if (committed_ && !IsPassword()) {
-    ShowText(committed_.get(), TextLength(committed_.get()));
+    ShowText(committed_.get(), ShortTextChars(committed_.get()));
     return;
   }
   ShowText(kEmpty, 0);

@@ -2,6 +2,7 @@
 #include "gui/toolkit/widgets/icon_text_item.h"
 
 #include "frontend.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/widget_support.h"
 #include "uefi/console.h"
@@ -24,12 +25,6 @@ constexpr int kIconNormal = 5;
 constexpr int kIconFocused = 6;
 constexpr int kIconHovered = 7;
 constexpr int kIconDisabled = 9;
-
-INT32 LengthOf(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
 
 UINT32 WithAlpha(UINT32 colour, UINT32 alpha) {
   return (colour & 0x00FFFFFF) | (alpha << 24);
@@ -131,7 +126,7 @@ void CIconTextItem::SetValue(void *value, UINTN size) {
   CElement *main = GetElement();
   CElement *labelElement = label_->GetElement();
   const bool sizesItself = background_->GetAutoSize();
-  const auto show = [&] { label_->SetText(text.get(), LengthOf(text.get())); };
+  const auto show = [&] { label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get()))); };
   if ((layoutMode_ == kIconBeforeText || layoutMode_ == kIconAfterText) && sizesItself) {
     labelElement->SetWidth(itemWidth_);
     show();

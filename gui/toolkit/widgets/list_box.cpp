@@ -5,18 +5,13 @@
 
 #include "gui/toolkit/widgets/modal_state.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"
 #include "gui/toolkit/widgets/scroll_view.h"
 #include "gui/toolkit/widgets/value_support.h"
 
 namespace {
-
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
 
 UINT32 HexDigit(CHAR16 c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -41,7 +36,7 @@ CHAR16 *CopyChars(const CHAR16 *text, UINTN length, UINTN *bytes) {
 }  // namespace
 
 std::optional<COLOUR_TAG> ParseColourTag(const CHAR16 *text) {
-  const UINTN length = TextLength(text);
+  const UINTN length = TextChars(text);
   if (length < kColourTagTextStart) return std::nullopt;
   if (text[0] != u'[' || text[1] != u':' || text[2] != u'C') return std::nullopt;
   COLOUR_TAG tag;
@@ -55,7 +50,7 @@ std::optional<COLOUR_TAG> ParseColourTag(const CHAR16 *text) {
 }
 
 bool IsStatusTag(const CHAR16 *text) {
-  if (TextLength(text) < kStatusTagTextStart) return false;
+  if (TextChars(text) < kStatusTagTextStart) return false;
   return text[0] == u'[' && text[1] == u':' && text[12] == u']';
 }
 
@@ -266,12 +261,12 @@ void CListBox::FillRow(CListRow *row, const EDIT_OPTION_LIST_DATA *list, UINT32 
       row->OnFocus();
       row->OnBlur();
     }
-  } else if (TextLength(text) == 0) {
+  } else if (TextChars(text) == 0) {
     // A row that showed an earlier option's text shows nothing for an option without one.
     CHAR16 *copy = CopyChars(u"", 0, &bytes);
     row->SetRowText(PoolPtr<CHAR16>(copy), 0);
   } else {
-    CHAR16 *copy = CopyChars(text, TextLength(text), &bytes);
+    CHAR16 *copy = CopyChars(text, TextChars(text), &bytes);
     row->SetValue(copy, copy != nullptr ? bytes : 0);
   }
   row->GetElement()->SetX(kRowInset);

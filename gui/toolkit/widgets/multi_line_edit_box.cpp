@@ -27,12 +27,6 @@ constexpr CHAR16 kFirstPrintable = 0x20;
 // A label without a width yet breaks only at line feeds.
 constexpr INT32 kUnboundedWidth = 0x7FFF;
 
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  while (text != nullptr && text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
-
 bool IsNumberStyle(UINT32 style) {
   return (style >= DISPLAY_STYLE_UINT8 && style <= DISPLAY_STYLE_UINT64) ||
          (style >= DISPLAY_STYLE_INT8 && style <= DISPLAY_STYLE_INT64);
@@ -94,7 +88,7 @@ void CMultiLineEditBox::SetValue(void *value, UINTN size) {
       undo_ = AllocateZeroed<CHAR16>(bytes);
       if (!undo_) text_.reset();  // no edit without its undo
       if (text_) {
-        UINT16 length = TextLength(valueText_.get());
+        UINT16 length = ShortTextChars(valueText_.get());
         if (length > maxLength_) length = maxLength_;
         if (length != 0) std::memcpy(text_.get(), valueText_.get(), length * sizeof(CHAR16));
         length_ = length;
@@ -118,7 +112,7 @@ void CMultiLineEditBox::ShowText() {
     label_->caretIndex = caret_;
     label_->SetText(text_.get(), length_);
   } else if (valueText_) {
-    label_->SetText(valueText_.get(), TextLength(valueText_.get()));
+    label_->SetText(valueText_.get(), ShortTextChars(valueText_.get()));
   } else {
     label_->SetText(kEmpty, 0);
   }

@@ -16,12 +16,6 @@ namespace {
 constexpr UINT32 kSixFrameCount = 6;
 constexpr UINT32 kTenFrameCount = 10;
 
-INT32 TextLength(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
 // Up to `width` bytes of a value as an unsigned number, never past the value's end.
 UINT64 ReadUnsigned(const void *value, UINTN size, UINTN width) {
   if (value == nullptr) return 0;
@@ -277,7 +271,7 @@ void CGauge::SetValue(void *value, UINTN size) {
   std::memcpy(bytes, &wide, sizeof(bytes));
   PoolPtr<CHAR16> text = ValueTextFormatter(std::span<const UINT8>(bytes, sizeof(bytes)), displayStyle, numberFormat_);
   if (!text) return;
-  label_->SetText(text.get(), TextLength(text.get()));
+  label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   valueText_ = static_cast<PoolPtr<CHAR16> &&>(text);
 }
 
@@ -351,7 +345,7 @@ void CGauge::Paint(gfx::Canvas &canvas) {
       if (!fullCircleEnd) {
         CHAR16 digits[kNumberTextChars];
         Int64ToDecimalText(static_cast<INT64>(n), digits);
-        const INT32 count = TextLength(digits);
+        const INT32 count = static_cast<INT32>(TextChars(digits));
         float x = (w - static_cast<float>(count) * static_cast<float>(kNumberSize) / 2.0f) / 2.0f;
         const float y = r + kMajorTickLength + 20.0f;
         for (INT32 i = 0; i < count; ++i) {

@@ -4,17 +4,11 @@
 #include <span>
 #include <utility>
 
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/value_support.h"
 
 namespace {
-
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  if (text == nullptr) return 0;
-  while (text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
 
 bool ListHas(const ATTRIBUTE_NODE *list, UINT32 id) {
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
@@ -134,7 +128,7 @@ void CStaticText::SetValue(void *value, UINTN size) {
   if (Value() == nullptr) return;
   PoolPtr<CHAR16> text =
       ValueTextFormatter(std::span<const UINT8>(static_cast<const UINT8 *>(Value()), ValueSize()), displayStyle, 0);
-  const UINT16 length = TextLength(text.get());
+  const UINT16 length = ShortTextChars(text.get());
   if (length == 0) {
     // An empty text leaves the previous one on the label: it stays owned here while shown.
     FitToLabel(true);

@@ -5,6 +5,7 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/vertical_list_container.h"
@@ -19,12 +20,6 @@ constexpr INT32 kHoverAreaLeft = 15;
 constexpr INT32 kHoverAreaRight = 5;
 constexpr INT32 kHoverAreaTop = 7;
 constexpr INT32 kHoverAreaBottom = 21;
-
-INT32 LengthOf(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
 
 void ProcessUpdates() {
   if (&CUpdateQueue::Instance != nullptr) CUpdateQueue::ProcessPending(CUpdateQueue::Instance());
@@ -129,7 +124,7 @@ void CTreeNodeContainer::SetValue(void *value, UINTN size) {
   if (Value() == nullptr) return;
   PoolPtr<CHAR16> text =
       ValueTextFormatter({static_cast<const UINT8 *>(Value()), ValueSize()}, displayStyle, kNumberFormatSignedDecimal);
-  label_->SetText(text.get(), LengthOf(text.get()));
+  label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   headerText_ = static_cast<PoolPtr<CHAR16> &&>(text);  // freed only after the label let go of it
   GetElement()->MarkDirty();
 }
