@@ -86,6 +86,8 @@ class CControl : public CPanelView, protected CAnimationListener {
   void SetHoverImage(UINTN length, const void *source, UINT16 id) { SetLookImage(3, length, source, id); }
   void SetFontGuid(UINTN length, const void *source);
 
+  // Disabled or hidden: the control takes no pointer, key or focus action.
+  bool IsInactive() { return GetState() == kControlDisabled || GetState() == kControlHidden; }
   bool IsHovered() const { return hovered_; }
   bool IsFocused() const { return focused_; }
   bool IsMarked() const { return marked_; }

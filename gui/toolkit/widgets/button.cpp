@@ -89,7 +89,7 @@ void CButton::Activate() {
 }
 
 void CButton::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || activateOnFocus) return;
+  if (IsInactive() || activateOnFocus) return;
   Activate();
 }
 
@@ -105,7 +105,7 @@ void CButton::OnFocus() {
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnFocus();
   if (IsDetached(*this)) return;
-  const bool enabled = GetState() != kControlDisabled && GetState() != kControlHidden;
+  const bool enabled = !IsInactive();
   if (activateOnFocus) {
     if (enabled) Activate();
   } else if (GetElement()->GetFocusable()) {
@@ -127,7 +127,7 @@ void CButton::OnBlur() {
 }
 
 void CButton::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || hover_) return;
+  if (IsInactive() || hover_) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerHover(x, y, flags, hit);
   if (IsDetached(*this)) return;
@@ -139,7 +139,7 @@ void CButton::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) 
 }
 
 void CButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerLeave(x, y, flags, hit);
   if (IsDetached(*this)) return;

@@ -36,10 +36,6 @@ PoolPtr<CHAR16> SwitchText(bool on, bool capitals) {
   return CopyText(capitals ? u"OFF" : u"Off");
 }
 
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
-}
-
 }  // namespace
 
 // --- CCheckBox ------------------------------------------------------------------------------------
@@ -75,7 +71,7 @@ void CCheckBox::ReportToggle(CControl *owner, UINT32 newValue) {
 }
 
 void CCheckBox::OnClick(int32_t x, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   // Only the half that shows the other state switches.
   const INT32 half = GetElement()->GetWidth() / 2;
   if ((checked_ && x > half) || (!checked_ && x < half)) {
@@ -85,7 +81,7 @@ void CCheckBox::OnClick(int32_t x, int32_t, UINT32, CElement *) {
 }
 
 void CCheckBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   widgets::KeepAlive keep(*this);
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
@@ -93,7 +89,7 @@ void CCheckBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit
 }
 
 void CCheckBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
@@ -338,7 +334,7 @@ void CToggleSwitch::ReportActivation(CControl *owner, UINT32) {
 }
 
 void CToggleSwitch::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   Activate();
 }
@@ -415,18 +411,18 @@ void CIconButton::Paint(gfx::Canvas &canvas) {
 }
 
 void CIconButton::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::ReportItemEvent(*this, widgets::kNeedItem, widgets::kEventActivate);
 }
 
 void CIconButton::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CIconButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }

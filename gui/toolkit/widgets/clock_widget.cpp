@@ -76,10 +76,6 @@ bool ReadClock(EFI_TIME *time) {
   return !EFI_ERROR(gRT->GetTime(time, nullptr));
 }
 
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
-}
-
 // A clock that came back from the firmware with an impossible date is no date to show.
 bool Plausible(const EFI_TIME &time) {
   return time.Month >= 1 && time.Month <= 12 && time.Day >= 1 && time.Day <= 31 && time.Hour < 24 && time.Minute < 60;
@@ -136,14 +132,14 @@ CClock::~CClock() {
 }
 
 void CClock::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
   if (CElement *parent = GetElement()->GetParent()) parent->PointerHover(x, y, flags, hit);
 }
 
 void CClock::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
   if (CElement *parent = GetElement()->GetParent()) parent->PointerLeave(x, y, flags, hit);
@@ -167,7 +163,7 @@ void CClock::OnBlur() {
 }
 
 void CClock::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   Activate();
 }
@@ -178,8 +174,7 @@ void CClock::Activate() {
 
 void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
   if (userData == nullptr || eventRecord == nullptr) return;
-  UINT32 code = 0;
-  std::memcpy(&code, eventRecord, sizeof(code));
+  const UINT32 code = ItemEventCode(eventRecord);
   if (code == widgets::kEventPointerEnter || code == widgets::kEventPointerLeave) return;
   auto *self = static_cast<CClock *>(userData);
   widgets::KeepAlive keep(*self);

@@ -51,16 +51,6 @@ PoolPtr<CHAR16> PrintNumber(UINT32 value, int digits, bool bare) {
   return PoolPtr<CHAR16>(text);
 }
 
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
-}
-
-UINT32 EventCode(const void *record) {
-  UINT32 code = 0;
-  if (record != nullptr) std::memcpy(&code, record, sizeof(code));
-  return code;
-}
-
 UINT32 Wrap(UINT32 value, INT32 direction, UINT32 first, UINT32 last) {
   if (direction > 0) return value >= last ? first : value + 1;
   return value <= first ? last : value - 1;
@@ -143,7 +133,7 @@ bool CDateTimeEditor::IsOwnElement(const CElement *element) const {
 }
 
 void CDateTimeEditor::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *hit) {
-  if (!open_ || Disabled(*this) || IsOwnElement(hit)) return;
+  if (!open_ || IsInactive() || IsOwnElement(hit)) return;
   widgets::KeepAlive keep(*this);
   Close();
 }
@@ -499,7 +489,7 @@ void CDateTimeEditor::FocusField(INT32 field) {
 }
 
 void CDateTimeEditor::Open() {
-  if (Disabled(*this) || open_) return;
+  if (IsInactive() || open_) return;
   UpdateStateVisuals();
   open_ = true;
   SendPanelEvent(kEditPanelOpened);
@@ -594,7 +584,7 @@ void CDateTimeEditor::Close() {
 }
 
 void CDateTimeEditor::ButtonEvent(void *userData, void *eventRecord, void *) {
-  if (userData == nullptr || EventCode(eventRecord) != widgets::kEventActivate) return;
+  if (userData == nullptr || ItemEventCode(eventRecord) != widgets::kEventActivate) return;
   const Binding *binding = static_cast<const Binding *>(userData);
   CDateTimeEditor *self = binding->owner;
   widgets::KeepAlive keep(*self);

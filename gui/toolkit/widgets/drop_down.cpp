@@ -44,16 +44,6 @@ CElement *ClippingAncestor(CElement *element) {
   return nullptr;
 }
 
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
-}
-
-UINT32 EventCode(const void *record) {
-  UINT32 code = 0;
-  if (record != nullptr) std::memcpy(&code, record, sizeof(code));
-  return code;
-}
-
 }  // namespace
 
 CDropDown::CDropDown(CElement *parent) : CControl(parent) {
@@ -100,13 +90,13 @@ CDropDown::~CDropDown() {
 // --- Pointer, keys and focus ----------------------------------------------------------------------
 
 void CDropDown::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *hit) {
-  if (Disabled(*this) || hit == nullptr || !open_) return;
+  if (IsInactive() || hit == nullptr || !open_) return;
   if (hit == button_->GetElement() || hit->GetParent() == list_->RowsElement()) return;
   Close();
 }
 
 void CDropDown::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   UpdateStateVisuals();
   if (open_) {
     Close();
@@ -116,13 +106,13 @@ void CDropDown::OnClick(int32_t, int32_t, UINT32, CElement *) {
 }
 
 void CDropDown::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CDropDown::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }
@@ -176,7 +166,7 @@ void CDropDown::Notify(UINT32, UINTN) {}
 // --- Handlers of the button and the list ----------------------------------------------------------
 
 void CDropDown::ButtonEvent(void *userData, void *eventRecord, void *) {
-  if (userData == nullptr || EventCode(eventRecord) != widgets::kEventActivate) return;
+  if (userData == nullptr || ItemEventCode(eventRecord) != widgets::kEventActivate) return;
   auto *self = static_cast<CDropDown *>(userData);
   widgets::KeepAlive keep(*self);
   if (self->open_) {
@@ -191,7 +181,7 @@ void CDropDown::ListEvent(void *userData, void *eventRecord, void *value) {
   if (userData == nullptr) return;
   auto *self = static_cast<CDropDown *>(userData);
   widgets::KeepAlive keep(*self);
-  const UINT32 code = EventCode(eventRecord);
+  const UINT32 code = ItemEventCode(eventRecord);
   if (code == widgets::kEventActivate) {
     self->Close();
     // The chosen row's record goes on as it came; the handler may take the drop-down away.

@@ -490,7 +490,7 @@ void CEditBox::OnBlur() {
 }
 
 void CEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   if (!InputPanelKeepsPointer()) ReleaseInputPanel();
   EndEdit();
@@ -499,7 +499,7 @@ void CEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *) {
 }
 
 void CEditBox::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   UINT8 mode = kInputPanelNone;
   if (IsTextStyle()) {
     mode = kInputPanelText;
@@ -513,7 +513,7 @@ void CEditBox::OnClick(int32_t, int32_t, UINT32, CElement *) {
 }
 
 void CEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerHover(x, y, flags, hit);
   if (IsDetached(*this)) return;
@@ -521,7 +521,7 @@ void CEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit)
 }
 
 void CEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerLeave(x, y, flags, hit);
   if (IsDetached(*this)) return;

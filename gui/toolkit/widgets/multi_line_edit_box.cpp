@@ -266,7 +266,7 @@ bool CMultiLineEditBox::OnKey(UINT32 action) {
 // --- Focus and pointer ----------------------------------------------------------------------------------
 
 void CMultiLineEditBox::OnClick(int32_t x, int32_t y, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   if (text_) {
     caret_ = length_;
     const float top = static_cast<float>(label_->GetElement()->GetY());
@@ -312,19 +312,19 @@ void CMultiLineEditBox::OnBlur() {
 }
 
 void CMultiLineEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   if (!InputPanelKeepsPointer()) ReleaseInputPanel();
 }
 
 void CMultiLineEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerHover(x, y, flags, hit);
   if (!IsDetached(*this)) UpdateStateVisuals();
 }
 
 void CMultiLineEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerLeave(x, y, flags, hit);
   if (!IsDetached(*this)) UpdateStateVisuals();

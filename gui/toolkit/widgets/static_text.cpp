@@ -44,20 +44,20 @@ CStaticText::~CStaticText() {
 }
 
 void CStaticText::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   UpdateStateVisuals();
   widgets::ReportItemEvent(*this, 0, widgets::kEventAskFocus);
 }
 
 void CStaticText::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CStaticText::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }
@@ -323,13 +323,13 @@ CImage::CImage(CElement *parent) : CControl(parent) {
 }
 
 void CImage::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CImage::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }

@@ -30,6 +30,12 @@ struct ITEM_EVENT_RECORD {
 };
 static_assert(sizeof(ITEM_EVENT_RECORD) == 8);
 static_assert(offsetof(ITEM_EVENT_RECORD, Handled) == 4);
+// The code of a record a handler is given; 0 for none.
+inline UINT32 ItemEventCode(const void *record) {
+  UINT32 code = 0;
+  if (record != nullptr) std::memcpy(&code, record, sizeof(code));
+  return code;
+}
 
 // Class-name words of this folder's classes. A word is compared by address, so each has one
 // definition; words of other folders are compared by their text (IsClassNamed).
