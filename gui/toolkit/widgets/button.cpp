@@ -153,12 +153,12 @@ void CButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) 
 // --- Geometry and state -------------------------------------------------------------------------------
 
 void CButton::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   picture_->SetWidth(content_->GetWidth());
 }
 
 void CButton::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   picture_->SetHeight(content_->GetHeight());
 }
 

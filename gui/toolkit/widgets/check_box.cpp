@@ -130,7 +130,7 @@ void CCheckBox::OnYChanged() {
 }
 
 void CCheckBox::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   knob_->SetWidth(content_->GetWidth());
   if (checkStyle_ == kCheckStyleNone) return;
   left_->GetElement()->SetWidth(knob_->GetWidth() / 2);
@@ -138,7 +138,7 @@ void CCheckBox::OnWidthChanged() {
 }
 
 void CCheckBox::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   knob_->SetHeight(content_->GetHeight());
 }
 
@@ -428,13 +428,13 @@ void CIconButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *h
 }
 
 void CIconButton::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   icon_->SetWidth(content_->GetWidth());
   previous_->SetWidth(content_->GetWidth());
 }
 
 void CIconButton::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   icon_->SetHeight(content_->GetHeight());
   previous_->SetHeight(content_->GetHeight());
 }

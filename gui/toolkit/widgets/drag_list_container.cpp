@@ -332,7 +332,7 @@ void CDragListContainer::Notify(UINT32 code, UINTN argument) {
 // --- Geometry and attributes ---------------------------------------------------------------------------
 
 void CDragListContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (Axis() == kAxisHorizontal && layout_->horizontalExtent != lastHorizontalExtent_) {
     lastHorizontalExtent_ = layout_->horizontalExtent;
     list_->SetWidth(lastHorizontalExtent_ < 0 ? 0 : lastHorizontalExtent_);
@@ -341,7 +341,7 @@ void CDragListContainer::OnWidthChanged() {
 }
 
 void CDragListContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (Axis() == kAxisVertical && layout_->verticalExtent != lastVerticalExtent_) {
     lastVerticalExtent_ = layout_->verticalExtent;
     list_->SetHeight(lastVerticalExtent_ < 0 ? 0 : lastVerticalExtent_);

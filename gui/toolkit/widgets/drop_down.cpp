@@ -150,13 +150,13 @@ void CDropDown::OnBlur() {
 }
 
 void CDropDown::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   CElement *label = label_->GetElement();
   if (!label->GetAutoWidth() && !label->GetAutoSize()) label->SetWidth(content_->GetWidth());
 }
 
 void CDropDown::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   CElement *label = label_->GetElement();
   if (!label->GetAutoHeight() && !label->GetAutoSize()) label->SetHeight(content_->GetHeight());
 }

@@ -531,15 +531,13 @@ void CEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit)
 // --- Geometry, attributes and looks -----------------------------------------------------------------
 
 void CEditBox::OnWidthChanged() {
-  CElement *main = GetElement();
-  content_->SetWidth(main->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   CElement *labelElement = label_->GetElement();
   if (!labelElement->GetAutoWidth() && !labelElement->GetAutoSize()) labelElement->SetWidth(content_->GetWidth());
 }
 
 void CEditBox::OnHeightChanged() {
-  CElement *main = GetElement();
-  content_->SetHeight(main->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   CElement *labelElement = label_->GetElement();
   if (!labelElement->GetAutoHeight() && !labelElement->GetAutoSize()) labelElement->SetHeight(content_->GetHeight());
 }

@@ -179,12 +179,12 @@ void CFanCurveChart::ApplyAttributes(const ATTRIBUTE_NODE *list) {
 }
 
 void CFanCurveChart::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   points_->SetWidth(content_->GetWidth());
 }
 
 void CFanCurveChart::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   points_->SetHeight(content_->GetHeight());
 }
 

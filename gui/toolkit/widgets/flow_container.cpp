@@ -153,7 +153,7 @@ void CFlowContainer::OnYChanged() {
 }
 
 void CFlowContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   items_->SetWidth(content_->GetWidth());
   background_->SetWidth(content_->GetWidth());
 }

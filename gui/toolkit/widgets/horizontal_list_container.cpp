@@ -128,13 +128,13 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
 }
 
 void CHorizontalListContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (!items_->GetAutoWidth() && !items_->GetAutoSize()) items_->SetWidth(content_->GetWidth());
   scroll_->GetElement()->SetWidth(content_->GetWidth());
 }
 
 void CHorizontalListContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (!items_->GetAutoHeight() && !items_->GetAutoSize()) items_->SetHeight(content_->GetHeight());
   scroll_->GetElement()->SetHeight(content_->GetHeight());
 }
@@ -271,12 +271,12 @@ bool CSlidingPanelContainer::OnKey(UINT32 action) {
 }
 
 void CSlidingPanelContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   panel_->SetWidth(content_->GetWidth());
 }
 
 void CSlidingPanelContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   panel_->SetHeight(content_->GetHeight());
 }
 

@@ -175,13 +175,13 @@ void CIconTextItem::SetState(UINT32 state) {
 }
 
 void CIconTextItem::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   background_->SetWidth(content_->GetWidth());
   PlaceActionIcon();
 }
 
 void CIconTextItem::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   background_->SetHeight(content_->GetHeight());
   PlaceActionIcon();
 }

@@ -19,13 +19,13 @@ CLabeledImage::CLabeledImage(CElement *parent) : CImage(parent) {
 }
 
 void CLabeledImage::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   picture_->SetWidth(content_->GetWidth());
   hover_->SetWidth(content_->GetWidth());
 }
 
 void CLabeledImage::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   picture_->SetHeight(content_->GetHeight());
   hover_->SetHeight(content_->GetHeight());
 }

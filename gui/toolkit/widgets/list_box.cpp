@@ -138,13 +138,13 @@ void CListBox::OnYChanged() {
 }
 
 void CListBox::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (!rows_->GetAutoWidth()) rows_->SetWidth(content_->GetWidth() - kRowsInset);
   scroll_->Viewport()->SetWidth(content_->GetWidth() - kRowsInset);
 }
 
 void CListBox::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (!rows_->GetAutoHeight()) rows_->SetHeight(content_->GetHeight());
   scroll_->Viewport()->SetHeight(content_->GetHeight() - 2 * shadowInset);
 }

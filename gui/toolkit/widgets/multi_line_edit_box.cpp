@@ -333,14 +333,14 @@ void CMultiLineEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElem
 // --- Geometry, attributes and looks -----------------------------------------------------------------------
 
 void CMultiLineEditBox::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   CElement *labelElement = label_->GetElement();
   if (!labelElement->GetAutoWidth() && !labelElement->GetAutoSize()) labelElement->SetWidth(content_->GetWidth());
   BreakLines();
 }
 
 void CMultiLineEditBox::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   CElement *labelElement = label_->GetElement();
   if (!labelElement->GetAutoHeight() && !labelElement->GetAutoSize()) labelElement->SetHeight(content_->GetHeight());
 }

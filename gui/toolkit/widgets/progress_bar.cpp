@@ -136,12 +136,12 @@ CProgressBar::CProgressBar(CElement *parent) : CControl(parent) {
 }
 
 void CProgressBar::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   bar_->SetWidth(content_->GetWidth() - 1);
 }
 
 void CProgressBar::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   bar_->SetHeight(content_->GetHeight() - 2);
 }
 
@@ -199,7 +199,7 @@ CGauge::~CGauge() {
 }
 
 void CGauge::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   for (CElement *needle : {needleA_, needleB_}) {
     needle->SetWidth(content_->GetWidth());
     needle->SetPivotX(kPivot);
@@ -208,7 +208,7 @@ void CGauge::OnWidthChanged() {
 }
 
 void CGauge::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   for (CElement *needle : {needleA_, needleB_}) {
     needle->SetHeight(content_->GetHeight());
     needle->SetPivotY(kPivot);

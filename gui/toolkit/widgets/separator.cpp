@@ -34,12 +34,12 @@ void CSeparator::OnYChanged() {
 }
 
 void CSeparator::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (CElement *line = line_->GetElement()) line->SetWidth(content_->GetWidth());
 }
 
 void CSeparator::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (CElement *line = line_->GetElement()) line->SetHeight(kLineHeight);
   PlaceLine();
 }

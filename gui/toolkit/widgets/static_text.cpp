@@ -73,15 +73,13 @@ void CStaticText::OnBlur() {
 }
 
 void CStaticText::OnWidthChanged() {
-  CElement *main = GetElement();
-  content_->SetWidth(main->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   CElement *label = label_ ? label_->GetElement() : nullptr;
   if (label != nullptr && !SizesWidthToText(label)) label->SetWidth(content_->GetWidth());
 }
 
 void CStaticText::OnHeightChanged() {
-  CElement *main = GetElement();
-  content_->SetHeight(main->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   CElement *label = label_ ? label_->GetElement() : nullptr;
   if (label != nullptr && !SizesHeightToText(label)) label->SetHeight(content_->GetHeight());
 }
@@ -335,13 +333,13 @@ void CImage::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
 }
 
 void CImage::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   picture_->SetWidth(content_->GetWidth());
   hover_->SetWidth(content_->GetWidth());
 }
 
 void CImage::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   picture_->SetHeight(content_->GetHeight());
   hover_->SetHeight(content_->GetHeight());
 }
