@@ -297,36 +297,13 @@ bool CDragListContainer::OnKey(UINT32 action) {
 }
 
 void CDragListContainer::Notify(UINT32 code, UINTN argument) {
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CElement *main = GetElement();
-  if (code == NOTIFY_FOCUS_IN) {
-    main->TakeFocusChainHead(argument);
-    if (!IsDetached(*this)) main->MarkLinkedEnd();
-    return;
-  }
   if (code == NOTIFY_FOCUS_OUT) return;
-  struct Mapping {
-    UINT32 code;
-    UINT32 action;
-  };
-  static constexpr Mapping kVertical[] = {{NOTIFY_NAV_UP, ACTION_UP},       {NOTIFY_NAV_DOWN, ACTION_DOWN},
-                                          {NOTIFY_PAGE_UP, ACTION_PAGE_UP}, {NOTIFY_PAGE_DOWN, ACTION_PAGE_DOWN},
-                                          {NOTIFY_HOME, ACTION_HOME},       {NOTIFY_END, ACTION_END}};
-  static constexpr Mapping kAcross[] = {{NOTIFY_NAV_LEFT, ACTION_LEFT}, {NOTIFY_NAV_RIGHT, ACTION_RIGHT}};
+  static constexpr KEY_NOTICE kAcross[] = {{NOTIFY_NAV_LEFT, ACTION_LEFT}, {NOTIFY_NAV_RIGHT, ACTION_RIGHT}};
   if (Axis() == kAxisVertical) {
-    for (const Mapping &key : kVertical) {
-      if (key.code != code) continue;
-      OnKey(key.action);
-      return;
-    }
+    RelayListNotice(*this, code, argument, kVerticalListKeys);
   } else {
-    for (const Mapping &key : kAcross) {
-      if (key.code != code) continue;
-      OnKey(key.action);
-      return;
-    }
+    RelayListNotice(*this, code, argument, kAcross);
   }
-  main->NotifyOwningControl(code, argument);
 }
 
 // --- Geometry and attributes ---------------------------------------------------------------------------

@@ -140,23 +140,8 @@ void CHorizontalListContainer::OnHeightChanged() {
 }
 
 void CHorizontalListContainer::Notify(UINT32 code, UINTN argument) {
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CElement *main = GetElement();
-  switch (code) {
-    case NOTIFY_NAV_LEFT:
-      OnKey(ACTION_LEFT);
-      return;
-    case NOTIFY_NAV_RIGHT:
-      OnKey(ACTION_RIGHT);
-      return;
-    case NOTIFY_FOCUS_IN:
-      main->TakeFocusChainHead(argument);
-      if (!IsDetached(*this)) main->MarkLinkedEnd();
-      return;
-    default:
-      main->NotifyOwningControl(code, argument);
-      return;
-  }
+  static constexpr KEY_NOTICE kKeys[] = {{NOTIFY_NAV_LEFT, ACTION_LEFT}, {NOTIFY_NAV_RIGHT, ACTION_RIGHT}};
+  RelayListNotice(*this, code, argument, kKeys);
 }
 
 void CHorizontalListContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
@@ -281,23 +266,8 @@ void CSlidingPanelContainer::OnHeightChanged() {
 }
 
 void CSlidingPanelContainer::Notify(UINT32 code, UINTN argument) {
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CElement *main = GetElement();
-  switch (code) {
-    case NOTIFY_NAV_UP:
-      OnKey(ACTION_UP);
-      return;
-    case NOTIFY_NAV_DOWN:
-      OnKey(ACTION_DOWN);
-      return;
-    case NOTIFY_FOCUS_IN:
-      main->TakeFocusChainHead(argument);
-      if (!IsDetached(*this)) main->MarkLinkedEnd();
-      return;
-    default:
-      main->NotifyOwningControl(code, argument);
-      return;
-  }
+  static constexpr KEY_NOTICE kKeys[] = {{NOTIFY_NAV_UP, ACTION_UP}, {NOTIFY_NAV_DOWN, ACTION_DOWN}};
+  RelayListNotice(*this, code, argument, kKeys);
 }
 
 void CSlidingPanelContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {

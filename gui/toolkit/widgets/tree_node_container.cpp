@@ -8,11 +8,11 @@
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/value_text.h"
+#include "gui/toolkit/widgets/control_events.h"
 #include "gui/toolkit/widgets/vertical_list_container.h"
 
 namespace {
 
-constexpr UINT32 kNotifyReordered = 3;
 // Page Up and Page Down step the focus node by node; a tree is never this long.
 constexpr int kMaxPageSteps = 4096;
 // The header's action icon area for hovering.
@@ -438,18 +438,12 @@ bool CTreeNodeContainer::OnKey(UINT32 action) {
 void CTreeNodeContainer::Notify(UINT32 code, UINTN argument) {
   Ref<CElement> hold = Ref<CElement>::Share(GetElement());
   CElement *main = GetElement();
+  static constexpr KEY_NOTICE kKeys[] = {{NOTIFY_NAV_UP, ACTION_UP}, {NOTIFY_NAV_DOWN, ACTION_DOWN}};
+  if (TakeNoticeAsKey(*this, code, kKeys)) return;
   switch (code) {
-    case kNotifyReordered:
-      if (CElement *parent = main->GetParent()) {
-        if (CLayoutManager *layout = parent->GetLayoutManager()) layout->ApplyOrder(parent);
-      }
+    case NOTIFY_REORDERED:
+      ReapplyParentOrder(*main);
       main->NotifyOwningControl(code, argument);
-      return;
-    case NOTIFY_NAV_UP:
-      OnKey(ACTION_UP);
-      return;
-    case NOTIFY_NAV_DOWN:
-      OnKey(ACTION_DOWN);
       return;
     case NOTIFY_SHOW_ITEM:
     case NOTIFY_NAV_TAB:
