@@ -28,19 +28,6 @@ constexpr UINT32 kAttrActivateUnfocusable = 399;
 constexpr UINT32 kAttrReportPointer = 401;
 constexpr UINT32 kAttrFitLabel = 406;
 
-// Looks, as the control base indexes its pictures: normal, focused, disabled, hovered, both.
-constexpr int kLookNormal = 0;
-constexpr int kLookFocused = 1;
-constexpr int kLookDisabled = 2;
-constexpr int kLookHovered = 3;
-constexpr int kLookHoveredFocused = 4;
-// Icon slots of the same looks.
-constexpr int kIconNormal = 5;
-constexpr int kIconFocused = 6;
-constexpr int kIconHovered = 7;
-constexpr int kIconHoveredFocused = 8;
-constexpr int kIconDisabled = 9;
-
 }  // namespace
 
 CButton::CButton(CElement *parent) : CControl(parent), relay_(CClickRelay::Make(this, &CButton::Relayed)) {
@@ -174,12 +161,12 @@ void CButton::SetState(UINT32 state) {
 
 void CButton::SetHoverImage(UINTN length, const void *source, UINT16 id) {
   CControl::SetHoverImage(length, source, id);
-  imagePresent[2] = lookImages[kLookHovered].has_value() || imageSlots[kLookHovered].id != 0;
+  imagePresent[2] = HasLookPicture(kLookHovered);
 }
 
 void CButton::SetFocusImage(UINTN length, const void *source, UINT16 id) {
   CControl::SetFocusImage(length, source, id);
-  imagePresent[0] = lookImages[kLookFocused].has_value() || imageSlots[kLookFocused].id != 0;
+  imagePresent[0] = HasLookPicture(kLookFocused);
 }
 
 // --- Attributes -----------------------------------------------------------------------------------------
@@ -245,10 +232,7 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
-  imagePresent[0] = lookImages[kLookFocused].has_value() || imageSlots[kLookFocused].id != 0;
-  imagePresent[1] = lookImages[kLookDisabled].has_value() || imageSlots[kLookDisabled].id != 0;
-  imagePresent[2] = lookImages[kLookHovered].has_value() || imageSlots[kLookHovered].id != 0;
-  imagePresent[3] = lookImages[kLookHoveredFocused].has_value() || imageSlots[kLookHoveredFocused].id != 0;
+  NoteLookPictures();
   label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
   if (fontSize != 0) {
     label_->fontSize = fontSize;
@@ -262,13 +246,6 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
 }
 
 // --- Text and layout ---------------------------------------------------------------------------------
-
-bool CButton::HasIconIds() const {
-  for (int slot = kIconNormal; slot <= kIconDisabled; ++slot) {
-    if (imageSlots[slot].id != 0) return true;
-  }
-  return false;
-}
 
 void CButton::ShowLabelText(const CHAR16 *text) {
   label_->SetText(text, ShortTextChars(text));
@@ -372,19 +349,6 @@ void CButton::SetText(const CHAR16 *text) {
 
 // --- Looks ------------------------------------------------------------------------------------------
 
-// A look's picture: its own GUID's image when given, else its image slot when that names one.
-bool CButton::ShowLookPicture(int look) {
-  if (lookImages[look]) {
-    picture_->SetShowImage(true);
-    picture_->SetImageById(*lookImages[look], 0);
-    return true;
-  }
-  if (imageSlots[look].id == 0) return false;
-  picture_->SetShowImage(true);
-  picture_->SetImageById(imageSlots[look].set, imageSlots[look].id);
-  return true;
-}
-
 void CButton::ShowIcon(int slot) {
   if (iconMode < kButtonIconLeft || iconMode > kButtonIconAbove || imageSlots[slot].id == 0) return;
   icon_->SetShowImage(true);
@@ -421,24 +385,24 @@ void CButton::UpdateStateVisuals() {
   CControl::UpdateStateVisuals();
   const bool focused = IsFocused();
   if (GetState() == kControlDisabled || lookOverride) {
-    if (!(imagePresent[1] && ShowLookPicture(kLookDisabled))) SetFill(mainFills[1]);
+    if (!(imagePresent[1] && ShowLookPicture(*picture_, kLookDisabled))) SetFill(mainFills[1]);
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColours[1]);
-    ShowIcon(kIconDisabled);
+    ShowIcon(kIconSlotDisabled);
   } else if (hover_ && !focused) {
-    if (!(imagePresent[2] && ShowLookPicture(kLookHovered))) SetFill(mainFills[2]);
+    if (!(imagePresent[2] && ShowLookPicture(*picture_, kLookHovered))) SetFill(mainFills[2]);
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColours[2]);
     SetLabelBackground(labelBackgroundNormal);
-    ShowIcon(kIconHovered);
+    ShowIcon(kIconSlotHovered);
   } else if (hover_ && focused) {
-    if (!(imagePresent[3] && ShowLookPicture(kLookHoveredFocused))) SetFill(mainFills[3]);
+    if (!(imagePresent[3] && ShowLookPicture(*picture_, kLookHoveredFocused))) SetFill(mainFills[3]);
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColours[3]);
     SetLabelBackground(labelBackgroundFocused);
-    ShowIcon(kIconHoveredFocused);
+    ShowIcon(kIconSlotHoveredFocused);
   } else if (focused || IsMarked()) {
-    if (!(imagePresent[0] && ShowLookPicture(kLookFocused))) {
+    if (!(imagePresent[0] && ShowLookPicture(*picture_, kLookFocused))) {
       // A selected tab that has not the focus shows a faint wash of the focus colour.
       if (focused) {
         SetFill(mainFills[0]);
@@ -448,9 +412,9 @@ void CButton::UpdateStateVisuals() {
     }
     SetTextColour(focused ? textColours[0] : selectedTextColour);
     SetLabelBackground(labelBackgroundFocused);
-    ShowIcon(kIconFocused);
+    ShowIcon(kIconSlotFocused);
   } else {
-    if (!ShowLookPicture(kLookNormal)) {
+    if (!ShowLookPicture(*picture_, kLookNormal)) {
       picture_->SetShowImage(false);
       // The normal fill comes back even when it is none: a button drawn plain on its page (a link
       // row) loses the fill of its last look instead of keeping it as the colour shown.
@@ -463,6 +427,6 @@ void CButton::UpdateStateVisuals() {
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColour);
     SetLabelBackground(labelBackgroundNormal);
-    ShowIcon(kIconNormal);
+    ShowIcon(kIconSlotNormal);
   }
 }

@@ -73,9 +73,7 @@ class CButton : public CControl {
   static void Relayed(CControl *owner, UINT32 index);
   void ShowLabelText(const CHAR16 *text);
   void PlaceBesideIcon();
-  bool HasIconIds() const;
   bool WrapsText() const { return picture_->GetAutoSize(); }
-  bool ShowLookPicture(int look);
   void ShowIcon(int slot);
   void SetFill(UINT32 colour);
   bool ShowsLookFill();

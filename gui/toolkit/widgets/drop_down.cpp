@@ -439,35 +439,26 @@ CElement *CDropDown::GetInnerElement() {
 
 void CDropDown::UpdateStateVisuals() {
   UINT32 text = textColour;
-  int look = 0;
+  int look = kLookNormal;
   if (GetState() == kControlDisabled && textColours[1] != 0) {
     text = textColours[1];
-    look = 2;
+    look = kLookDisabled;
   } else if (IsHovered() && textColours[2] != 0 && IsFocused()) {
     text = textColours[3] != 0 ? textColours[3] : textColours[2];
-    look = 4;
+    look = kLookHoveredFocused;
   } else if (IsHovered() && textColours[2] != 0) {
     text = textColours[2];
-    look = 3;
+    look = kLookHovered;
   } else if (IsFocused() && textColours[0] != 0) {
     text = textColours[0];
-    look = 1;
+    look = kLookFocused;
   }
   CElement *label = label_->GetElement();
   if (text != 0 && text != label->GetForeColour()) {
     label->SetForeColour(text);
     label->MarkDirty();
   }
-  bool changed = false;
-  if (stateBorders[look] != 0 && stateBorders[look] != borderColour) {
-    borderColour = stateBorders[look];
-    changed = true;
-  }
-  if (stateFills[look] != 0 && stateFills[look] != fillColour) {
-    fillColour = stateFills[look];
-    changed = true;
-  }
-  if (changed) GetElement()->MarkDirty();
+  ShowLookFrame(look);
 }
 
 // --- Opening and closing --------------------------------------------------------------------------

@@ -566,27 +566,13 @@ CElement *CEditBox::GetInnerElement() {
   return label_->GetElement();
 }
 
-// Disabled beats hovered-and-focused, then hovered, then focused. The main fill of a look other
-// than the normal one is written only when it is set.
+// The main fill of a look other than the normal one is written only when it is set.
 void CEditBox::UpdateStateVisuals() {
-  enum Look { kNormal = 0, kFocused = 1, kDisabled = 2, kHovered = 3, kHoveredFocused = 4 };
-  Look look = kNormal;
-  if (GetState() == kControlDisabled) {
-    look = kDisabled;
-  } else if (IsHovered() && IsFocused()) {
-    look = kHoveredFocused;
-  } else if (IsHovered()) {
-    look = kHovered;
-  } else if (IsFocused()) {
-    look = kFocused;
-  }
-  // The control base keeps the colours other than normal in the order focused, disabled, hovered,
-  // hovered and focused.
-  const int other = look == kFocused ? 0 : look == kDisabled ? 1 : look == kHovered ? 2 : 3;
+  const int look = CurrentLook();
   CElement *main = GetElement();
-  const UINT32 fill = look == kNormal ? mainFill : mainFills[other];
-  if (look == kNormal || fill != 0) main->SetFillColour(fill);
-  const UINT32 text = look == kNormal ? textColour : textColours[other];
+  const UINT32 fill = look == kLookNormal ? mainFill : mainFills[look - 1];
+  if (look == kLookNormal || fill != 0) main->SetFillColour(fill);
+  const UINT32 text = look == kLookNormal ? textColour : textColours[look - 1];
   if (text != 0) label_->GetElement()->SetForeColour(text);
   const bool changed = borderColour != stateBorders[look] || fillColour != stateFills[look];
   borderColour = stateBorders[look];

@@ -215,18 +215,11 @@ void CFlowContainer::SetState(UINT32 state) {
 // --- Focus and highlight ------------------------------------------------------------------------------
 
 bool CFlowContainer::HasFocusPicture() const {
-  return lookImages[1].has_value() || imageSlots[1].id != 0;
+  return HasLookPicture(kLookFocused);
 }
 
 void CFlowContainer::ShowFocusHighlight() {
-  CElement *main = GetElement();
-  if (lookImages[1]) {
-    main->SetShowImage(true);
-    main->SetImageById(*lookImages[1], 0);
-  } else if (imageSlots[1].id != 0) {
-    main->SetShowImage(true);
-    main->SetImageById(imageSlots[1].set, imageSlots[1].id);
-  } else if (mainFills[0] != 0) {
+  if (!ShowLookPicture(*GetElement(), kLookFocused) && mainFills[0] != 0) {
     background_->SetFillColour(mainFills[0]);
   }
 }

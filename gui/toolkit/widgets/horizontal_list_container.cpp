@@ -284,12 +284,6 @@ void CSlidingPanelContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
   // The panel carries the picture; the sliding frame itself shows none.
   GetElement()->SetShowImage(false);
-  if (lookImages[0]) {
-    panel_->SetShowImage(true);
-    panel_->SetImageById(*lookImages[0], 0);
-  } else if (imageSlots[0].id != 0) {
-    panel_->SetShowImage(true);
-    panel_->SetImageById(imageSlots[0].set, imageSlots[0].id);
-  }
+  ShowLookPicture(*panel_, kLookNormal);
   panel_->Relayout();
 }

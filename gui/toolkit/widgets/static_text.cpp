@@ -348,7 +348,7 @@ void CImage::ApplyImageAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
   // The base pass shows slot pictures on the main element; here the two elements inside show them.
   GetElement()->SetShowImage(false);
-  hasHoverPicture_ = lookImages[3].has_value() || imageSlots[3].id != 0;
+  hasHoverPicture_ = HasLookPicture(kLookHovered);
   if (!hasHoverPicture_) hover_->SetAlpha(0);
   if (ListHas(list, ATTR_FILL_COLOR)) picture_->SetFillColour(mainFill);
 }
