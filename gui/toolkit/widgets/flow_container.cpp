@@ -208,10 +208,6 @@ void CFlowContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
 }
 
-void CFlowContainer::SetState(UINT32 state) {
-  CControl::SetState(state);
-}
-
 // --- Focus and highlight ------------------------------------------------------------------------------
 
 bool CFlowContainer::HasFocusPicture() const {

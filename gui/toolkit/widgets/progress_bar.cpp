@@ -43,11 +43,6 @@ void CAnimatedImage::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
 }
 
-void CAnimatedImage::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state == kControlHidden) GetElement()->SetVisible(false);
-}
-
 void CAnimatedImage::SetSpeed(UINT32 mode) {
   constexpr UINT32 kFast = 33, kSlow = 500, kMedium = 62;
   switch (mode) {
@@ -167,11 +162,6 @@ void CProgressBar::SetValue(void *value, UINTN size, UINT32 maximum) {
   bar_->SetFillColour(kBarColour);
 }
 
-void CProgressBar::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state == kControlHidden) GetElement()->SetVisible(false);
-}
-
 // --- CGauge ---------------------------------------------------------------------------------------
 
 CGauge::CGauge(CElement *parent) : CControl(parent) {
@@ -273,10 +263,6 @@ void CGauge::SetValue(void *value, UINTN size) {
   if (!text) return;
   label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   valueText_ = static_cast<PoolPtr<CHAR16> &&>(text);
-}
-
-void CGauge::SetState(UINT32 state) {
-  CControl::SetState(state);
 }
 
 // The number records of the item tree (edit_data.h) carry the display flag byte after the range.

@@ -57,7 +57,3 @@ void CSeparator::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
 }
 
-void CSeparator::SetState(UINT32 state) {
-  CControl::SetState(state);
-  GetElement()->SetVisible(state != kControlHidden);
-}
