@@ -8,6 +8,7 @@
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"
+#include "gui/toolkit/widgets/widget_support.h"
 #include "hooks.h"
 
 namespace {
@@ -258,16 +259,7 @@ void CButton::PlaceBesideIcon() {
   CElement *main = GetElement();
   CElement *labelElement = label_->GetElement();
   if (WrapsText()) main->SetWidth(icon_->GetWidth() + labelElement->GetWidth() + kWrappedSlack);
-  picture_->SetWidth(labelElement->GetWidth());
-  if (iconMode == kButtonIconLeft) {
-    icon_->SetX(kIconEdge);
-    picture_->SetX(icon_->GetWidth() + kIconGap);
-  } else {
-    picture_->SetX(kIconEdge);
-    icon_->SetX(picture_->GetWidth() + kIconGap);
-  }
-  labelElement->SetY(main->GetHeight() / 2 - labelElement->GetHeight() / 2);
-  if (icon_->GetHeight() < main->GetHeight()) icon_->SetY(main->GetHeight() / 2 - icon_->GetHeight() / 2);
+  PlaceIconBesideText(*main, *icon_, *picture_, *labelElement, iconMode == kButtonIconLeft, kIconEdge, kIconGap);
 }
 
 void CButton::SetValue(void *value, UINTN size) {

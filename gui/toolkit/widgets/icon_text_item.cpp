@@ -119,16 +119,8 @@ void CIconTextItem::SetValue(void *value, UINTN size) {
     show();
     if (HasIconIds()) {
       main->SetWidth(labelElement->GetWidth() + icon_->GetWidth() + 2 * kIconMargin + kIconGap);
-      background_->SetWidth(labelElement->GetWidth());
-      if (layoutMode_ == kIconBeforeText) {
-        icon_->SetX(kIconMargin);
-        background_->SetX(icon_->GetWidth() + kIconGap);
-      } else {
-        background_->SetX(kIconMargin);
-        icon_->SetX(background_->GetWidth() + kIconGap);
-      }
-      labelElement->SetY(main->GetHeight() / 2 - labelElement->GetHeight() / 2);
-      if (icon_->GetHeight() < main->GetHeight()) icon_->SetY(main->GetHeight() / 2 - icon_->GetHeight() / 2);
+      PlaceIconBesideText(*main, *icon_, *background_, *labelElement, layoutMode_ == kIconBeforeText, kIconMargin,
+                          kIconGap);
     } else {
       main->SetWidth(labelElement->GetWidth());
     }

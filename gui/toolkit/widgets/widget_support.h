@@ -75,6 +75,23 @@ inline INT32 Scaled(INT32 value, float factor) {
   return static_cast<INT32>(static_cast<float>(value) * factor);
 }
 
+// An icon beside a text box as wide as its label: the first of the two stands `edge` from the start,
+// the second `gap` past the first's width, and the label and a smaller icon are centred on the main
+// element's height.
+inline void PlaceIconBesideText(CElement &main, CElement &icon, CElement &box, CElement &label, bool iconFirst,
+                                INT32 edge, INT32 gap) {
+  box.SetWidth(label.GetWidth());
+  if (iconFirst) {
+    icon.SetX(edge);
+    box.SetX(icon.GetWidth() + gap);
+  } else {
+    box.SetX(edge);
+    icon.SetX(box.GetWidth() + gap);
+  }
+  label.SetY(main.GetHeight() / 2 - label.GetHeight() / 2);
+  if (icon.GetHeight() < main.GetHeight()) icon.SetY(main.GetHeight() / 2 - icon.GetHeight() / 2);
+}
+
 // Calls the control's event handler with its user data, a record of the code and the value. The
 // caller holds the control's element for as long as it touches the control afterwards: a handler
 // may destroy its own widget. Returns the record's Handled byte (0 when no handler was called).

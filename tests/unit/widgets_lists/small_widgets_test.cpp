@@ -258,4 +258,28 @@ TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
   EXPECT_EQ(std::u16string(item->Text()), u"Fan");
 }
 
+// With the icon after the text the text box leads and the icon follows it past the gap.
+TEST(IconTextItem, IconAfterTextFollowsTheText) {
+  Screen s;
+  auto *item = Make<CIconTextItem>(s, 200, 30);
+  Attributes attributes;
+  attributes.Number(ATTR_ICON_LAYOUT, kIconAfterText, 1)
+      .Number(ATTR_BACKGROUND_AUTO_SIZE, 1, 1)
+      .Number(ATTR_ICON_SIZE, 16)
+      .Number(ATTR_ICON_ID_FIRST, 2602, 2);
+  item->ApplyAttributes(attributes.Head());
+  item->SetDisplayStyle(105);
+  const char16_t text[] = u"Fan";
+  auto *value = static_cast<CHAR16 *>(VornPoolAllocate(sizeof(text)));
+  ASSERT_NE(value, nullptr);
+  std::memcpy(value, text, sizeof(text));
+  item->SetValue(value, sizeof(text));
+  const INT32 label = item->Label()->GetElement()->GetWidth();
+  EXPECT_EQ(item->GetElement()->GetWidth(), label + 16 + 9);
+  EXPECT_EQ(item->Background()->GetX(), 2);
+  EXPECT_EQ(item->Background()->GetWidth(), label);
+  EXPECT_EQ(item->Icon()->GetX(), label + 5);
+  EXPECT_EQ(item->Icon()->GetY(), 30 / 2 - 16 / 2);
+}
+
 }  // namespace
