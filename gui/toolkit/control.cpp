@@ -131,6 +131,14 @@ bool CControl::ShowLookPicture(CElement &target, int look) {
   return true;
 }
 
+void CControl::FitWidthToContent(CElement &inner) {
+  if (!inner.GetAutoWidth() && !inner.GetAutoSize()) inner.SetWidth(content_->GetWidth());
+}
+
+void CControl::FitHeightToContent(CElement &inner) {
+  if (!inner.GetAutoHeight() && !inner.GetAutoSize()) inner.SetHeight(content_->GetHeight());
+}
+
 void CControl::ShowSlot(int slot) {
   CElement *main = GetElement();
   if (main == nullptr || imageSlots[slot].id == 0) return;

@@ -155,6 +155,9 @@ class CControl : public CPanelView, protected CAnimationListener {
   bool ShowLookPicture(CElement &target, int look);
   // The panel border and fill of a look; a colour of 0, or the one already shown, changes nothing.
   void ShowLookFrame(int look);
+  // An inner element takes the content's width, or height, unless it sizes itself on that axis.
+  void FitWidthToContent(CElement &inner);
+  void FitHeightToContent(CElement &inner);
 
   // The default slide: the animated element moves from the start to the end point.
   void Started(UINT32) override {}

@@ -151,14 +151,12 @@ void CDropDown::OnBlur() {
 
 void CDropDown::OnWidthChanged() {
   CControl::OnWidthChanged();
-  CElement *label = label_->GetElement();
-  if (!label->GetAutoWidth() && !label->GetAutoSize()) label->SetWidth(content_->GetWidth());
+  FitWidthToContent(*label_->GetElement());
 }
 
 void CDropDown::OnHeightChanged() {
   CControl::OnHeightChanged();
-  CElement *label = label_->GetElement();
-  if (!label->GetAutoHeight() && !label->GetAutoSize()) label->SetHeight(content_->GetHeight());
+  FitHeightToContent(*label_->GetElement());
 }
 
 void CDropDown::Notify(UINT32, UINTN) {}

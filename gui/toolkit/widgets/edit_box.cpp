@@ -532,14 +532,12 @@ void CEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit)
 
 void CEditBox::OnWidthChanged() {
   CControl::OnWidthChanged();
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoWidth() && !labelElement->GetAutoSize()) labelElement->SetWidth(content_->GetWidth());
+  FitWidthToContent(*label_->GetElement());
 }
 
 void CEditBox::OnHeightChanged() {
   CControl::OnHeightChanged();
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoHeight() && !labelElement->GetAutoSize()) labelElement->SetHeight(content_->GetHeight());
+  FitHeightToContent(*label_->GetElement());
 }
 
 void CEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {

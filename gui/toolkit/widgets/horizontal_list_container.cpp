@@ -129,13 +129,13 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
 
 void CHorizontalListContainer::OnWidthChanged() {
   CControl::OnWidthChanged();
-  if (!items_->GetAutoWidth() && !items_->GetAutoSize()) items_->SetWidth(content_->GetWidth());
+  FitWidthToContent(*items_);
   scroll_->GetElement()->SetWidth(content_->GetWidth());
 }
 
 void CHorizontalListContainer::OnHeightChanged() {
   CControl::OnHeightChanged();
-  if (!items_->GetAutoHeight() && !items_->GetAutoSize()) items_->SetHeight(content_->GetHeight());
+  FitHeightToContent(*items_);
   scroll_->GetElement()->SetHeight(content_->GetHeight());
 }
 

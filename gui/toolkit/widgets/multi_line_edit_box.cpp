@@ -334,15 +334,13 @@ void CMultiLineEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElem
 
 void CMultiLineEditBox::OnWidthChanged() {
   CControl::OnWidthChanged();
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoWidth() && !labelElement->GetAutoSize()) labelElement->SetWidth(content_->GetWidth());
+  FitWidthToContent(*label_->GetElement());
   BreakLines();
 }
 
 void CMultiLineEditBox::OnHeightChanged() {
   CControl::OnHeightChanged();
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoHeight() && !labelElement->GetAutoSize()) labelElement->SetHeight(content_->GetHeight());
+  FitHeightToContent(*label_->GetElement());
 }
 
 void CMultiLineEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
