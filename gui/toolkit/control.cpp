@@ -7,6 +7,7 @@
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
 #include "gui/toolkit/pointer_router.h"
+#include "gui/toolkit/text_label.h"
 #include "gui/toolkit/value_text.h"
 
 namespace {
@@ -128,6 +129,13 @@ bool CControl::ShowLookPicture(CElement &target, int look) {
   if (imageSlots[look].id == 0) return false;
   target.SetShowImage(true);
   target.SetImageById(imageSlots[look].set, imageSlots[look].id);
+  return true;
+}
+
+bool CControl::GiveLabelFont(CTextLabel &label) {
+  label.fontGuid = fontGuid ? &*fontGuid : nullptr;
+  if (fontSize == 0) return false;
+  label.fontSize = fontSize;
   return true;
 }
 

@@ -28,6 +28,8 @@ inline constexpr UINT32 kSlideHorizontal = 1;
 inline constexpr UINT32 kAlignLeading = 1;
 inline constexpr UINT32 kAlignTrailing = 2;
 
+class CTextLabel;
+
 class CControl : public CPanelView, protected CAnimationListener {
  public:
   static constexpr UINT32 kSlideMs = 100;
@@ -155,6 +157,8 @@ class CControl : public CPanelView, protected CAnimationListener {
   bool ShowLookPicture(CElement &target, int look);
   // The panel border and fill of a look; a colour of 0, or the one already shown, changes nothing.
   void ShowLookFrame(int look);
+  // A label takes the control's font and, when one is set, its font size; true when it took a size.
+  bool GiveLabelFont(CTextLabel &label);
   // An inner element takes the content's width, or height, unless it sizes itself on that axis.
   void FitWidthToContent(CElement &inner);
   void FitHeightToContent(CElement &inner);

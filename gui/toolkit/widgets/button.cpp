@@ -234,11 +234,7 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     }
   }
   NoteLookPictures();
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    labelElement->MarkDirty();
-  }
+  if (GiveLabelFont(*label_)) labelElement->MarkDirty();
   if (mainFill == 0) mainFill = main->GetFillColour();
   if (labelBackgroundNormal == 0) labelBackgroundNormal = labelElement->GetFillColour();
   pictureAlpha = picture_->GetAlpha();

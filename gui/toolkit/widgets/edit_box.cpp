@@ -548,8 +548,7 @@ void CEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
     if (node->Id == kAttrLive) live_ = AttributeFlag(*node);
   }
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) label_->fontSize = fontSize;
+  GiveLabelFont(*label_);
   if (textColour != 0) labelElement->SetForeColour(textColour);
   if (mainFill == 0) mainFill = GetElement()->GetFillColour();
   ShowEditText();

@@ -96,8 +96,7 @@ void CIconTextItem::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
   hasActionIcon_ = actionIconId_ != 0 && actionIconHoveredId_ != 0;
   NoteLookPictures();
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) label_->fontSize = fontSize;
+  GiveLabelFont(*label_);
   if (mainFill == 0) mainFill = main->GetFillColour();
   if (labelFill_ == 0) labelFill_ = text->GetFillColour();
   backgroundAlpha_ = background_->GetAlpha();

@@ -353,8 +353,7 @@ void CMultiLineEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
   }
   label_->leftInset = inset;
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) label_->fontSize = fontSize;
+  GiveLabelFont(*label_);
   if (textColour != 0) labelElement->SetForeColour(textColour);
   if (mainFill == 0) mainFill = GetElement()->GetFillColour();
   ShowText();

@@ -95,11 +95,7 @@ void CTreeNodeContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    header->SetHeight(kRowHeight);
-  }
+  if (GiveLabelFont(*label_)) header->SetHeight(kRowHeight);
   layout_->indentX = Scaled(layoutValues[2], gScaleX);
   layout_->topOffset = Scaled(layoutValues[3], gScaleY);
   layout_->unused = Scaled(layoutValues[4], gScaleX);
