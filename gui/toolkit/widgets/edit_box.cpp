@@ -513,19 +513,11 @@ void CEditBox::OnClick(int32_t, int32_t, UINT32, CElement *) {
 }
 
 void CEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (IsInactive() || IsHovered()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerHover(x, y, flags, hit);
-  if (IsDetached(*this)) return;
-  UpdateStateVisuals();
+  HoverWithLook(*this, x, y, flags, hit);
 }
 
 void CEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (IsInactive()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerLeave(x, y, flags, hit);
-  if (IsDetached(*this)) return;
-  UpdateStateVisuals();
+  LeaveWithLook(*this, x, y, flags, hit);
 }
 
 // --- Geometry, attributes and looks -----------------------------------------------------------------

@@ -317,17 +317,11 @@ void CMultiLineEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *)
 }
 
 void CMultiLineEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (IsInactive() || IsHovered()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerHover(x, y, flags, hit);
-  if (!IsDetached(*this)) UpdateStateVisuals();
+  HoverWithLook(*this, x, y, flags, hit);
 }
 
 void CMultiLineEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (IsInactive()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerLeave(x, y, flags, hit);
-  if (!IsDetached(*this)) UpdateStateVisuals();
+  LeaveWithLook(*this, x, y, flags, hit);
 }
 
 // --- Geometry, attributes and looks -----------------------------------------------------------------------
