@@ -36,22 +36,6 @@ inline bool ReportItemEvent(CControl &control, UINT32 code, void *value = nullpt
   return !IsDetached(control);
 }
 
-// The pointer coming over or leaving a widget whose look alone follows it: an inactive widget
-// ignores it, as a hovered one ignores another hover, and the look follows unless a handler took the
-// widget away.
-inline void HoverWithLook(CControl &control, int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (control.IsInactive() || control.IsHovered()) return;
-  Ref<CView> hold = Ref<CView>::Share(&control);
-  control.CControl::OnPointerHover(x, y, flags, hit);
-  if (!IsDetached(control)) control.UpdateStateVisuals();
-}
-inline void LeaveWithLook(CControl &control, int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (control.IsInactive()) return;
-  Ref<CView> hold = Ref<CView>::Share(&control);
-  control.CControl::OnPointerLeave(x, y, flags, hit);
-  if (!IsDetached(control)) control.UpdateStateVisuals();
-}
-
 // A notification an item sends up that stands for a key of its list.
 struct KEY_NOTICE {
   UINT32 Code;

@@ -60,16 +60,67 @@ void WipeText(CHAR16 *text, UINTN bytes) {
 
 }  // namespace
 
-CEditBox::CEditBox(CElement *parent) : CControl(parent) {
+// --- CTextEntry -------------------------------------------------------------------------------------
+
+CTextEntry::CTextEntry(CElement *parent) : CControl(parent) {
+  label_ = new CTextLabel(content_);
+  label_->Release();  // the creator's reference; the label's element holds the other
+  label_->fontSize = Scaled(kDesignFontSize, gScaleY);
+}
+
+void CTextEntry::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
+  if (IsInactive() || IsHovered()) return;
+  Ref<CView> hold = Ref<CView>::Share(this);
+  CControl::OnPointerHover(x, y, flags, hit);
+  if (!IsDetached(*this)) UpdateStateVisuals();
+}
+
+void CTextEntry::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
+  if (IsInactive()) return;
+  Ref<CView> hold = Ref<CView>::Share(this);
+  CControl::OnPointerLeave(x, y, flags, hit);
+  if (!IsDetached(*this)) UpdateStateVisuals();
+}
+
+void CTextEntry::OnWidthChanged() {
+  CControl::OnWidthChanged();
+  FitWidthToContent(*label_->GetElement());
+}
+
+void CTextEntry::OnHeightChanged() {
+  CControl::OnHeightChanged();
+  FitHeightToContent(*label_->GetElement());
+}
+
+void CTextEntry::SetState(UINT32 state) {
+  CControl::SetState(state);
+  if (state != kControlHidden) UpdateStateVisuals();
+}
+
+CElement *CTextEntry::GetInnerElement() {
+  return label_->GetElement();
+}
+
+void CTextEntry::ApplyLabelAttributes(const ATTRIBUTE_NODE *list) {
+  CElement *labelElement = label_->GetElement();
+  for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
+    if (node->Id == kAttrLabelAlignment) label_->horizontalAlignment = AttributeInt(*node);
+    if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
+  }
+  GiveLabelFont(*label_);
+  if (textColour != 0) labelElement->SetForeColour(textColour);
+  if (mainFill == 0) mainFill = GetElement()->GetFillColour();
+}
+
+// --- CEditBox ----------------------------------------------------------------------------------------
+
+CEditBox::CEditBox(CElement *parent) : CTextEntry(parent) {
   fillColour = kPanelFill;
   borderColour = stateBorders[0];
   CElement *main = GetElement();
   main->SetShadow(true);
   main->SetBorder(true);
   main->SetFill(true);
-  label_ = new CTextLabel(content_);
-  label_->Release();  // the creator's reference; the label's element holds the other
-  label_->fontSize = Scaled(kDesignFontSize, gScaleY);
   label_->horizontalAlignment = 0;
   ShowText(kEmpty, 0);
 }
@@ -512,47 +563,15 @@ void CEditBox::OnClick(int32_t, int32_t, UINT32, CElement *) {
   UpdateStateVisuals();
 }
 
-void CEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  HoverWithLook(*this, x, y, flags, hit);
-}
-
-void CEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  LeaveWithLook(*this, x, y, flags, hit);
-}
-
 // --- Geometry, attributes and looks -----------------------------------------------------------------
-
-void CEditBox::OnWidthChanged() {
-  CControl::OnWidthChanged();
-  FitWidthToContent(*label_->GetElement());
-}
-
-void CEditBox::OnHeightChanged() {
-  CControl::OnHeightChanged();
-  FitHeightToContent(*label_->GetElement());
-}
 
 void CEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
-  CElement *labelElement = label_->GetElement();
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
-    if (node->Id == kAttrLabelAlignment) label_->horizontalAlignment = AttributeInt(*node);
-    if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
     if (node->Id == kAttrLive) live_ = AttributeFlag(*node);
   }
-  GiveLabelFont(*label_);
-  if (textColour != 0) labelElement->SetForeColour(textColour);
-  if (mainFill == 0) mainFill = GetElement()->GetFillColour();
+  ApplyLabelAttributes(list);
   ShowEditText();
-}
-
-void CEditBox::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state != kControlHidden) UpdateStateVisuals();
-}
-
-CElement *CEditBox::GetInnerElement() {
-  return label_->GetElement();
 }
 
 // The main fill of a look other than the normal one is written only when it is set.

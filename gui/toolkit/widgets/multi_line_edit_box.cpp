@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr UINT32 kAttrLabelAlignment = 312;
 constexpr UINT32 kAttrTextInset = 322;
 constexpr UINT32 kAttrLabelX = 333;
 constexpr UINT32 kEditStyleRange = 201;
@@ -34,11 +33,8 @@ bool IsNumberStyle(UINT32 style) {
 
 }  // namespace
 
-CMultiLineEditBox::CMultiLineEditBox(CElement *parent) : CControl(parent) {
+CMultiLineEditBox::CMultiLineEditBox(CElement *parent) : CTextEntry(parent) {
   borderColour = 0;
-  label_ = new CTextLabel(content_);
-  label_->Release();  // the creator's reference; the label's element holds the other
-  label_->fontSize = Scaled(kDesignFontSize, gScaleY);
   label_->lineMultiplier = 1.0f;
   label_->lineExtra = kLineExtra;
   label_->verticalAlignment = 0;
@@ -316,50 +312,22 @@ void CMultiLineEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *)
   if (!InputPanelKeepsPointer()) ReleaseInputPanel();
 }
 
-void CMultiLineEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  HoverWithLook(*this, x, y, flags, hit);
-}
-
-void CMultiLineEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  LeaveWithLook(*this, x, y, flags, hit);
-}
-
 // --- Geometry, attributes and looks -----------------------------------------------------------------------
 
 void CMultiLineEditBox::OnWidthChanged() {
-  CControl::OnWidthChanged();
-  FitWidthToContent(*label_->GetElement());
+  CTextEntry::OnWidthChanged();
   BreakLines();
-}
-
-void CMultiLineEditBox::OnHeightChanged() {
-  CControl::OnHeightChanged();
-  FitHeightToContent(*label_->GetElement());
 }
 
 void CMultiLineEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
-  CElement *labelElement = label_->GetElement();
   INT32 inset = 0;
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
-    if (node->Id == kAttrLabelAlignment) label_->horizontalAlignment = AttributeInt(*node);
     if (node->Id == kAttrTextInset || node->Id == kAttrLabelX) inset += 2 * AttributeInt(*node);
-    if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
   }
   label_->leftInset = inset;
-  GiveLabelFont(*label_);
-  if (textColour != 0) labelElement->SetForeColour(textColour);
-  if (mainFill == 0) mainFill = GetElement()->GetFillColour();
+  ApplyLabelAttributes(list);
   ShowText();
-}
-
-void CMultiLineEditBox::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state != kControlHidden) UpdateStateVisuals();
-}
-
-CElement *CMultiLineEditBox::GetInnerElement() {
-  return label_->GetElement();
 }
 
 void CMultiLineEditBox::UpdateStateVisuals() {
