@@ -19,21 +19,13 @@ constexpr Look kSetLooks[5] = {Look::kNormal, Look::kDisabled, Look::kHovered, L
 constexpr Look kIdLooks[5] = {Look::kNormal, Look::kDisabled, Look::kHoveredFocused, Look::kHovered, Look::kFocused};
 constexpr UINT32 kPicturesPerRun = 10;
 
-PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text[length] != 0) ++length;
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
-
 // An on/off half's word in the display language when the front-end can name it, else in English.
 PoolPtr<CHAR16> SwitchText(bool on, bool capitals) {
   if (&SwitchSideText != nullptr) {
     if (CHAR16 *text = SwitchSideText(on, capitals); text != nullptr) return PoolPtr<CHAR16>(text);
   }
-  if (on) return CopyText(capitals ? u"ON" : u"On");
-  return CopyText(capitals ? u"OFF" : u"Off");
+  if (on) return CopyWholeText(capitals ? u"ON" : u"On");
+  return CopyWholeText(capitals ? u"OFF" : u"Off");
 }
 
 }  // namespace
@@ -223,8 +215,8 @@ void CCheckBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
 void CCheckBox::MakeTexts(bool upperCase) {
   if (!leftText_) {
     const bool onOff = checkStyle_ == kCheckStyleOnOff;
-    leftText_ = onOff ? SwitchText(true, upperCase) : CopyText(u"PWM");
-    rightText_ = onOff ? SwitchText(false, upperCase) : CopyText(u"DC");
+    leftText_ = onOff ? SwitchText(true, upperCase) : CopyWholeText(u"PWM");
+    rightText_ = onOff ? SwitchText(false, upperCase) : CopyWholeText(u"DC");
   }
   left_->SetText(leftText_.get(), static_cast<INT32>(TextChars(leftText_.get())));
   right_->SetText(rightText_.get(), static_cast<INT32>(TextChars(rightText_.get())));

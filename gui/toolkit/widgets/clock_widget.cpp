@@ -22,19 +22,12 @@ constexpr const CHAR16 kDateTemplate[] = u"20130101";
 // Ids whose picture, when complete, the button shows (the last complete one wins).
 constexpr UINT32 kButtonImageIds[] = {377, 378, 381, 382, 383, 386};
 
-PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
-  const UINTN length = TextChars(text);
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
-
 // The weekday in the display language when the front-end can name it, else in English.
 PoolPtr<CHAR16> WeekdayText(UINT8 day) {
   if (&ClockWeekdayText != nullptr) {
     if (CHAR16 *text = ClockWeekdayText(day); text != nullptr) return PoolPtr<CHAR16>(text);
   }
-  return CopyText(kWeekdays[day]);
+  return CopyWholeText(kWeekdays[day]);
 }
 
 // The clock's own face carries Latin letters only: a name in another script takes the setup's text font.
@@ -229,7 +222,7 @@ void CClock::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
   for (CTextLabel *label : {date_.Get(), time_.Get(), weekday_.Get()})
     label->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (!dateText_) Show(date_, dateText_, CopyText(kDateTemplate));
+  if (!dateText_) Show(date_, dateText_, CopyWholeText(kDateTemplate));
   EFI_TIME now = {};
   if (ReadClock(&now) && Plausible(now)) {
     UINT8 bytes[sizeof(EFI_TIME)];

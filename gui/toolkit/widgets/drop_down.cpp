@@ -15,18 +15,6 @@
 
 namespace {
 
-UINT32 UpperHexDigit(CHAR16 c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return 0;
-}
-
-PoolPtr<CHAR16> CopyChars(const CHAR16 *text, UINTN length) {
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr && length > 0) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
-
 // The first ancestor above the element (from its parent) that has a view; the nth with `skip`.
 CElement *AncestorWithView(CElement *element, int skip) {
   for (CElement *e = element != nullptr ? element->GetParent() : nullptr; e != nullptr; e = e->GetParent()) {
@@ -336,12 +324,12 @@ void CDropDown::ShowLabelFill() {
 
 void CDropDown::ApplyStatusTag(const CHAR16 *tag) {
   const UINTN textLength = TextChars(tag);
-  UINTN count = UpperHexDigit(tag[4]) * 16 + UpperHexDigit(tag[5]);
+  UINTN count = TagHexNumber(tag, kTagLengthAt, kTagLengthDigits);
   if (count > kMaxStatusChars) count = kMaxStatusChars;
   if (count > textLength - kStatusTagTextStart) count = textLength - kStatusTagTextStart;
-  const UINT32 colour = tag[7] == u'R' ? kStatusRed : kStatusWhite;
+  const UINT32 colour = tag[kStatusTagColourAt] == u'R' ? kStatusRed : kStatusWhite;
   status_ = true;
-  ShowText(CopyChars(tag + kStatusTagTextStart, count));
+  ShowText(CopyTextChars(tag + kStatusTagTextStart, count));
   textColour = textColours[0] = textColours[2] = colour;
   SetBox(false);
   button_->GetElement()->SetVisible(false);
@@ -384,7 +372,7 @@ void CDropDown::SetValue(void *value, UINTN size) {
 
   if (displayStyle == DISPLAY_STYLE_OPTION && options->Count == 3) {
     const CHAR16 *third = OptionText(options, 2);
-    if (IsStatusTag(third) && third[2] != u'N') {
+    if (IsStatusTag(third) && third[kTagKindAt] != u'N') {
       ApplyStatusTag(third);
     } else {
       LeaveStatusMode();
@@ -394,7 +382,7 @@ void CDropDown::SetValue(void *value, UINTN size) {
     return;
   }
   if (std::optional<COLOUR_TAG> tag = ParseColourTag(optionText); tag && tag->length != 0) {
-    text = CopyChars(tag->chars, tag->length);
+    text = CopyTextChars(tag->chars, tag->length);
     textColour = textColours[0] = textColours[2] = textColours[3] = tag->textColour;
     stateFills[0] = stateFills[1] = stateFills[4] = tag->fillColour;
   }

@@ -27,12 +27,6 @@ constexpr UINT32 kEditStyleLastNumber = 211;
 constexpr CHAR16 kEmpty[] = u"";
 constexpr CHAR16 kFirstPrintable = 0x20;
 
-PoolPtr<CHAR16> CopyText(const CHAR16 *text, UINT16 length) {
-  PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((static_cast<size_t>(length) + 1) * sizeof(CHAR16));
-  if (copy && length != 0) std::memcpy(copy.get(), text, length * sizeof(CHAR16));
-  return copy;
-}
-
 // The number an edit text stands for, or none when it is no number of the format.
 bool ParseNumber(const CHAR16 *text, UINT32 style, UINT8 format, UINT64 *out) {
   PoolBuffer parsed;
@@ -253,7 +247,7 @@ void CEditBox::RestoreCommitted() {
 }
 
 bool CEditBox::ReplaceCommitted(const CHAR16 *text) {
-  PoolPtr<CHAR16> copy = CopyText(text, ShortTextChars(text));
+  PoolPtr<CHAR16> copy = CopyTextChars(text, ShortTextChars(text));
   if (!copy) return false;
   if (IsPassword() && committed_) WipeText(committed_.get(), ShortTextChars(committed_.get()) * sizeof(CHAR16));
   committed_ = static_cast<PoolPtr<CHAR16> &&>(copy);

@@ -19,39 +19,38 @@ UINT32 HexDigit(CHAR16 c) {
   return 0;  // any other character counts as 0
 }
 
-UINT32 HexRun(const CHAR16 *text, UINTN from, UINTN count) {
-  UINT32 value = 0;
-  for (UINTN i = 0; i < count; ++i) value = (value << 4) | HexDigit(text[from + i]);
-  return value;
-}
 
 // A pool copy of `length` characters, terminated; the control that takes it frees it.
 CHAR16 *CopyChars(const CHAR16 *text, UINTN length, UINTN *bytes) {
   *bytes = (length + 1) * sizeof(CHAR16);
-  auto *copy = AllocateZeroed<CHAR16>(*bytes).release();
-  if (copy != nullptr && length > 0) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return copy;
+  return CopyTextChars(text, length).release();
 }
 
 }  // namespace
 
+UINT32 TagHexNumber(const CHAR16 *text, UINTN from, UINTN digits) {
+  UINT32 value = 0;
+  for (UINTN i = 0; i < digits; ++i) value = (value << 4) | HexDigit(text[from + i]);
+  return value;
+}
+
 std::optional<COLOUR_TAG> ParseColourTag(const CHAR16 *text) {
   const UINTN length = TextChars(text);
   if (length < kColourTagTextStart) return std::nullopt;
-  if (text[0] != u'[' || text[1] != u':' || text[2] != u'C') return std::nullopt;
+  if (text[0] != u'[' || text[1] != u':' || text[kTagKindAt] != u'C') return std::nullopt;
   COLOUR_TAG tag;
-  tag.length = HexRun(text, 4, 2);
+  tag.length = TagHexNumber(text, kTagLengthAt, kTagLengthDigits);
   const UINTN available = length - kColourTagTextStart;
   if (tag.length > available) tag.length = static_cast<UINT32>(available);
-  tag.textColour = HexRun(text, 7, 8);
-  tag.fillColour = HexRun(text, 16, 8);
+  tag.textColour = TagHexNumber(text, kColourTagTextAt, kColourDigits);
+  tag.fillColour = TagHexNumber(text, kColourTagFillAt, kColourDigits);
   tag.chars = text + kColourTagTextStart;
   return tag;
 }
 
 bool IsStatusTag(const CHAR16 *text) {
   if (TextChars(text) < kStatusTagTextStart) return false;
-  return text[0] == u'[' && text[1] == u':' && text[12] == u']';
+  return text[0] == u'[' && text[1] == u':' && text[kStatusTagEnd] == u']';
 }
 
 const EDIT_OPTION_LIST_DATA *OptionListOf(const void *data, UINT32 editStyle) {

@@ -1,6 +1,6 @@
-// What the list and container widgets share: the event record they hand their item's event
-// handler, the one way they call that handler, the class-name words they are told apart by, and a
-// deferred-update node that calls one method of its owner once per loop pass.
+// What the widgets share: the event record they hand their item's event handler, the one way they
+// call that handler, the class-name words they are told apart by, attribute readers, text copies, and
+// a deferred-update node that calls one method of its owner once per loop pass.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,10 @@
 
 #include "gui/toolkit/attributes.h"
 #include "gui/toolkit/control.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/view.h"
+#include "runtime/memory.h"
 #include "uefi/base.h"
 
 // Item event codes the widgets of this folder send.
@@ -70,6 +72,17 @@ inline const void *AttributeAddress(const ATTRIBUTE_NODE &node) {
   std::memcpy(&bits, node.Value, sizeof(bits));
   return reinterpret_cast<const void *>(static_cast<UINTN>(bits));
 }
+// A terminated pool copy of a text's first `length` characters; null when the pool is exhausted.
+inline PoolPtr<CHAR16> CopyTextChars(const CHAR16 *text, UINTN length) {
+  PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16));
+  if (copy && length != 0) std::memcpy(copy.get(), text, length * sizeof(CHAR16));
+  return copy;
+}
+// The same for the whole text; no text copies as an empty one.
+inline PoolPtr<CHAR16> CopyWholeText(const CHAR16 *text) {
+  return CopyTextChars(text, TextChars(text));
+}
+
 // A design size scaled by a screen factor, truncated toward zero.
 inline INT32 Scaled(INT32 value, float factor) {
   return static_cast<INT32>(static_cast<float>(value) * factor);
