@@ -110,9 +110,8 @@ gfx::Bitmap *LoadImageSetPicture(const EFI_GUID &set, UINT16 id) {
     if (id >= candidate.first && id <= candidate.last) series = &candidate;
   }
   const EFI_STATUS status =
-      series != nullptr
-          ? images->GetImageVariant(&set, id, kImageSetVariantSeries, id - series->first, &data, &size)
-          : images->GetImage(&set, id, &data, &size);
+      series != nullptr ? images->GetImageVariant(&set, id, kImageSetVariantSeries, id - series->first, &data, &size)
+                        : images->GetImage(&set, id, &data, &size);
   if (EFI_ERROR(status) || data == nullptr || size == 0) return nullptr;
   return Decode(std::span<const uint8_t>(static_cast<const uint8_t *>(data), size));
 }
@@ -134,7 +133,8 @@ gfx::Bitmap *LoadFirmwareFilePicture(const EFI_GUID &name) {
     UINTN size = 0;
     UINT32 authentication = 0;
     if (EFI_ERROR(fv->ReadSection(fv, &name, EFI_SECTION_RAW, 0, &data, &size, &authentication))) continue;
-    if (data != nullptr && size != 0) bitmap = Decode(std::span<const uint8_t>(static_cast<const uint8_t *>(data), size));
+    if (data != nullptr && size != 0)
+      bitmap = Decode(std::span<const uint8_t>(static_cast<const uint8_t *>(data), size));
     if (data != nullptr) gBS->FreePool(data);
     if (bitmap == nullptr) break;  // the file was found but is no picture
   }

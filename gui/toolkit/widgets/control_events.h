@@ -43,7 +43,7 @@ struct KEY_NOTICE {
 };
 // The keys that move along a vertical list.
 inline constexpr KEY_NOTICE kVerticalListKeys[] = {
-    {NOTIFY_NAV_UP, ACTION_UP},     {NOTIFY_NAV_DOWN, ACTION_DOWN}, {NOTIFY_PAGE_UP, ACTION_PAGE_UP},
+    {NOTIFY_NAV_UP, ACTION_UP},           {NOTIFY_NAV_DOWN, ACTION_DOWN}, {NOTIFY_PAGE_UP, ACTION_PAGE_UP},
     {NOTIFY_PAGE_DOWN, ACTION_PAGE_DOWN}, {NOTIFY_HOME, ACTION_HOME},     {NOTIFY_END, ACTION_END}};
 
 // A notice of the table becomes that key for the list; false when the code is none of them.

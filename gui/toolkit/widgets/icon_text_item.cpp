@@ -230,7 +230,8 @@ void CIconTextItem::UpdateStateVisuals() {
   if (look == ItemLook::kHovered || look == ItemLook::kHoveredFocused) {
     if (hasActionIcon_) {
       actionIcon_->SetShowImage(true);
-      actionIcon_->SetImageById(imageSlots[kIconSlotHovered].set, overActionIcon_ ? actionIconHoveredId_ : actionIconId_);
+      actionIcon_->SetImageById(imageSlots[kIconSlotHovered].set,
+                                overActionIcon_ ? actionIconHoveredId_ : actionIconId_);
     }
   } else if (look != ItemLook::kDisabled) {
     actionIcon_->SetShowImage(false);

@@ -19,7 +19,6 @@ UINT32 HexDigit(CHAR16 c) {
   return 0;  // any other character counts as 0
 }
 
-
 // A pool copy of `length` characters, terminated; the control that takes it frees it.
 CHAR16 *CopyChars(const CHAR16 *text, UINTN length, UINTN *bytes) {
   *bytes = (length + 1) * sizeof(CHAR16);

@@ -56,4 +56,3 @@ void CSeparator::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     line->MarkDirty();
   }
 }
-

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "gfx/glyph_cache.h"
 #include "gfx/typeface.h"
 
