@@ -8,22 +8,15 @@
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
+#include "tests/unit/gui_toolkit/support.h"
 
 namespace model_test {
 
 FixtureDesktop::FixtureDesktop(fake_uefi::FakeUefi &uefi) {
   ResetItemBinding();
   for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-  CGopScreen &screen = CGopScreen::Instance();
-  screen.gop = uefi.Display().Protocol();
-  screen.width = uefi.Display().Width();
-  screen.height = uefi.Display().Height();
-  root = new CElement(nullptr);
-  root->SetWidth(static_cast<INT32>(screen.width));
-  root->SetHeight(static_cast<INT32>(screen.height));
-  root->SetOpaqueSurface(true);
-  EXPECT_TRUE(CCompositor::Instance().Attach(root));
-  CPointerRouter::Instance().PushRoot(root);
+  root = gui_test::AttachScreenRoot(uefi, 0);
+  const CGopScreen &screen = CGopScreen::Instance();
   CDesktop &desktop = CDesktop::Instance();
   desktop.AddRef();
   desktop.screenWidth = screen.width;

@@ -6,6 +6,21 @@ namespace gui_test {
 
 UINT64 Session::clockMs = 0;
 
+CElement *AttachScreenRoot(fake_uefi::FakeUefi &uefi, UINT32 fill) {
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  auto *root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  if (fill != 0) root->SetFillColour(fill);
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(CCompositor::Instance().Attach(root));
+  CPointerRouter::Instance().PushRoot(root);
+  return root;
+}
+
 Session::Session() {
   clockMs = 1000;
   manager.clockOverride = [] { return clockMs; };
@@ -14,17 +29,7 @@ Session::Session() {
   manager.leftHeld = manager.rightHeld = manager.thirdHeld = false;
   manager.lastKey = {};
   for (bool &request : manager.phaseRequest) request = false;
-  CGopScreen &screen = CGopScreen::Instance();
-  screen.gop = uefi.Display().Protocol();
-  screen.width = uefi.Display().Width();
-  screen.height = uefi.Display().Height();
-  root = new CElement(nullptr);
-  root->SetWidth(static_cast<INT32>(screen.width));
-  root->SetHeight(static_cast<INT32>(screen.height));
-  root->SetFillColour(kBackground);
-  root->SetOpaqueSurface(true);
-  EXPECT_TRUE(compositor.Attach(root));
-  router.PushRoot(root);
+  root = AttachScreenRoot(uefi, kBackground);
   router.ForgetHover();
 }
 

@@ -67,6 +67,10 @@ class RecordingView : public CView {
   std::string name_;
 };
 
+// The fake's graphics output as the screen, and a screen-sized opaque root with that fill (none for
+// 0) attached to the compositor and the router. The caller releases the root.
+CElement *AttachScreenRoot(fake_uefi::FakeUefi &uefi, UINT32 fill);
+
 // A GUI session on a fresh fake machine; everything it made is gone again at the end.
 class Session {
  public:

@@ -235,11 +235,11 @@ TEST(IconTextItem, KeysAndClicksSendOpenOrAction) {
 namespace {
 
 // With an icon before the text the row is as wide as label, icon and their gaps.
-TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
-  Screen s;
+// A self-sizing "Fan" row 200 x 30 with a 16-pixel icon in the given layout.
+CIconTextItem *FanRow(Screen &s, UINT8 layout) {
   auto *item = Make<CIconTextItem>(s, 200, 30);
   Attributes attributes;
-  attributes.Number(ATTR_ICON_LAYOUT, kIconBeforeText, 1)
+  attributes.Number(ATTR_ICON_LAYOUT, layout, 1)
       .Number(ATTR_BACKGROUND_AUTO_SIZE, 1, 1)
       .Number(ATTR_ICON_SIZE, 16)
       .Number(ATTR_ICON_ID_FIRST, 2602, 2);
@@ -247,9 +247,16 @@ TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
   item->SetDisplayStyle(105);
   const char16_t text[] = u"Fan";
   auto *value = static_cast<CHAR16 *>(VornPoolAllocate(sizeof(text)));
-  ASSERT_NE(value, nullptr);
+  EXPECT_NE(value, nullptr);
+  if (value == nullptr) return item;
   std::memcpy(value, text, sizeof(text));
   item->SetValue(value, sizeof(text));
+  return item;
+}
+
+TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
+  Screen s;
+  CIconTextItem *item = FanRow(s, kIconBeforeText);
   const INT32 label = item->Label()->GetElement()->GetWidth();
   EXPECT_EQ(item->GetElement()->GetWidth(), label + 16 + 9);
   EXPECT_EQ(item->Icon()->GetX(), 2);
@@ -261,19 +268,7 @@ TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
 // With the icon after the text the text box leads and the icon follows it past the gap.
 TEST(IconTextItem, IconAfterTextFollowsTheText) {
   Screen s;
-  auto *item = Make<CIconTextItem>(s, 200, 30);
-  Attributes attributes;
-  attributes.Number(ATTR_ICON_LAYOUT, kIconAfterText, 1)
-      .Number(ATTR_BACKGROUND_AUTO_SIZE, 1, 1)
-      .Number(ATTR_ICON_SIZE, 16)
-      .Number(ATTR_ICON_ID_FIRST, 2602, 2);
-  item->ApplyAttributes(attributes.Head());
-  item->SetDisplayStyle(105);
-  const char16_t text[] = u"Fan";
-  auto *value = static_cast<CHAR16 *>(VornPoolAllocate(sizeof(text)));
-  ASSERT_NE(value, nullptr);
-  std::memcpy(value, text, sizeof(text));
-  item->SetValue(value, sizeof(text));
+  CIconTextItem *item = FanRow(s, kIconAfterText);
   const INT32 label = item->Label()->GetElement()->GetWidth();
   EXPECT_EQ(item->GetElement()->GetWidth(), label + 16 + 9);
   EXPECT_EQ(item->Background()->GetX(), 2);
