@@ -5,6 +5,7 @@
 #include <span>
 
 #include "frontend.h"
+#include "gfx/color.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"
@@ -366,7 +367,7 @@ bool CButton::ShowsLookFill() {
   for (UINT32 fill : mainFills) {
     if (fill == shown) return true;
   }
-  return mainFills[0] != 0 && shown == ((mainFills[0] & 0x00FFFFFF) | kSelectedAlpha);
+  return mainFills[0] != 0 && shown == gfx::WithAlpha(mainFills[0], kSelectedAlpha);
 }
 
 void CButton::UpdateStateVisuals() {
@@ -395,7 +396,7 @@ void CButton::UpdateStateVisuals() {
       if (focused) {
         SetFill(mainFills[0]);
       } else if (mainFills[0] != 0) {
-        SetFill((mainFills[0] & 0x00FFFFFF) | kSelectedAlpha);
+        SetFill(gfx::WithAlpha(mainFills[0], kSelectedAlpha));
       }
     }
     SetTextColour(focused ? textColours[0] : selectedTextColour);

@@ -2,6 +2,7 @@
 #include "gui/toolkit/widgets/icon_text_item.h"
 
 #include "frontend.h"
+#include "gfx/color.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/widget_support.h"
@@ -14,10 +15,6 @@ constexpr INT32 kHoverLeft = 15;
 constexpr INT32 kHoverRight = 5;
 constexpr INT32 kHoverAbove = 5;
 constexpr INT32 kHoverBelow = 10;
-
-UINT32 WithAlpha(UINT32 colour, UINT32 alpha) {
-  return (colour & 0x00FFFFFF) | (alpha << 24);
-}
 
 }  // namespace
 
@@ -208,7 +205,7 @@ void CIconTextItem::UpdateStateVisuals() {
       plan = {kLookFocused, mainFills[0], textColours[0], true, focusedLabelFill_, kIconSlotFocused};
       break;
     case ItemLook::kMarked:
-      plan = {kLookFocused,      mainFills[0] != 0 ? WithAlpha(mainFills[0], kMarkedFillAlpha) : 0,
+      plan = {kLookFocused,      mainFills[0] != 0 ? gfx::WithAlpha(mainFills[0], kMarkedFillAlpha) : 0,
               textColours[0],    true,
               focusedLabelFill_, kIconSlotFocused};
       break;
