@@ -19,8 +19,10 @@ constexpr const CHAR16 *kWeekdays[7] = {u"Sunday",   u"Monday", u"Tuesday", u"We
                                         u"Thursday", u"Friday", u"Saturday"};
 // The date label's text until the first tick fixes its first layout.
 constexpr const CHAR16 kDateTemplate[] = u"20130101";
-// Ids whose picture, when complete, the button shows (the last complete one wins).
-constexpr UINT32 kButtonImageIds[] = {377, 378, 381, 382, 383, 386};
+// Icon attributes whose picture, when complete, the button shows (the last complete one wins): the
+// sets and ids of the normal, focused and disabled icons.
+constexpr UINT32 kButtonImageIds[] = {ATTR_ICON_SET_FIRST, ATTR_ICON_SET_FIRST + 1, ATTR_ICON_SET_LAST,
+                                      ATTR_ICON_ID_FIRST,  ATTR_ICON_ID_FIRST + 1,  ATTR_ICON_ID_LAST};
 
 // The weekday in the display language when the front-end can name it, else in English.
 PoolPtr<CHAR16> WeekdayText(UINT8 day) {
@@ -101,9 +103,9 @@ CClock::CClock(CElement *parent) : CControl(parent) {
     label->GetElement()->SetAutoHeight(true);
     return label;
   };
-  date_ = makeLabel(12);
-  time_ = makeLabel(32);
-  weekday_ = makeLabel(12);
+  date_ = makeLabel(kFirstDateFontSize);
+  time_ = makeLabel(kFirstTimeFontSize);
+  weekday_ = makeLabel(kFirstDateFontSize);
   GetElement()->SetFocusable(true);
   textColour = kTextColour;
   timerId_ = CTimerService::Instance().AddCallbackTimer(this, 1);
@@ -214,7 +216,8 @@ void CClock::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
     for (UINT32 id : kButtonImageIds) {
       if (node->Id != id) continue;
-      const UINT32 slot = id <= 381 ? 5 + (id - 377) : 5 + (id - 382);
+      const UINT32 slot =
+          kIconSlotNormal + (id <= ATTR_ICON_SET_LAST ? id - ATTR_ICON_SET_FIRST : id - ATTR_ICON_ID_FIRST);
       if (imageSlots[slot].id == 0) continue;
       button->SetShowImage(true);
       button->SetImageById(imageSlots[slot].set, imageSlots[slot].id);
