@@ -96,10 +96,7 @@ void CTreeNodeContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     }
   }
   if (GiveLabelFont(*label_)) header->SetHeight(kRowHeight);
-  layout_->indentX = Scaled(layoutValues[2], gScaleX);
-  layout_->topOffset = Scaled(layoutValues[3], gScaleY);
-  layout_->unused = Scaled(layoutValues[4], gScaleX);
-  layout_->spacing = Scaled(layoutValues[5], gScaleY);
+  PassLayoutParameters(*this, *layout_, gScaleX, gScaleY);
   childList_->Relayout();
   CElement *main = GetElement();
   if (main->GetAutoHeight()) {

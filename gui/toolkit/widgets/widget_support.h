@@ -8,6 +8,7 @@
 
 #include "gui/toolkit/attributes.h"
 #include "gui/toolkit/control.h"
+#include "gui/toolkit/layout_manager.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/view.h"
@@ -86,6 +87,17 @@ inline PoolPtr<CHAR16> CopyWholeText(const CHAR16 *text) {
 // A design size scaled by a screen factor, truncated toward zero.
 inline INT32 Scaled(INT32 value, float factor) {
   return static_cast<INT32>(static_cast<float>(value) * factor);
+}
+
+// Hands a layout its parameters 3 to 6 from the control's layout attributes 342 to 345, the first and
+// third scaled by the horizontal factor, the others by the vertical one.
+inline void PassLayoutParameters(const CControl &control, CLayoutManager &layout, float scaleX, float scaleY) {
+  constexpr int kFirstPassed = 2;  // the slot of attribute 342
+  const INT32 *values = control.layoutValues + kFirstPassed;
+  layout.SetParameter3(Scaled(values[0], scaleX));
+  layout.SetParameter4(Scaled(values[1], scaleY));
+  layout.SetParameter5(Scaled(values[2], scaleX));
+  layout.SetParameter6(Scaled(values[3], scaleY));
 }
 
 // An icon beside a text box as wide as its label: the first of the two stands `edge` from the start,
