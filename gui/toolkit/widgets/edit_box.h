@@ -7,6 +7,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/text_label.h"
+#include "gui/toolkit/value_text.h"
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
@@ -88,8 +89,8 @@ class CEditBox : public CTextEntry {
  private:
   bool IsNumberStyle() const;
   bool IsSignedStyle() const;
-  bool IsTextStyle() const { return displayStyle == 105 || displayStyle == 114; }
-  bool IsPassword() const { return displayStyle == 114; }
+  bool IsTextStyle() const { return displayStyle == DISPLAY_STYLE_TEXT || displayStyle == DISPLAY_STYLE_PASSWORD; }
+  bool IsPassword() const { return displayStyle == DISPLAY_STYLE_PASSWORD; }
   const NUMBER_LIMITS *Numbers() const { return hasLimits_ ? &limits_ : nullptr; }
   const EDIT_RANGE_DATA *Range() const;
 
