@@ -13,7 +13,6 @@ constexpr int kLeftMarginSlot = 2;  // attributes 342-345 in the control's layou
 constexpr int kTopMarginSlot = 3;
 constexpr int kHorizontalGapSlot = 4;
 constexpr int kVerticalGapSlot = 5;
-constexpr UINT32 kNotifyReorder = 3;
 constexpr UINT32 kNotifyIgnored = 0x9001;
 constexpr INT32 kNavigationMode = 1;
 constexpr UINT32 kRowFocusLeft = 3;
@@ -251,11 +250,11 @@ void CFlowContainer::Notify(UINT32 code, UINTN argument) {
   Ref<CView> hold = Ref<CView>::Share(this);
   CElement *main = GetElement();
   switch (code) {
-    case kNotifyReorder: {
+    case NOTIFY_REORDERED: {
       CElement *parent = main->GetParent();
       if (parent == nullptr || parent->GetLayoutManager() == nullptr) return;
       parent->GetLayoutManager()->ApplyOrder(parent);
-      if (!IsDetached(*this)) main->NotifyOwningControl(kNotifyReorder);
+      if (!IsDetached(*this)) main->NotifyOwningControl(NOTIFY_REORDERED);
       return;
     }
     case kNotifyIgnored:
