@@ -95,6 +95,15 @@ CElement *CTextEntry::GetInnerElement() {
   return label_->GetElement();
 }
 
+void CTextEntry::SizeAroundLabel() {
+  CElement *main = GetElement();
+  CElement *labelElement = label_->GetElement();
+  if (labelElement->GetAutoHeight() || labelElement->GetAutoSize())
+    main->SetHeight(labelElement->GetHeight() + 2 * marginY);
+  if (labelElement->GetAutoWidth() || labelElement->GetAutoSize())
+    main->SetWidth(labelElement->GetWidth() + 2 * marginX);
+}
+
 void CTextEntry::ApplyLabelAttributes(const ATTRIBUTE_NODE *list) {
   CElement *labelElement = label_->GetElement();
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
@@ -228,12 +237,7 @@ void CEditBox::SetValue(void *value, UINTN size) {
     }
   }
   ShowEditText();
-  CElement *main = GetElement();
-  CElement *labelElement = label_->GetElement();
-  if (labelElement->GetAutoHeight() || labelElement->GetAutoSize())
-    main->SetHeight(labelElement->GetHeight() + 2 * marginY);
-  if (labelElement->GetAutoWidth() || labelElement->GetAutoSize())
-    main->SetWidth(labelElement->GetWidth() + 2 * marginX);
+  SizeAroundLabel();
 }
 
 // The committed text back in the edit buffer, cut to what the buffer holds.

@@ -51,6 +51,8 @@ class CTextEntry : public CControl {
   // After the base pass: the label's alignment and x, the control's font and text colour on the
   // label, and the main element's own fill as the normal one unless one was given.
   void ApplyLabelAttributes(const ATTRIBUTE_NODE *list);
+  // The box grows around its label, inside the margins, on each axis on which the label sizes itself.
+  void SizeAroundLabel();
 
   CTextLabel *label_ = nullptr;  // its element is the content element's child, which holds it
 };

@@ -93,12 +93,7 @@ void CMultiLineEditBox::SetValue(void *value, UINTN size) {
   }
   if (caret_ > length_) caret_ = length_;
   ShowText();
-  CElement *main = GetElement();
-  CElement *labelElement = label_->GetElement();
-  if (labelElement->GetAutoHeight() || labelElement->GetAutoSize())
-    main->SetHeight(labelElement->GetHeight() + 2 * marginY);
-  if (labelElement->GetAutoWidth() || labelElement->GetAutoSize())
-    main->SetWidth(labelElement->GetWidth() + 2 * marginX);
+  SizeAroundLabel();
 }
 
 // The label shows the text being edited, else the value's text, and lays it out again.
