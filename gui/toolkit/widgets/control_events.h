@@ -6,7 +6,9 @@
 #include <span>
 
 #include "gui/toolkit/control.h"
+#include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/widgets/widget_support.h"
 #include "uefi/base.h"
 
@@ -34,6 +36,15 @@ inline bool IsDetached(CView &view) {
 inline bool ReportItemEvent(CControl &control, UINT32 code, void *value = nullptr) {
   SendItemEvent(control, code, value);
   return !IsDetached(control);
+}
+
+// Home and End of a list: the focus goes to its first, or last, enabled item. Null, moving nothing, when
+// there is none.
+inline CElement *FocusEndItem(CControl &list, bool last) {
+  CElement *found = nullptr;
+  list.FocusNavigate(last ? kNavigateLastEnabled : kNavigateFirstEnabled, &found);
+  if (found != nullptr) CGuiManager::Instance().SetFocus(found);
+  return found;
 }
 
 // A notification an item sends up that stands for a key of its list.

@@ -264,10 +264,8 @@ bool CDragListContainer::OnKey(UINT32 action) {
     case ACTION_DOWN:
       return MoveAlong(action);
     case ACTION_HOME: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateFirstEnabled, &found);
+      CElement *found = FocusEndItem(*this, false);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       CElement *first = list_->GetFirstChild();
       const CElement *main = GetElement();
       if (first != nullptr && !IsDetached(*this)) {
@@ -278,10 +276,8 @@ bool CDragListContainer::OnKey(UINT32 action) {
       return true;
     }
     case ACTION_END: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateLastEnabled, &found);
+      CElement *found = FocusEndItem(*this, true);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       const CElement *main = GetElement();
       if (InList(found) && !IsDetached(*this)) {
         const bool beyond = Axis() == kAxisVertical

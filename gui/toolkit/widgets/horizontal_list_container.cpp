@@ -101,10 +101,8 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
     case ACTION_DOWN:
       return Step(false);
     case ACTION_HOME: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateFirstEnabled, &found);
+      CElement *found = FocusEndItem(*this, false);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       CElement *first = items_->GetFirstChild();
       if (!IsDetached(*this) && first != nullptr && first->GetAbsoluteX() < content_->GetAbsoluteX()) {
         ScrollToShow(items_, first, content_, Margin(), kSlideHorizontal, kAlignLeading);
@@ -112,10 +110,8 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
       return true;
     }
     case ACTION_END: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateLastEnabled, &found);
+      CElement *found = FocusEndItem(*this, true);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       if (!IsDetached(*this) && found->IsWithin(items_) &&
           found->GetAbsoluteX() + found->GetWidth() > content_->GetAbsoluteX() + content_->GetWidth()) {
         ScrollToShow(items_, found, content_, Margin(), kSlideHorizontal, kAlignTrailing);
