@@ -32,15 +32,8 @@ double WriteRenderedScreen(gui_test::Session &session, const std::string &path) 
   session.Settle();
   for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
   EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
-  auto &display = session.uefi.Display();
-  UINTN differing = 0;
-  for (UINT32 y = 0; y < display.Height(); y += 4) {
-    for (UINT32 x = 0; x < display.Width(); x += 4) {
-      differing += display.Pixel(x, y) != (gui_test::kBackground & 0xFFFFFF) ? 1 : 0;
-    }
-  }
-  const UINTN samples = static_cast<UINTN>(display.Width() / 4) * (display.Height() / 4);
-  return static_cast<double>(differing) / static_cast<double>(samples);
+  // The display keeps no alpha: the ground is the background's colour alone.
+  return gui_test::SampledShareUnlike(session.uefi.Display(), gui_test::kBackground & 0xFFFFFF);
 }
 
 RenderScreenTest::RenderScreenTest() {

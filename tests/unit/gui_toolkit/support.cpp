@@ -21,6 +21,16 @@ CElement *AttachScreenRoot(fake_uefi::FakeUefi &uefi, UINT32 fill) {
   return root;
 }
 
+double SampledShareUnlike(fake_uefi::Graphics &display, UINT32 ground) {
+  constexpr UINT32 kStep = 4;
+  UINTN differing = 0;
+  for (UINT32 y = 0; y < display.Height(); y += kStep) {
+    for (UINT32 x = 0; x < display.Width(); x += kStep) differing += display.Pixel(x, y) != ground ? 1 : 0;
+  }
+  const UINTN samples = static_cast<UINTN>(display.Width() / kStep) * (display.Height() / kStep);
+  return static_cast<double>(differing) / static_cast<double>(samples);
+}
+
 Session::Session() {
   clockMs = 1000;
   manager.clockOverride = [] { return clockMs; };

@@ -17,6 +17,7 @@
 #include "gui/toolkit/element.h"
 #include "tests/unit/frontend_model/desktop_support.h"
 #include "tests/unit/gui_toolkit/font_support.h"
+#include "tests/unit/gui_toolkit/support.h"
 #include "tests/unit/search/search_fixture.h"
 #include "tests/unit/widgets_values/png_io.h"
 
@@ -55,12 +56,7 @@ class SearchRenderTest : public search_test::FavoritesTest {
     const std::string path = std::string(directory != nullptr ? directory : ".") + "/" + name + ".png";
     EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
     auto &display = uefi_.Display();
-    UINTN differing = 0;
-    const UINT32 first = display.Pixel(0, display.Height() - 1);
-    for (UINT32 y = 0; y < display.Height(); y += 4) {
-      for (UINT32 x = 0; x < display.Width(); x += 4) differing += display.Pixel(x, y) != first ? 1 : 0;
-    }
-    return static_cast<double>(differing) / ((display.Width() / 4) * (display.Height() / 4));
+    return gui_test::SampledShareUnlike(display, display.Pixel(0, display.Height() - 1));
   }
 
   model_test::FixtureDesktop *desktop_ = nullptr;
