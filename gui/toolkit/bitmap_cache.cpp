@@ -20,10 +20,12 @@
 namespace {
 
 constexpr UINTN kMaxPathChars = 255;
-constexpr UINT16 kFirstSeriesA = 2385;
-constexpr UINT16 kLastSeriesA = 2414;
-constexpr UINT16 kFirstSeriesB = 2415;
-constexpr UINT16 kLastSeriesB = 2444;
+// Ids of the two picture series: each id is a variant of the series, numbered from its first id.
+struct PictureSeries {
+  UINT16 first;
+  UINT16 last;
+};
+constexpr PictureSeries kPictureSeries[] = {{2385, 2414}, {2415, 2444}};
 constexpr CHAR16 kPlaceholderPath[] = u"file://invalid.png";
 
 struct PathEntry {
@@ -54,31 +56,43 @@ UINTN PathLength(const CHAR16 *path) {
   return n;
 }
 
-// A decoded picture, or null when the bytes are no picture we can read.
-gfx::Bitmap *Decode(std::span<const uint8_t> bytes) {
+// A decoded picture from bytes or a stream, or null when they hold no picture we can read.
+template <typename Source>
+gfx::Bitmap *Decode(Source &&source) {
   auto *bitmap = new (std::nothrow) gfx::Bitmap;
   if (bitmap == nullptr) return nullptr;
-  if (gfx::PngDecoder::Decode(bytes, bitmap) != gfx::DecodeResult::kOk) {
+  if (gfx::PngDecoder::Decode(source, bitmap) != gfx::DecodeResult::kOk) {
     delete bitmap;
     return nullptr;
   }
   return bitmap;
 }
 
-gfx::Bitmap *DecodeStream(gfx::Stream &stream) {
-  auto *bitmap = new (std::nothrow) gfx::Bitmap;
-  if (bitmap == nullptr) return nullptr;
-  if (gfx::PngDecoder::Decode(stream, bitmap) != gfx::DecodeResult::kOk) {
-    delete bitmap;
-    return nullptr;
+// A table entry for a picture; the caller fills in the key.
+template <typename Entry>
+Entry *NewEntry(gfx::Bitmap *bitmap) {
+  auto *entry = new (std::nothrow) Entry{};
+  if (entry == nullptr) VornAbort("bitmap cache: out of memory");
+  entry->bitmap = bitmap;
+  return entry;
+}
+
+// Empties a table and frees its pictures.
+template <typename Entry>
+void FreeTable(Entry *&table) {
+  Entry *entry = nullptr;
+  Entry *next = nullptr;
+  HASH_ITER(hh, table, entry, next) {
+    HASH_DEL(table, entry);
+    delete entry->bitmap;
+    delete entry;
   }
-  return bitmap;
 }
 
 gfx::Bitmap *LoadPath(const CHAR16 *path) {
   if (&OpenPortFileStream == nullptr) return nullptr;
   gfx::Ref<gfx::Stream> stream = OpenPortFileStream(path);
-  return stream ? DecodeStream(*stream) : nullptr;
+  return stream ? Decode(*stream) : nullptr;
 }
 
 // The image-set driver keeps owning what it hands out. Data and size must both be there: a null
@@ -91,16 +105,15 @@ gfx::Bitmap *LoadImageSetPicture(const EFI_GUID &set, UINT16 id) {
   }
   VOID *data = nullptr;
   UINTN size = 0;
-  EFI_STATUS status;
-  if (id >= kFirstSeriesA && id <= kLastSeriesA) {
-    status = images->GetImageVariant(&set, id, kImageSetVariantSeries, id - kFirstSeriesA, &data, &size);
-  } else if (id >= kFirstSeriesB && id <= kLastSeriesB) {
-    status = images->GetImageVariant(&set, id, kImageSetVariantSeries, id - kFirstSeriesB, &data, &size);
-  } else {
-    status = images->GetImage(&set, id, &data, &size);
+  const PictureSeries *series = nullptr;
+  for (const PictureSeries &candidate : kPictureSeries) {
+    if (id >= candidate.first && id <= candidate.last) series = &candidate;
   }
+  const EFI_STATUS status =
+      series != nullptr ? images->GetImageVariant(&set, id, kImageSetVariantSeries, id - series->first, &data, &size)
+                        : images->GetImage(&set, id, &data, &size);
   if (EFI_ERROR(status) || data == nullptr || size == 0) return nullptr;
-  return Decode({static_cast<const uint8_t *>(data), size});
+  return Decode(std::span<const uint8_t>(static_cast<const uint8_t *>(data), size));
 }
 
 // The raw section of the firmware file of that name, from whichever volume has it.
@@ -120,7 +133,8 @@ gfx::Bitmap *LoadFirmwareFilePicture(const EFI_GUID &name) {
     UINTN size = 0;
     UINT32 authentication = 0;
     if (EFI_ERROR(fv->ReadSection(fv, &name, EFI_SECTION_RAW, 0, &data, &size, &authentication))) continue;
-    if (data != nullptr && size != 0) bitmap = Decode({static_cast<const uint8_t *>(data), size});
+    if (data != nullptr && size != 0)
+      bitmap = Decode(std::span<const uint8_t>(static_cast<const uint8_t *>(data), size));
     if (data != nullptr) gBS->FreePool(data);
     if (bitmap == nullptr) break;  // the file was found but is no picture
   }
@@ -148,10 +162,8 @@ const gfx::Bitmap *GetBitmapByPath(const gfx::Bitmap *placeholder, const CHAR16 
   if (entry != nullptr) return entry->bitmap;
   gfx::Bitmap *bitmap = LoadPath(path);
   if (bitmap == nullptr) return placeholder;
-  entry = new (std::nothrow) PathEntry{};
-  if (entry == nullptr) VornAbort("bitmap cache: out of memory");
+  entry = NewEntry<PathEntry>(bitmap);
   std::memcpy(entry->path, path, length * sizeof(CHAR16));
-  entry->bitmap = bitmap;
   HASH_ADD_KEYPTR(hh, gByPath, entry->path, length * sizeof(CHAR16), entry);
   return bitmap;
 }
@@ -164,10 +176,8 @@ const gfx::Bitmap *GetBitmapByIdOrGuid(const gfx::Bitmap *placeholder, const EFI
     if (entry != nullptr) return entry->bitmap;
     gfx::Bitmap *bitmap = LoadImageSetPicture(guid, id);
     if (bitmap == nullptr) return placeholder;
-    entry = new (std::nothrow) IdEntry{};
-    if (entry == nullptr) VornAbort("bitmap cache: out of memory");
+    entry = NewEntry<IdEntry>(bitmap);
     entry->id = id;
-    entry->bitmap = bitmap;
     HASH_ADD(hh, gById, id, sizeof(entry->id), entry);
     return bitmap;
   }
@@ -176,10 +186,8 @@ const gfx::Bitmap *GetBitmapByIdOrGuid(const gfx::Bitmap *placeholder, const EFI
   if (entry != nullptr) return entry->bitmap;
   gfx::Bitmap *bitmap = LoadFirmwareFilePicture(guid);
   if (bitmap == nullptr) return placeholder;
-  entry = new (std::nothrow) KeyEntry{};
-  if (entry == nullptr) VornAbort("bitmap cache: out of memory");
+  entry = NewEntry<KeyEntry>(bitmap);
   entry->key = guid;
-  entry->bitmap = bitmap;
   HASH_ADD(hh, gByKey, key, sizeof(EFI_GUID), entry);
   return bitmap;
 }
@@ -203,36 +211,16 @@ const gfx::Bitmap *PutBitmapFromMemory(const gfx::Bitmap *placeholder, const voi
     delete bitmap;
     return entry->bitmap;
   }
-  entry = new (std::nothrow) KeyEntry{};
-  if (entry == nullptr) VornAbort("bitmap cache: out of memory");
+  entry = NewEntry<KeyEntry>(bitmap);
   entry->key = key;
-  entry->bitmap = bitmap;
   HASH_ADD(hh, gByKey, key, sizeof(EFI_GUID), entry);
   return bitmap;
 }
 
 void FreeBitmapCache() {
-  PathEntry *path = nullptr;
-  PathEntry *pathNext = nullptr;
-  HASH_ITER(hh, gByPath, path, pathNext) {
-    HASH_DEL(gByPath, path);
-    delete path->bitmap;
-    delete path;
-  }
-  IdEntry *id = nullptr;
-  IdEntry *idNext = nullptr;
-  HASH_ITER(hh, gById, id, idNext) {
-    HASH_DEL(gById, id);
-    delete id->bitmap;
-    delete id;
-  }
-  KeyEntry *key = nullptr;
-  KeyEntry *keyNext = nullptr;
-  HASH_ITER(hh, gByKey, key, keyNext) {
-    HASH_DEL(gByKey, key);
-    delete key->bitmap;
-    delete key;
-  }
+  FreeTable(gByPath);
+  FreeTable(gById);
+  FreeTable(gByKey);
   delete gPlaceholder;
   gPlaceholder = nullptr;
   gPlaceholderTried = false;

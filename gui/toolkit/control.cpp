@@ -7,6 +7,7 @@
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
 #include "gui/toolkit/pointer_router.h"
+#include "gui/toolkit/text_label.h"
 #include "gui/toolkit/value_text.h"
 
 namespace {
@@ -44,39 +45,29 @@ constexpr KeyNotification kKeyNotifications[] = {
     {ACTION_NEXT, NOTIFY_NAV_TAB},  {ACTION_HOME, NOTIFY_HOME},       {ACTION_END, NOTIFY_END},
 };
 
-// Slot indices of the picture attributes: set GUIDs and ids of the looks normal, focused, hovered,
-// hovered and focused (the disabled look has none).
-int PictureSlotOfSet(UINT32 id) {
-  switch (id) {
-    case ATTR_IMAGE_SET_NORMAL:
-      return 0;
-    case ATTR_IMAGE_SET_FOCUSED:
-      return 1;
-    case ATTR_IMAGE_SET_HOVERED:
-      return 3;
-    case ATTR_IMAGE_SET_HOVERED_FOCUSED:
-      return 4;
-    default:
-      return -1;
-  }
-}
+// The picture attributes of the looks that have them (the disabled look has none): the picture's own
+// GUID, the GUID of the set that holds it, and its id in that set.
+struct LookPictureIds {
+  UINT32 guid;
+  UINT32 set;
+  UINT32 id;
+  int look;
+};
+constexpr LookPictureIds kLookPictureIds[] = {
+    {ATTR_IMAGE_GUID_NORMAL, ATTR_IMAGE_SET_NORMAL, ATTR_IMAGE_ID_NORMAL, CControl::kLookNormal},
+    {ATTR_IMAGE_GUID_FOCUSED, ATTR_IMAGE_SET_FOCUSED, ATTR_IMAGE_ID_FOCUSED, CControl::kLookFocused},
+    {ATTR_IMAGE_GUID_HOVERED, ATTR_IMAGE_SET_HOVERED, ATTR_IMAGE_ID_HOVERED, CControl::kLookHovered},
+    {ATTR_IMAGE_GUID_HOVERED_FOCUSED, ATTR_IMAGE_SET_HOVERED_FOCUSED, ATTR_IMAGE_ID_HOVERED_FOCUSED,
+     CControl::kLookHoveredFocused},
+};
 
-int PictureSlotOfId(UINT32 id) {
-  switch (id) {
-    case ATTR_IMAGE_ID_NORMAL:
-      return 0;
-    case ATTR_IMAGE_ID_FOCUSED:
-      return 1;
-    case ATTR_IMAGE_ID_HOVERED:
-      return 3;
-    case ATTR_IMAGE_ID_HOVERED_FOCUSED:
-      return 4;
-    default:
-      return -1;
+// The look whose attribute of that kind the id is; -1 for none.
+int LookOfPictureAttribute(UINT32 id, UINT32 LookPictureIds::*kind) {
+  for (const LookPictureIds &row : kLookPictureIds) {
+    if (row.*kind == id) return row.look;
   }
+  return -1;
 }
-
-constexpr int kIconSlotBase = 5;
 
 }  // namespace
 
@@ -116,6 +107,44 @@ void CControl::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   for (auto &image : lookImages) image.reset();
   attributes = list;
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) ApplyOne(*node);
+}
+
+bool CControl::HasIconIds() const {
+  for (int slot = kIconSlotNormal; slot <= kIconSlotDisabled; ++slot) {
+    if (imageSlots[slot].id != 0) return true;
+  }
+  return false;
+}
+
+void CControl::NoteLookPictures() {
+  for (int look = kLookFocused; look <= kLookHoveredFocused; ++look) imagePresent[look - 1] = HasLookPicture(look);
+}
+
+bool CControl::ShowLookPicture(CElement &target, int look) {
+  if (lookImages[look]) {
+    target.SetShowImage(true);
+    target.SetImageById(*lookImages[look], 0);
+    return true;
+  }
+  if (imageSlots[look].id == 0) return false;
+  target.SetShowImage(true);
+  target.SetImageById(imageSlots[look].set, imageSlots[look].id);
+  return true;
+}
+
+bool CControl::GiveLabelFont(CTextLabel &label) {
+  label.fontGuid = fontGuid ? &*fontGuid : nullptr;
+  if (fontSize == 0) return false;
+  label.fontSize = fontSize;
+  return true;
+}
+
+void CControl::FitWidthToContent(CElement &inner) {
+  if (!inner.GetAutoWidth() && !inner.GetAutoSize()) inner.SetWidth(content_->GetWidth());
+}
+
+void CControl::FitHeightToContent(CElement &inner) {
+  if (!inner.GetAutoHeight() && !inner.GetAutoSize()) inner.SetHeight(content_->GetHeight());
 }
 
 void CControl::ShowSlot(int slot) {
@@ -193,10 +222,7 @@ void CControl::ApplyOne(const ATTRIBUTE_NODE &node) {
     case ATTR_IMAGE_GUID_FOCUSED:
     case ATTR_IMAGE_GUID_HOVERED:
     case ATTR_IMAGE_GUID_HOVERED_FOCUSED: {
-      const int look = node.Id == ATTR_IMAGE_GUID_NORMAL    ? 0
-                       : node.Id == ATTR_IMAGE_GUID_FOCUSED ? 1
-                       : node.Id == ATTR_IMAGE_GUID_HOVERED ? 3
-                                                            : 4;
+      const int look = LookOfPictureAttribute(node.Id, &LookPictureIds::guid);
       lookImages[look] = GuidOf(node);
       if (lookImages[look]) {
         main->SetShowImage(true);
@@ -264,14 +290,14 @@ void CControl::ApplyOne(const ATTRIBUTE_NODE &node) {
     stateFills[node.Id - ATTR_FILL_NORMAL] = colour;
     return;
   }
-  if (const int slot = PictureSlotOfSet(node.Id); slot >= 0) {
+  if (const int slot = LookOfPictureAttribute(node.Id, &LookPictureIds::set); slot >= 0) {
     if (std::optional<EFI_GUID> guid = GuidOf(node)) {
       imageSlots[slot].set = *guid;
       ShowSlot(slot);
     }
     return;
   }
-  if (const int slot = PictureSlotOfId(node.Id); slot >= 0) {
+  if (const int slot = LookOfPictureAttribute(node.Id, &LookPictureIds::id); slot >= 0) {
     if (number == 0) return;  // an id of 0 leaves the picture as it was
     imageSlots[slot].id = static_cast<UINT16>(number);
     ShowSlot(slot);
@@ -279,11 +305,11 @@ void CControl::ApplyOne(const ATTRIBUTE_NODE &node) {
   }
   if (node.Id >= ATTR_ICON_SET_FIRST && node.Id <= ATTR_ICON_SET_LAST) {
     if (std::optional<EFI_GUID> guid = GuidOf(node))
-      imageSlots[kIconSlotBase + node.Id - ATTR_ICON_SET_FIRST].set = *guid;
+      imageSlots[kIconSlotNormal + node.Id - ATTR_ICON_SET_FIRST].set = *guid;
     return;
   }
   if (node.Id >= ATTR_ICON_ID_FIRST && node.Id <= ATTR_ICON_ID_LAST) {
-    imageSlots[kIconSlotBase + node.Id - ATTR_ICON_ID_FIRST].id = static_cast<UINT16>(number);
+    imageSlots[kIconSlotNormal + node.Id - ATTR_ICON_ID_FIRST].id = static_cast<UINT16>(number);
   }
 }
 
@@ -406,18 +432,19 @@ void CControl::SyncMarked() {
   marked_ = GetElement()->GetMarked();
 }
 
-// Disabled beats every other look; a colour of 0, or the one already shown, changes nothing.
+int CControl::CurrentLook() const {
+  if (state_ == kControlDisabled) return kLookDisabled;
+  if (hovered_ && focused_) return kLookHoveredFocused;
+  if (hovered_) return kLookHovered;
+  if (focused_) return kLookFocused;
+  return kLookNormal;
+}
+
 void CControl::UpdateStateVisuals() {
-  int look = 0;
-  if (state_ == kControlDisabled) {
-    look = 2;
-  } else if (hovered_ && focused_) {
-    look = 4;
-  } else if (hovered_) {
-    look = 3;
-  } else if (focused_) {
-    look = 1;
-  }
+  ShowLookFrame(CurrentLook());
+}
+
+void CControl::ShowLookFrame(int look) {
   bool changed = false;
   if (stateBorders[look] != 0 && stateBorders[look] != borderColour) {
     borderColour = stateBorders[look];

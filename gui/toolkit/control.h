@@ -28,12 +28,26 @@ inline constexpr UINT32 kSlideHorizontal = 1;
 inline constexpr UINT32 kAlignLeading = 1;
 inline constexpr UINT32 kAlignTrailing = 2;
 
+class CTextLabel;
+
 class CControl : public CPanelView, protected CAnimationListener {
  public:
   static constexpr UINT32 kSlideMs = 100;
   static constexpr INT32 kShadowInset = 3;
   static constexpr int kLooks = 5;        // normal, focused, disabled, hovered, hovered and focused
   static constexpr int kImageSlots = 10;  // pictures of the five looks, then icons
+  // Looks, as lookImages and the first image slots index them.
+  static constexpr int kLookNormal = 0;
+  static constexpr int kLookFocused = 1;
+  static constexpr int kLookDisabled = 2;
+  static constexpr int kLookHovered = 3;
+  static constexpr int kLookHoveredFocused = 4;
+  // The icon slots that follow, in the order of their attributes.
+  static constexpr int kIconSlotNormal = 5;
+  static constexpr int kIconSlotFocused = 6;
+  static constexpr int kIconSlotHovered = 7;
+  static constexpr int kIconSlotHoveredFocused = 8;
+  static constexpr int kIconSlotDisabled = 9;
 
   explicit CControl(CElement *parent);
   ~CControl() override;
@@ -81,11 +95,13 @@ class CControl : public CPanelView, protected CAnimationListener {
   void ScrollToShow(CElement *e, CElement *a, CElement *b, INT32 offset, UINT32 axis, UINT32 kind);
   void ScrollToShowNow(CElement *e, CElement *a, CElement *b, INT32 offset, UINT32 kind);
   // With id 0 the GUID is a picture's own; otherwise it names the set of slot 0, 1 or 3.
-  void SetNormalImage(UINTN length, const void *source, UINT16 id) { SetLookImage(0, length, source, id); }
-  void SetFocusImage(UINTN length, const void *source, UINT16 id) { SetLookImage(1, length, source, id); }
-  void SetHoverImage(UINTN length, const void *source, UINT16 id) { SetLookImage(3, length, source, id); }
+  void SetNormalImage(UINTN length, const void *source, UINT16 id) { SetLookImage(kLookNormal, length, source, id); }
+  void SetFocusImage(UINTN length, const void *source, UINT16 id) { SetLookImage(kLookFocused, length, source, id); }
+  void SetHoverImage(UINTN length, const void *source, UINT16 id) { SetLookImage(kLookHovered, length, source, id); }
   void SetFontGuid(UINTN length, const void *source);
 
+  // Disabled or hidden: the control takes no pointer, key or focus action.
+  bool IsInactive() { return GetState() == kControlDisabled || GetState() == kControlHidden; }
   bool IsHovered() const { return hovered_; }
   bool IsFocused() const { return focused_; }
   bool IsMarked() const { return marked_; }
@@ -94,6 +110,10 @@ class CControl : public CPanelView, protected CAnimationListener {
   void *Data() const { return data_; }
   // Whether an item is bound: user data neither null nor all ones.
   bool HasItem() const;
+  // Whether a look has a picture: one by its own GUID or a slot that names an id.
+  bool HasLookPicture(int look) const { return lookImages[look].has_value() || imageSlots[look].id != 0; }
+  // Whether any icon slot names an id.
+  bool HasIconIds() const;
 
   struct ImageSlot {
     UINT16 id = 0;
@@ -126,6 +146,23 @@ class CControl : public CPanelView, protected CAnimationListener {
   CElement *animatedElement = nullptr;
 
  protected:
+  // The look of the control's state: disabled beats hovered and focused, then hovered, then focused.
+  // The tables of four (imagePresent, textColours, mainFills) hold the looks after the normal one, at
+  // look - 1.
+  int CurrentLook() const;
+  // Records in imagePresent which looks other than the normal one have a picture.
+  void NoteLookPictures();
+  // Shows a look's picture in an element: its own GUID's image when given, else its slot's; false,
+  // changing nothing, when the look has none.
+  bool ShowLookPicture(CElement &target, int look);
+  // The panel border and fill of a look; a colour of 0, or the one already shown, changes nothing.
+  void ShowLookFrame(int look);
+  // A label takes the control's font and, when one is set, its font size; true when it took a size.
+  bool GiveLabelFont(CTextLabel &label);
+  // An inner element takes the content's width, or height, unless it sizes itself on that axis.
+  void FitWidthToContent(CElement &inner);
+  void FitHeightToContent(CElement &inner);
+
   // The default slide: the animated element moves from the start to the end point.
   void Started(UINT32) override {}
   void Finished(UINT32) override {}

@@ -1,6 +1,7 @@
 // Line shape painting.
 #include "gui/toolkit/line_shape_view.h"
 
+#include "gfx/color.h"
 #include "gfx/paint.h"
 #include "gfx/shader.h"
 #include "gui/toolkit/element.h"
@@ -57,7 +58,7 @@ void CLineShapeView::Paint(gfx::Canvas &canvas) {
       break;
     case kLineStyleFadeRight:
       fade = gfx::RadialGradient::Make({0, static_cast<float>(HalfOf(h))}, static_cast<float>(w), colour,
-                                       colour & 0x00FFFFFF);
+                                       gfx::WithAlpha(colour, 0));
       break;
     case kLineStyleFadeBoth:
       fade = gfx::RadialGradient::Make({static_cast<float>(HalfOf(w)), static_cast<float>(HalfOf(h))},

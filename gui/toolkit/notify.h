@@ -4,6 +4,8 @@
 
 #include "uefi/base.h"
 
+// An item's place among its siblings changed: the layout of the element that holds it relinks them.
+inline constexpr UINT32 NOTIFY_REORDERED = 3;
 inline constexpr UINT32 NOTIFY_NAV_LEFT = 0x9006;
 inline constexpr UINT32 NOTIFY_NAV_RIGHT = 0x9007;
 inline constexpr UINT32 NOTIFY_NAV_UP = 0x9008;

@@ -121,10 +121,6 @@ CDragTracker CPanelView::GetDragTracker() const {
 
 // --- Tree layout -------------------------------------------------------------------------------
 
-CTreeLayout::~CTreeLayout() {
-  VornPoolFree(order_);
-}
-
 void CTreeLayout::Release() {
   if (--refs_ == 0) delete this;
 }
@@ -159,80 +155,17 @@ void CTreeLayout::ChildAdded(CElement *element, CElement *child) {
 
 // The removed child leaves the order, so ApplyOrder never links a freed element.
 void CTreeLayout::ChildRemoved(CElement *element, CElement *child) {
-  for (UINT32 i = 0; i < orderCount_; ++i) {
-    if (order_[i] != child) continue;
-    std::memmove(
-        order_ + i, order_ + i + 1,
-        (orderCount_ - i - 1) * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
-    order_[--orderCount_] = nullptr;
-    break;
-  }
+  order_.Remove(child);
   Layout(element);
   --children;
 }
 
-// A new array of capacity + 200 entries and a spare one; the old entries are kept.
-bool CTreeLayout::Grow() {
-  const UINT32 capacity = orderCapacity_ + kOrderStep;
-  PoolPtr<CElement *> grown = AllocateZeroed<CElement *>(
-      (capacity + 1) * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
-  if (!grown) return false;
-  if (orderCount_ != 0)
-    std::memcpy(grown.get(), order_,
-                orderCount_ * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
-  VornPoolFree(order_);
-  order_ = grown.release();
-  orderCapacity_ = capacity;
-  return true;
-}
-
 void CTreeLayout::AppendToOrder(CElement *child) {
-  if (child == nullptr) return;
-  if (orderCount_ >= orderCapacity_ && !Grow()) return;  // no room: the child stays unlisted
-  order_[orderCount_++] = child;
-}
-
-bool CTreeLayout::IsListed(const CElement *child) const {
-  for (UINT32 i = 0; i < orderCount_; ++i) {
-    if (order_[i] == child) return true;
-  }
-  return false;
+  order_.Append(child);  // with no room the child stays unlisted
 }
 
 void CTreeLayout::ApplyOrder(CElement *element) {
   if (element == nullptr) return;
-  // The unlisted children (a tree node's header label) are collected before relinking overwrites
-  // the sibling links; they follow the listed ones in the order they had.
-  UINT32 childCount = 0;
-  for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) ++childCount;
-  PoolPtr<CElement *> unlisted = AllocateZeroed<CElement *>(
-      (childCount + 1) * sizeof(order_[0]));  // NOLINT(bugprone-sizeof-expression): an array of pointers
-  if (!unlisted) return;                      // the children keep their order
-  UINT32 kept = 0;
-  for (CElement *child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-    if (!IsListed(child)) unlisted.get()[kept++] = child;
-  }
-  CElement *previous = nullptr;
-  auto link = [&](CElement *child) {
-    child->SetPreviousSibling(previous);
-    child->SetNextSibling(nullptr);
-    if (previous != nullptr) {
-      previous->SetNextSibling(child);
-    } else {
-      element->SetFirstChild(child);
-    }
-    previous = child;
-  };
-  // Only this element's children are linked here: an entry that moved elsewhere stays where it is.
-  // A child listed twice is linked once, at its first place, so the chain never closes on itself.
-  for (UINT32 i = 0; i < orderCount_ && order_[i] != nullptr; ++i) {
-    if (order_[i]->GetParent() != element) continue;
-    bool seen = false;
-    for (UINT32 j = 0; j < i && !seen; ++j) seen = order_[j] == order_[i];
-    if (!seen) link(order_[i]);
-  }
-  for (UINT32 i = 0; i < kept; ++i) link(unlisted.get()[i]);
-  if (previous == nullptr) element->SetFirstChild(nullptr);
-  element->SetLastChild(previous);
+  order_.Apply(element);
   Layout(element);
 }

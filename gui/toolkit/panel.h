@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "gui/toolkit/child_order.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/layout_manager.h"
 #include "gui/toolkit/trackers.h"
@@ -64,7 +65,6 @@ class CPanelView : public CView {
 // The order array lists the children for ApplyOrder; a removed child leaves it.
 class CTreeLayout final : public CLayoutManager {
  public:
-  static constexpr UINT32 kOrderStep = 200;
   static constexpr INT32 kChildIndent = 20;
 
   static CTreeLayout *Create() { return new CTreeLayout(); }
@@ -90,20 +90,16 @@ class CTreeLayout final : public CLayoutManager {
   INT32 unused = 0;
   INT32 spacing = 0;
   INT32 extent = 0;
-  UINT32 OrderCount() const { return orderCount_; }
-  UINT32 OrderCapacity() const { return orderCapacity_; }
-  CElement *OrderAt(UINT32 i) const { return order_[i]; }
+  UINT32 OrderCount() const { return order_.Count(); }
+  UINT32 OrderCapacity() const { return order_.Capacity(); }
+  CElement *OrderAt(UINT32 i) const { return order_.At(i); }
   INT32 children = 0;
 
  private:
   CTreeLayout() = default;
-  ~CTreeLayout() override;
-  bool Grow();
-  bool IsListed(const CElement *child) const;
+  ~CTreeLayout() override = default;
 
-  CElement **order_ = nullptr;
-  UINT32 orderCount_ = 0;
-  UINT32 orderCapacity_ = 0;
+  CChildOrder order_;
   INT32 refs_ = 1;
   INT32 result_ = 0;
 };

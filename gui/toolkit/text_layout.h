@@ -26,6 +26,21 @@ inline constexpr int kMaxLayoutLines = 50;
 // The caret is a line this many pixels tall, up from the baseline; rows are sized for it.
 inline constexpr float kCaretHeight = 16;
 
+// Characters of a text before its terminator; 0 for no text.
+inline UINTN TextChars(const CHAR16 *text) {
+  UINTN length = 0;
+  while (text != nullptr && text[length] != 0) ++length;
+  return length;
+}
+// The same for the widgets that keep a text's length in 16 bits: a longer text counts as the most
+// that holds.
+inline constexpr UINT16 kMaxShortTextChars = 0xFFFF;
+inline UINT16 ShortTextChars(const CHAR16 *text) {
+  UINT16 length = 0;
+  while (text != nullptr && text[length] != 0 && length < kMaxShortTextChars) ++length;
+  return length;
+}
+
 // Width of the run in whole pixels (advances with the hinting correction between neighbours).
 INT32 MeasureTextWidth(const CHAR16 *begin, const CHAR16 *end, const gfx::Paint &paint);
 // Units from `begin` that fit in the width (a line feed ends the run, and is counted); at least one

@@ -5,8 +5,11 @@
 #include <span>
 
 #include "frontend.h"
+#include "gfx/color.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/control_events.h"
+#include "gui/toolkit/widgets/widget_support.h"
 #include "hooks.h"
 
 namespace {
@@ -26,25 +29,6 @@ constexpr UINT32 kAttrLabelBackgroundFocused = 397;
 constexpr UINT32 kAttrActivateUnfocusable = 399;
 constexpr UINT32 kAttrReportPointer = 401;
 constexpr UINT32 kAttrFitLabel = 406;
-
-// Looks, as the control base indexes its pictures: normal, focused, disabled, hovered, both.
-constexpr int kLookNormal = 0;
-constexpr int kLookFocused = 1;
-constexpr int kLookDisabled = 2;
-constexpr int kLookHovered = 3;
-constexpr int kLookHoveredFocused = 4;
-// Icon slots of the same looks.
-constexpr int kIconNormal = 5;
-constexpr int kIconFocused = 6;
-constexpr int kIconHovered = 7;
-constexpr int kIconHoveredFocused = 8;
-constexpr int kIconDisabled = 9;
-
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  while (text != nullptr && text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
 
 }  // namespace
 
@@ -94,7 +78,7 @@ void CButton::Activate() {
 }
 
 void CButton::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || activateOnFocus) return;
+  if (IsInactive() || activateOnFocus) return;
   Activate();
 }
 
@@ -110,7 +94,7 @@ void CButton::OnFocus() {
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnFocus();
   if (IsDetached(*this)) return;
-  const bool enabled = GetState() != kControlDisabled && GetState() != kControlHidden;
+  const bool enabled = !IsInactive();
   if (activateOnFocus) {
     if (enabled) Activate();
   } else if (GetElement()->GetFocusable()) {
@@ -132,7 +116,7 @@ void CButton::OnBlur() {
 }
 
 void CButton::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || hover_) return;
+  if (IsInactive() || hover_) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerHover(x, y, flags, hit);
   if (IsDetached(*this)) return;
@@ -144,7 +128,7 @@ void CButton::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) 
 }
 
 void CButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   CControl::OnPointerLeave(x, y, flags, hit);
   if (IsDetached(*this)) return;
@@ -158,12 +142,12 @@ void CButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) 
 // --- Geometry and state -------------------------------------------------------------------------------
 
 void CButton::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   picture_->SetWidth(content_->GetWidth());
 }
 
 void CButton::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   picture_->SetHeight(content_->GetHeight());
 }
 
@@ -179,12 +163,12 @@ void CButton::SetState(UINT32 state) {
 
 void CButton::SetHoverImage(UINTN length, const void *source, UINT16 id) {
   CControl::SetHoverImage(length, source, id);
-  imagePresent[2] = lookImages[kLookHovered].has_value() || imageSlots[kLookHovered].id != 0;
+  imagePresent[2] = HasLookPicture(kLookHovered);
 }
 
 void CButton::SetFocusImage(UINTN length, const void *source, UINT16 id) {
   CControl::SetFocusImage(length, source, id);
-  imagePresent[0] = lookImages[kLookFocused].has_value() || imageSlots[kLookFocused].id != 0;
+  imagePresent[0] = HasLookPicture(kLookFocused);
 }
 
 // --- Attributes -----------------------------------------------------------------------------------------
@@ -250,15 +234,8 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
-  imagePresent[0] = lookImages[kLookFocused].has_value() || imageSlots[kLookFocused].id != 0;
-  imagePresent[1] = lookImages[kLookDisabled].has_value() || imageSlots[kLookDisabled].id != 0;
-  imagePresent[2] = lookImages[kLookHovered].has_value() || imageSlots[kLookHovered].id != 0;
-  imagePresent[3] = lookImages[kLookHoveredFocused].has_value() || imageSlots[kLookHoveredFocused].id != 0;
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    labelElement->MarkDirty();
-  }
+  NoteLookPictures();
+  if (GiveLabelFont(*label_)) labelElement->MarkDirty();
   if (mainFill == 0) mainFill = main->GetFillColour();
   if (labelBackgroundNormal == 0) labelBackgroundNormal = labelElement->GetFillColour();
   pictureAlpha = picture_->GetAlpha();
@@ -268,15 +245,8 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
 
 // --- Text and layout ---------------------------------------------------------------------------------
 
-bool CButton::HasIconIds() const {
-  for (int slot = kIconNormal; slot <= kIconDisabled; ++slot) {
-    if (imageSlots[slot].id != 0) return true;
-  }
-  return false;
-}
-
 void CButton::ShowLabelText(const CHAR16 *text) {
-  label_->SetText(text, TextLength(text));
+  label_->SetText(text, ShortTextChars(text));
   label_->GetElement()->MarkDirty();
 }
 
@@ -286,16 +256,7 @@ void CButton::PlaceBesideIcon() {
   CElement *main = GetElement();
   CElement *labelElement = label_->GetElement();
   if (WrapsText()) main->SetWidth(icon_->GetWidth() + labelElement->GetWidth() + kWrappedSlack);
-  picture_->SetWidth(labelElement->GetWidth());
-  if (iconMode == kButtonIconLeft) {
-    icon_->SetX(kIconEdge);
-    picture_->SetX(icon_->GetWidth() + kIconGap);
-  } else {
-    picture_->SetX(kIconEdge);
-    icon_->SetX(picture_->GetWidth() + kIconGap);
-  }
-  labelElement->SetY(main->GetHeight() / 2 - labelElement->GetHeight() / 2);
-  if (icon_->GetHeight() < main->GetHeight()) icon_->SetY(main->GetHeight() / 2 - icon_->GetHeight() / 2);
+  PlaceIconBesideText(*main, *icon_, *picture_, *labelElement, iconMode == kButtonIconLeft, kIconEdge, kIconGap);
 }
 
 void CButton::SetValue(void *value, UINTN size) {
@@ -359,7 +320,7 @@ void CButton::SetText(const CHAR16 *text) {
   const bool wraps = WrapsText();
   const bool besideIcon = iconMode == kButtonIconLeft || iconMode == kButtonIconRight;
   if (besideIcon && !wraps) return;
-  const UINT16 length = TextLength(text);
+  const UINT16 length = ShortTextChars(text);
   PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((static_cast<size_t>(length) + 1) * sizeof(CHAR16));
   if (!copy) return;  // the button keeps its text
   std::memcpy(copy.get(), text, length * sizeof(CHAR16));
@@ -376,19 +337,6 @@ void CButton::SetText(const CHAR16 *text) {
 }
 
 // --- Looks ------------------------------------------------------------------------------------------
-
-// A look's picture: its own GUID's image when given, else its image slot when that names one.
-bool CButton::ShowLookPicture(int look) {
-  if (lookImages[look]) {
-    picture_->SetShowImage(true);
-    picture_->SetImageById(*lookImages[look], 0);
-    return true;
-  }
-  if (imageSlots[look].id == 0) return false;
-  picture_->SetShowImage(true);
-  picture_->SetImageById(imageSlots[look].set, imageSlots[look].id);
-  return true;
-}
 
 void CButton::ShowIcon(int slot) {
   if (iconMode < kButtonIconLeft || iconMode > kButtonIconAbove || imageSlots[slot].id == 0) return;
@@ -419,43 +367,43 @@ bool CButton::ShowsLookFill() {
   for (UINT32 fill : mainFills) {
     if (fill == shown) return true;
   }
-  return mainFills[0] != 0 && shown == ((mainFills[0] & 0x00FFFFFF) | kSelectedAlpha);
+  return mainFills[0] != 0 && shown == gfx::WithAlpha(mainFills[0], kSelectedAlpha);
 }
 
 void CButton::UpdateStateVisuals() {
   CControl::UpdateStateVisuals();
   const bool focused = IsFocused();
   if (GetState() == kControlDisabled || lookOverride) {
-    if (!(imagePresent[1] && ShowLookPicture(kLookDisabled))) SetFill(mainFills[1]);
+    if (!(imagePresent[1] && ShowLookPicture(*picture_, kLookDisabled))) SetFill(mainFills[1]);
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColours[1]);
-    ShowIcon(kIconDisabled);
+    ShowIcon(kIconSlotDisabled);
   } else if (hover_ && !focused) {
-    if (!(imagePresent[2] && ShowLookPicture(kLookHovered))) SetFill(mainFills[2]);
+    if (!(imagePresent[2] && ShowLookPicture(*picture_, kLookHovered))) SetFill(mainFills[2]);
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColours[2]);
     SetLabelBackground(labelBackgroundNormal);
-    ShowIcon(kIconHovered);
+    ShowIcon(kIconSlotHovered);
   } else if (hover_ && focused) {
-    if (!(imagePresent[3] && ShowLookPicture(kLookHoveredFocused))) SetFill(mainFills[3]);
+    if (!(imagePresent[3] && ShowLookPicture(*picture_, kLookHoveredFocused))) SetFill(mainFills[3]);
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColours[3]);
     SetLabelBackground(labelBackgroundFocused);
-    ShowIcon(kIconHoveredFocused);
+    ShowIcon(kIconSlotHoveredFocused);
   } else if (focused || IsMarked()) {
-    if (!(imagePresent[0] && ShowLookPicture(kLookFocused))) {
+    if (!(imagePresent[0] && ShowLookPicture(*picture_, kLookFocused))) {
       // A selected tab that has not the focus shows a faint wash of the focus colour.
       if (focused) {
         SetFill(mainFills[0]);
       } else if (mainFills[0] != 0) {
-        SetFill((mainFills[0] & 0x00FFFFFF) | kSelectedAlpha);
+        SetFill(gfx::WithAlpha(mainFills[0], kSelectedAlpha));
       }
     }
     SetTextColour(focused ? textColours[0] : selectedTextColour);
     SetLabelBackground(labelBackgroundFocused);
-    ShowIcon(kIconFocused);
+    ShowIcon(kIconSlotFocused);
   } else {
-    if (!ShowLookPicture(kLookNormal)) {
+    if (!ShowLookPicture(*picture_, kLookNormal)) {
       picture_->SetShowImage(false);
       // The normal fill comes back even when it is none: a button drawn plain on its page (a link
       // row) loses the fill of its last look instead of keeping it as the colour shown.
@@ -468,6 +416,6 @@ void CButton::UpdateStateVisuals() {
     picture_->SetAlpha(pictureAlpha);
     SetTextColour(textColour);
     SetLabelBackground(labelBackgroundNormal);
-    ShowIcon(kIconNormal);
+    ShowIcon(kIconSlotNormal);
   }
 }

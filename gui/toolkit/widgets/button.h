@@ -22,11 +22,11 @@ class CButton : public CControl {
   static constexpr INT32 kDesignFontSize = 20;
   static constexpr UINT32 kDefaultTextColour = kUndressedText;
   static constexpr INT32 kDefaultTextWidth = 200;
-  static constexpr INT32 kIconGap = 5;       // between icon and picture
-  static constexpr INT32 kIconEdge = 2;      // from the button's edge to the first of them
-  static constexpr INT32 kWrappedSlack = 9;  // icon + label + this: the width of a wrapped button
-  static constexpr INT32 kFittedSlack = 4;   // a fitted text button is this much taller than its text
-  static constexpr UINT32 kSelectedAlpha = 0x14000000;
+  static constexpr INT32 kIconGap = 5;            // between icon and picture
+  static constexpr INT32 kIconEdge = 2;           // from the button's edge to the first of them
+  static constexpr INT32 kWrappedSlack = 9;       // icon + label + this: the width of a wrapped button
+  static constexpr INT32 kFittedSlack = 4;        // a fitted text button is this much taller than its text
+  static constexpr UINT32 kSelectedAlpha = 0x14;  // of a selected tab's wash of the focus fill
 
   explicit CButton(CElement *parent);
   ~CButton() override;
@@ -73,9 +73,7 @@ class CButton : public CControl {
   static void Relayed(CControl *owner, UINT32 index);
   void ShowLabelText(const CHAR16 *text);
   void PlaceBesideIcon();
-  bool HasIconIds() const;
   bool WrapsText() const { return picture_->GetAutoSize(); }
-  bool ShowLookPicture(int look);
   void ShowIcon(int slot);
   void SetFill(UINT32 colour);
   bool ShowsLookFill();

@@ -5,6 +5,7 @@
 
 #include "data/art/gui_images.h"
 #include "gui/toolkit/compositor.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/widgets/switch_texts.h"
 #include "gui/toolkit/widgets/value_support.h"
 
@@ -18,31 +19,13 @@ constexpr Look kSetLooks[5] = {Look::kNormal, Look::kDisabled, Look::kHovered, L
 constexpr Look kIdLooks[5] = {Look::kNormal, Look::kDisabled, Look::kHoveredFocused, Look::kHovered, Look::kFocused};
 constexpr UINT32 kPicturesPerRun = 10;
 
-PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text[length] != 0) ++length;
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
-
 // An on/off half's word in the display language when the front-end can name it, else in English.
 PoolPtr<CHAR16> SwitchText(bool on, bool capitals) {
   if (&SwitchSideText != nullptr) {
     if (CHAR16 *text = SwitchSideText(on, capitals); text != nullptr) return PoolPtr<CHAR16>(text);
   }
-  if (on) return CopyText(capitals ? u"ON" : u"On");
-  return CopyText(capitals ? u"OFF" : u"Off");
-}
-
-INT32 TextLength(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
+  if (on) return CopyWholeText(capitals ? u"ON" : u"On");
+  return CopyWholeText(capitals ? u"OFF" : u"Off");
 }
 
 }  // namespace
@@ -80,7 +63,7 @@ void CCheckBox::ReportToggle(CControl *owner, UINT32 newValue) {
 }
 
 void CCheckBox::OnClick(int32_t x, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   // Only the half that shows the other state switches.
   const INT32 half = GetElement()->GetWidth() / 2;
   if ((checked_ && x > half) || (!checked_ && x < half)) {
@@ -90,7 +73,7 @@ void CCheckBox::OnClick(int32_t x, int32_t, UINT32, CElement *) {
 }
 
 void CCheckBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   widgets::KeepAlive keep(*this);
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
@@ -98,7 +81,7 @@ void CCheckBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit
 }
 
 void CCheckBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
@@ -139,7 +122,7 @@ void CCheckBox::OnYChanged() {
 }
 
 void CCheckBox::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   knob_->SetWidth(content_->GetWidth());
   if (checkStyle_ == kCheckStyleNone) return;
   left_->GetElement()->SetWidth(knob_->GetWidth() / 2);
@@ -147,7 +130,7 @@ void CCheckBox::OnWidthChanged() {
 }
 
 void CCheckBox::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   knob_->SetHeight(content_->GetHeight());
 }
 
@@ -235,10 +218,10 @@ void CCheckBox::MakeTexts(bool upperCase) {
   const bool onOff = checkStyle_ == kCheckStyleOnOff;
   if (onOff || !leftText_) {
     // The labels keep the pointers: the new texts go in before the old ones are freed.
-    PoolPtr<CHAR16> left = onOff ? SwitchText(true, capitals_) : CopyText(u"PWM");
-    PoolPtr<CHAR16> right = onOff ? SwitchText(false, capitals_) : CopyText(u"DC");
-    left_->SetText(left.get(), TextLength(left.get()));
-    right_->SetText(right.get(), TextLength(right.get()));
+    PoolPtr<CHAR16> left = onOff ? SwitchText(true, capitals_) : CopyWholeText(u"PWM");
+    PoolPtr<CHAR16> right = onOff ? SwitchText(false, capitals_) : CopyWholeText(u"DC");
+    left_->SetText(left.get(), static_cast<INT32>(TextChars(left.get())));
+    right_->SetText(right.get(), static_cast<INT32>(TextChars(right.get())));
     leftText_ = std::move(left);
     rightText_ = std::move(right);
   }
@@ -348,7 +331,7 @@ void CToggleSwitch::ReportActivation(CControl *owner, UINT32) {
 }
 
 void CToggleSwitch::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   Activate();
 }
@@ -425,30 +408,30 @@ void CIconButton::Paint(gfx::Canvas &canvas) {
 }
 
 void CIconButton::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::ReportItemEvent(*this, widgets::kNeedItem, widgets::kEventActivate);
 }
 
 void CIconButton::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CIconButton::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CIconButton::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   icon_->SetWidth(content_->GetWidth());
   previous_->SetWidth(content_->GetWidth());
 }
 
 void CIconButton::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   icon_->SetHeight(content_->GetHeight());
   previous_->SetHeight(content_->GetHeight());
 }

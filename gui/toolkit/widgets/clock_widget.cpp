@@ -19,28 +19,17 @@ constexpr const CHAR16 *kWeekdays[7] = {u"Sunday",   u"Monday", u"Tuesday", u"We
                                         u"Thursday", u"Friday", u"Saturday"};
 // The date label's text until the first tick fixes its first layout.
 constexpr const CHAR16 kDateTemplate[] = u"20130101";
-// Ids whose picture, when complete, the button shows (the last complete one wins).
-constexpr UINT32 kButtonImageIds[] = {377, 378, 381, 382, 383, 386};
-
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
-PoolPtr<CHAR16> CopyText(const CHAR16 *text) {
-  const UINTN length = TextLength(text);
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
+// Icon attributes whose picture, when complete, the button shows (the last complete one wins): the
+// sets and ids of the normal, focused and disabled icons.
+constexpr UINT32 kButtonImageIds[] = {ATTR_ICON_SET_FIRST, ATTR_ICON_SET_FIRST + 1, ATTR_ICON_SET_LAST,
+                                      ATTR_ICON_ID_FIRST,  ATTR_ICON_ID_FIRST + 1,  ATTR_ICON_ID_LAST};
 
 // The weekday in the display language when the front-end can name it, else in English.
 PoolPtr<CHAR16> WeekdayText(UINT8 day) {
   if (&ClockWeekdayText != nullptr) {
     if (CHAR16 *text = ClockWeekdayText(day); text != nullptr) return PoolPtr<CHAR16>(text);
   }
-  return CopyText(kWeekdays[day]);
+  return CopyWholeText(kWeekdays[day]);
 }
 
 // The clock's own face carries Latin letters only: a name in another script takes the setup's text font.
@@ -72,7 +61,7 @@ void FitOnOneLine(CTextLabel &label) {
 // Whether the label shows this text from its slot already: then setting it again would only lay out and
 // repaint the same pixels.
 bool AlreadyShown(CTextLabel &label, const PoolPtr<CHAR16> &slot, const CHAR16 *text) {
-  const UINTN length = TextLength(text);
+  const UINTN length = TextChars(text);
   return slot && label.Text() == slot.get() && static_cast<UINTN>(label.TextLength()) == length &&
          std::memcmp(slot.get(), text, length * sizeof(CHAR16)) == 0;
 }
@@ -80,10 +69,6 @@ bool AlreadyShown(CTextLabel &label, const PoolPtr<CHAR16> &slot, const CHAR16 *
 bool ReadClock(EFI_TIME *time) {
   if (gRT == nullptr) return false;
   return !EFI_ERROR(gRT->GetTime(time, nullptr));
-}
-
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
 }
 
 // A clock that came back from the firmware with an impossible date is no date to show.
@@ -118,9 +103,9 @@ CClock::CClock(CElement *parent) : CControl(parent) {
     label->GetElement()->SetAutoHeight(true);
     return label;
   };
-  date_ = makeLabel(12);
-  time_ = makeLabel(32);
-  weekday_ = makeLabel(12);
+  date_ = makeLabel(kFirstDateFontSize);
+  time_ = makeLabel(kFirstTimeFontSize);
+  weekday_ = makeLabel(kFirstDateFontSize);
   GetElement()->SetFocusable(true);
   textColour = kTextColour;
   timerId_ = CTimerService::Instance().AddCallbackTimer(this, 1);
@@ -142,14 +127,14 @@ CClock::~CClock() {
 }
 
 void CClock::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
   if (CElement *parent = GetElement()->GetParent()) parent->PointerHover(x, y, flags, hit);
 }
 
 void CClock::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
   if (CElement *parent = GetElement()->GetParent()) parent->PointerLeave(x, y, flags, hit);
@@ -173,7 +158,7 @@ void CClock::OnBlur() {
 }
 
 void CClock::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   Activate();
 }
@@ -184,8 +169,7 @@ void CClock::Activate() {
 
 void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
   if (userData == nullptr || eventRecord == nullptr) return;
-  UINT32 code = 0;
-  std::memcpy(&code, eventRecord, sizeof(code));
+  const UINT32 code = ItemEventCode(eventRecord);
   if (code == widgets::kEventPointerEnter || code == widgets::kEventPointerLeave) return;
   auto *self = static_cast<CClock *>(userData);
   widgets::KeepAlive keep(*self);
@@ -196,7 +180,7 @@ void CClock::OnButtonEvent(void *userData, void *eventRecord, void *) {
 // label alone, so the clock brings no repaint and no screen transfer between changes.
 void CClock::Show(Ref<CTextLabel> &label, PoolPtr<CHAR16> &slot, PoolPtr<CHAR16> text) {
   if (!text || AlreadyShown(*label.Get(), slot, text.get())) return;
-  label->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
+  label->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   slot = static_cast<PoolPtr<CHAR16> &&>(text);
 }
 
@@ -232,7 +216,8 @@ void CClock::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
     for (UINT32 id : kButtonImageIds) {
       if (node->Id != id) continue;
-      const UINT32 slot = id <= 381 ? 5 + (id - 377) : 5 + (id - 382);
+      const UINT32 slot =
+          kIconSlotNormal + (id <= ATTR_ICON_SET_LAST ? id - ATTR_ICON_SET_FIRST : id - ATTR_ICON_ID_FIRST);
       if (imageSlots[slot].id == 0) continue;
       button->SetShowImage(true);
       button->SetImageById(imageSlots[slot].set, imageSlots[slot].id);
@@ -240,7 +225,7 @@ void CClock::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
   for (CTextLabel *label : {date_.Get(), time_.Get(), weekday_.Get()})
     label->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (!dateText_) Show(date_, dateText_, CopyText(kDateTemplate));
+  if (!dateText_) Show(date_, dateText_, CopyWholeText(kDateTemplate));
   EFI_TIME now = {};
   if (ReadClock(&now) && Plausible(now)) {
     UINT8 bytes[sizeof(EFI_TIME)];

@@ -22,6 +22,8 @@ class CClock final : public CControl, private CTimerCallback {
   static constexpr INT32 kButtonSize = 18;
   static constexpr INT32 kButtonX = 152;
   static constexpr INT32 kDateWidth = 70, kTimeWidth = 82, kTimeX = 70;
+  // Until the attributes come the labels take smaller sizes.
+  static constexpr INT32 kFirstDateFontSize = 12, kFirstTimeFontSize = 32;
   static constexpr INT32 kDateFontSize = 15, kTimeFontSize = 36;
   static constexpr UINT32 kTextColour = 0xFFFFFFFF;
 

@@ -8,6 +8,7 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
 #include "gui/toolkit/widgets/date_time_texts.h"
@@ -34,12 +35,6 @@ INT32 WidthAfter(const CElement &label, INT32 width) {
   return width > x ? width - x : 0;
 }
 
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
 // A field's text: the number with `digits` digits, padded by a space on each side unless `bare`.
 PoolPtr<CHAR16> PrintNumber(UINT32 value, int digits, bool bare) {
   auto *text = AllocateZeroed<CHAR16>(kFieldChars * sizeof(CHAR16)).release();
@@ -54,16 +49,6 @@ PoolPtr<CHAR16> PrintNumber(UINT32 value, int digits, bool bare) {
   for (int i = 0; i < digits && at < kFieldChars - 1; ++i) text[at++] = number[i];
   if (!bare && at < kFieldChars - 1) text[at++] = u' ';
   return PoolPtr<CHAR16>(text);
-}
-
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
-}
-
-UINT32 EventCode(const void *record) {
-  UINT32 code = 0;
-  if (record != nullptr) std::memcpy(&code, record, sizeof(code));
-  return code;
 }
 
 UINT32 Wrap(UINT32 value, INT32 direction, UINT32 first, UINT32 last) {
@@ -148,7 +133,7 @@ bool CDateTimeEditor::IsOwnElement(const CElement *element) const {
 }
 
 void CDateTimeEditor::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *hit) {
-  if (!open_ || Disabled(*this) || IsOwnElement(hit)) return;
+  if (!open_ || IsInactive() || IsOwnElement(hit)) return;
   widgets::KeepAlive keep(*this);
   Close();
 }
@@ -425,7 +410,7 @@ void CDateTimeEditor::SetValue(void *value, UINTN size) {
     text =
         ValueTextFormatter(std::span<const UINT8>(static_cast<const UINT8 *>(Value()), ValueSize()), displayStyle, 0);
   }
-  const UINTN length = TextLength(text.get());
+  const UINTN length = TextChars(text.get());
   label_->SetText(length != 0 ? text.get() : nullptr, static_cast<INT32>(length));
   valueText_ = static_cast<PoolPtr<CHAR16> &&>(text);
   if (open_) return;  // the panel sets the height while it shows
@@ -487,7 +472,7 @@ void CDateTimeEditor::PrintField(INT32 field) {
   PoolPtr<CHAR16> text = PrintNumber(fields_[field], year ? 4 : 2, field == 2);
   // Without memory the field keeps its previous text; its value has changed all the same.
   if (!text) return;
-  fieldLabels_[field]->SetText(text.get(), static_cast<INT32>(TextLength(text.get())));
+  fieldLabels_[field]->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   fieldTexts_[field] = static_cast<PoolPtr<CHAR16> &&>(text);
 }
 
@@ -504,7 +489,7 @@ void CDateTimeEditor::FocusField(INT32 field) {
 }
 
 void CDateTimeEditor::Open() {
-  if (Disabled(*this) || open_) return;
+  if (IsInactive() || open_) return;
   UpdateStateVisuals();
   open_ = true;
   SendPanelEvent(kEditPanelOpened);
@@ -599,7 +584,7 @@ void CDateTimeEditor::Close() {
 }
 
 void CDateTimeEditor::ButtonEvent(void *userData, void *eventRecord, void *) {
-  if (userData == nullptr || EventCode(eventRecord) != widgets::kEventActivate) return;
+  if (userData == nullptr || ItemEventCode(eventRecord) != widgets::kEventActivate) return;
   const Binding *binding = static_cast<const Binding *>(userData);
   CDateTimeEditor *self = binding->owner;
   widgets::KeepAlive keep(*self);

@@ -264,10 +264,8 @@ bool CDragListContainer::OnKey(UINT32 action) {
     case ACTION_DOWN:
       return MoveAlong(action);
     case ACTION_HOME: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateFirstEnabled, &found);
+      CElement *found = FocusEndItem(*this, false);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       CElement *first = list_->GetFirstChild();
       const CElement *main = GetElement();
       if (first != nullptr && !IsDetached(*this)) {
@@ -278,10 +276,8 @@ bool CDragListContainer::OnKey(UINT32 action) {
       return true;
     }
     case ACTION_END: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateLastEnabled, &found);
+      CElement *found = FocusEndItem(*this, true);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       const CElement *main = GetElement();
       if (InList(found) && !IsDetached(*this)) {
         const bool beyond = Axis() == kAxisVertical
@@ -297,42 +293,19 @@ bool CDragListContainer::OnKey(UINT32 action) {
 }
 
 void CDragListContainer::Notify(UINT32 code, UINTN argument) {
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CElement *main = GetElement();
-  if (code == NOTIFY_FOCUS_IN) {
-    main->TakeFocusChainHead(argument);
-    if (!IsDetached(*this)) main->MarkLinkedEnd();
-    return;
-  }
   if (code == NOTIFY_FOCUS_OUT) return;
-  struct Mapping {
-    UINT32 code;
-    UINT32 action;
-  };
-  static constexpr Mapping kVertical[] = {{NOTIFY_NAV_UP, ACTION_UP},       {NOTIFY_NAV_DOWN, ACTION_DOWN},
-                                          {NOTIFY_PAGE_UP, ACTION_PAGE_UP}, {NOTIFY_PAGE_DOWN, ACTION_PAGE_DOWN},
-                                          {NOTIFY_HOME, ACTION_HOME},       {NOTIFY_END, ACTION_END}};
-  static constexpr Mapping kAcross[] = {{NOTIFY_NAV_LEFT, ACTION_LEFT}, {NOTIFY_NAV_RIGHT, ACTION_RIGHT}};
+  static constexpr KEY_NOTICE kAcross[] = {{NOTIFY_NAV_LEFT, ACTION_LEFT}, {NOTIFY_NAV_RIGHT, ACTION_RIGHT}};
   if (Axis() == kAxisVertical) {
-    for (const Mapping &key : kVertical) {
-      if (key.code != code) continue;
-      OnKey(key.action);
-      return;
-    }
+    RelayListNotice(*this, code, argument, kVerticalListKeys);
   } else {
-    for (const Mapping &key : kAcross) {
-      if (key.code != code) continue;
-      OnKey(key.action);
-      return;
-    }
+    RelayListNotice(*this, code, argument, kAcross);
   }
-  main->NotifyOwningControl(code, argument);
 }
 
 // --- Geometry and attributes ---------------------------------------------------------------------------
 
 void CDragListContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (Axis() == kAxisHorizontal && layout_->horizontalExtent != lastHorizontalExtent_) {
     lastHorizontalExtent_ = layout_->horizontalExtent;
     list_->SetWidth(lastHorizontalExtent_ < 0 ? 0 : lastHorizontalExtent_);
@@ -341,7 +314,7 @@ void CDragListContainer::OnWidthChanged() {
 }
 
 void CDragListContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (Axis() == kAxisVertical && layout_->verticalExtent != lastVerticalExtent_) {
     lastVerticalExtent_ = layout_->verticalExtent;
     list_->SetHeight(lastVerticalExtent_ < 0 ? 0 : lastVerticalExtent_);

@@ -6,6 +6,7 @@
 
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/layout_manager.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/button.h"
 #include "gui/toolkit/widgets/page_container.h"
@@ -13,24 +14,6 @@
 #include "gui/toolkit/widgets/value_support.h"
 
 namespace {
-
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
-UINT32 UpperHexDigit(CHAR16 c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return 0;
-}
-
-PoolPtr<CHAR16> CopyChars(const CHAR16 *text, UINTN length) {
-  auto *copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16)).release();
-  if (copy != nullptr && length > 0) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return PoolPtr<CHAR16>(copy);
-}
 
 // The first ancestor above the element (from its parent) that has a view; the nth with `skip`.
 CElement *AncestorWithView(CElement *element, int skip) {
@@ -47,16 +30,6 @@ CElement *ClippingAncestor(CElement *element) {
     if (e->GetClipChildren()) return e;
   }
   return nullptr;
-}
-
-bool Disabled(CControl &control) {
-  return control.GetState() == kControlDisabled || control.GetState() == kControlHidden;
-}
-
-UINT32 EventCode(const void *record) {
-  UINT32 code = 0;
-  if (record != nullptr) std::memcpy(&code, record, sizeof(code));
-  return code;
 }
 
 }  // namespace
@@ -105,13 +78,13 @@ CDropDown::~CDropDown() {
 // --- Pointer, keys and focus ----------------------------------------------------------------------
 
 void CDropDown::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *hit) {
-  if (Disabled(*this) || hit == nullptr || !open_) return;
+  if (IsInactive() || hit == nullptr || !open_) return;
   if (hit == button_->GetElement() || hit->GetParent() == list_->RowsElement()) return;
   Close();
 }
 
 void CDropDown::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   UpdateStateVisuals();
   if (open_) {
     Close();
@@ -121,13 +94,13 @@ void CDropDown::OnClick(int32_t, int32_t, UINT32, CElement *) {
 }
 
 void CDropDown::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this) || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CDropDown::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (Disabled(*this)) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }
@@ -165,15 +138,13 @@ void CDropDown::OnBlur() {
 }
 
 void CDropDown::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
-  CElement *label = label_->GetElement();
-  if (!label->GetAutoWidth() && !label->GetAutoSize()) label->SetWidth(content_->GetWidth());
+  CControl::OnWidthChanged();
+  FitWidthToContent(*label_->GetElement());
 }
 
 void CDropDown::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
-  CElement *label = label_->GetElement();
-  if (!label->GetAutoHeight() && !label->GetAutoSize()) label->SetHeight(content_->GetHeight());
+  CControl::OnHeightChanged();
+  FitHeightToContent(*label_->GetElement());
 }
 
 void CDropDown::Notify(UINT32, UINTN) {}
@@ -181,7 +152,7 @@ void CDropDown::Notify(UINT32, UINTN) {}
 // --- Handlers of the button and the list ----------------------------------------------------------
 
 void CDropDown::ButtonEvent(void *userData, void *eventRecord, void *) {
-  if (userData == nullptr || EventCode(eventRecord) != widgets::kEventActivate) return;
+  if (userData == nullptr || ItemEventCode(eventRecord) != widgets::kEventActivate) return;
   auto *self = static_cast<CDropDown *>(userData);
   widgets::KeepAlive keep(*self);
   if (self->open_) {
@@ -196,7 +167,7 @@ void CDropDown::ListEvent(void *userData, void *eventRecord, void *value) {
   if (userData == nullptr) return;
   auto *self = static_cast<CDropDown *>(userData);
   widgets::KeepAlive keep(*self);
-  const UINT32 code = EventCode(eventRecord);
+  const UINT32 code = ItemEventCode(eventRecord);
   if (code == widgets::kEventActivate) {
     self->Close();
     // The chosen row's record goes on as it came; the handler may take the drop-down away.
@@ -323,7 +294,7 @@ INT32 CDropDown::ListHeight(INT32 room) const {
 }
 
 void CDropDown::ShowText(PoolPtr<CHAR16> text) {
-  const UINTN length = TextLength(text.get());
+  const UINTN length = TextChars(text.get());
   // The label lets go of the old text before it is freed; an empty text shows nothing.
   label_->SetText(length != 0 ? text.get() : nullptr, static_cast<INT32>(length));
   shownText_ = static_cast<PoolPtr<CHAR16> &&>(text);
@@ -352,13 +323,13 @@ void CDropDown::ShowLabelFill() {
 }
 
 void CDropDown::ApplyStatusTag(const CHAR16 *tag) {
-  const UINTN textLength = TextLength(tag);
-  UINTN count = UpperHexDigit(tag[4]) * 16 + UpperHexDigit(tag[5]);
+  const UINTN textLength = TextChars(tag);
+  UINTN count = TagHexNumber(tag, kTagLengthAt, kTagLengthDigits);
   if (count > kMaxStatusChars) count = kMaxStatusChars;
   if (count > textLength - kStatusTagTextStart) count = textLength - kStatusTagTextStart;
-  const UINT32 colour = tag[7] == u'R' ? kStatusRed : kStatusWhite;
+  const UINT32 colour = tag[kStatusTagColourAt] == u'R' ? kStatusRed : kStatusWhite;
   status_ = true;
-  ShowText(CopyChars(tag + kStatusTagTextStart, count));
+  ShowText(CopyTextChars(tag + kStatusTagTextStart, count));
   textColour = textColours[0] = textColours[2] = colour;
   SetBox(false);
   button_->GetElement()->SetVisible(false);
@@ -395,13 +366,13 @@ void CDropDown::SetValue(void *value, UINTN size) {
   const CHAR16 *optionText = OptionText(options, index);
   if (optionText == nullptr) return;
   const CHAR16 *source = options->Title != nullptr ? options->Title : optionText;
-  const UINTN bytes = (TextLength(source) + 1) * sizeof(CHAR16);
+  const UINTN bytes = (TextChars(source) + 1) * sizeof(CHAR16);
   PoolPtr<CHAR16> text =
       ValueTextFormatter(std::span<const UINT8>(reinterpret_cast<const UINT8 *>(source), bytes), displayStyle, 0);
 
   if (displayStyle == DISPLAY_STYLE_OPTION && options->Count == 3) {
     const CHAR16 *third = OptionText(options, 2);
-    if (IsStatusTag(third) && third[2] != u'N') {
+    if (IsStatusTag(third) && third[kTagKindAt] != u'N') {
       ApplyStatusTag(third);
     } else {
       LeaveStatusMode();
@@ -411,7 +382,7 @@ void CDropDown::SetValue(void *value, UINTN size) {
     return;
   }
   if (std::optional<COLOUR_TAG> tag = ParseColourTag(optionText); tag && tag->length != 0) {
-    text = CopyChars(tag->chars, tag->length);
+    text = CopyTextChars(tag->chars, tag->length);
     textColour = textColours[0] = textColours[2] = textColours[3] = tag->textColour;
     stateFills[0] = stateFills[1] = stateFills[4] = tag->fillColour;
   }
@@ -454,35 +425,26 @@ CElement *CDropDown::GetInnerElement() {
 
 void CDropDown::UpdateStateVisuals() {
   UINT32 text = textColour;
-  int look = 0;
+  int look = kLookNormal;
   if (GetState() == kControlDisabled && textColours[1] != 0) {
     text = textColours[1];
-    look = 2;
+    look = kLookDisabled;
   } else if (IsHovered() && textColours[2] != 0 && IsFocused()) {
     text = textColours[3] != 0 ? textColours[3] : textColours[2];
-    look = 4;
+    look = kLookHoveredFocused;
   } else if (IsHovered() && textColours[2] != 0) {
     text = textColours[2];
-    look = 3;
+    look = kLookHovered;
   } else if (IsFocused() && textColours[0] != 0) {
     text = textColours[0];
-    look = 1;
+    look = kLookFocused;
   }
   CElement *label = label_->GetElement();
   if (text != 0 && text != label->GetForeColour()) {
     label->SetForeColour(text);
     label->MarkDirty();
   }
-  bool changed = false;
-  if (stateBorders[look] != 0 && stateBorders[look] != borderColour) {
-    borderColour = stateBorders[look];
-    changed = true;
-  }
-  if (stateFills[look] != 0 && stateFills[look] != fillColour) {
-    fillColour = stateFills[look];
-    changed = true;
-  }
-  if (changed) GetElement()->MarkDirty();
+  ShowLookFrame(look);
 }
 
 // --- Opening and closing --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "frontend.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/widgets/input_panel_calls.h"
 #include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/toolkit/value_text.h"
@@ -25,18 +26,6 @@ constexpr UINT32 kEditStyleLastNumber = 211;
 
 constexpr CHAR16 kEmpty[] = u"";
 constexpr CHAR16 kFirstPrintable = 0x20;
-
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  while (text != nullptr && text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
-
-PoolPtr<CHAR16> CopyText(const CHAR16 *text, UINT16 length) {
-  PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((static_cast<size_t>(length) + 1) * sizeof(CHAR16));
-  if (copy && length != 0) std::memcpy(copy.get(), text, length * sizeof(CHAR16));
-  return copy;
-}
 
 // The number an edit text stands for, or none when it is no number of the format.
 bool ParseNumber(const CHAR16 *text, UINT32 style, UINT8 format, UINT64 *out) {
@@ -65,16 +54,76 @@ void WipeText(CHAR16 *text, UINTN bytes) {
 
 }  // namespace
 
-CEditBox::CEditBox(CElement *parent) : CControl(parent) {
+// --- CTextEntry -------------------------------------------------------------------------------------
+
+CTextEntry::CTextEntry(CElement *parent) : CControl(parent) {
+  label_ = new CTextLabel(content_);
+  label_->Release();  // the creator's reference; the label's element holds the other
+  label_->fontSize = Scaled(kDesignFontSize, gScaleY);
+}
+
+void CTextEntry::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
+  if (IsInactive() || IsHovered()) return;
+  Ref<CView> hold = Ref<CView>::Share(this);
+  CControl::OnPointerHover(x, y, flags, hit);
+  if (!IsDetached(*this)) UpdateStateVisuals();
+}
+
+void CTextEntry::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
+  if (IsInactive()) return;
+  Ref<CView> hold = Ref<CView>::Share(this);
+  CControl::OnPointerLeave(x, y, flags, hit);
+  if (!IsDetached(*this)) UpdateStateVisuals();
+}
+
+void CTextEntry::OnWidthChanged() {
+  CControl::OnWidthChanged();
+  FitWidthToContent(*label_->GetElement());
+}
+
+void CTextEntry::OnHeightChanged() {
+  CControl::OnHeightChanged();
+  FitHeightToContent(*label_->GetElement());
+}
+
+void CTextEntry::SetState(UINT32 state) {
+  CControl::SetState(state);
+  if (state != kControlHidden) UpdateStateVisuals();
+}
+
+CElement *CTextEntry::GetInnerElement() {
+  return label_->GetElement();
+}
+
+void CTextEntry::SizeAroundLabel() {
+  CElement *main = GetElement();
+  CElement *labelElement = label_->GetElement();
+  if (labelElement->GetAutoHeight() || labelElement->GetAutoSize())
+    main->SetHeight(labelElement->GetHeight() + 2 * marginY);
+  if (labelElement->GetAutoWidth() || labelElement->GetAutoSize())
+    main->SetWidth(labelElement->GetWidth() + 2 * marginX);
+}
+
+void CTextEntry::ApplyLabelAttributes(const ATTRIBUTE_NODE *list) {
+  CElement *labelElement = label_->GetElement();
+  for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
+    if (node->Id == kAttrLabelAlignment) label_->horizontalAlignment = AttributeInt(*node);
+    if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
+  }
+  GiveLabelFont(*label_);
+  if (textColour != 0) labelElement->SetForeColour(textColour);
+  if (mainFill == 0) mainFill = GetElement()->GetFillColour();
+}
+
+// --- CEditBox ----------------------------------------------------------------------------------------
+
+CEditBox::CEditBox(CElement *parent) : CTextEntry(parent) {
   fillColour = kPanelFill;
   borderColour = stateBorders[0];
   CElement *main = GetElement();
   main->SetShadow(true);
   main->SetBorder(true);
   main->SetFill(true);
-  label_ = new CTextLabel(content_);
-  label_->Release();  // the creator's reference; the label's element holds the other
-  label_->fontSize = Scaled(kDesignFontSize, gScaleY);
   label_->horizontalAlignment = 0;
   ShowText(kEmpty, 0);
 }
@@ -188,18 +237,13 @@ void CEditBox::SetValue(void *value, UINTN size) {
     }
   }
   ShowEditText();
-  CElement *main = GetElement();
-  CElement *labelElement = label_->GetElement();
-  if (labelElement->GetAutoHeight() || labelElement->GetAutoSize())
-    main->SetHeight(labelElement->GetHeight() + 2 * marginY);
-  if (labelElement->GetAutoWidth() || labelElement->GetAutoSize())
-    main->SetWidth(labelElement->GetWidth() + 2 * marginX);
+  SizeAroundLabel();
 }
 
 // The committed text back in the edit buffer, cut to what the buffer holds.
 void CEditBox::RestoreCommitted() {
   if (!edit_) return;
-  UINT16 length = TextLength(committed_.get());
+  UINT16 length = ShortTextChars(committed_.get());
   if (length > maxLength_) length = maxLength_;
   if (length != 0) std::memcpy(edit_.get(), committed_.get(), length * sizeof(CHAR16));
   length_ = length;
@@ -207,9 +251,9 @@ void CEditBox::RestoreCommitted() {
 }
 
 bool CEditBox::ReplaceCommitted(const CHAR16 *text) {
-  PoolPtr<CHAR16> copy = CopyText(text, TextLength(text));
+  PoolPtr<CHAR16> copy = CopyTextChars(text, ShortTextChars(text));
   if (!copy) return false;
-  if (IsPassword() && committed_) WipeText(committed_.get(), TextLength(committed_.get()) * sizeof(CHAR16));
+  if (IsPassword() && committed_) WipeText(committed_.get(), ShortTextChars(committed_.get()) * sizeof(CHAR16));
   committed_ = static_cast<PoolPtr<CHAR16> &&>(copy);
   return true;
 }
@@ -217,7 +261,7 @@ bool CEditBox::ReplaceCommitted(const CHAR16 *text) {
 // A number of the box's style becomes the committed text and the edit text, when it fits.
 bool CEditBox::AdoptNumber(UINT64 number) {
   PoolPtr<CHAR16> text = FormatNumber(number, displayStyle, format_);
-  if (!text || TextLength(text.get()) > maxLength_ || !edit_) return false;
+  if (!text || ShortTextChars(text.get()) > maxLength_ || !edit_) return false;
   committed_ = static_cast<PoolPtr<CHAR16> &&>(text);
   RestoreCommitted();
   return true;
@@ -226,7 +270,7 @@ bool CEditBox::AdoptNumber(UINT64 number) {
 void CEditBox::WipePasswordText() {
   if (!IsPassword()) return;
   if (edit_) WipeText(edit_.get(), editBytes_);
-  if (committed_) WipeText(committed_.get(), TextLength(committed_.get()) * sizeof(CHAR16));
+  if (committed_) WipeText(committed_.get(), ShortTextChars(committed_.get()) * sizeof(CHAR16));
 }
 
 void CEditBox::ShowText(const CHAR16 *text, UINT16 length) {
@@ -249,7 +293,7 @@ void CEditBox::ShowEditText() {
     return;
   }
   if (committed_ && !IsPassword()) {
-    ShowText(committed_.get(), TextLength(committed_.get()));
+    ShowText(committed_.get(), ShortTextChars(committed_.get()));
     return;
   }
   ShowText(kEmpty, 0);
@@ -495,7 +539,7 @@ void CEditBox::OnBlur() {
 }
 
 void CEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   Ref<CView> hold = Ref<CView>::Share(this);
   if (!InputPanelKeepsPointer()) ReleaseInputPanel();
   EndEdit();
@@ -504,7 +548,7 @@ void CEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *) {
 }
 
 void CEditBox::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   UINT8 mode = kInputPanelNone;
   if (IsTextStyle()) {
     mode = kInputPanelText;
@@ -517,83 +561,24 @@ void CEditBox::OnClick(int32_t, int32_t, UINT32, CElement *) {
   UpdateStateVisuals();
 }
 
-void CEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerHover(x, y, flags, hit);
-  if (IsDetached(*this)) return;
-  UpdateStateVisuals();
-}
-
-void CEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerLeave(x, y, flags, hit);
-  if (IsDetached(*this)) return;
-  UpdateStateVisuals();
-}
-
 // --- Geometry, attributes and looks -----------------------------------------------------------------
-
-void CEditBox::OnWidthChanged() {
-  CElement *main = GetElement();
-  content_->SetWidth(main->GetWidth() - 2 * marginX);
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoWidth() && !labelElement->GetAutoSize()) labelElement->SetWidth(content_->GetWidth());
-}
-
-void CEditBox::OnHeightChanged() {
-  CElement *main = GetElement();
-  content_->SetHeight(main->GetHeight() - 2 * marginY);
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoHeight() && !labelElement->GetAutoSize()) labelElement->SetHeight(content_->GetHeight());
-}
 
 void CEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
-  CElement *labelElement = label_->GetElement();
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
-    if (node->Id == kAttrLabelAlignment) label_->horizontalAlignment = AttributeInt(*node);
-    if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
     if (node->Id == kAttrLive) live_ = AttributeFlag(*node);
   }
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) label_->fontSize = fontSize;
-  if (textColour != 0) labelElement->SetForeColour(textColour);
-  if (mainFill == 0) mainFill = GetElement()->GetFillColour();
+  ApplyLabelAttributes(list);
   ShowEditText();
 }
 
-void CEditBox::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state != kControlHidden) UpdateStateVisuals();
-}
-
-CElement *CEditBox::GetInnerElement() {
-  return label_->GetElement();
-}
-
-// Disabled beats hovered-and-focused, then hovered, then focused. The main fill of a look other
-// than the normal one is written only when it is set.
+// The main fill of a look other than the normal one is written only when it is set.
 void CEditBox::UpdateStateVisuals() {
-  enum Look { kNormal = 0, kFocused = 1, kDisabled = 2, kHovered = 3, kHoveredFocused = 4 };
-  Look look = kNormal;
-  if (GetState() == kControlDisabled) {
-    look = kDisabled;
-  } else if (IsHovered() && IsFocused()) {
-    look = kHoveredFocused;
-  } else if (IsHovered()) {
-    look = kHovered;
-  } else if (IsFocused()) {
-    look = kFocused;
-  }
-  // The control base keeps the colours other than normal in the order focused, disabled, hovered,
-  // hovered and focused.
-  const int other = look == kFocused ? 0 : look == kDisabled ? 1 : look == kHovered ? 2 : 3;
+  const int look = CurrentLook();
   CElement *main = GetElement();
-  const UINT32 fill = look == kNormal ? mainFill : mainFills[other];
-  if (look == kNormal || fill != 0) main->SetFillColour(fill);
-  const UINT32 text = look == kNormal ? textColour : textColours[other];
+  const UINT32 fill = look == kLookNormal ? mainFill : mainFills[look - 1];
+  if (look == kLookNormal || fill != 0) main->SetFillColour(fill);
+  const UINT32 text = look == kLookNormal ? textColour : textColours[look - 1];
   if (text != 0) label_->GetElement()->SetForeColour(text);
   const bool changed = borderColour != stateBorders[look] || fillColour != stateFills[look];
   borderColour = stateBorders[look];

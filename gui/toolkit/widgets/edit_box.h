@@ -7,6 +7,7 @@
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/edit_data.h"
 #include "gui/toolkit/text_label.h"
+#include "gui/toolkit/value_text.h"
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
@@ -29,10 +30,36 @@ extern UINT64 gEditState;
 // The kind word of the PPPoE password item, whose Enter also reports the text.
 inline constexpr UINT32 kItemKindReportedPassword = 0x1003A;
 
-class CEditBox : public CControl {
+// What the single-line and the multi-line edit box share: the label that shows the text in the
+// content element and fills it unless it sizes itself, dressed in the control's font and text
+// colour, and a look that follows the pointer and the state.
+class CTextEntry : public CControl {
+ public:
+  static constexpr INT32 kDesignFontSize = 20;
+
+  void OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
+  void OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
+  void OnWidthChanged() override;
+  void OnHeightChanged() override;
+  void SetState(UINT32 state) override;
+  CElement *GetInnerElement() override;
+
+  CTextLabel *Label() const { return label_; }
+
+ protected:
+  explicit CTextEntry(CElement *parent);
+  // After the base pass: the label's alignment and x, the control's font and text colour on the
+  // label, and the main element's own fill as the normal one unless one was given.
+  void ApplyLabelAttributes(const ATTRIBUTE_NODE *list);
+  // The box grows around its label, inside the margins, on each axis on which the label sizes itself.
+  void SizeAroundLabel();
+
+  CTextLabel *label_ = nullptr;  // its element is the content element's child, which holds it
+};
+
+class CEditBox : public CTextEntry {
  public:
   static constexpr CHAR16 kMaskCharacter = u'*';
-  static constexpr INT32 kDesignFontSize = 20;
   static constexpr UINT32 kPanelFill = 0x33FFFFFF;
   static constexpr UINT16 kTitleError = 71;       // "ERROR"
   static constexpr UINT16 kMessageBadRange = 74;  // "Invalid Input Range"
@@ -43,19 +70,13 @@ class CEditBox : public CControl {
 
   void OnPointerUpOutside(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
   void OnClick(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
-  void OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
-  void OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
   bool OnKey(UINT32 action) override;
   void OnFocus() override;
   void OnBlur() override;
-  void OnWidthChanged() override;
-  void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
   void SetData(void *data) override;
   void SetDisplayStyle(UINT32 style) override;
   void SetValue(void *value, UINTN size) override;
-  void SetState(UINT32 state) override;
-  CElement *GetInnerElement() override;
   void UpdateStateVisuals() override;
 
   // What the box holds now, for its page and for tests.
@@ -66,13 +87,12 @@ class CEditBox : public CControl {
   UINT16 MaxLength() const { return maxLength_; }
   bool IsLive() const { return live_; }
   bool IsDirty() const { return dirty_; }
-  CTextLabel *Label() const { return label_; }
 
  private:
   bool IsNumberStyle() const;
   bool IsSignedStyle() const;
-  bool IsTextStyle() const { return displayStyle == 105 || displayStyle == 114; }
-  bool IsPassword() const { return displayStyle == 114; }
+  bool IsTextStyle() const { return displayStyle == DISPLAY_STYLE_TEXT || displayStyle == DISPLAY_STYLE_PASSWORD; }
+  bool IsPassword() const { return displayStyle == DISPLAY_STYLE_PASSWORD; }
   const NUMBER_LIMITS *Numbers() const { return hasLimits_ ? &limits_ : nullptr; }
   const EDIT_RANGE_DATA *Range() const;
 
@@ -108,7 +128,6 @@ class CEditBox : public CControl {
   UINT8 format_ = 0;
   NUMBER_LIMITS limits_ = {};
   bool hasLimits_ = false;
-  CTextLabel *label_ = nullptr;  // its element is the content element's child, which holds it
   bool live_ = false;
   bool dirty_ = false;
 };

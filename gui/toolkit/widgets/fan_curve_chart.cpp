@@ -171,20 +171,17 @@ void CFanCurveChart::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
-  layout_->SetParameter3(Scaled(layoutValues[2], gScaleX));
-  layout_->SetParameter4(Scaled(layoutValues[3], gScaleY));
-  layout_->SetParameter5(Scaled(layoutValues[4], gScaleX));
-  layout_->SetParameter6(Scaled(layoutValues[5], gScaleY));
+  PassLayoutParameters(*this, *layout_, gScaleX, gScaleY);
   points_->Relayout();
 }
 
 void CFanCurveChart::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   points_->SetWidth(content_->GetWidth());
 }
 
 void CFanCurveChart::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   points_->SetHeight(content_->GetHeight());
 }
 

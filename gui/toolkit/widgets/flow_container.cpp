@@ -13,7 +13,6 @@ constexpr int kLeftMarginSlot = 2;  // attributes 342-345 in the control's layou
 constexpr int kTopMarginSlot = 3;
 constexpr int kHorizontalGapSlot = 4;
 constexpr int kVerticalGapSlot = 5;
-constexpr UINT32 kNotifyReorder = 3;
 constexpr UINT32 kNotifyIgnored = 0x9001;
 constexpr INT32 kNavigationMode = 1;
 constexpr UINT32 kRowFocusLeft = 3;
@@ -153,7 +152,7 @@ void CFlowContainer::OnYChanged() {
 }
 
 void CFlowContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   items_->SetWidth(content_->GetWidth());
   background_->SetWidth(content_->GetWidth());
 }
@@ -208,25 +207,14 @@ void CFlowContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
 }
 
-void CFlowContainer::SetState(UINT32 state) {
-  CControl::SetState(state);
-}
-
 // --- Focus and highlight ------------------------------------------------------------------------------
 
 bool CFlowContainer::HasFocusPicture() const {
-  return lookImages[1].has_value() || imageSlots[1].id != 0;
+  return HasLookPicture(kLookFocused);
 }
 
 void CFlowContainer::ShowFocusHighlight() {
-  CElement *main = GetElement();
-  if (lookImages[1]) {
-    main->SetShowImage(true);
-    main->SetImageById(*lookImages[1], 0);
-  } else if (imageSlots[1].id != 0) {
-    main->SetShowImage(true);
-    main->SetImageById(imageSlots[1].set, imageSlots[1].id);
-  } else if (mainFills[0] != 0) {
+  if (!ShowLookPicture(*GetElement(), kLookFocused) && mainFills[0] != 0) {
     background_->SetFillColour(mainFills[0]);
   }
 }
@@ -262,11 +250,11 @@ void CFlowContainer::Notify(UINT32 code, UINTN argument) {
   Ref<CView> hold = Ref<CView>::Share(this);
   CElement *main = GetElement();
   switch (code) {
-    case kNotifyReorder: {
+    case NOTIFY_REORDERED: {
       CElement *parent = main->GetParent();
       if (parent == nullptr || parent->GetLayoutManager() == nullptr) return;
       parent->GetLayoutManager()->ApplyOrder(parent);
-      if (!IsDetached(*this)) main->NotifyOwningControl(kNotifyReorder);
+      if (!IsDetached(*this)) main->NotifyOwningControl(NOTIFY_REORDERED);
       return;
     }
     case kNotifyIgnored:

@@ -77,7 +77,6 @@ class CFlowContainer : public CControl {
   void OnHeightChanged() override;
   void Notify(UINT32 code, UINTN argument) override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
-  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return items_; }
 
   CElement *Items() const { return items_; }

@@ -101,10 +101,8 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
     case ACTION_DOWN:
       return Step(false);
     case ACTION_HOME: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateFirstEnabled, &found);
+      CElement *found = FocusEndItem(*this, false);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       CElement *first = items_->GetFirstChild();
       if (!IsDetached(*this) && first != nullptr && first->GetAbsoluteX() < content_->GetAbsoluteX()) {
         ScrollToShow(items_, first, content_, Margin(), kSlideHorizontal, kAlignLeading);
@@ -112,10 +110,8 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
       return true;
     }
     case ACTION_END: {
-      CElement *found = nullptr;
-      FocusNavigate(kNavigateLastEnabled, &found);
+      CElement *found = FocusEndItem(*this, true);
       if (found == nullptr) return false;
-      CGuiManager::Instance().SetFocus(found);
       if (!IsDetached(*this) && found->IsWithin(items_) &&
           found->GetAbsoluteX() + found->GetWidth() > content_->GetAbsoluteX() + content_->GetWidth()) {
         ScrollToShow(items_, found, content_, Margin(), kSlideHorizontal, kAlignTrailing);
@@ -128,35 +124,20 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
 }
 
 void CHorizontalListContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
-  if (!items_->GetAutoWidth() && !items_->GetAutoSize()) items_->SetWidth(content_->GetWidth());
+  CControl::OnWidthChanged();
+  FitWidthToContent(*items_);
   scroll_->GetElement()->SetWidth(content_->GetWidth());
 }
 
 void CHorizontalListContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
-  if (!items_->GetAutoHeight() && !items_->GetAutoSize()) items_->SetHeight(content_->GetHeight());
+  CControl::OnHeightChanged();
+  FitHeightToContent(*items_);
   scroll_->GetElement()->SetHeight(content_->GetHeight());
 }
 
 void CHorizontalListContainer::Notify(UINT32 code, UINTN argument) {
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CElement *main = GetElement();
-  switch (code) {
-    case NOTIFY_NAV_LEFT:
-      OnKey(ACTION_LEFT);
-      return;
-    case NOTIFY_NAV_RIGHT:
-      OnKey(ACTION_RIGHT);
-      return;
-    case NOTIFY_FOCUS_IN:
-      main->TakeFocusChainHead(argument);
-      if (!IsDetached(*this)) main->MarkLinkedEnd();
-      return;
-    default:
-      main->NotifyOwningControl(code, argument);
-      return;
-  }
+  static constexpr KEY_NOTICE kKeys[] = {{NOTIFY_NAV_LEFT, ACTION_LEFT}, {NOTIFY_NAV_RIGHT, ACTION_RIGHT}};
+  RelayListNotice(*this, code, argument, kKeys);
 }
 
 void CHorizontalListContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
@@ -271,33 +252,18 @@ bool CSlidingPanelContainer::OnKey(UINT32 action) {
 }
 
 void CSlidingPanelContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   panel_->SetWidth(content_->GetWidth());
 }
 
 void CSlidingPanelContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   panel_->SetHeight(content_->GetHeight());
 }
 
 void CSlidingPanelContainer::Notify(UINT32 code, UINTN argument) {
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CElement *main = GetElement();
-  switch (code) {
-    case NOTIFY_NAV_UP:
-      OnKey(ACTION_UP);
-      return;
-    case NOTIFY_NAV_DOWN:
-      OnKey(ACTION_DOWN);
-      return;
-    case NOTIFY_FOCUS_IN:
-      main->TakeFocusChainHead(argument);
-      if (!IsDetached(*this)) main->MarkLinkedEnd();
-      return;
-    default:
-      main->NotifyOwningControl(code, argument);
-      return;
-  }
+  static constexpr KEY_NOTICE kKeys[] = {{NOTIFY_NAV_UP, ACTION_UP}, {NOTIFY_NAV_DOWN, ACTION_DOWN}};
+  RelayListNotice(*this, code, argument, kKeys);
 }
 
 void CSlidingPanelContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
@@ -314,12 +280,6 @@ void CSlidingPanelContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   }
   // The panel carries the picture; the sliding frame itself shows none.
   GetElement()->SetShowImage(false);
-  if (lookImages[0]) {
-    panel_->SetShowImage(true);
-    panel_->SetImageById(*lookImages[0], 0);
-  } else if (imageSlots[0].id != 0) {
-    panel_->SetShowImage(true);
-    panel_->SetImageById(imageSlots[0].set, imageSlots[0].id);
-  }
+  ShowLookPicture(*panel_, kLookNormal);
   panel_->Relayout();
 }

@@ -2,6 +2,8 @@
 #include "gui/toolkit/widgets/icon_text_item.h"
 
 #include "frontend.h"
+#include "gfx/color.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/widget_support.h"
 #include "uefi/console.h"
@@ -13,27 +15,6 @@ constexpr INT32 kHoverLeft = 15;
 constexpr INT32 kHoverRight = 5;
 constexpr INT32 kHoverAbove = 5;
 constexpr INT32 kHoverBelow = 10;
-
-// Looks as the control base indexes its pictures, and its icon slots.
-constexpr int kLookNormal = 0;
-constexpr int kLookFocused = 1;
-constexpr int kLookDisabled = 2;
-constexpr int kLookHovered = 3;
-constexpr int kLookHoveredFocused = 4;
-constexpr int kIconNormal = 5;
-constexpr int kIconFocused = 6;
-constexpr int kIconHovered = 7;
-constexpr int kIconDisabled = 9;
-
-INT32 LengthOf(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
-UINT32 WithAlpha(UINT32 colour, UINT32 alpha) {
-  return (colour & 0x00FFFFFF) | (alpha << 24);
-}
 
 }  // namespace
 
@@ -111,11 +92,8 @@ void CIconTextItem::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     }
   }
   hasActionIcon_ = actionIconId_ != 0 && actionIconHoveredId_ != 0;
-  for (int look = kLookFocused; look <= kLookHoveredFocused; ++look) {
-    imagePresent[look - 1] = lookImages[look].has_value() || imageSlots[look].id != 0;
-  }
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) label_->fontSize = fontSize;
+  NoteLookPictures();
+  GiveLabelFont(*label_);
   if (mainFill == 0) mainFill = main->GetFillColour();
   if (labelFill_ == 0) labelFill_ = text->GetFillColour();
   backgroundAlpha_ = background_->GetAlpha();
@@ -131,24 +109,14 @@ void CIconTextItem::SetValue(void *value, UINTN size) {
   CElement *main = GetElement();
   CElement *labelElement = label_->GetElement();
   const bool sizesItself = background_->GetAutoSize();
-  const auto show = [&] { label_->SetText(text.get(), LengthOf(text.get())); };
+  const auto show = [&] { label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get()))); };
   if ((layoutMode_ == kIconBeforeText || layoutMode_ == kIconAfterText) && sizesItself) {
     labelElement->SetWidth(itemWidth_);
     show();
-    bool anyIcon = false;
-    for (int slot = kIconNormal; slot <= kIconDisabled; ++slot) anyIcon = anyIcon || imageSlots[slot].id != 0;
-    if (anyIcon) {
+    if (HasIconIds()) {
       main->SetWidth(labelElement->GetWidth() + icon_->GetWidth() + 2 * kIconMargin + kIconGap);
-      background_->SetWidth(labelElement->GetWidth());
-      if (layoutMode_ == kIconBeforeText) {
-        icon_->SetX(kIconMargin);
-        background_->SetX(icon_->GetWidth() + kIconGap);
-      } else {
-        background_->SetX(kIconMargin);
-        icon_->SetX(background_->GetWidth() + kIconGap);
-      }
-      labelElement->SetY(main->GetHeight() / 2 - labelElement->GetHeight() / 2);
-      if (icon_->GetHeight() < main->GetHeight()) icon_->SetY(main->GetHeight() / 2 - icon_->GetHeight() / 2);
+      PlaceIconBesideText(*main, *icon_, *background_, *labelElement, layoutMode_ == kIconBeforeText, kIconMargin,
+                          kIconGap);
     } else {
       main->SetWidth(labelElement->GetWidth());
     }
@@ -180,13 +148,13 @@ void CIconTextItem::SetState(UINT32 state) {
 }
 
 void CIconTextItem::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   background_->SetWidth(content_->GetWidth());
   PlaceActionIcon();
 }
 
 void CIconTextItem::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   background_->SetHeight(content_->GetHeight());
   PlaceActionIcon();
 }
@@ -200,15 +168,6 @@ ItemLook CIconTextItem::Look() {
   if (IsFocused()) return ItemLook::kFocused;
   if (IsMarked()) return ItemLook::kMarked;
   return ItemLook::kNormal;
-}
-
-void CIconTextItem::ShowBackground(int look) {
-  background_->SetShowImage(true);
-  if (lookImages[look]) {
-    background_->SetImageById(*lookImages[look], 0);
-  } else {
-    background_->SetImageById(imageSlots[look].set, imageSlots[look].id);
-  }
 }
 
 void CIconTextItem::ShowIcon(int slot) {
@@ -234,31 +193,28 @@ void CIconTextItem::UpdateStateVisuals() {
   LookPlan plan = {};
   switch (look) {
     case ItemLook::kDisabled:
-      plan = {kLookDisabled, mainFills[1], textColours[1], false, 0, kIconDisabled};
+      plan = {kLookDisabled, mainFills[1], textColours[1], false, 0, kIconSlotDisabled};
       break;
     case ItemLook::kHoveredFocused:
-      plan = {kLookHoveredFocused, mainFills[3], textColours[3], true, focusedLabelFill_, kIconHovered};
+      plan = {kLookHoveredFocused, mainFills[3], textColours[3], true, focusedLabelFill_, kIconSlotHovered};
       break;
     case ItemLook::kHovered:
-      plan = {kLookHovered, mainFills[2], textColours[2], true, labelFill_, kIconHovered};
+      plan = {kLookHovered, mainFills[2], textColours[2], true, labelFill_, kIconSlotHovered};
       break;
     case ItemLook::kFocused:
-      plan = {kLookFocused, mainFills[0], textColours[0], true, focusedLabelFill_, kIconFocused};
+      plan = {kLookFocused, mainFills[0], textColours[0], true, focusedLabelFill_, kIconSlotFocused};
       break;
     case ItemLook::kMarked:
-      plan = {kLookFocused,      mainFills[0] != 0 ? WithAlpha(mainFills[0], kMarkedFillAlpha) : 0,
+      plan = {kLookFocused,      mainFills[0] != 0 ? gfx::WithAlpha(mainFills[0], kMarkedFillAlpha) : 0,
               textColours[0],    true,
-              focusedLabelFill_, kIconFocused};
+              focusedLabelFill_, kIconSlotFocused};
       break;
     case ItemLook::kNormal:
-      plan = {kLookNormal, mainFill, textColour, true, labelFill_, kIconNormal};
+      plan = {kLookNormal, mainFill, textColour, true, labelFill_, kIconSlotNormal};
       break;
   }
   CElement *main = GetElement();
-  const bool hasPicture = lookImages[plan.picture].has_value() || imageSlots[plan.picture].id != 0;
-  if (hasPicture) {
-    ShowBackground(plan.picture);
-  } else {
+  if (!ShowLookPicture(*background_, plan.picture)) {
     if (look == ItemLook::kNormal) background_->SetShowImage(false);
     if (plan.fill != 0 && plan.fill != main->GetFillColour()) main->SetFillColour(plan.fill);
   }
@@ -271,7 +227,8 @@ void CIconTextItem::UpdateStateVisuals() {
   if (look == ItemLook::kHovered || look == ItemLook::kHoveredFocused) {
     if (hasActionIcon_) {
       actionIcon_->SetShowImage(true);
-      actionIcon_->SetImageById(imageSlots[kIconHovered].set, overActionIcon_ ? actionIconHoveredId_ : actionIconId_);
+      actionIcon_->SetImageById(imageSlots[kIconSlotHovered].set,
+                                overActionIcon_ ? actionIconHoveredId_ : actionIconId_);
     }
   } else if (look != ItemLook::kDisabled) {
     actionIcon_->SetShowImage(false);

@@ -71,7 +71,6 @@ class CIconTextItem : public CControl {
   bool InHoverArea(int32_t x, int32_t y) const;
   bool InClickArea(int32_t x, int32_t y) const;
   bool Inactive() { return GetState() != kControlNormal; }
-  void ShowBackground(int look);
   void ShowIcon(int slot);
   void PlaceActionIcon();
 

@@ -18,18 +18,6 @@ CLabeledImage::CLabeledImage(CElement *parent) : CImage(parent) {
   label_->Release();  // the creator's reference; the label's element holds the other
 }
 
-void CLabeledImage::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
-  picture_->SetWidth(content_->GetWidth());
-  hover_->SetWidth(content_->GetWidth());
-}
-
-void CLabeledImage::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
-  picture_->SetHeight(content_->GetHeight());
-  hover_->SetHeight(content_->GetHeight());
-}
-
 void CLabeledImage::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CImage::ApplyAttributes(list);
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {

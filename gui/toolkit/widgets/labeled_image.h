@@ -18,8 +18,6 @@ class CLabeledImage : public CImage {
 
   explicit CLabeledImage(CElement *parent);
 
-  void OnWidthChanged() override;
-  void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
   void SetValue(void *value, UINTN size) override;
   void SetState(UINT32 state) override;

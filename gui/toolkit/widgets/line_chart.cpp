@@ -74,11 +74,6 @@ void CLineChart::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   GetElement()->SetShowImage(true);
 }
 
-void CLineChart::SetState(UINT32 state) {
-  CControl::SetState(state);
-  GetElement()->SetVisible(state != kControlHidden);
-}
-
 void CLineChart::Paint(gfx::Canvas &canvas) {
   CControl::Paint(canvas);
   if (setup_.FanTableMode != 0) {

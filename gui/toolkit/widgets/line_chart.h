@@ -53,7 +53,6 @@ class CLineChart : public CControl {
 
   void Paint(gfx::Canvas &canvas) override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
-  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return GetElement(); }
 
   // Claims a callback timer for the tick; false when the timer service has none free.

@@ -5,6 +5,7 @@
 
 #include "gui/toolkit/widgets/modal_state.h"
 #include "gui/toolkit/gui_manager.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"
 #include "gui/toolkit/widgets/scroll_view.h"
@@ -12,51 +13,43 @@
 
 namespace {
 
-UINTN TextLength(const CHAR16 *text) {
-  UINTN length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
 UINT32 HexDigit(CHAR16 c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return 0;  // any other character counts as 0
 }
 
-UINT32 HexRun(const CHAR16 *text, UINTN from, UINTN count) {
-  UINT32 value = 0;
-  for (UINTN i = 0; i < count; ++i) value = (value << 4) | HexDigit(text[from + i]);
-  return value;
-}
-
 // A pool copy of `length` characters, terminated; the control that takes it frees it.
 CHAR16 *CopyChars(const CHAR16 *text, UINTN length, UINTN *bytes) {
   *bytes = (length + 1) * sizeof(CHAR16);
-  auto *copy = AllocateZeroed<CHAR16>(*bytes).release();
-  if (copy != nullptr && length > 0) std::memcpy(copy, text, length * sizeof(CHAR16));
-  return copy;
+  return CopyTextChars(text, length).release();
 }
 
 }  // namespace
 
+UINT32 TagHexNumber(const CHAR16 *text, UINTN from, UINTN digits) {
+  UINT32 value = 0;
+  for (UINTN i = 0; i < digits; ++i) value = (value << 4) | HexDigit(text[from + i]);
+  return value;
+}
+
 std::optional<COLOUR_TAG> ParseColourTag(const CHAR16 *text) {
-  const UINTN length = TextLength(text);
+  const UINTN length = TextChars(text);
   if (length < kColourTagTextStart) return std::nullopt;
-  if (text[0] != u'[' || text[1] != u':' || text[2] != u'C') return std::nullopt;
+  if (text[0] != u'[' || text[1] != u':' || text[kTagKindAt] != u'C') return std::nullopt;
   COLOUR_TAG tag;
-  tag.length = HexRun(text, 4, 2);
+  tag.length = TagHexNumber(text, kTagLengthAt, kTagLengthDigits);
   const UINTN available = length - kColourTagTextStart;
   if (tag.length > available) tag.length = static_cast<UINT32>(available);
-  tag.textColour = HexRun(text, 7, 8);
-  tag.fillColour = HexRun(text, 16, 8);
+  tag.textColour = TagHexNumber(text, kColourTagTextAt, kColourDigits);
+  tag.fillColour = TagHexNumber(text, kColourTagFillAt, kColourDigits);
   tag.chars = text + kColourTagTextStart;
   return tag;
 }
 
 bool IsStatusTag(const CHAR16 *text) {
-  if (TextLength(text) < kStatusTagTextStart) return false;
-  return text[0] == u'[' && text[1] == u':' && text[12] == u']';
+  if (TextChars(text) < kStatusTagTextStart) return false;
+  return text[0] == u'[' && text[1] == u':' && text[kStatusTagEnd] == u']';
 }
 
 const EDIT_OPTION_LIST_DATA *OptionListOf(const void *data, UINT32 editStyle) {
@@ -143,13 +136,13 @@ void CListBox::OnYChanged() {
 }
 
 void CListBox::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (!rows_->GetAutoWidth()) rows_->SetWidth(content_->GetWidth() - kRowsInset);
   scroll_->Viewport()->SetWidth(content_->GetWidth() - kRowsInset);
 }
 
 void CListBox::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (!rows_->GetAutoHeight()) rows_->SetHeight(content_->GetHeight());
   scroll_->Viewport()->SetHeight(content_->GetHeight() - 2 * shadowInset);
 }
@@ -266,12 +259,12 @@ void CListBox::FillRow(CListRow *row, const EDIT_OPTION_LIST_DATA *list, UINT32 
       row->OnFocus();
       row->OnBlur();
     }
-  } else if (TextLength(text) == 0) {
+  } else if (TextChars(text) == 0) {
     // A row that showed an earlier option's text shows nothing for an option without one.
     CHAR16 *copy = CopyChars(u"", 0, &bytes);
     row->SetRowText(PoolPtr<CHAR16>(copy), 0);
   } else {
-    CHAR16 *copy = CopyChars(text, TextLength(text), &bytes);
+    CHAR16 *copy = CopyChars(text, TextChars(text), &bytes);
     row->SetValue(copy, copy != nullptr ? bytes : 0);
   }
   row->GetElement()->SetX(kRowInset);

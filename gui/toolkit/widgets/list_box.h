@@ -27,7 +27,20 @@ inline constexpr UINT32 ATTR_LIST_COLOUR_LAST = 1015;
 inline constexpr UINT32 ATTR_ROW_COLOUR_FIRST = 1016;
 inline constexpr UINT32 ATTR_ROW_COLOUR_LAST = 1023;
 
-// "[:C" tag: the text shows `length` characters from position 25 in its own colours.
+// Tags at the start of an option's text: "[:", a kind letter, and from position 4 the number of
+// characters to show, in two upper-case hexadecimal digits.
+inline constexpr UINTN kTagKindAt = 2;
+inline constexpr UINTN kTagLengthAt = 4;
+inline constexpr UINTN kTagLengthDigits = 2;
+// The hexadecimal number of `digits` characters from `from`; a character that is no upper-case digit
+// counts as 0. The caller has checked that the text is that long.
+UINT32 TagHexNumber(const CHAR16 *text, UINTN from, UINTN digits);
+
+// "[:C" tag: the text shows `length` characters from position 25 in its own colours, each eight
+// digits from positions 7 and 16.
+inline constexpr UINTN kColourTagTextAt = 7;
+inline constexpr UINTN kColourTagFillAt = 16;
+inline constexpr UINTN kColourDigits = 8;
 struct COLOUR_TAG {
   UINT32 length;  // already cut to the text's end
   UINT32 textColour;
@@ -37,8 +50,10 @@ struct COLOUR_TAG {
 inline constexpr UINTN kColourTagTextStart = 25;
 // A text too short for its tag, or no text, carries no tag.
 std::optional<COLOUR_TAG> ParseColourTag(const CHAR16 *text);
-// '[' ':' and ']' at 0, 1 and 12.
+// '[' ':' and ']' at 0, 1 and 12; the letter at 7 names the colour.
 bool IsStatusTag(const CHAR16 *text);
+inline constexpr UINTN kStatusTagColourAt = 7;
+inline constexpr UINTN kStatusTagEnd = 12;
 inline constexpr UINTN kStatusTagTextStart = 13;
 // The entries of a record, when it is an option list with entries.
 const EDIT_OPTION_LIST_DATA *OptionListOf(const void *data, UINT32 editStyle);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr UINT32 kAttrLabelAlignment = 312;
 constexpr UINT32 kAttrTextInset = 322;
 constexpr UINT32 kAttrLabelX = 333;
 constexpr UINT32 kEditStyleRange = 201;
@@ -27,12 +26,6 @@ constexpr CHAR16 kFirstPrintable = 0x20;
 // A label without a width yet breaks only at line feeds.
 constexpr INT32 kUnboundedWidth = 0x7FFF;
 
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  while (text != nullptr && text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
-
 bool IsNumberStyle(UINT32 style) {
   return (style >= DISPLAY_STYLE_UINT8 && style <= DISPLAY_STYLE_UINT64) ||
          (style >= DISPLAY_STYLE_INT8 && style <= DISPLAY_STYLE_INT64);
@@ -40,11 +33,8 @@ bool IsNumberStyle(UINT32 style) {
 
 }  // namespace
 
-CMultiLineEditBox::CMultiLineEditBox(CElement *parent) : CControl(parent) {
+CMultiLineEditBox::CMultiLineEditBox(CElement *parent) : CTextEntry(parent) {
   borderColour = 0;
-  label_ = new CTextLabel(content_);
-  label_->Release();  // the creator's reference; the label's element holds the other
-  label_->fontSize = Scaled(kDesignFontSize, gScaleY);
   label_->lineMultiplier = 1.0f;
   label_->lineExtra = kLineExtra;
   label_->verticalAlignment = 0;
@@ -94,7 +84,7 @@ void CMultiLineEditBox::SetValue(void *value, UINTN size) {
       undo_ = AllocateZeroed<CHAR16>(bytes);
       if (!undo_) text_.reset();  // no edit without its undo
       if (text_) {
-        UINT16 length = TextLength(valueText_.get());
+        UINT16 length = ShortTextChars(valueText_.get());
         if (length > maxLength_) length = maxLength_;
         if (length != 0) std::memcpy(text_.get(), valueText_.get(), length * sizeof(CHAR16));
         length_ = length;
@@ -103,12 +93,7 @@ void CMultiLineEditBox::SetValue(void *value, UINTN size) {
   }
   if (caret_ > length_) caret_ = length_;
   ShowText();
-  CElement *main = GetElement();
-  CElement *labelElement = label_->GetElement();
-  if (labelElement->GetAutoHeight() || labelElement->GetAutoSize())
-    main->SetHeight(labelElement->GetHeight() + 2 * marginY);
-  if (labelElement->GetAutoWidth() || labelElement->GetAutoSize())
-    main->SetWidth(labelElement->GetWidth() + 2 * marginX);
+  SizeAroundLabel();
 }
 
 // The label shows the text being edited, else the value's text, and lays it out again.
@@ -118,7 +103,7 @@ void CMultiLineEditBox::ShowText() {
     label_->caretIndex = caret_;
     label_->SetText(text_.get(), length_);
   } else if (valueText_) {
-    label_->SetText(valueText_.get(), TextLength(valueText_.get()));
+    label_->SetText(valueText_.get(), ShortTextChars(valueText_.get()));
   } else {
     label_->SetText(kEmpty, 0);
   }
@@ -272,7 +257,7 @@ bool CMultiLineEditBox::OnKey(UINT32 action) {
 // --- Focus and pointer ----------------------------------------------------------------------------------
 
 void CMultiLineEditBox::OnClick(int32_t x, int32_t y, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   if (text_) {
     caret_ = length_;
     const float top = static_cast<float>(label_->GetElement()->GetY());
@@ -318,63 +303,26 @@ void CMultiLineEditBox::OnBlur() {
 }
 
 void CMultiLineEditBox::OnPointerUpOutside(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   if (!InputPanelKeepsPointer()) ReleaseInputPanel();
-}
-
-void CMultiLineEditBox::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerHover(x, y, flags, hit);
-  if (!IsDetached(*this)) UpdateStateVisuals();
-}
-
-void CMultiLineEditBox::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
-  Ref<CView> hold = Ref<CView>::Share(this);
-  CControl::OnPointerLeave(x, y, flags, hit);
-  if (!IsDetached(*this)) UpdateStateVisuals();
 }
 
 // --- Geometry, attributes and looks -----------------------------------------------------------------------
 
 void CMultiLineEditBox::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoWidth() && !labelElement->GetAutoSize()) labelElement->SetWidth(content_->GetWidth());
+  CTextEntry::OnWidthChanged();
   BreakLines();
-}
-
-void CMultiLineEditBox::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
-  CElement *labelElement = label_->GetElement();
-  if (!labelElement->GetAutoHeight() && !labelElement->GetAutoSize()) labelElement->SetHeight(content_->GetHeight());
 }
 
 void CMultiLineEditBox::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
-  CElement *labelElement = label_->GetElement();
   INT32 inset = 0;
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
-    if (node->Id == kAttrLabelAlignment) label_->horizontalAlignment = AttributeInt(*node);
     if (node->Id == kAttrTextInset || node->Id == kAttrLabelX) inset += 2 * AttributeInt(*node);
-    if (node->Id == kAttrLabelX) labelElement->SetX(AttributeInt(*node));
   }
   label_->leftInset = inset;
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) label_->fontSize = fontSize;
-  if (textColour != 0) labelElement->SetForeColour(textColour);
-  if (mainFill == 0) mainFill = GetElement()->GetFillColour();
+  ApplyLabelAttributes(list);
   ShowText();
-}
-
-void CMultiLineEditBox::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state != kControlHidden) UpdateStateVisuals();
-}
-
-CElement *CMultiLineEditBox::GetInnerElement() {
-  return label_->GetElement();
 }
 
 void CMultiLineEditBox::UpdateStateVisuals() {

@@ -5,12 +5,12 @@
 
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/text_label.h"
+#include "gui/toolkit/widgets/edit_box.h"
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
-class CMultiLineEditBox : public CControl {
+class CMultiLineEditBox : public CTextEntry {
  public:
-  static constexpr INT32 kDesignFontSize = 20;
   static constexpr float kLineExtra = 26.0f;
   static constexpr UINT32 kMaxLines = 9;
   static constexpr UINT16 kTitleWarning = 250;      // "Warning"
@@ -24,18 +24,13 @@ class CMultiLineEditBox : public CControl {
 
   void OnPointerUpOutside(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
   void OnClick(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
-  void OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
-  void OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) override;
   bool OnKey(UINT32 action) override;
   void OnFocus() override;
   void OnBlur() override;
   void OnWidthChanged() override;
-  void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
   void SetDisplayStyle(UINT32 style) override;
   void SetValue(void *value, UINTN size) override;
-  void SetState(UINT32 state) override;
-  CElement *GetInnerElement() override;
   void UpdateStateVisuals() override;
 
   const CHAR16 *Text() const { return text_.get(); }
@@ -44,7 +39,6 @@ class CMultiLineEditBox : public CControl {
   UINT16 MaxLength() const { return maxLength_; }
   // Lines as the label breaks the text, plus one for a text that ends in a line break.
   UINT32 LineCount() const;
-  CTextLabel *Label() const { return label_; }
 
  private:
   struct Line {
@@ -72,7 +66,6 @@ class CMultiLineEditBox : public CControl {
   UINT16 maxLength_ = 0;
   UINT8 format_ = 0;
   UINT16 caret_ = 0;
-  CTextLabel *label_ = nullptr;  // its element is the content element's child, which holds it
   Line lines_[kMaxTrackedLines] = {};
   int lineCount_ = 0;
 };

@@ -336,13 +336,13 @@ void COrderedContainer::Notify(UINT32 code, UINTN argument) {
 }
 
 void COrderedContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   holder_->SetWidth(content_->GetWidth());
   layout_->Layout(holder_);
 }
 
 void COrderedContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   holder_->SetHeight(content_->GetHeight());
 }
 

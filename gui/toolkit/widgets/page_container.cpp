@@ -368,11 +368,11 @@ CVornSetupPageContainer::CVornSetupPageContainer(CElement *parent) : CPageContai
 }
 
 void CVornSetupPageContainer::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
 }
 
 void CVornSetupPageContainer::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
 }
 
 CElement *CVornSetupPageContainer::TabBar() {

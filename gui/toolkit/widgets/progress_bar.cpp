@@ -16,12 +16,6 @@ namespace {
 constexpr UINT32 kSixFrameCount = 6;
 constexpr UINT32 kTenFrameCount = 10;
 
-INT32 TextLength(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
 // Up to `width` bytes of a value as an unsigned number, never past the value's end.
 UINT64 ReadUnsigned(const void *value, UINTN size, UINTN width) {
   if (value == nullptr) return 0;
@@ -47,11 +41,6 @@ CAnimatedImage::~CAnimatedImage() {
 
 void CAnimatedImage::ApplyAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
-}
-
-void CAnimatedImage::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state == kControlHidden) GetElement()->SetVisible(false);
 }
 
 void CAnimatedImage::SetSpeed(UINT32 mode) {
@@ -142,12 +131,12 @@ CProgressBar::CProgressBar(CElement *parent) : CControl(parent) {
 }
 
 void CProgressBar::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   bar_->SetWidth(content_->GetWidth() - 1);
 }
 
 void CProgressBar::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   bar_->SetHeight(content_->GetHeight() - 2);
 }
 
@@ -171,11 +160,6 @@ void CProgressBar::SetValue(void *value, UINTN size, UINT32 maximum) {
   if (track < 0) track = 0;
   bar_->SetWidth(static_cast<INT32>(static_cast<UINT64>(track) * p / 100));
   bar_->SetFillColour(kBarColour);
-}
-
-void CProgressBar::SetState(UINT32 state) {
-  CControl::SetState(state);
-  if (state == kControlHidden) GetElement()->SetVisible(false);
 }
 
 // --- CGauge ---------------------------------------------------------------------------------------
@@ -205,7 +189,7 @@ CGauge::~CGauge() {
 }
 
 void CGauge::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   for (CElement *needle : {needleA_, needleB_}) {
     needle->SetWidth(content_->GetWidth());
     needle->SetPivotX(kPivot);
@@ -214,7 +198,7 @@ void CGauge::OnWidthChanged() {
 }
 
 void CGauge::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   for (CElement *needle : {needleA_, needleB_}) {
     needle->SetHeight(content_->GetHeight());
     needle->SetPivotY(kPivot);
@@ -277,12 +261,8 @@ void CGauge::SetValue(void *value, UINTN size) {
   std::memcpy(bytes, &wide, sizeof(bytes));
   PoolPtr<CHAR16> text = ValueTextFormatter(std::span<const UINT8>(bytes, sizeof(bytes)), displayStyle, numberFormat_);
   if (!text) return;
-  label_->SetText(text.get(), TextLength(text.get()));
+  label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   valueText_ = static_cast<PoolPtr<CHAR16> &&>(text);
-}
-
-void CGauge::SetState(UINT32 state) {
-  CControl::SetState(state);
 }
 
 // The number records of the item tree (edit_data.h) carry the display flag byte after the range.
@@ -351,7 +331,7 @@ void CGauge::Paint(gfx::Canvas &canvas) {
       if (!fullCircleEnd) {
         CHAR16 digits[kNumberTextChars];
         Int64ToDecimalText(static_cast<INT64>(n), digits);
-        const INT32 count = TextLength(digits);
+        const INT32 count = static_cast<INT32>(TextChars(digits));
         float x = (w - static_cast<float>(count) * static_cast<float>(kNumberSize) / 2.0f) / 2.0f;
         const float y = r + kMajorTickLength + 20.0f;
         for (INT32 i = 0; i < count; ++i) {

@@ -40,7 +40,6 @@ class CAnimatedImage final : public CControl {
 
   void Paint(gfx::Canvas &canvas) override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
-  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return GetElement(); }
 
   // 0 and 1: 33 ms with the six- or ten-frame series; 2, 3: 33 ms; 4: 500 ms; 5: 62 ms; others keep it.
@@ -82,7 +81,6 @@ class CProgressBar final : public CControl {
   // The binding passes no maximum: a maximum of 0 means out of 100.
   void SetValue(void *value, UINTN size) override { SetValue(value, size, 0); }
   void SetValue(void *value, UINTN size, UINT32 maximum);
-  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return GetElement(); }
 
   CElement *Bar() const { return bar_; }
@@ -112,7 +110,6 @@ class CGauge final : public CControl {
   void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
   void SetValue(void *value, UINTN size) override;
-  void SetState(UINT32 state) override;
   void SetData(void *data) override;
   CElement *GetInnerElement() override { return GetElement(); }
 

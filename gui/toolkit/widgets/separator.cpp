@@ -34,12 +34,12 @@ void CSeparator::OnYChanged() {
 }
 
 void CSeparator::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   if (CElement *line = line_->GetElement()) line->SetWidth(content_->GetWidth());
 }
 
 void CSeparator::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   if (CElement *line = line_->GetElement()) line->SetHeight(kLineHeight);
   PlaceLine();
 }
@@ -55,9 +55,4 @@ void CSeparator::ApplyAttributes(const ATTRIBUTE_NODE *list) {
     line->SetForeColour(colour);
     line->MarkDirty();
   }
-}
-
-void CSeparator::SetState(UINT32 state) {
-  CControl::SetState(state);
-  GetElement()->SetVisible(state != kControlHidden);
 }

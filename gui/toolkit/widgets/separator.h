@@ -19,7 +19,6 @@ class CSeparator : public CControl {
   void OnWidthChanged() override;
   void OnHeightChanged() override;
   void ApplyAttributes(const ATTRIBUTE_NODE *list) override;
-  void SetState(UINT32 state) override;
   CElement *GetInnerElement() override { return line_->GetElement(); }
 
   CLineShapeView *Line() const { return line_; }

@@ -4,17 +4,11 @@
 #include <span>
 #include <utility>
 
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/value_text.h"
 #include "gui/toolkit/widgets/value_support.h"
 
 namespace {
-
-UINT16 TextLength(const CHAR16 *text) {
-  UINT16 length = 0;
-  if (text == nullptr) return 0;
-  while (text[length] != 0 && length < 0xFFFF) ++length;
-  return length;
-}
 
 bool ListHas(const ATTRIBUTE_NODE *list, UINT32 id) {
   for (const ATTRIBUTE_NODE *node = list; node != nullptr; node = node->Next) {
@@ -50,20 +44,20 @@ CStaticText::~CStaticText() {
 }
 
 void CStaticText::OnClick(int32_t, int32_t, UINT32, CElement *) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   widgets::KeepAlive keep(*this);
   UpdateStateVisuals();
   widgets::ReportItemEvent(*this, 0, widgets::kEventAskFocus);
 }
 
 void CStaticText::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CStaticText::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }
@@ -79,15 +73,13 @@ void CStaticText::OnBlur() {
 }
 
 void CStaticText::OnWidthChanged() {
-  CElement *main = GetElement();
-  content_->SetWidth(main->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   CElement *label = label_ ? label_->GetElement() : nullptr;
   if (label != nullptr && !SizesWidthToText(label)) label->SetWidth(content_->GetWidth());
 }
 
 void CStaticText::OnHeightChanged() {
-  CElement *main = GetElement();
-  content_->SetHeight(main->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   CElement *label = label_ ? label_->GetElement() : nullptr;
   if (label != nullptr && !SizesHeightToText(label)) label->SetHeight(content_->GetHeight());
 }
@@ -134,7 +126,7 @@ void CStaticText::SetValue(void *value, UINTN size) {
   if (Value() == nullptr) return;
   PoolPtr<CHAR16> text =
       ValueTextFormatter(std::span<const UINT8>(static_cast<const UINT8 *>(Value()), ValueSize()), displayStyle, 0);
-  const UINT16 length = TextLength(text.get());
+  const UINT16 length = ShortTextChars(text.get());
   if (length == 0) {
     // An empty text leaves the previous one on the label: it stays owned here while shown.
     FitToLabel(true);
@@ -329,25 +321,25 @@ CImage::CImage(CElement *parent) : CControl(parent) {
 }
 
 void CImage::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden || IsHovered()) return;
+  if (IsInactive() || IsHovered()) return;
   CControl::OnPointerHover(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CImage::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
-  if (GetState() == kControlDisabled || GetState() == kControlHidden) return;
+  if (IsInactive()) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   UpdateStateVisuals();
 }
 
 void CImage::OnWidthChanged() {
-  content_->SetWidth(GetElement()->GetWidth() - 2 * marginX);
+  CControl::OnWidthChanged();
   picture_->SetWidth(content_->GetWidth());
   hover_->SetWidth(content_->GetWidth());
 }
 
 void CImage::OnHeightChanged() {
-  content_->SetHeight(GetElement()->GetHeight() - 2 * marginY);
+  CControl::OnHeightChanged();
   picture_->SetHeight(content_->GetHeight());
   hover_->SetHeight(content_->GetHeight());
 }
@@ -356,7 +348,7 @@ void CImage::ApplyImageAttributes(const ATTRIBUTE_NODE *list) {
   CControl::ApplyAttributes(list);
   // The base pass shows slot pictures on the main element; here the two elements inside show them.
   GetElement()->SetShowImage(false);
-  hasHoverPicture_ = lookImages[3].has_value() || imageSlots[3].id != 0;
+  hasHoverPicture_ = HasLookPicture(kLookHovered);
   if (!hasHoverPicture_) hover_->SetAlpha(0);
   if (ListHas(list, ATTR_FILL_COLOR)) picture_->SetFillColour(mainFill);
 }

@@ -5,13 +5,14 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/value_text.h"
+#include "gui/toolkit/widgets/control_events.h"
 #include "gui/toolkit/widgets/vertical_list_container.h"
 
 namespace {
 
-constexpr UINT32 kNotifyReordered = 3;
 // Page Up and Page Down step the focus node by node; a tree is never this long.
 constexpr int kMaxPageSteps = 4096;
 // The header's action icon area for hovering.
@@ -19,12 +20,6 @@ constexpr INT32 kHoverAreaLeft = 15;
 constexpr INT32 kHoverAreaRight = 5;
 constexpr INT32 kHoverAreaTop = 7;
 constexpr INT32 kHoverAreaBottom = 21;
-
-INT32 LengthOf(const CHAR16 *text) {
-  INT32 length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
 
 void ProcessUpdates() {
   if (&CUpdateQueue::Instance != nullptr) CUpdateQueue::ProcessPending(CUpdateQueue::Instance());
@@ -100,15 +95,8 @@ void CTreeNodeContainer::ApplyAttributes(const ATTRIBUTE_NODE *list) {
         break;
     }
   }
-  label_->fontGuid = fontGuid ? &*fontGuid : nullptr;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    header->SetHeight(kRowHeight);
-  }
-  layout_->indentX = Scaled(layoutValues[2], gScaleX);
-  layout_->topOffset = Scaled(layoutValues[3], gScaleY);
-  layout_->unused = Scaled(layoutValues[4], gScaleX);
-  layout_->spacing = Scaled(layoutValues[5], gScaleY);
+  if (GiveLabelFont(*label_)) header->SetHeight(kRowHeight);
+  PassLayoutParameters(*this, *layout_, gScaleX, gScaleY);
   childList_->Relayout();
   CElement *main = GetElement();
   if (main->GetAutoHeight()) {
@@ -129,7 +117,7 @@ void CTreeNodeContainer::SetValue(void *value, UINTN size) {
   if (Value() == nullptr) return;
   PoolPtr<CHAR16> text =
       ValueTextFormatter({static_cast<const UINT8 *>(Value()), ValueSize()}, displayStyle, kNumberFormatSignedDecimal);
-  label_->SetText(text.get(), LengthOf(text.get()));
+  label_->SetText(text.get(), static_cast<INT32>(TextChars(text.get())));
   headerText_ = static_cast<PoolPtr<CHAR16> &&>(text);  // freed only after the label let go of it
   GetElement()->MarkDirty();
 }
@@ -443,18 +431,12 @@ bool CTreeNodeContainer::OnKey(UINT32 action) {
 void CTreeNodeContainer::Notify(UINT32 code, UINTN argument) {
   Ref<CElement> hold = Ref<CElement>::Share(GetElement());
   CElement *main = GetElement();
+  static constexpr KEY_NOTICE kKeys[] = {{NOTIFY_NAV_UP, ACTION_UP}, {NOTIFY_NAV_DOWN, ACTION_DOWN}};
+  if (TakeNoticeAsKey(*this, code, kKeys)) return;
   switch (code) {
-    case kNotifyReordered:
-      if (CElement *parent = main->GetParent()) {
-        if (CLayoutManager *layout = parent->GetLayoutManager()) layout->ApplyOrder(parent);
-      }
+    case NOTIFY_REORDERED:
+      ReapplyParentOrder(*main);
       main->NotifyOwningControl(code, argument);
-      return;
-    case NOTIFY_NAV_UP:
-      OnKey(ACTION_UP);
-      return;
-    case NOTIFY_NAV_DOWN:
-      OnKey(ACTION_DOWN);
       return;
     case NOTIFY_SHOW_ITEM:
     case NOTIFY_NAV_TAB:

@@ -4,13 +4,13 @@
 #include "frontend.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/widgets/control_events.h"
 #include "gui/toolkit/widgets/widget_support.h"
 
 namespace {
 
 constexpr UINT32 kSpacingSlot = ATTR_LAYOUT_LAST - ATTR_LAYOUT_FIRST;  // attribute 347
 constexpr UINT32 kStartSlot = kSpacingSlot - 1;                        // attribute 346
-constexpr UINT32 kNotifyReordered = 3;
 
 INT32 Bottom(const CElement *e) {
   return e->GetAbsoluteY() + e->GetHeight();
@@ -202,31 +202,12 @@ bool CVerticalListContainer::OnKey(UINT32 action) {
 void CVerticalListContainer::Notify(UINT32 code, UINTN argument) {
   Ref<CElement> hold = Ref<CElement>::Share(GetElement());
   CElement *main = GetElement();
+  if (TakeNoticeAsKey(*this, code, kVerticalListKeys)) return;
   switch (code) {
-    case kNotifyReordered:
-      if (CElement *parent = main->GetParent()) {
-        if (CLayoutManager *layout = parent->GetLayoutManager()) layout->ApplyOrder(parent);
-      }
+    case NOTIFY_REORDERED:
+      ReapplyParentOrder(*main);
       main->NotifyOwningControl(code, argument);
       main->MarkDirty();
-      return;
-    case NOTIFY_NAV_UP:
-      OnKey(ACTION_UP);
-      return;
-    case NOTIFY_NAV_DOWN:
-      OnKey(ACTION_DOWN);
-      return;
-    case NOTIFY_PAGE_UP:
-      OnKey(ACTION_PAGE_UP);
-      return;
-    case NOTIFY_PAGE_DOWN:
-      OnKey(ACTION_PAGE_DOWN);
-      return;
-    case NOTIFY_HOME:
-      OnKey(ACTION_HOME);
-      return;
-    case NOTIFY_END:
-      OnKey(ACTION_END);
       return;
     case NOTIFY_SHOW_ITEM: {
       CElement *item = gFocusedControlElement;

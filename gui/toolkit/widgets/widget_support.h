@@ -1,6 +1,6 @@
-// What the list and container widgets share: the event record they hand their item's event
-// handler, the one way they call that handler, the class-name words they are told apart by, and a
-// deferred-update node that calls one method of its owner once per loop pass.
+// What the widgets share: the event record they hand their item's event handler, the one way they
+// call that handler, the class-name words they are told apart by, attribute readers, text copies, and
+// a deferred-update node that calls one method of its owner once per loop pass.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,11 @@
 
 #include "gui/toolkit/attributes.h"
 #include "gui/toolkit/control.h"
+#include "gui/toolkit/layout_manager.h"
+#include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/update_queue.h"
 #include "gui/toolkit/view.h"
+#include "runtime/memory.h"
 #include "uefi/base.h"
 
 // Item event codes the widgets of this folder send.
@@ -30,6 +33,12 @@ struct ITEM_EVENT_RECORD {
 };
 static_assert(sizeof(ITEM_EVENT_RECORD) == 8);
 static_assert(offsetof(ITEM_EVENT_RECORD, Handled) == 4);
+// The code of a record a handler is given; 0 for none.
+inline UINT32 ItemEventCode(const void *record) {
+  UINT32 code = 0;
+  if (record != nullptr) std::memcpy(&code, record, sizeof(code));
+  return code;
+}
 
 // Class-name words of this folder's classes. A word is compared by address, so each has one
 // definition; words of other folders are compared by their text (IsClassNamed).
@@ -64,9 +73,48 @@ inline const void *AttributeAddress(const ATTRIBUTE_NODE &node) {
   std::memcpy(&bits, node.Value, sizeof(bits));
   return reinterpret_cast<const void *>(static_cast<UINTN>(bits));
 }
+// A terminated pool copy of a text's first `length` characters; null when the pool is exhausted.
+inline PoolPtr<CHAR16> CopyTextChars(const CHAR16 *text, UINTN length) {
+  PoolPtr<CHAR16> copy = AllocateZeroed<CHAR16>((length + 1) * sizeof(CHAR16));
+  if (copy && length != 0) std::memcpy(copy.get(), text, length * sizeof(CHAR16));
+  return copy;
+}
+// The same for the whole text; no text copies as an empty one.
+inline PoolPtr<CHAR16> CopyWholeText(const CHAR16 *text) {
+  return CopyTextChars(text, TextChars(text));
+}
+
 // A design size scaled by a screen factor, truncated toward zero.
 inline INT32 Scaled(INT32 value, float factor) {
   return static_cast<INT32>(static_cast<float>(value) * factor);
+}
+
+// Hands a layout its parameters 3 to 6 from the control's layout attributes 342 to 345, the first and
+// third scaled by the horizontal factor, the others by the vertical one.
+inline void PassLayoutParameters(const CControl &control, CLayoutManager &layout, float scaleX, float scaleY) {
+  constexpr int kFirstPassed = 2;  // the slot of attribute 342
+  const INT32 *values = control.layoutValues + kFirstPassed;
+  layout.SetParameter3(Scaled(values[0], scaleX));
+  layout.SetParameter4(Scaled(values[1], scaleY));
+  layout.SetParameter5(Scaled(values[2], scaleX));
+  layout.SetParameter6(Scaled(values[3], scaleY));
+}
+
+// An icon beside a text box as wide as its label: the first of the two stands `edge` from the start,
+// the second `gap` past the first's width, and the label and a smaller icon are centred on the main
+// element's height.
+inline void PlaceIconBesideText(CElement &main, CElement &icon, CElement &box, CElement &label, bool iconFirst,
+                                INT32 edge, INT32 gap) {
+  box.SetWidth(label.GetWidth());
+  if (iconFirst) {
+    icon.SetX(edge);
+    box.SetX(icon.GetWidth() + gap);
+  } else {
+    box.SetX(edge);
+    icon.SetX(box.GetWidth() + gap);
+  }
+  label.SetY(main.GetHeight() / 2 - label.GetHeight() / 2);
+  if (icon.GetHeight() < main.GetHeight()) icon.SetY(main.GetHeight() / 2 - icon.GetHeight() / 2);
 }
 
 // Calls the control's event handler with its user data, a record of the code and the value. The

@@ -8,7 +8,6 @@
 #include "engine/core/password/password_encoding.h"
 #include "frontend_confirm.h"
 #include "gui/toolkit/animation.h"
-#include "gui/toolkit/file_port.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
@@ -68,51 +67,10 @@ Screen::~Screen() {
   pageLayer->SetOwnerView(nullptr);
 }
 
-Desktop::Desktop(fake_uefi::FakeUefi &uefi) {
+Desktop::Desktop(fake_uefi::FakeUefi &uefi) : FixtureDesktop(uefi) {
   static CFocusChain chain;
   focus = &chain;
   gReported.clear();
-  ResetItemBinding();
-  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-  CGopScreen &screen = CGopScreen::Instance();
-  screen.gop = uefi.Display().Protocol();
-  screen.width = uefi.Display().Width();
-  screen.height = uefi.Display().Height();
-  root = new CElement(nullptr);
-  root->SetWidth(static_cast<INT32>(screen.width));
-  root->SetHeight(static_cast<INT32>(screen.height));
-  root->SetOpaqueSurface(true);
-  EXPECT_TRUE(CCompositor::Instance().Attach(root));
-  CPointerRouter::Instance().PushRoot(root);
-  CDesktop &desktop = CDesktop::Instance();
-  desktop.AddRef();
-  desktop.screenWidth = screen.width;
-  desktop.screenHeight = screen.height;
-  pageLayer = new CElement(root);
-  pageLayer->SetWidth(static_cast<INT32>(screen.width));
-  pageLayer->SetHeight(static_cast<INT32>(screen.height));
-  pageLayer->SetOwnerView(&desktop);
-  desktop.AddRef();
-}
-
-Desktop::~Desktop() {
-  ResetItemBinding();
-  for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-  CGuiManager::Instance().ClearFocusChains();
-  CPointerRouter &router = CPointerRouter::Instance();
-  router.ClearRoots();
-  router.SetKeyTarget(nullptr);
-  CCompositor::Instance().SetKeyFallback(nullptr);
-  CCompositor::Instance().Detach();
-  CDesktop::Instance().BindElement(nullptr);
-  pageLayer->SetOwnerView(nullptr);
-  root->Release();
-  FreeBitmapCache();
-  ReleaseTextResources();
-  FreeVolumeLists();
-  CGopScreen::Instance().FreeSavedScreen();
-  CGopScreen::Instance().gop = nullptr;
-  gFocusedControlElement = nullptr;
 }
 
 ITEM_NODE *FrontEndNode(UINT32 kind, UINT32 controlType, UINT32 displayStyle) {

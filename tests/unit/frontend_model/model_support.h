@@ -8,6 +8,7 @@
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/item_tree.h"
 #include "gui/toolkit/pointer_router.h"
+#include "tests/unit/frontend_model/desktop_support.h"
 #include "tests/unit/gui_toolkit/support.h"
 
 namespace model_test {
@@ -28,11 +29,9 @@ struct Screen : gui_test::Session {
 };
 
 // The same desktop on a fake that a test fixture already made (the forms fixture's).
-struct Desktop {
+// Its keyboard chain is made once for all tests.
+struct Desktop : FixtureDesktop {
   explicit Desktop(fake_uefi::FakeUefi &uefi);
-  ~Desktop();
-  CElement *root = nullptr;
-  CElement *pageLayer = nullptr;
   CFocusChain *focus = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include "tests/unit/frontend_popups/render_support.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,49 +11,29 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "gfx/glyph_cache.h"
-#include "gfx/stream.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_message.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/timer_service.h"
+#include "tests/unit/gui_toolkit/font_support.h"
 #include "tests/unit/gui_toolkit/support.h"
 #include "tests/unit/widgets_values/png_io.h"
 #include "uefi/base.h"
 #include "uefi/global_variable.h"
 
-// The typeface that covers all nine languages; its bytes live for the whole program, as the
-// typeface reads them in place.
+// The typeface that covers all nine languages.
 gfx::Ref<gfx::Typeface> WideTypeface() {
-  static std::string *bytes = [] {
-    auto *data = new std::string();
-    FILE *file = std::fopen(VORN_TEST_FONT, "rb");
-    if (file == nullptr) return data;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data->append(buffer, n);
-    std::fclose(file);
-    return data;
-  }();
-  static gfx::Ref<gfx::Typeface> typeface =
-      gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
-  return typeface;
+  return gui_test::FileTypeface(VORN_TEST_FONT);
 }
 
 double WriteRenderedScreen(gui_test::Session &session, const std::string &path) {
   session.Settle();
   for (int i = 0; i < 6; ++i) session.manager.RunModalPass();
   EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
-  auto &display = session.uefi.Display();
-  UINTN differing = 0;
-  for (UINT32 y = 0; y < display.Height(); y += 4) {
-    for (UINT32 x = 0; x < display.Width(); x += 4) {
-      differing += display.Pixel(x, y) != (gui_test::kBackground & 0xFFFFFF) ? 1 : 0;
-    }
-  }
-  const UINTN samples = static_cast<UINTN>(display.Width() / 4) * (display.Height() / 4);
-  return static_cast<double>(differing) / static_cast<double>(samples);
+  // The display keeps no alpha: the ground is the background's colour alone.
+  return gui_test::SampledShareUnlike(session.uefi.Display(), gui_test::kBackground & 0xFFFFFF);
 }
 
 RenderScreenTest::RenderScreenTest() {

@@ -6,28 +6,16 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/glyph_cache.h"
-#include "gfx/stream.h"
 #include "gui/toolkit/element.h"
 #include "gui/toolkit/text_label.h"
 #include "tests/fake_uefi/fake_uefi.h"
+#include "tests/unit/gui_toolkit/font_support.h"
 
 namespace {
 
-// The font's bytes live for the whole test program, as the typeface reads them in place.
+// The system's CJK font, which covers Latin, Cyrillic and the CJK scripts.
 gfx::Ref<gfx::Typeface> TestTypeface() {
-  static std::string *bytes = [] {
-    auto *data = new std::string();
-    FILE *file = std::fopen(VORN_TEST_FONT, "rb");
-    if (file == nullptr) return data;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data->append(buffer, n);
-    std::fclose(file);
-    return data;
-  }();
-  static gfx::Ref<gfx::Typeface> typeface =
-      gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
-  return typeface;
+  return gui_test::FileTypeface(VORN_TEST_FONT);
 }
 
 class Text : public testing::Test {

@@ -103,6 +103,18 @@ TEST(BitmapCache, PicturesByIdAreDecodedOnceAndSeriesGoThroughTheVariantEntry) {
   EXPECT_EQ(images.calls, (std::vector<std::string>{"image 2560", "variant 2386 28 1", "variant 2416 28 1"}));
 }
 
+// Each series numbers its variants from its own first id; the ids around the two series are plain pictures.
+TEST(BitmapCache, SeriesBoundsPickTheVariantOfTheirOwnSeries) {
+  Session s;
+  FakeImageSet images(s);
+  for (UINT16 id : {2384, 2385, 2414, 2415, 2444, 2445}) {
+    images.pictures[id] = SolidPng(2, 2, 0x404040);
+    EXPECT_NE(GetBitmapByIdOrGuid(nullptr, gGuiImageSetGuid, id), nullptr) << id;
+  }
+  EXPECT_EQ(images.calls, (std::vector<std::string>{"image 2384", "variant 2385 28 0", "variant 2414 28 29",
+                                                    "variant 2415 28 0", "variant 2444 28 29", "image 2445"}));
+}
+
 // Data null with a size, or a size of 0, or bytes that are no picture: the placeholder, nothing cached.
 TEST(BitmapCache, MissingOrBadDataGivesThePlaceholder) {
   Session s;

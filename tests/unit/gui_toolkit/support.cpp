@@ -9,6 +9,31 @@ namespace gui_test {
 
 UINT64 Session::clockMs = 0;
 
+CElement *AttachScreenRoot(fake_uefi::FakeUefi &uefi, UINT32 fill) {
+  CGopScreen &screen = CGopScreen::Instance();
+  screen.gop = uefi.Display().Protocol();
+  screen.width = uefi.Display().Width();
+  screen.height = uefi.Display().Height();
+  auto *root = new CElement(nullptr);
+  root->SetWidth(static_cast<INT32>(screen.width));
+  root->SetHeight(static_cast<INT32>(screen.height));
+  if (fill != 0) root->SetFillColour(fill);
+  root->SetOpaqueSurface(true);
+  EXPECT_TRUE(CCompositor::Instance().Attach(root));
+  CPointerRouter::Instance().PushRoot(root);
+  return root;
+}
+
+double SampledShareUnlike(fake_uefi::Graphics &display, UINT32 ground) {
+  constexpr UINT32 kStep = 4;
+  UINTN differing = 0;
+  for (UINT32 y = 0; y < display.Height(); y += kStep) {
+    for (UINT32 x = 0; x < display.Width(); x += kStep) differing += display.Pixel(x, y) != ground ? 1 : 0;
+  }
+  const UINTN samples = static_cast<UINTN>(display.Width() / kStep) * (display.Height() / kStep);
+  return static_cast<double>(differing) / static_cast<double>(samples);
+}
+
 Session::Session() {
   clockMs = 1000;
   manager.clockOverride = [] { return clockMs; };
@@ -17,17 +42,7 @@ Session::Session() {
   manager.leftHeld = manager.rightHeld = manager.thirdHeld = false;
   manager.lastKey = {};
   for (bool &request : manager.phaseRequest) request = false;
-  CGopScreen &screen = CGopScreen::Instance();
-  screen.gop = uefi.Display().Protocol();
-  screen.width = uefi.Display().Width();
-  screen.height = uefi.Display().Height();
-  root = new CElement(nullptr);
-  root->SetWidth(static_cast<INT32>(screen.width));
-  root->SetHeight(static_cast<INT32>(screen.height));
-  root->SetFillColour(kBackground);
-  root->SetOpaqueSurface(true);
-  EXPECT_TRUE(compositor.Attach(root));
-  router.PushRoot(root);
+  root = AttachScreenRoot(uefi, kBackground);
   router.ForgetHover();
 }
 

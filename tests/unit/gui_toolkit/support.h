@@ -67,6 +67,14 @@ class RecordingView : public CView {
   std::string name_;
 };
 
+// The fake's graphics output as the screen, and a screen-sized opaque root with that fill (none for
+// 0) attached to the compositor and the router. The caller releases the root.
+CElement *AttachScreenRoot(fake_uefi::FakeUefi &uefi, UINT32 fill);
+
+// The share of the screen, sampled every fourth pixel on both axes, whose colour is not the ground's:
+// how much a picture test drew.
+double SampledShareUnlike(fake_uefi::Graphics &display, UINT32 ground);
+
 // A GUI session on a fresh fake machine; everything it made is gone again at the end.
 class Session {
  public:

@@ -3,90 +3,30 @@
 // directory named by VORN_SEARCH_PICTURES, or the working directory, for a person to look at.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "data/string_data.h"
 #include "engine/core/engine_globals.h"
 #include "gfx/glyph_cache.h"
-#include "gfx/stream.h"
 #include "gfx/typeface.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/element.h"
-#include "gui/toolkit/pointer_router.h"
-#include "gui/toolkit/timer_service.h"
-#include "gui/toolkit/text_label.h"
+#include "tests/unit/frontend_model/desktop_support.h"
+#include "tests/unit/gui_toolkit/font_support.h"
+#include "tests/unit/gui_toolkit/support.h"
 #include "tests/unit/search/search_fixture.h"
 #include "tests/unit/widgets_values/png_io.h"
 
 namespace {
 
-// The typeface that covers all nine languages; its bytes live for the whole program.
+// The typeface that covers all nine languages.
 gfx::Ref<gfx::Typeface> WideTypeface() {
-  static std::string *bytes = [] {
-    auto *data = new std::string();
-    FILE *file = std::fopen(VORN_TEST_FONT, "rb");
-    if (file == nullptr) return data;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data->append(buffer, n);
-    std::fclose(file);
-    return data;
-  }();
-  static gfx::Ref<gfx::Typeface> typeface =
-      gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
-  return typeface;
+  return gui_test::FileTypeface(VORN_TEST_FONT);
 }
-
-// A desktop with a page layer on the fixture's display, as the front-end start makes it.
-struct Desktop {
-  explicit Desktop(fake_uefi::FakeUefi &uefi) {
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CGopScreen &screen = CGopScreen::Instance();
-    screen.gop = uefi.Display().Protocol();
-    screen.width = uefi.Display().Width();
-    screen.height = uefi.Display().Height();
-    root = new CElement(nullptr);
-    root->SetWidth(static_cast<INT32>(screen.width));
-    root->SetHeight(static_cast<INT32>(screen.height));
-    root->SetOpaqueSurface(true);
-    EXPECT_TRUE(CCompositor::Instance().Attach(root));
-    CPointerRouter::Instance().PushRoot(root);
-    CDesktop &desktop = CDesktop::Instance();
-    desktop.AddRef();
-    desktop.screenWidth = screen.width;
-    desktop.screenHeight = screen.height;
-    pageLayer = new CElement(root);
-    pageLayer->SetWidth(static_cast<INT32>(screen.width));
-    pageLayer->SetHeight(static_cast<INT32>(screen.height));
-    pageLayer->SetOwnerView(&desktop);
-    desktop.AddRef();
-  }
-  ~Desktop() {
-    ResetItemBinding();
-    for (auto &timer : CTimerService::Instance().elementTimers) timer = {};
-    CGuiManager::Instance().ClearFocusChains();
-    CPointerRouter &router = CPointerRouter::Instance();
-    router.ClearRoots();
-    router.SetKeyTarget(nullptr);
-    CCompositor::Instance().SetKeyFallback(nullptr);
-    CCompositor::Instance().Detach();
-    CDesktop::Instance().BindElement(nullptr);
-    pageLayer->SetOwnerView(nullptr);
-    root->Release();
-    FreeBitmapCache();
-    CGopScreen::Instance().FreeSavedScreen();
-    CGopScreen::Instance().gop = nullptr;
-    gFocusedControlElement = nullptr;
-  }
-  CElement *root = nullptr;
-  CElement *pageLayer = nullptr;
-};
 
 class SearchRenderTest : public search_test::FavoritesTest {
  protected:
@@ -97,7 +37,7 @@ class SearchRenderTest : public search_test::FavoritesTest {
     auto *database = uefi_.Locate<EFI_HII_DATABASE_PROTOCOL>(gEfiHiiDatabaseProtocolGuid);
     database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(strings.data()), nullptr,
                              &gEngineHiiHandle);
-    desktop_ = new Desktop(uefi_);
+    desktop_ = new model_test::FixtureDesktop(uefi_);
   }
   void TearDown() override {
     ResetSearch();
@@ -116,15 +56,10 @@ class SearchRenderTest : public search_test::FavoritesTest {
     const std::string path = std::string(directory != nullptr ? directory : ".") + "/" + name + ".png";
     EXPECT_TRUE(widget_test::WritePng(CCompositor::Instance().BackBuffer(), path)) << path;
     auto &display = uefi_.Display();
-    UINTN differing = 0;
-    const UINT32 first = display.Pixel(0, display.Height() - 1);
-    for (UINT32 y = 0; y < display.Height(); y += 4) {
-      for (UINT32 x = 0; x < display.Width(); x += 4) differing += display.Pixel(x, y) != first ? 1 : 0;
-    }
-    return static_cast<double>(differing) / ((display.Width() / 4) * (display.Height() / 4));
+    return gui_test::SampledShareUnlike(display, display.Pixel(0, display.Height() - 1));
   }
 
-  Desktop *desktop_ = nullptr;
+  model_test::FixtureDesktop *desktop_ = nullptr;
 };
 
 TEST_F(SearchRenderTest, TheFavoritesPageAndTheSearchResultsDraw) {

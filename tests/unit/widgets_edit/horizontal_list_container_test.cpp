@@ -64,6 +64,20 @@ TEST(HorizontalList, RightOnTheLastItemWrapsToTheFirstAndScrollsBack) {
   EXPECT_EQ(bar.strip->slideEndX, 0) << "back to the start of the strip";
 }
 
+// End takes the focus to the last tab and slides its end into view; Home takes it back to the first.
+TEST(HorizontalList, EndAndHomeFocusTheLastAndFirstTabs) {
+  Scene scene;
+  Strip bar(scene, Attributes(), 4);
+  scene.session.manager.SetFocus(bar.Tab(1));
+  EXPECT_TRUE(bar.strip->OnKey(ACTION_END));
+  EXPECT_TRUE(bar.tabs[3]->IsFocused());
+  EXPECT_EQ(bar.strip->slideEndX, 250 - 400);
+  bar.strip->Items()->SetX(-150);
+  EXPECT_TRUE(bar.strip->OnKey(ACTION_HOME));
+  EXPECT_TRUE(bar.tabs[0]->IsFocused());
+  EXPECT_EQ(bar.strip->slideEndX, 0);
+}
+
 TEST(HorizontalList, WithoutWrapOnlyTheStartPassesTheKeyOn) {
   Scene scene;
   Strip bar(scene, std::move(Attributes().Number(400, 1, 1)), 3);

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "gfx/glyph_cache.h"
-#include "gfx/stream.h"
 #include "gfx/typeface.h"
 
 #include "frontend.h"
@@ -14,6 +11,7 @@
 #include "gui/toolkit/widgets/edit_box.h"
 #include "gui/toolkit/update_queue.h"
 #include "hooks.h"
+#include "tests/unit/gui_toolkit/font_support.h"
 
 #include <algorithm>
 
@@ -196,21 +194,9 @@ void Drag(INT32 fromX, INT32 fromY, INT32 toX, INT32 toY, INT32 step) {
   PointerRelease(toX, toY);
 }
 
-// The font's bytes live for the whole test program, as the typeface reads them in place.
+// The system's CJK font, which covers Latin, Cyrillic and the CJK scripts.
 gfx::Ref<gfx::Typeface> TestTypeface() {
-  static std::string *bytes = [] {
-    auto *data = new std::string();
-    FILE *file = std::fopen(VORN_TEST_FONT, "rb");
-    if (file == nullptr) return data;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data->append(buffer, n);
-    std::fclose(file);
-    return data;
-  }();
-  static gfx::Ref<gfx::Typeface> typeface =
-      gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
-  return typeface;
+  return gui_test::FileTypeface(VORN_TEST_FONT);
 }
 
 Scene::Scene() {

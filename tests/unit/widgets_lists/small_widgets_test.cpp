@@ -235,11 +235,11 @@ TEST(IconTextItem, KeysAndClicksSendOpenOrAction) {
 namespace {
 
 // With an icon before the text the row is as wide as label, icon and their gaps.
-TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
-  Screen s;
+// A self-sizing "Fan" row 200 x 30 with a 16-pixel icon in the given layout.
+CIconTextItem *FanRow(Screen &s, UINT8 layout) {
   auto *item = Make<CIconTextItem>(s, 200, 30);
   Attributes attributes;
-  attributes.Number(ATTR_ICON_LAYOUT, kIconBeforeText, 1)
+  attributes.Number(ATTR_ICON_LAYOUT, layout, 1)
       .Number(ATTR_BACKGROUND_AUTO_SIZE, 1, 1)
       .Number(ATTR_ICON_SIZE, 16)
       .Number(ATTR_ICON_ID_FIRST, 2602, 2);
@@ -247,15 +247,34 @@ TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
   item->SetDisplayStyle(105);
   const char16_t text[] = u"Fan";
   auto *value = static_cast<CHAR16 *>(VornPoolAllocate(sizeof(text)));
-  ASSERT_NE(value, nullptr);
+  EXPECT_NE(value, nullptr);
+  if (value == nullptr) return item;
   std::memcpy(value, text, sizeof(text));
   item->SetValue(value, sizeof(text));
+  return item;
+}
+
+TEST(IconTextItem, IconBeforeTextLaysOutTheRow) {
+  Screen s;
+  CIconTextItem *item = FanRow(s, kIconBeforeText);
   const INT32 label = item->Label()->GetElement()->GetWidth();
   EXPECT_EQ(item->GetElement()->GetWidth(), label + 16 + 9);
   EXPECT_EQ(item->Icon()->GetX(), 2);
   EXPECT_EQ(item->Background()->GetX(), 16 + 5);
   EXPECT_EQ(item->Icon()->GetY(), 30 / 2 - 16 / 2);
   EXPECT_EQ(std::u16string(item->Text()), u"Fan");
+}
+
+// With the icon after the text the text box leads and the icon follows it past the gap.
+TEST(IconTextItem, IconAfterTextFollowsTheText) {
+  Screen s;
+  CIconTextItem *item = FanRow(s, kIconAfterText);
+  const INT32 label = item->Label()->GetElement()->GetWidth();
+  EXPECT_EQ(item->GetElement()->GetWidth(), label + 16 + 9);
+  EXPECT_EQ(item->Background()->GetX(), 2);
+  EXPECT_EQ(item->Background()->GetWidth(), label);
+  EXPECT_EQ(item->Icon()->GetX(), label + 5);
+  EXPECT_EQ(item->Icon()->GetY(), 30 / 2 - 16 / 2);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // The date and time editors and the clock: stepping with wrap-around, what the panel reports as it
 // opens and closes, and the clock's texts from the real-time clock.
-#include <cstdio>
 #include <string>
 
-#include "gfx/stream.h"
 #include "gfx/typeface.h"
 #include "gui/toolkit/text_layout.h"
 #include "gui/toolkit/timer_service.h"
@@ -14,6 +12,7 @@
 #include "gui/toolkit/widgets/date_time_texts.h"
 #include "gui/toolkit/widgets/static_text.h"
 #include "runtime/services.h"
+#include "tests/unit/gui_toolkit/font_support.h"
 #include "tests/unit/widgets_values/fixture.h"
 
 // The front-end's button words as these tests set them: a language's Set and Cancel, or none (English).
@@ -266,19 +265,9 @@ TEST_F(Editors, TheClockRepaintsOnlyWhenItsTextsChange) {
   EXPECT_EQ(LabelText(clock->TimeLabel()), u"09:06");
 }
 
-// The product's narrow face, so that names have widths; its bytes live for the whole test program.
+// The product's narrow face, so that names have widths.
 gfx::Ref<gfx::Typeface> MeasuringTypeface() {
-  static std::string *bytes = [] {
-    auto *data = new std::string();
-    if (FILE *file = std::fopen(VORN_SHEET_FONT, "rb")) {
-      char buffer[65536];
-      for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) data->append(buffer, n);
-      std::fclose(file);
-    }
-    return data;
-  }();
-  return gfx::Typeface::Make(
-      gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
+  return gui_test::FileTypeface(VORN_SHEET_FONT);
 }
 
 // A translated name comes from the front-end and, in a script the clock's face lacks, takes the text font; one

@@ -14,7 +14,6 @@
 #include "data/art/gui_images.h"
 #include "data/theme/theme.h"
 #include "gfx/glyph_cache.h"
-#include "gfx/stream.h"
 #include "gfx/typeface.h"
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/text_label.h"
@@ -41,6 +40,7 @@
 #include "gui/toolkit/widgets/static_text.h"
 #include "gui/toolkit/widgets/tree_node_container.h"
 #include "gui/toolkit/widgets/vertical_list_container.h"
+#include "tests/unit/gui_toolkit/font_support.h"
 #include "tests/unit/widgets_values/fixture.h"
 #include "tests/unit/widgets_values/png_io.h"
 
@@ -449,20 +449,9 @@ double TextContrastIn(const gfx::Bitmap &picture, const CElement &element) {
   return best;
 }
 
-// The typeface reads the font's bytes in place: they live for the whole test program.
+// The narrow face of the product's texts.
 gfx::Ref<gfx::Typeface> SheetTypeface() {
-  static std::string *bytes = [] {
-    auto *data = new std::string();
-    if (FILE *file = std::fopen(VORN_SHEET_FONT, "rb")) {
-      char buffer[65536];
-      for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) data->append(buffer, n);
-      std::fclose(file);
-    }
-    return data;
-  }();
-  static gfx::Ref<gfx::Typeface> typeface =
-      gfx::Typeface::Make(gfx::MemoryStream::Make({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()}));
-  return typeface;
+  return gui_test::FileTypeface(VORN_SHEET_FONT);
 }
 
 class WidgetSheet : public WidgetTest {};
