@@ -12,7 +12,7 @@ import time
 import emulated_pc
 import pytest
 
-from test_boot_menu import PAGE_AREA, SECOND_NUMBER, SETTLE_LOOK, _page_changed, _press, _with_two_boot_options
+from test_boot_menu import PAGE_AREA, SECOND_NUMBER, SETTLE_LOOK, _page_changed, _with_two_boot_options
 from harness.screen import ink_fraction
 from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
@@ -51,7 +51,7 @@ def _stored_display_mode(pc) -> int:
 
 def _change_display_mode(pc, to: int) -> None:
     """On the first page as it opens: the display mode row, its choices (Fixed first), the other one."""
-    _press(pc, "down", "down", "ret", "up" if to == FIXED else "down", "ret")
+    pc.press_settled("down", "down", "ret", "up" if to == FIXED else "down", "ret")
 
 
 TAB_TRIES = 3
@@ -68,7 +68,7 @@ def _open_tab(pc, tab) -> None:
         pc.wait_idle()
         if _page_changed(pc, before):
             return
-    _press(pc, *TAB_KEYS[tab])
+    pc.press_settled(*TAB_KEYS[tab])
     assert pc.screenshot().crop(PAGE_AREA).tobytes() != before, f"the tab at {tab} did not open"
 
 
@@ -120,7 +120,7 @@ def _confirmed(pc, row, leaves: bool = False) -> None:
         pc.mark()
         pc.send_key("ret")
     else:
-        _press(pc, "ret")
+        pc.press_settled("ret")
 
 
 def test_save_discard_defaults_and_user_defaults_stay_in_setup_until_discard_and_exit(make_pc):
@@ -205,7 +205,7 @@ def test_the_boot_override_rows_boot_their_device(make_pc, screens):
     pc.wait_idle()
     _open_tab(pc, EXIT_TAB)
     screens.save(pc, "exit-tab")
-    _press(pc, *["down"] * (FIRST_BOOT_OVERRIDE_ROW + 1))
+    pc.press_settled(*["down"] * (FIRST_BOOT_OVERRIDE_ROW + 1))
     screens.save(pc, "exit-tab-boot-override")
     pc.mark()
     pc.send_key("ret")
@@ -222,7 +222,7 @@ def test_the_shell_row_starts_the_shell_and_setup_comes_back(make_pc, screens):
     _enter_setup(pc)
     pc.wait_idle()
     _open_tab(pc, EXIT_TAB)
-    _press(pc, *["down"] * SHELL_ROW)
+    pc.press_settled(*["down"] * SHELL_ROW)
     pc.send_key("ret")
     _wait_for_shell(pc)
     screens.save(pc, "exit-tab-shell")
@@ -244,11 +244,11 @@ def test_a_new_first_boot_priority_is_stored_and_boots(make_pc, screens):
     _open_tab(pc, BOOT_TAB)
     screens.save(pc, "boot-tab")
     # "Boot Option #1" lists the disk's option, the second entry and "Disabled": the second entry.
-    _press(pc, "ret")
+    pc.press_settled("ret")
     screens.save(pc, "boot-tab-priority-list")
-    _press(pc, "down", "ret")
+    pc.press_settled("down", "ret")
     screens.save(pc, "boot-tab-priority-changed")
-    _press(pc, "f10")
+    pc.press_settled("f10")
     pc.mark()
     pc.click(*SAVE_REVIEW_OK)
     pc.wait_for_line(POST_AGAIN)
@@ -263,13 +263,13 @@ def _delete_second_option(pc, screens=None) -> None:
     """From the first page: the Boot tab, its "Delete Boot Option" row (behind the two priorities), the second
     entry of its list ("Select One" leads it), and Ok on the message that it went."""
     _open_tab(pc, BOOT_TAB)
-    _press(pc, "down", "down", "ret")
+    pc.press_settled("down", "down", "ret")
     if screens is not None:
         screens.save(pc, "boot-tab-delete-list")
-    _press(pc, "down", "down", "ret")
+    pc.press_settled("down", "down", "ret")
     if screens is not None:
         screens.save(pc, "boot-tab-deleted")
-    _press(pc, "ret")
+    pc.press_settled("ret")
 
 
 @pytest.mark.screens
@@ -281,7 +281,7 @@ def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_afte
     _delete_second_option(pc, screens)
     screens.save(pc, "boot-tab-after-delete")
     # Esc and Ok: leave without saving. The option is still there, and still in the order.
-    _press(pc, "esc")
+    pc.press_settled("esc")
     pc.mark()
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -292,7 +292,7 @@ def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_afte
     _enter_setup(pc)
     pc.wait_idle()
     _delete_second_option(pc)
-    _press(pc, "f10")
+    pc.press_settled("f10")
     pc.mark()
     pc.click(*SAVE_REVIEW_OK)
     pc.wait_for_line(POST_AGAIN)

@@ -4,7 +4,7 @@ the platform configuration's resolution list."""
 import pytest
 
 from test_driver_forms import (ENTERED, FORMSETS_TAKEN_IN, OTHER_DRIVERS_ROW, _has_ink, _needs_our_flash,
-                               _open_devices_tab, _press)
+                               _open_devices_tab)
 from test_menu_languages import TAB_Y, TABS, _choose_language
 from test_setup_road import HAS_PAGES, _enter_setup, needs_driver
 
@@ -59,9 +59,9 @@ def test_the_resolution_list_shows_ten_rows_below_the_last_row_of_its_page(image
     pc.wait_idle()
     _open_devices_tab(pc)
     # Devices > Other Drivers > the platform configuration (the first driver), then its resolution choice.
-    _press(pc, *["down"] * OTHER_DRIVERS_ROW, "ret")
-    _press(pc, "down", "ret")
+    pc.press_settled(*["down"] * OTHER_DRIVERS_ROW, "ret")
+    pc.press_settled("down", "ret")
     assert not _has_ink(pc, TENTH_LIST_ROW), "the page has rows where the list is to open"
-    _press(pc, "down", "ret")
+    pc.press_settled("down", "ret")
     screens.save(pc, "faults-platform-resolution-list")
     assert _has_ink(pc, TENTH_LIST_ROW), "the open list does not reach its tenth row"

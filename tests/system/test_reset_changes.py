@@ -9,7 +9,6 @@ import uuid
 import emulated_pc
 import pytest
 
-from test_boot_menu import _press
 from test_exit_boot import EXIT_TAB, FIRST_BOOT_OVERRIDE_ROW, POST_AGAIN, STARTING, _confirmed, _open_tab
 from test_setup_road import CHANGE_FLAG_GUID, HAS_PAGES, _enter_setup, needs_driver
 
@@ -33,9 +32,9 @@ def _change_profile(pc, step: str) -> None:
     """From the first page: the Tuning tab, whose first row is "Tuning Profile"; its choices, the next one up or
     down, written into the working cache; then back to the first page, from which the Exit tab opens."""
     start = len(pc.debug.lines)
-    _press(pc, "right", "ret", step, "ret")
+    pc.press_settled("right", "ret", step, "ret")
     assert _lines_since(pc, start, QUESTION_WRITTEN), "no new Tuning Profile reached the working cache"
-    _press(pc, "left")
+    pc.press_settled("left")
 
 
 def _lines_since(pc, start: int, pattern: str) -> list[int]:
@@ -71,9 +70,9 @@ def test_a_change_that_needs_a_reset_is_dropped_by_esc_and_saved_before_a_boot_o
     pc.wait_idle()
     _change_profile(pc, "down")
     _open_tab(pc, EXIT_TAB)
-    _press(pc, *["down"] * FIRST_BOOT_OVERRIDE_ROW)
+    pc.press_settled(*["down"] * FIRST_BOOT_OVERRIDE_ROW)
     asked = len(pc.debug.lines)
-    _press(pc, "ret")
+    pc.press_settled("ret")
     screens.save(pc, "reset-change-boot-override")
     assert not _lines_since(pc, asked, STARTING), "the boot override booted with a change pending"
     pc.mark()

@@ -63,12 +63,6 @@ def _needs_our_flash(images) -> None:
         pytest.skip("build/firmware.fd is missing: the run-time forms driver is in it (make firmware)")
 
 
-def _press(pc: PC, *keys: str) -> None:
-    for key in keys:
-        pc.send_key(key)
-        pc.wait_idle()
-
-
 def _open_other_drivers(pc: PC) -> None:
     pc.wait_idle()
     pc.send_key("del")
@@ -76,7 +70,7 @@ def _open_other_drivers(pc: PC) -> None:
     pc.wait_idle()
     pc.click(*DEVICES_TAB)
     pc.wait_idle()
-    _press(pc, *["down"] * OTHER_DRIVERS_ROW, "ret")
+    pc.press_settled(*["down"] * OTHER_DRIVERS_ROW, "ret")
 
 
 def _wait_for_screen(pc: PC, shows, what: str, timeout: float = 60):
@@ -116,7 +110,7 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
     _change_forms(pc, "ctrl+alt+f1", "published first", lambda screen: _has_ink(screen, _row_box(LIST_ROWS_BEFORE)),
                   "the new formset got no row")
     screens.save(pc, "other-drivers")
-    _press(pc, "end", "ret")
+    pc.press_settled("end", "ret")
     first = pc.screenshot()
     assert _has_ink(first, _row_box(2, VALUES)), "its page shows no check box"
     assert not _has_ink(first, _row_box(3))
@@ -130,11 +124,11 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
     revision = _row_box(1, VALUES)
     assert updated.crop(revision).tobytes() != first.crop(revision).tobytes(), "the page shows the old revision"
     assert _has_ink(updated, _row_box(3)), "the form the update added has no row"
-    _press(pc, "end", "ret")
+    pc.press_settled("end", "ret")
     added = pc.screenshot()
     assert not _has_ink(added, _row_box(2, VALUES)), "the added form did not open"
     assert _has_ink(added, _row_box(0))
-    _press(pc, "esc")
+    pc.press_settled("esc")
     assert _has_ink(pc.screenshot(), _row_box(2, VALUES)), "Esc did not come back to the formset's page"
 
     # Removed while its page is shown: the list of drivers replaces the page, without its row.
@@ -149,9 +143,9 @@ def test_a_formset_that_comes_changes_and_goes_while_its_page_is_shown_breaks_no
                   "the second formset got no row")
 
     # The defaults and the save review still work with the formset gone.
-    _press(pc, "f5", "ret", "f10")
+    pc.press_settled("f5", "ret", "f10")
     screens.save(pc, "runtime-forms-save-review")
-    _press(pc, "esc")
+    pc.press_settled("esc")
 
 
 POPUP_BAND = (0, 300, 1024, 460)  # inside the band of the Confirmation pop-up, across the screen
@@ -181,7 +175,7 @@ def test_a_pop_up_open_over_a_page_whose_formsets_change_stays_and_answers(image
 
     # A formset arrives while the Confirmation of F5 is open over the list that gets its row: the
     # pop-up stays as it was, keeps the keys, and Esc brings back the list with the new row.
-    _press(pc, "f5")
+    pc.press_settled("f5")
     asked = pc.screenshot()
     assert not _same_popup(asked, page), "F5 showed no pop-up"
     _change_forms(pc, "ctrl+alt+f1", "published first", lambda screen: _same_popup(screen, asked),
@@ -189,23 +183,23 @@ def test_a_pop_up_open_over_a_page_whose_formsets_change_stays_and_answers(image
     time.sleep(2 * STILL_INTERVAL)
     assert _same_popup(pc.screenshot(), asked), "the pop-up lost its focus when the formset came"
     screens.save(pc, "runtime-forms-popup-over-arrival")
-    _press(pc, "esc")
+    pc.press_settled("esc")
     listed = pc.screenshot()
     assert _has_ink(listed, _row_box(LIST_ROWS_BEFORE)), "the list shows no row for the new formset"
     assert listed.crop(POPUP_BAND).tobytes() != asked.crop(POPUP_BAND).tobytes(), "Esc did not close the pop-up"
 
     # The formset goes while the Confirmation is open over its own page: the list of drivers comes
     # back under the pop-up, which still answers Esc.
-    _press(pc, "end", "ret")
+    pc.press_settled("end", "ret")
     assert _has_ink(pc.screenshot(), _row_box(2, VALUES)), "the new formset's page did not open"
-    _press(pc, "f5")
+    pc.press_settled("f5")
     asked = pc.screenshot()
     _change_forms(pc, "ctrl+alt+f3", "removed first", lambda screen: _same_popup(screen, asked),
                   "the pop-up went when its page's formset went")
     time.sleep(2 * STILL_INTERVAL)
     assert _same_popup(pc.screenshot(), asked), "the pop-up lost its focus when its page's formset went"
     screens.save(pc, "runtime-forms-popup-over-removal")
-    _press(pc, "esc")
+    pc.press_settled("esc")
     removed = pc.screenshot()
     assert _has_ink(removed, _row_box(LIST_ROWS_BEFORE - 1)), "the list of drivers did not come back"
     assert not _has_ink(removed, _row_box(LIST_ROWS_BEFORE)), "the removed formset kept its row"
@@ -216,7 +210,7 @@ def test_a_formset_that_comes_while_qv_mode_is_shown_waits_in_the_advanced_list(
     pc.wait_for_line(r"VornTestForms: ready: EFI_SUCCESS")
     _open_other_drivers(pc)
     listed = pc.screenshot()
-    _press(pc, "f7")
+    pc.press_settled("f7")
     qv_mode = pc.screenshot()
     assert qv_mode.crop(PAGE_AREA).tobytes() != listed.crop(PAGE_AREA).tobytes(), "F7 showed no QV Mode page"
     # The list that gets the row is the Advanced page left behind: QV Mode stays in front.
@@ -228,7 +222,7 @@ def test_a_formset_that_comes_while_qv_mode_is_shown_waits_in_the_advanced_list(
     now = pc.screenshot()
     for box, what in ((QV_TITLE, "QV Mode gave way to the frame"), (QV_FOCUSED, "QV Mode lost its focus")):
         assert now.crop(box).tobytes() == qv_mode.crop(box).tobytes(), what
-    _press(pc, "f7")
+    pc.press_settled("f7")
     back = pc.screenshot()
     assert _has_ink(back, _row_box(LIST_ROWS_BEFORE)), "the Advanced list shows no row for the new formset"
 
@@ -240,19 +234,19 @@ def test_a_password_typed_while_another_formset_arrives_is_stored(images, pc, sc
     _open_other_drivers(pc)
     _change_forms(pc, "ctrl+alt+f4", "published second", lambda screen: _has_ink(screen, _row_box(LIST_ROWS_BEFORE)),
                   "the second formset got no row")
-    _press(pc, "end", "ret", "down", "down", "ret")  # its page, from the clock to "Tool Password", and its pop-up
+    pc.press_settled("end", "ret", "down", "down", "ret")  # its page, from the clock to "Tool Password", and its pop-up
     _type(pc, "tool9x")
     # Another driver's formset comes while the pop-up is open: the setup data is parsed again under it.
     pc.send_key("ctrl+alt+f1")
     assert pc.wait_for_line(r"VornTestForms: published first: (\S+)").group(1) == "EFI_SUCCESS"
     pc.wait_for_line(r"forms: formsets changed")
     pc.wait_idle()
-    _press(pc, "down")
+    pc.press_settled("down")
     _type(pc, "tool9x")
     screens.save(pc, "runtime-forms-password-over-arrival")
     pc.click(*PASSWORD_OK)
     pc.wait_idle()
-    _press(pc, "f10")
+    pc.press_settled("f10")
     pc.send_key("ret")
     pc.wait_for_line(r"POST flow: waiting")
     stored = pc.variable(*SECOND_PASSWORD)
@@ -294,7 +288,7 @@ def test_sendform_shows_a_foreign_formset_twice_in_one_boot(images, sendform_pc,
         # The page is alive in each call: its "System Time" row moves on with the seconds.
         assert _changes_within(pc, _row_box(CLOCK_ROW, VALUES), CLOCK_WAIT), f"call {call}: the clock row stands still"
         # Esc on the formset's only page asks to quit; Ok ends the call.
-        _press(pc, "esc")
+        pc.press_settled("esc")
         pc.send_key("ret")
         returned = pc.wait_for_line(rf"VornSendForm: call {call} returned: (\S+)")
         assert returned.group(1) == "EFI_SUCCESS", f"call {call}"
@@ -311,7 +305,7 @@ def test_loading_the_defaults_leaves_the_rows_of_other_drivers_as_they_were(imag
     before = pc.screenshot()
     first = _row_box(0)
     assert _has_ink(before, first), "the list shows no driver's formset"
-    _press(pc, "f5", "ret")
+    pc.press_settled("f5", "ret")
     after = pc.screenshot()
     # A grayed row is drawn at about 60 % of the brightness of a selectable one.
     assert _brightest(after, first) >= _brightest(before, first) - 8, "the first driver's row went gray"

@@ -14,7 +14,7 @@ import uuid
 
 import pytest
 
-from test_boot_menu import PAGE_AREA, _open_start_page, _page_changed, _press
+from test_boot_menu import PAGE_AREA, _open_start_page, _page_changed
 from test_exit_boot import EXIT_TAB, REVIEW
 from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
 
@@ -70,21 +70,21 @@ def test_by_keys_alone_every_tab_opens_and_the_changed_settings_are_saved(pc, sc
         _until_the_page_changes(pc, lambda: pc.send_key("left"))
     _until_the_page_changes(pc, lambda: pc.send_key("ret"))
     # The focus is on the back bar. IOMMU, six rows down, switched on and taken back with F2 and Ok.
-    _press(pc, *["down"] * 6, "ret")
-    _press(pc, "f2")
+    pc.press_settled(*["down"] * 6, "ret")
+    pc.press_settled("f2")
     screens.save(pc, "road-keys-previous-values")
-    _press(pc, "ret")
+    pc.press_settled("ret")
     # The focus stays on IOMMU; Virtualization, three rows up, switched on.
-    _press(pc, "up", "up", "up", "ret")
+    pc.press_settled("up", "up", "up", "ret")
     # Global C-State Control, two rows further: its list opens on the current choice, Down takes the next.
-    _press(pc, "down", "down", "ret", "down", "ret")
+    pc.press_settled("down", "down", "ret", "down", "ret")
     # Active Cores, two rows further: typed in place.
-    _press(pc, "down", "down", "ret")
+    pc.press_settled("down", "down", "ret")
     pc.type_text("4")
     pc.wait_idle()
-    _press(pc, "ret")
+    pc.press_settled("ret")
     screens.save(pc, "road-keys-changed")
-    _press(pc, "f10")
+    pc.press_settled("f10")
     screens.save(pc, "road-keys-review")
     _saved_with_the_review(pc)
     assert _stored(pc, VIRTUALIZATION) == 1, "the check box was not stored"
@@ -129,7 +129,7 @@ def _start_page_after(pc, choose_language: bool):
         # The language pop-up's second entry, French, takes effect at once.
         pc.click(*LANGUAGE_BUTTON)
         pc.wait_idle()
-        _press(pc, "down", "ret")
+        pc.press_settled("down", "ret")
     _open_start_page(pc)
     return _settled(pc, START_PAGE_TEXTS)
 

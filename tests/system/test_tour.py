@@ -15,7 +15,7 @@ import emulated_pc
 import pytest
 
 from harness.screen import ink_fraction
-from test_boot_menu import PAGE_AREA, _page_changed, _press
+from test_boot_menu import PAGE_AREA, _page_changed
 from test_frame_popups import PAGE_PROMPTS
 from test_post_screen import MIN_BANNER_ACCENT_PIXELS, MIN_HINT_PIXELS, _banner_accent_pixels, _hint_pixels
 from test_setup_road import ACCENT, HAS_PAGES, needs_driver
@@ -99,7 +99,7 @@ class Tour:
         return screen
 
     def key(self, name, key, box=None):
-        _press(self.pc, key)
+        self.pc.press_settled(key)
         return self.shot(name, box)
 
     def click(self, name, at, box=None):
@@ -143,7 +143,7 @@ def _post(tour):
     pc.wait_idle()
     menu = tour.shot("post-boot-menu")
     assert _accent_pixels(menu, BOOT_MENU_AREA) > MIN_FOCUS_PIXELS, "F8 showed no boot menu"
-    _press(pc, "down")
+    pc.press_settled("down")
     pc.send_key("ret")
     pc.wait_for_line(r"forms: formsets changed, page 0 shown")
     pc.wait_idle()
@@ -176,20 +176,20 @@ def _frame_keys(tour, frame):
         tour.key(f"{name}-closed", "esc", PAGE_AREA)
     led = tour.key("f4-led", "f4")
     assert _accent_pixels(led, LED_POPUP) > 0, "F4 showed no lighting list"
-    _press(pc, "esc")
+    pc.press_settled("esc")
     search = tour.key("f9-search", "f9")
     assert search.crop(LOGO).tobytes() != frame.crop(LOGO).tobytes(), "F9 showed no search"
-    _press(pc, "b", "o", "o", "t")
+    pc.press_settled("b", "o", "o", "t")
     typed = tour.shot("f9-search-typed")
     found = tour.key("f9-search-found", "ret", SEARCH_RESULTS)
     assert found.crop(SEARCH_RESULTS).tobytes() != typed.crop(SEARCH_RESULTS).tobytes(), "the search listed nothing"
-    _press(pc, "esc")
+    pc.press_settled("esc")
 
     # F12 asks for a drive, writes the screen there and says so.
     before = set(pc.list_files("usb"))
     tour.key("f12-drive", "f12")
     tour.key("f12-saved", "ret")
-    _press(pc, "ret")
+    pc.press_settled("ret")
     new = set(pc.list_files("usb")) - before
     assert any(name.upper().endswith(".BMP") for name in new), f"F12 saved no picture: {sorted(new)}"
 
@@ -200,7 +200,7 @@ def _bar_and_tabs(tour, frame):
                      ("hot-keys", HOT_KEYS_BUTTON), ("date-and-time", CLOCK)):
         shown = tour.click(name, at)
         assert shown.crop(PAGE_PROMPTS).tobytes() != frame.crop(PAGE_PROMPTS).tobytes(), f"{name} showed nothing"
-        _press(pc, "esc")
+        pc.press_settled("esc")
     pages = {}
     for name, at in TABS.items():
         before = pc.screenshot().crop(PAGE_AREA).tobytes()
@@ -218,7 +218,7 @@ def _qv_mode(tour, frame):
     assert qv.crop(PAGE_AREA).tobytes() != frame.crop(PAGE_AREA).tobytes(), "F7 showed no QV Mode"
     menu = tour.key("qv-boot-menu", "f8")
     assert _accent_pixels(menu, QV_BOOT_MENU_AREA) > MIN_FOCUS_PIXELS, "F8 in QV Mode showed no boot menu"
-    _press(pc, "esc")
+    pc.press_settled("esc")
     back = tour.key("qv-mode-again", "f7", PAGE_AREA)
     assert back.crop(PAGE_AREA).tobytes() != qv.crop(PAGE_AREA).tobytes(), "F7 did not come back"
 
@@ -233,19 +233,19 @@ def _open_tab(pc, name):
 def _update_and_profiles(tour):
     pc = tour.pc
     _open_tab(pc, "Tools")
-    _press(pc, *["down"] * TOOLS_UPDATE_ROWS)
+    pc.press_settled(*["down"] * TOOLS_UPDATE_ROWS)
     pc.send_key("ret")
     pc.wait_for_line(r"update: page shown")
     pc.wait_idle()
     tour.shot("update-method")
-    _press(pc, "ret", "ret")  # "via Storage Devices(s)" marked, then taken
+    pc.press_settled("ret", "ret")  # "via Storage Devices(s)" marked, then taken
     tour.shot("update-from-usb")
     tour.key("update-leave", "esc")
     pc.send_key("ret")  # leave the tool: Yes
     pc.wait_idle()
     tour.shot("update-left")
 
-    _press(pc, "up", "up", "ret", *["down"] * PROFILE_ROWS)
+    pc.press_settled("up", "up", "ret", *["down"] * PROFILE_ROWS)
     pc.send_key("ret")
     pc.wait_for_line(r"profile: page shown on fs\d+:\\")
     pc.wait_idle()
@@ -254,14 +254,14 @@ def _update_and_profiles(tour):
     pc.send_key("ret")
     pc.wait_for_line(r"profile: page left")
     pc.wait_idle()
-    _press(pc, "esc")  # from the Profiles page back to the tab
+    pc.press_settled("esc")  # from the Profiles page back to the tab
     return leave
 
 
 def _shell(tour):
     pc = tour.pc
     _open_tab(pc, "Exit")
-    _press(pc, *["down"] * SHELL_ROWS)
+    pc.press_settled(*["down"] * SHELL_ROWS)
     pc.send_key("ret")
     deadline = time.monotonic() + 60
     while ink_fraction(pc.screenshot()) > SHELL_INK:
@@ -284,8 +284,8 @@ def _open_start_page(tour, name, moves_to_row):
     # The pointer rests below the questions' band, so that it stands on no page that a question is held against.
     pc.move_pointer(*RESTING_PLACE)
     pc.wait_idle()
-    _press(pc, *moves_to_row, "ret")
-    _press(pc, "ret")
+    pc.press_settled(*moves_to_row, "ret")
+    pc.press_settled("ret")
     start = tour.shot(name)
     assert ink_fraction(start) > 0.02, "the Start page is blank"
     return start
@@ -301,20 +301,20 @@ def _boot_and_bbs_pages(tour, start):
     """The Start page's Boot and BBS menu pages; the question that their Back asks opens over them."""
     pc = tour.pc
     for name, moves in (("boot-page", 3), ("bbs-menu-page", 4)):
-        _press(pc, *["right"] * moves)
+        pc.press_settled(*["right"] * moves)
         page = tour.key(name, "ret")
         assert page.crop(PAGE_AREA).tobytes() != start.crop(PAGE_AREA).tobytes(), f"no {name}"
         question = tour.key(f"{name}-back", "esc")
         assert _band_shows(question), f"Back on the {name} asked nothing"
         assert _only_darkens(question, page, PAGE_UNDER_QUESTION), f"the question hid the {name}"
-        _press(pc, "esc")  # Cancel: the page again
-        _press(pc, "esc", "ret")  # Back, Ok: the Start page, its first tile focused
+        pc.press_settled("esc")  # Cancel: the page again
+        pc.press_settled("esc", "ret")  # Back, Ok: the Start page, its first tile focused
 
 
 def _continue_boot(tour):
     """The Start page's second tile boots the disk."""
     pc = tour.pc
-    _press(pc, "right")
+    pc.press_settled("right")
     pc.mark()
     pc.send_key("ret")
     pc.wait_for_line(emulated_pc.LOADER_STARTED)
@@ -325,11 +325,11 @@ def _internet(tour):
     connection pop-up then comes up."""
     pc = tour.pc
     _open_tab(pc, "Tools")
-    _press(pc, *["down"] * TOOLS_UPDATE_ROWS)
+    pc.press_settled(*["down"] * TOOLS_UPDATE_ROWS)
     pc.send_key("ret")
     pc.wait_for_line(r"update: page shown")
     pc.wait_idle()
-    _press(pc, "right", "ret")  # "via Internet" marked
+    pc.press_settled("right", "ret")  # "via Internet" marked
     question = tour.key("internet-switch-on", "ret")
     assert _band_shows(question), "no question before the network stack goes on"
     pc.mark()
@@ -337,12 +337,12 @@ def _internet(tour):
     pc.wait_for_line(POST_WAITS)
     pc.wait_for_line(r"update: page shown")
     pc.wait_idle()
-    _press(pc, "right", "ret")
+    pc.press_settled("right", "ret")
     pc.send_key("ret")
     pc.wait_for_line(r"internet: panel 0")
     pc.wait_idle()
     tour.shot("internet-connection")
-    _press(pc, "esc", "esc")  # the connection pop-up, then the tool: leave?
+    pc.press_settled("esc", "esc")  # the connection pop-up, then the tool: leave?
     pc.send_key("ret")
     pc.wait_idle()
     tour.shot("internet-left")

@@ -7,7 +7,7 @@ driver's SendForm brings fit their tabs."""
 import pytest
 
 from test_runtime_forms import (ENTERED, LIST_ROWS_BEFORE, _change_forms, _has_ink, _needs_our_flash,
-                                _open_other_drivers, _press, _row_box, sendform_pc)  # noqa: F401 (a fixture)
+                                _open_other_drivers, _row_box, sendform_pc)  # noqa: F401 (a fixture)
 from test_setup_road import ACCENT, HAS_PAGES, _enter_setup, needs_driver
 
 LINK_ROW_END = (710, 390)  # in the "Administrator Password" row, the end of its button, where value boxes end
@@ -101,7 +101,7 @@ def test_the_drivers_list_keeps_a_plain_focus_when_a_formset_comes(images, pc, s
     _needs_our_flash(images)
     pc.wait_for_line(r"VornTestForms: ready: EFI_SUCCESS")
     _open_other_drivers(pc)
-    _press(pc, "down", "down")
+    pc.press_settled("down", "down")
     before = pc.screenshot()
     focused = _accent_rows(before)
     assert focused, "no driver row shows the focus"
@@ -114,7 +114,7 @@ def test_the_drivers_list_keeps_a_plain_focus_when_a_formset_comes(images, pc, s
     rebuilt = pc.screenshot()
     screens.save(pc, "other-drivers-rebuilt")
     assert _accent_rows(rebuilt), "the rebuilt list shows no focus"
-    _press(pc, "down")
+    pc.press_settled("down")
     moved = pc.screenshot()
     assert _has_ink(moved, _row_box(LIST_ROWS_BEFORE)), "Down left the list of drivers"
     assert _accent_rows(moved) and _accent_rows(moved) != _accent_rows(rebuilt), "Down did not move the focus"
