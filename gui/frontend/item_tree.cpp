@@ -37,7 +37,7 @@ struct CopyRange {
 constexpr CopyRange kCopyRules[] = {
     {301, 301, CopyRule::SignedX},   {322, 322, CopyRule::SignedX},   {333, 334, CopyRule::SignedX},
     {303, 303, CopyRule::UnsignedX}, {350, 351, CopyRule::UnsignedX}, {362, 365, CopyRule::UnsignedX},
-    {402, 404, CopyRule::UnsignedX}, {513, 513, CopyRule::UnsignedX}, {527, 527, CopyRule::UnsignedX},
+    {402, 404, CopyRule::UnsignedX}, {410, 410, CopyRule::UnsignedX}, {513, 513, CopyRule::UnsignedX}, {527, 527, CopyRule::UnsignedX},
     {537, 537, CopyRule::UnsignedX}, {302, 302, CopyRule::SignedY},   {323, 323, CopyRule::SignedY},
     {304, 304, CopyRule::UnsignedY}, {310, 310, CopyRule::UnsignedY}, {512, 512, CopyRule::UnsignedY},
     {528, 528, CopyRule::UnsignedY}, {538, 538, CopyRule::UnsignedY}, {305, 306, CopyRule::Raw4},

@@ -26,6 +26,7 @@ constexpr UINT32 kAttrLabelBackgroundFocused = 397;
 constexpr UINT32 kAttrActivateUnfocusable = 399;
 constexpr UINT32 kAttrReportPointer = 401;
 constexpr UINT32 kAttrFitLabel = 406;
+constexpr UINT32 kAttrLabelTabStop = ATTR_BUTTON_TAB_STOP;
 
 // Looks, as the control base indexes its pictures: normal, focused, disabled, hovered, both.
 constexpr int kLookNormal = 0;
@@ -245,6 +246,9 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
       case kAttrFitLabel:
         labelElement->SetAutoSize(false);
         labelElement->SetAutoHeight(true);
+        break;
+      case kAttrLabelTabStop:
+        label_->tabStop = value;
         break;
       default:
         break;
