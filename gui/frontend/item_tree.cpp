@@ -37,7 +37,7 @@ struct CopyRange {
 constexpr CopyRange kCopyRules[] = {
     {301, 301, CopyRule::SignedX},   {322, 322, CopyRule::SignedX},   {333, 334, CopyRule::SignedX},
     {303, 303, CopyRule::UnsignedX}, {350, 351, CopyRule::UnsignedX}, {362, 365, CopyRule::UnsignedX},
-    {402, 404, CopyRule::UnsignedX}, {410, 410, CopyRule::UnsignedX}, {513, 513, CopyRule::UnsignedX}, {527, 527, CopyRule::UnsignedX},
+    {402, 404, CopyRule::UnsignedX}, {513, 513, CopyRule::UnsignedX}, {527, 527, CopyRule::UnsignedX},
     {537, 537, CopyRule::UnsignedX}, {302, 302, CopyRule::SignedY},   {323, 323, CopyRule::SignedY},
     {304, 304, CopyRule::UnsignedY}, {310, 310, CopyRule::UnsignedY}, {512, 512, CopyRule::UnsignedY},
     {528, 528, CopyRule::UnsignedY}, {538, 538, CopyRule::UnsignedY}, {305, 306, CopyRule::Raw4},
@@ -55,7 +55,7 @@ constexpr CopyRange kCopyRules[] = {
     {408, 409, CopyRule::Raw1},      {356, 361, CopyRule::Raw8},      {387, 387, CopyRule::Raw8},
     {372, 373, CopyRule::Raw2},      {375, 376, CopyRule::Raw2},      {382, 386, CopyRule::Raw2},
     {549, 558, CopyRule::Raw2},      {562, 564, CopyRule::Raw2},      {582, 597, CopyRule::Raw2},
-    {599, 605, CopyRule::Raw2},
+    {599, 605, CopyRule::Raw2},      {410, 410, CopyRule::UnsignedX},
 };
 
 const CopyRange *FindCopyRule(UINT32 id) {

@@ -141,7 +141,7 @@ constexpr INT32 kButtonWidth = 130;
 constexpr INT32 kButtonHeight = 35;
 constexpr INT32 kButtonY = kPanelY + kPanelHeight - kInset - kButtonHeight;
 constexpr INT32 kListHeight = 15 * theme::kRowHeight;
-constexpr INT32 kBodyTop = theme::Space(4);      // from the panel's top to the title
+constexpr INT32 kBodyTop = theme::Space(4);        // from the panel's top to the title
 constexpr INT32 kListToButtons = theme::Space(6);  // from the list's foot to the buttons
 // The lowest panel still holds the title, the message, one line and the buttons with room about them.
 constexpr INT32 kMinPanelHeight = 200;

@@ -200,16 +200,16 @@ INT32 LayoutTextHeight(const TEXT_LAYOUT &layout) {
 }
 
 INT32 LayoutTextWidth(const TEXT_LAYOUT &layout) {
-  const CHAR16 *text = layout.display.data();
-  const CHAR16 *end = text + layout.display.size();
-  if (layout.tabStop <= 0) return MeasureTextWidth(text, end, layout.paint);
+  const std::u16string &text = layout.display;
+  if (text.empty()) return 0;
+  if (layout.tabStop <= 0) return MeasureTextWidth(text.data(), text.data() + text.size(), layout.paint);
   float x = 0;
-  const CHAR16 *run = text;
-  for (const CHAR16 *at = text; at <= end; ++at) {
-    if (at != end && *at != kTab) continue;
-    x += static_cast<float>(MeasureTextWidth(run, at, layout.paint));
-    if (at != end) x = AfterTab(layout, x);
-    run = at + 1;
+  size_t run = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != kTab) continue;
+    x += static_cast<float>(MeasureTextWidth(text.data() + run, text.data() + i, layout.paint));
+    if (i < text.size()) x = AfterTab(layout, x);
+    run = i + 1;
   }
   return static_cast<INT32>(x);
 }

@@ -50,13 +50,13 @@ bool HidesStatusOption(const EDIT_OPTION_LIST_DATA *list);
 class CListBox : public CControl {
  public:
   static constexpr UINT16 kMaxVisibleRows = 10;
-  static constexpr INT32 kRowInset = 10;   // rows stand 10 px in from the left and from the right
+  static constexpr INT32 kRowInset = 10;  // rows stand 10 px in from the left and from the right
   // The first and the last row stand this far from the box's inner edges, so a marked row at either
   // end keeps the same strip of the box around it.
   static constexpr INT32 kRowsMargin = 4;
   static constexpr INT32 kBoxPadding = 2 * (kShadowInset + kRowsMargin);  // the box is this much higher than its rows
-  static constexpr INT32 kRowsInset = 4;   // the rows are this much narrower than the content
-  static constexpr INT32 kBarGap = 4;      // between a scrolling list's rows and its scroll bar
+  static constexpr INT32 kRowsInset = 4;  // the rows are this much narrower than the content
+  static constexpr INT32 kBarGap = 4;     // between a scrolling list's rows and its scroll bar
   static constexpr UINT32 kBoxFill = 0xFF000000;
   static constexpr UINT32 kBoxBorder = 0xFFFFFFFF;
   enum RowColour {
