@@ -74,6 +74,10 @@ constexpr Attr HoveredTextColor(UINT32 argb) {
 constexpr Attr LabelX(INT32 v) {
   return Number(333, static_cast<UINT32>(v));
 }
+// Where the part of a button's text after a tab starts, from the text's left (a second column).
+constexpr Attr LabelTabStop(INT32 v) {
+  return Number(410, static_cast<UINT32>(v));
+}
 constexpr Attr HoveredFocusedTextColor(UINT32 argb) {
   return Number(ATTR_TEXT_COLOR_HOVERED_FOCUSED, argb);
 }

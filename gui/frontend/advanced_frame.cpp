@@ -661,7 +661,12 @@ void LastModifiedButtonHandler(ITEM_DESCRIPTOR *, void *) {
   gFrame.LastModifiedRoot = nullptr;
   if (&BuildLastModifiedPopup == nullptr) return;
   gFrame.LastModifiedRoot = BuildLastModifiedPopup();
-  if (gFrame.LastModifiedRoot != nullptr) ShowItemTree(gFrame.LastModifiedRoot, nullptr);
+  if (gFrame.LastModifiedRoot == nullptr) return;
+  if (&ShowReviewPopup != nullptr) {
+    ShowReviewPopup(gFrame.LastModifiedRoot, nullptr);
+  } else {
+    ShowItemTree(gFrame.LastModifiedRoot, nullptr);
+  }
 }
 
 void QvModeButtonHandler(ITEM_DESCRIPTOR *, void *) {

@@ -95,6 +95,7 @@ constexpr INT32 kRowH = 28;
 constexpr INT32 kPromptW = 372;
 constexpr INT32 kValueW = kRowW - kPromptW - theme::Space(2);
 constexpr INT32 kValueTextX = theme::Space(2);
+constexpr INT32 kValueColumnText = kPromptW + theme::Space(2) + kValueTextX;  // from the row's left
 constexpr INT32 kArrowW = 12;  // the submenu arrow that leads a link row, and its gap to the prompt
 constexpr INT32 kArrowGap = theme::Space(1);
 // A tuning row with readouts: prompt, cells, value. The cells come out of the prompt's width, so
@@ -126,12 +127,12 @@ constexpr UINT32 kListBoxFill = ATTR_LIST_COLOUR_FIRST + 1;  // the open list's 
 #define VORN_PROMPT(key, colour)                                                           \
   Item(key, Width(kPromptW), Height(kRowH), FontSize(theme::kFontBody), TextColor(colour), \
        DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
-#define VORN_PROMPT_BUTTON(key, width)                                                                             \
+#define VORN_PROMPT_BUTTON(key, width, ...)                                                                        \
   Item(key, Width(width), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Text),                       \
        FocusedTextColor(theme::TextOnAccent), FocusedFill(theme::Accent), HoveredTextColor(theme::Accent),         \
        DisabledTextColor(theme::TextDisabled), Border(theme::Surface), DisabledBorder(theme::Surface),             \
        HoveredBorder(theme::Surface), BoxFill(theme::Surface), DisabledBoxFill(theme::Surface), ShowBorder(false), \
-       Attribute(ATTR_CLASS_VALUE, 0), Focusable(true))
+       Attribute(ATTR_CLASS_VALUE, 0), Focusable(true) __VA_OPT__(, ) __VA_ARGS__)
 #define VORN_READOUT_PROMPT(key, variant)                                                                \
   Item((key) + (variant), Width(ReadoutPromptWidth(variant)), Height(kRowH), FontSize(theme::kFontBody), \
        TextColor(theme::Text), DisabledTextColor(theme::TextDisabled), Attribute(ATTR_TEXT_VERTICAL_ALIGN, 1))
@@ -190,8 +191,10 @@ constexpr auto kPageAttributes = AttributeTable(
     Item(kKeyPromptSubtitle, Width(kRowW), Height(kRowH), FontSize(theme::kFontBody), TextColor(theme::Accent),
          Attribute(ATTR_TEXT_VERTICAL_ALIGN, 2)),
     // A link or command: plain text on the page until it has the focus; no frame around it. Alone or
-    // beside the submenu arrow and its gap, it ends at the row's end.
-    VORN_PROMPT_BUTTON(kKeyPromptButton, kRowW), VORN_PROMPT_BUTTON(kKeyLinkButton, kRowW - kArrowW - kArrowGap),
+    // beside the submenu arrow and its gap, it ends at the row's end. A command's text may hold a
+    // second column after a tab (a driver's health): it starts where the values' texts start.
+    VORN_PROMPT_BUTTON(kKeyPromptButton, kRowW, LabelTabStop(kValueColumnText)),
+    VORN_PROMPT_BUTTON(kKeyLinkButton, kRowW - kArrowW - kArrowGap),
     Item(kKeySeparator, Width(kRowW), Height(9), GuiSet(), Picture(kPicSeparator)), VORN_VALUE(kKeyValueCheckBox, 0),
     VORN_VALUE(kKeyValueOneOf, kValueTextX, VORN_CHOICE_ROWS, VORN_CHOICE_BOX),
     VORN_VALUE(kKeyValuePassword, kValueTextX), VORN_VALUE(kKeyValueDate, kValueTextX),

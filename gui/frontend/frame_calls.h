@@ -15,6 +15,7 @@ VORN_FRAME_CALL ITEM_NODE *OpenLedPopup();
 VORN_FRAME_CALL void OpenDFanPage();
 // The Last Modified pop-up, built afresh for each opening; its root.
 VORN_FRAME_CALL ITEM_NODE *BuildLastModifiedPopup();
+VORN_FRAME_CALL void ShowReviewPopup(ITEM_NODE *root, ITEM_DESCRIPTOR *focus);
 // The date-and-time pop-up of the clock.
 VORN_FRAME_CALL void OpenDateTimePopup();
 // The QV Mode page: its root, and the way back to the frame.

@@ -678,6 +678,21 @@ UINT16 LegacyGroupTitleId(UINT16 ordinal) {
   return 0;
 }
 
+// The engine joins a driver's or controller's name and its health status with five blanks; the
+// last such run before a word is the joint (a name may hold blanks of its own).
+void TabBeforeHealthStatus(CHAR16 *line) {
+  constexpr UINTN kJoint = 5;
+  const UINTN length = StrLen(line);
+  for (UINTN at = length > kJoint ? length - kJoint : 0; at > 0; --at) {
+    bool joint = line[at + kJoint] != 0 && line[at + kJoint] != u' ';
+    for (UINTN i = 0; joint && i < kJoint; ++i) joint = line[at + i] == u' ';
+    if (!joint) continue;
+    line[at] = u'\t';
+    std::memmove(line + at + 1, line + at + kJoint, (length - at - kJoint + 1) * sizeof(CHAR16));
+    return;
+  }
+}
+
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
   if (copy == nullptr || copy->ControlType != kControlTypeRef) return;
   if (rebinding) {
@@ -724,15 +739,17 @@ void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding) {
       if (!PointAtDriverPage(copy, position, &owned)) return;
       text = owned.get();
       break;
-    // Both texts are made for the caller, who frees them.
+    // Both texts are made for the caller, who frees them; the status goes into the value column.
     case kSpecialKindHealthDrivers:
       if (&GetDriverHealthItemText != nullptr) owned.reset(GetDriverHealthItemText(position));
+      if (owned) TabBeforeHealthStatus(owned.get());
       text = owned.get();
       break;
     case kSpecialKindHealthControllers:
       if (&GetDriverHealthControllerText != nullptr) {
         owned.reset(GetDriverHealthControllerText(position));
       }
+      if (owned) TabBeforeHealthStatus(owned.get());
       text = owned.get();
       break;
     default:

@@ -69,6 +69,9 @@ void FormatPositionPrompt(const CHAR16 *format, UINTN number, CHAR16 *out, UINTN
 UINT16 LegacyGroupTitleId(UINT16 ordinal);
 // The prompt of a per-position item by its special kind.
 void SetSpecialItemPrompt(ITEM_NODE *row, CONTROL_INFO *copy, bool rebinding);
+// A driver-health line ("name     status") with a tab in place of the blanks that join its two parts,
+// so that the page shows the status in its value column; a line without a status stays as it is.
+void TabBeforeHealthStatus(CHAR16 *line);
 // The first live page of the main setup formset (or without a GUID record) with that FormId.
 PAGE_INFO *FindSetupPageByFormId(UINT16 formId);
 // The first live page with the link's FormId and (no GUID record or) formset GUID.

@@ -55,7 +55,7 @@ constexpr CopyRange kCopyRules[] = {
     {408, 409, CopyRule::Raw1},      {356, 361, CopyRule::Raw8},      {387, 387, CopyRule::Raw8},
     {372, 373, CopyRule::Raw2},      {375, 376, CopyRule::Raw2},      {382, 386, CopyRule::Raw2},
     {549, 558, CopyRule::Raw2},      {562, 564, CopyRule::Raw2},      {582, 597, CopyRule::Raw2},
-    {599, 605, CopyRule::Raw2},
+    {599, 605, CopyRule::Raw2},      {410, 410, CopyRule::UnsignedX},
 };
 
 const CopyRange *FindCopyRule(UINT32 id) {

@@ -375,7 +375,7 @@ EFI_STATUS OpenSaveReviewPopup() {
   ITEM_NODE *root = BuildSaveReviewPopup();
   if (root == nullptr) return EFI_OUT_OF_RESOURCES;
   ITEM_NODE *ok = FindNodeByKey(root, kSaveReviewOkKey);
-  ShowItemTree(root, ok != nullptr ? NodeDescriptor(ok) : nullptr);
+  ShowReviewPopup(root, ok != nullptr ? NodeDescriptor(ok) : nullptr);
   return EFI_SUCCESS;
 }
 

@@ -17,6 +17,7 @@
 #include "gui/frontend/popup_tree.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/screens_calls.h"
+#include "gui/toolkit/element.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/value_text.h"
 #include "runtime/services.h"
@@ -129,7 +130,8 @@ void DressReviewNode(ITEM_NODE *node, const LAYOUT_ROW &row) {
   if (row.Id == kRowRoot || row.Id == kRowList) node->Interactive = 1;
 }
 
-// A wide panel: a change line holds up to 99 characters, shown in the small face.
+// A wide panel: a change line holds up to 99 characters, shown in the small face. The table gives
+// the tallest panel; once shown, the panel takes the height of what it lists (FitPanel).
 constexpr INT32 kPanelWidth = 800;
 constexpr INT32 kPanelHeight = 560;
 constexpr INT32 kPanelX = (theme::kDesignWidth - kPanelWidth) / 2;
@@ -140,6 +142,11 @@ using popup_look::kButtonHeight;
 using popup_look::kButtonWidth;
 constexpr INT32 kButtonY = kPanelY + kPanelHeight - kInset - kButtonHeight;
 constexpr INT32 kListHeight = 15 * theme::kRowHeight;
+constexpr INT32 kBodyTop = theme::Space(4);        // from the panel's top to the title
+constexpr INT32 kListToButtons = theme::Space(6);  // from the list's foot to the buttons
+// The lowest panel still holds the title, the message, one line and the buttons with room about them.
+constexpr INT32 kMinPanelHeight = 200;
+static_assert(kButtonY - kPanelY - kBodyTop - kListToButtons >= kListHeight / 2, "the tallest panel keeps its list");
 
 template <typename K>
 constexpr auto ButtonRun(K key, INT32 x) {
@@ -156,7 +163,7 @@ constexpr auto Frame(K root, K panel, K accent, K body, K title, K message, K se
       popup_look::ScrimRun(root),
       popup_look::PanelRun(panel, kPanelX, kPanelY, kPanelWidth, kPanelHeight),
       popup_look::AccentRun(accent, kPanelX, kPanelY, kPanelWidth),
-      Item(body, X(kPanelX + kInset), Y(kPanelY + theme::Space(4)), Width(kBodyWidth),
+      Item(body, X(kPanelX + kInset), Y(kPanelY + kBodyTop), Width(kBodyWidth),
            Height(kButtonY - kPanelY - theme::Space(8)), Layout(5, theme::Space(2))),
       Item(title, Width(kBodyWidth), Height(28), FontSize(theme::kFontTitle), TextColor(theme::Text)),
       Item(message, Width(kBodyWidth), AutoHeight(true), FontSize(theme::kFontBody), TextColor(theme::TextMuted)),
@@ -243,6 +250,57 @@ ITEM_NODE *Build(ITEM_NODE **root, const LAYOUT_ROW *rows, UINTN count, const AT
   return *root;
 }
 
+// The widget's element of a row; null for a row the pop-up lacks (Last Modified has one button).
+CElement *RowElement(ITEM_NODE *root, UINT32 rowId) {
+  ITEM_NODE *node = FindNodeByRowId(root, rowId);
+  return node != nullptr ? NodeElement(node) : nullptr;
+}
+
+INT32 ScaledY(INT32 design) {
+  return static_cast<INT32>(static_cast<float>(design) * gScaleY);
+}
+
+// Where the body's lowest part (the list that closes it) ends, below the body's top.
+INT32 BodyContentBottom(ITEM_NODE *root, CElement *body) {
+  INT32 bottom = 0;
+  ITEM_NODE *bodyNode = FindNodeByRowId(root, kRowBody);
+  for (ITEM_NODE *child = bodyNode->FirstChild; child != nullptr; child = child->Next) {
+    CElement *part = NodeElement(child);
+    if (part == nullptr || !part->GetVisible()) continue;
+    const INT32 end = part->GetAbsoluteY() + part->GetHeight() - body->GetAbsoluteY();
+    if (end > bottom) bottom = end;
+  }
+  return bottom;
+}
+
+// The panel as tall as its title, message, list and buttons need, between the lowest panel that
+// holds them and the table's tallest one (where the list scrolls), centred on the screen again. The
+// list box has already taken its rows' height. The parts keep their distances to the panel's edges.
+void FitPanel(ITEM_NODE *root) {
+  CElement *panel = RowElement(root, kRowPanel);
+  CElement *accent = RowElement(root, kRowAccent);
+  CElement *body = RowElement(root, kRowBody);
+  if (panel == nullptr || accent == nullptr || body == nullptr) return;
+  body->Relayout();
+  const INT32 tallest = ScaledY(kPanelHeight);
+  const INT32 lowest = ScaledY(kMinPanelHeight);
+  const INT32 buttonHeight = ScaledY(kButtonHeight);
+  const INT32 content = BodyContentBottom(root, body);
+  INT32 height = ScaledY(kBodyTop) + content + ScaledY(kListToButtons) + buttonHeight + ScaledY(kInset);
+  if (height > tallest) height = tallest;
+  if (height < lowest) height = lowest;
+  const INT32 top = (ScaledY(theme::kDesignHeight) - height) / 2;
+  const INT32 buttonY = top + height - ScaledY(kInset) - buttonHeight;
+  panel->SetY(top);
+  panel->SetHeight(height);
+  accent->SetY(top);
+  body->SetY(top + ScaledY(kBodyTop));
+  body->SetHeight(buttonY - ScaledY(kListToButtons) - body->GetY());
+  for (UINT32 row : {kRowFirstButton, kRowSecondButton}) {
+    if (CElement *button = RowElement(root, row)) button->SetY(buttonY);
+  }
+}
+
 void WriteFavorites() {
   if (&gFavoriteEntries == nullptr || gFavoriteEntries == nullptr) return;
   gRT->SetVariable(const_cast<CHAR16 *>(kFavoritesName), const_cast<EFI_GUID *>(&kFavoritesGuid), kVariableAttributes,
@@ -260,6 +318,12 @@ ITEM_NODE *BuildLastModifiedPopup() {
   return Build(&gLastModifiedPopupRoot, kLastModifiedLayout,
                sizeof(kLastModifiedLayout) / sizeof(kLastModifiedLayout[0]), kLastModifiedTable.data(),
                LastModifiedFill);
+}
+
+void ShowReviewPopup(ITEM_NODE *root, ITEM_DESCRIPTOR *focus) {
+  if (root == nullptr) return;
+  ShowItemTree(root, focus);
+  FitPanel(root);
 }
 
 void SaveReviewFill(ITEM_DESCRIPTOR *descriptor, void *value) {

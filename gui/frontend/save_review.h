@@ -15,6 +15,10 @@ extern ITEM_NODE *gLastModifiedPopupRoot;
 ITEM_NODE *BuildSaveReviewPopup();
 ITEM_NODE *BuildLastModifiedPopup();
 
+// Shows a built review or Last Modified pop-up with the focus item (may be NULL), its panel as tall
+// as its lines need within the bounds of the design, centred on the screen.
+void ShowReviewPopup(ITEM_NODE *root, ITEM_DESCRIPTOR *focus);
+
 // The lists' fill callbacks: asked with all ones, they store their lines in the list's record.
 void SaveReviewFill(ITEM_DESCRIPTOR *descriptor, void *value);
 void LastModifiedFill(ITEM_DESCRIPTOR *descriptor, void *value);

@@ -109,9 +109,9 @@ void CTextLabel::Size() {
   layout_.mode = LayoutMode();
   layout_.lineMultiplier = lineMultiplier;
   layout_.lineExtra = lineExtra;
+  layout_.tabStop = static_cast<float>(tabStop);
   LayoutSetText(layout_, text_, textLength_, TextPaint());
-  const CHAR16 *display = layout_.display.data();
-  const INT32 wholeWidth = MeasureTextWidth(display, display + layout_.display.size(), layout_.paint);
+  const INT32 wholeWidth = LayoutTextWidth(layout_);
   const INT32 grow = element->GetShadow() ? 2 * shadowMargin : 0;
   auto textHeightWithin = [&](INT32 width) {
     layout_.box = gfx::Rect::FromXYWH(0, 0, static_cast<float>(width), 0);
@@ -139,6 +139,7 @@ void CTextLabel::DrawText(gfx::Canvas &canvas, const gfx::Paint &paint, gfx::Rec
   layout_.lineExtra = lineExtra;
   layout_.caretShown = caretShown;
   layout_.caretIndex = caretIndex;
+  layout_.tabStop = static_cast<float>(tabStop);
   LayoutSetText(layout_, text_, textLength_, paint);
   layout_.box = box;
   layout_.verticalMode = kLayoutTop;
@@ -148,9 +149,7 @@ void CTextLabel::DrawText(gfx::Canvas &canvas, const gfx::Paint &paint, gfx::Rec
   } else if (verticalAlignment == 2) {
     layout_.box.top = box.bottom - textHeight;
   }
-  const CHAR16 *display = layout_.display.data();
-  const float wholeWidth =
-      static_cast<float>(MeasureTextWidth(display, display + layout_.display.size(), layout_.paint));
+  const float wholeWidth = static_cast<float>(LayoutTextWidth(layout_));
   const float width = static_cast<float>(element->GetWidth());
   if (horizontalAlignment == 1) layout_.box.left = width / 2 - wholeWidth / 2;
   if (horizontalAlignment == 2) layout_.box.left = width - wholeWidth;

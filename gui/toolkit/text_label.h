@@ -66,6 +66,7 @@ class CTextLabel : public CView {
   float lineMultiplier = 1.0f, lineExtra = 4.0f;
   INT32 shadowMargin = kDefaultShadowMargin;
   INT32 rightInset = 0, leftInset = 0;
+  INT32 tabStop = 0;  // where a text after a tab starts, from the text's left; 0: a tab is a space
   UINT32 shadowColour = 0xFF000000;
   const char *fontName = "Helvetica";  // stored only
   const EFI_GUID *fontGuid = nullptr;

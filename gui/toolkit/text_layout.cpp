@@ -84,6 +84,13 @@ INT32 CharWidth(CHAR16 c, const gfx::Paint &paint) {
   return MeasureTextWidth(&shown, &shown + 1, paint);
 }
 
+// Where the pen goes from x (relative to the box's left) at a tab.
+float AfterTab(const TEXT_LAYOUT &layout, float x) {
+  const float space = static_cast<float>(CharWidth(kTab, layout.paint));
+  if (layout.tabStop <= 0) return x + space;
+  return x + space > layout.tabStop ? x + space : layout.tabStop;
+}
+
 }  // namespace
 
 INT32 MeasureTextWidth(const CHAR16 *begin, const CHAR16 *end, const gfx::Paint &paint) {
@@ -192,6 +199,21 @@ INT32 LayoutTextHeight(const TEXT_LAYOUT &layout) {
   return static_cast<INT32>(LayoutLineCount(layout) * LayoutLineHeight(layout));
 }
 
+INT32 LayoutTextWidth(const TEXT_LAYOUT &layout) {
+  const std::u16string &text = layout.display;
+  if (text.empty()) return 0;
+  if (layout.tabStop <= 0) return MeasureTextWidth(text.data(), text.data() + text.size(), layout.paint);
+  float x = 0;
+  size_t run = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != kTab) continue;
+    x += static_cast<float>(MeasureTextWidth(text.data() + run, text.data() + i, layout.paint));
+    if (i < text.size()) x = AfterTab(layout, x);
+    run = i + 1;
+  }
+  return static_cast<INT32>(x);
+}
+
 void LayoutDrawCaret(gfx::Canvas &canvas, const gfx::Paint &paint, float x, float baseline) {
   gfx::Paint caret = paint;
   caret.SetStyle(gfx::Paint::Style::kStroke);
@@ -249,6 +271,8 @@ void LayoutDraw(TEXT_LAYOUT &layout, gfx::Canvas &canvas) {
       if (c >= 0xD800 && c < 0xDC00 && i + 1 < end) {
         x += static_cast<float>(MeasureTextWidth(text + i, text + i + 2, paint));
         ++i;
+      } else if (c == kTab) {
+        x = layout.box.left + AfterTab(layout, x - layout.box.left);
       } else {
         x += static_cast<float>(CharWidth(c, paint));
       }

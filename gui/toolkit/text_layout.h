@@ -65,6 +65,9 @@ struct TEXT_LAYOUT {
   float lineExtra = 4.0f;
   UINT8 mode = kLayoutLinesWords;
   UINT8 verticalMode = kLayoutTop;
+  // A tab moves the pen to this distance from the box's left, or a space on when it is there already,
+  // so that texts after a tab line up as a column. 0: a tab is as wide as a space.
+  float tabStop = 0;
   // The text without its colour escapes, and where in it each escape changes the colour.
   std::u16string display;
   struct ColourChange {
@@ -88,6 +91,8 @@ UINT16 LayoutLineCount(const TEXT_LAYOUT &layout);
 float LayoutLineHeight(const TEXT_LAYOUT &layout);
 // Line count times line height, truncated.
 INT32 LayoutTextHeight(const TEXT_LAYOUT &layout);
+// Width of the whole display text on one line, tabs going to the tab stop.
+INT32 LayoutTextWidth(const TEXT_LAYOUT &layout);
 void LayoutDraw(TEXT_LAYOUT &layout, gfx::Canvas &canvas);
 // A caret line at x from the baseline up, in the paint's colour.
 void LayoutDrawCaret(gfx::Canvas &canvas, const gfx::Paint &paint, float x, float baseline);

@@ -7,7 +7,7 @@ import uuid
 
 import pytest
 
-from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, _ink, needs_driver
+from test_setup_road import HAS_PAGES, _enter_setup, _ink, click_save_review_ok, needs_driver
 
 SETUP_GUID = uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9")
 # "DFan" block of the CPU fan: its control and profile bytes, and the PWM curve's second point.
@@ -61,7 +61,7 @@ def test_f6_drag_apply_and_the_curve_is_stored_after_the_reset(pc, screens):
     pc.send_key("f10")
     pc.wait_idle()
     screens.save(pc, "dfan-save-review")
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     after = pc.variable("DFan", SETUP_GUID)
     assert after is not None and len(after.data) == 90
@@ -90,7 +90,7 @@ def test_f4_led_popup_writes_both_lighting_bytes_and_the_save_keeps_them(pc, scr
     pc.send_key("f10")
     pc.wait_idle()
     screens.save(pc, "led-save-review")
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     after = pc.variable("SetupLedData", SETUP_GUID)
     assert after is not None and after.data[0] == 1 and after.data[3] == 1

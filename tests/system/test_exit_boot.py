@@ -14,7 +14,7 @@ import pytest
 
 from test_boot_menu import PAGE_AREA, SECOND_NUMBER, SETTLE_LOOK, _page_changed, _with_two_boot_options
 from harness.screen import ink_fraction
-from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
+from test_setup_road import ENGINE_SETUP_GUID, HAS_PAGES, _enter_setup, click_save_review_ok, needs_driver
 
 pytestmark = [needs_driver, pytest.mark.skipif(not HAS_PAGES, reason="the setup driver builds no Advanced pages")]
 
@@ -181,7 +181,7 @@ def test_save_and_exit_reset_without_saving_and_the_review_save(make_pc):
     _open_tab(pc, EXIT_TAB)
     _click_for_popup(pc, REVIEW)
     pc.mark()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(POST_AGAIN)
     assert _stored_display_mode(pc) == NATIVE, "the review's Ok stored nothing"
 
@@ -250,7 +250,7 @@ def test_a_new_first_boot_priority_is_stored_and_boots(make_pc, screens):
     screens.save(pc, "boot-tab-priority-changed")
     pc.press_settled("f10")
     pc.mark()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(POST_AGAIN)
     order = pc.variable("BootOrder").data
     assert struct.unpack_from("<H", order)[0] == SECOND_NUMBER, f"BootOrder {order.hex()}"
@@ -294,7 +294,7 @@ def test_a_deleted_boot_option_comes_back_after_a_discard_and_stays_deleted_afte
     _delete_second_option(pc)
     pc.press_settled("f10")
     pc.mark()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(POST_AGAIN)
     assert pc.variable(f"Boot{SECOND_NUMBER:04X}") is None, "the saved deletion left the option's variable"
     assert pc.variable("BootOrder").data == struct.pack("<H", first)

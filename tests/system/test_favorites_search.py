@@ -7,7 +7,7 @@ import uuid
 import pytest
 
 from test_menu_languages import _choose_language
-from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, _ink, needs_driver
+from test_setup_road import HAS_PAGES, _enter_setup, _ink, click_save_review_ok, needs_driver
 
 
 @needs_driver
@@ -73,7 +73,7 @@ def test_a_new_favourite_and_a_chosen_language_survive_a_save_and_a_reset(pc, sc
 
     pc.send_key("f10")
     pc.wait_idle()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(r"graphical setup: ended")
     stored = pc.variable("MyFav", FAVORITES_GUID)
     assert stored is not None and len(stored.data) % FAVORITE_ENTRY_BYTES == 0, "the save stored no whole list"

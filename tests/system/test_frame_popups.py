@@ -7,6 +7,8 @@ import uuid
 
 import pytest
 
+from test_setup_road import click_save_review_ok
+
 ENTERED = r"graphical setup: 1024 x 768"
 # The prompt column of the page and the help panel below it. The clock, the time row's value and the monitor
 # readings change by themselves; this part changes only by what the user does.
@@ -82,7 +84,6 @@ def test_frame_popups_come_and_go_without_a_trace(pc, screens):
     assert pc.screenshot().crop(FAQ_POPUP).tobytes() == before, "the FAQ pop-up stayed when the pointer left"
 
 
-SAVE_REVIEW_OK = (677, 622)
 BIOS_EVENT_LOG_GUID = uuid.UUID("4034591C-48EA-4CDC-864F-E7CB61CFD0F2")
 DISPLAY_MODE_CHANGE = "Setup Display Mode [Native]->[Fixed 1024 x 768]"
 
@@ -100,7 +101,7 @@ def test_last_modified_shows_what_the_last_save_changed(pc, screens):
         pc.wait_idle()
     pc.send_key("f10")
     pc.wait_idle()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     log = pc.variable("BiosEventLog", BIOS_EVENT_LOG_GUID)
     assert log is not None, "the save wrote no change log"

@@ -9,7 +9,7 @@ import uuid
 
 import emulated_pc
 import pytest
-from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
+from test_setup_road import HAS_PAGES, _enter_setup, click_save_review_ok, needs_driver
 
 SETUP = ("Setup", uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"))
 SETUP_SIZE = 451
@@ -74,7 +74,7 @@ def _leave(pc):
 def _save(pc):
     pc.press_settled("esc")  # from the Profiles page back to the tab
     pc.press_settled("f10")
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(RESET)
 
 
@@ -123,7 +123,7 @@ def test_a_saved_profile_brings_the_settings_back_and_a_damaged_one_changes_noth
     # one; the next one is taken. Then back to the tab, and the save.
     pc.press_settled("up", "up", "ret", "down", "ret")
     pc.press_settled("esc", "f10")
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(RESET)
     changed = pc.variable(*SETUP)
     assert changed is not None and changed.data[PROFILE_SLOT] != saved_settings[PROFILE_SLOT], "nothing was changed"

@@ -6,7 +6,7 @@ import uuid
 
 import pytest
 
-from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, _ink, needs_driver
+from test_setup_road import HAS_PAGES, _enter_setup, _ink, click_save_review_ok, needs_driver
 
 SETUP_GUID = uuid.UUID("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9")
 TUNING_PROFILE_BYTE = 448
@@ -77,7 +77,7 @@ def test_f7_shows_qv_mode_and_its_choices_are_saved(pc, screens):
 
     pc.send_key("f10")
     pc.wait_idle()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(r"graphical setup: ended")
     pc.wait_idle()
     setup = pc.variable("Setup", SETUP_GUID)
@@ -111,7 +111,7 @@ def test_start_in_quick_view_opens_setup_in_qv_mode(pc):
         pc.wait_idle()
     pc.send_key("f10")
     pc.wait_idle()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")
     setup = pc.variable("Setup", SETUP_GUID)
     assert setup is not None and setup.data[START_IN_QV_BYTE] != 0, "the switch was not stored"

@@ -8,6 +8,7 @@ Advanced frame, the run finds no page to show, ends, and POST boots on, which th
 
 import shutil
 import subprocess
+import time
 import uuid
 from pathlib import Path
 
@@ -20,12 +21,33 @@ ENGINE_SETUP_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
 CHANGE_FLAG_GUID = uuid.UUID("2827F36B-ED7A-4013-A21A-A20988110B1C")
 DISPLAY_MODE_BYTE = 80  # "Setup Display Mode" on the first page
 DISPLAY_MODE_NATIVE = 2
-SAVE_REVIEW_OK = (677, 622)
 PASSED_LINK_ROW = (600, 390)  # in the "Administrator Password" row, right of its text
 USER_PASSWORD_ROW = (600, 418)  # in the "User Password" row, right of its text
 DEVICES_TAB = (330, 84)
 SUB_PAGE_HEADER = (600, 137)  # the sub-page's back bar, where the tab page has its first row
 ACCENT = (0x1C, 0xEC, 0xFE)
+OK_SHOWS_WITHIN = 5.0  # seconds
+SAVE_REVIEW_OK_X = 625  # inside the review's Ok, left of its text; its height follows the lines the review lists
+
+
+def click_save_review_ok(pc) -> None:
+    """Clicks the save review's Ok where it stands: the review opens with it focused, so it is the lowest
+    accent on its column (the panel is as tall as its list)."""
+    deadline = time.monotonic() + OK_SHOWS_WITHIN
+    while True:  # a pop-up may still fade in after the idle line of its key
+        screen = pc.screenshot().convert("RGB")
+        lit = {y for y in range(screen.height) if screen.getpixel((SAVE_REVIEW_OK_X, y)) == ACCENT}
+        if lit or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    assert lit, "the save review shows no focused Ok"
+    bottom = max(lit)
+    top = bottom
+    while top - 1 in lit:
+        top -= 1
+    pc.click(SAVE_REVIEW_OK_X, (top + bottom) // 2)
+
+
 ENTERED = r"graphical setup: 1024 x 768"
 ENDED = r"graphical setup: ended: (\S+)"
 
@@ -110,7 +132,7 @@ def test_a_changed_value_is_saved_with_f10_and_stored_after_the_reset(pc, screen
     pc.send_key("f10")
     pc.wait_idle()
     screens.save(pc, "setup-save-review")
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     # The run closes the pictures' set before its reset; then POST starts again.
     pc.wait_for_line(r"VornBoard: image set closed")
     pc.wait_for_line(r"POST flow: waiting (\d+) x 100 ms")

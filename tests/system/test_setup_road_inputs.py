@@ -16,7 +16,7 @@ import pytest
 
 from test_boot_menu import PAGE_AREA, _open_start_page, _page_changed
 from test_exit_boot import EXIT_TAB, REVIEW
-from test_setup_road import HAS_PAGES, SAVE_REVIEW_OK, _enter_setup, needs_driver
+from test_setup_road import HAS_PAGES, _enter_setup, click_save_review_ok, needs_driver
 
 pytestmark = [needs_driver, pytest.mark.skipif(not HAS_PAGES, reason="the setup driver builds no Advanced pages")]
 
@@ -52,7 +52,7 @@ def _until_the_page_changes(pc, act) -> None:
 
 def _saved_with_the_review(pc) -> None:
     pc.mark()
-    pc.click(*SAVE_REVIEW_OK)
+    click_save_review_ok(pc)
     pc.wait_for_line(POST_AGAIN)
 
 

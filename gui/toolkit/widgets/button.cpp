@@ -29,6 +29,7 @@ constexpr UINT32 kAttrLabelBackgroundFocused = 397;
 constexpr UINT32 kAttrActivateUnfocusable = 399;
 constexpr UINT32 kAttrReportPointer = 401;
 constexpr UINT32 kAttrFitLabel = 406;
+constexpr UINT32 kAttrLabelTabStop = ATTR_BUTTON_TAB_STOP;
 
 }  // namespace
 
@@ -229,6 +230,9 @@ void CButton::ApplyAttributes(const ATTRIBUTE_NODE *list) {
       case kAttrFitLabel:
         labelElement->SetAutoSize(false);
         labelElement->SetAutoHeight(true);
+        break;
+      case kAttrLabelTabStop:
+        label_->tabStop = value;
         break;
       default:
         break;

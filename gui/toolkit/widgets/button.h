@@ -11,6 +11,9 @@
 #include "runtime/memory.h"
 #include "uefi/base.h"
 
+// Where a label text's part after a tab starts, from the text's left: columns in a button's text.
+inline constexpr UINT32 ATTR_BUTTON_TAB_STOP = 410;
+
 // Icon placements (attribute 352).
 inline constexpr UINT32 kButtonTextOnly = 0;
 inline constexpr UINT32 kButtonIconLeft = 1;

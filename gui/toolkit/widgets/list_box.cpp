@@ -124,7 +124,7 @@ void CListBox::PlaceX() {
 
 void CListBox::PlaceY() {
   rows_->SetY(content_->GetY());
-  scroll_->Viewport()->SetY(content_->GetY() + shadowInset);
+  scroll_->Viewport()->SetY(content_->GetY() + RowsInsetY());
 }
 
 void CListBox::OnXChanged() {
@@ -144,7 +144,7 @@ void CListBox::OnWidthChanged() {
 void CListBox::OnHeightChanged() {
   CControl::OnHeightChanged();
   if (!rows_->GetAutoHeight()) rows_->SetHeight(content_->GetHeight());
-  scroll_->Viewport()->SetHeight(content_->GetHeight() - 2 * shadowInset);
+  scroll_->Viewport()->SetHeight(content_->GetHeight() - 2 * RowsInsetY());
 }
 
 // --- Attributes, value and rows -------------------------------------------------------------------
@@ -235,13 +235,13 @@ void CListBox::ShowRow(CListRow *row, bool shown) {
 }
 
 // Rows stand kRowInset in from both edges of the rows, so a marked row's fill sits evenly in the
-// box. A list with more rows than it shows scrolls, and its scroll bar's thumb lies under the
-// viewport's last pixels: there the rows end before that lane, so their fill does not hide the thumb.
+// box. A list with more rows than it shows scrolls, and its scroll bar lies under the viewport's
+// last pixels: there the rows end a gap before that lane, so their fill neither hides nor touches it.
 INT32 CListBox::RowWidth() {
   const INT32 full = rows_->GetWidth() - 2 * kRowInset;
   if (rowCount_ <= visibleRows_) return full;
   const INT32 laneStart = scroll_->Viewport()->GetWidth() - CScrollView::kThumbInset;
-  const INT32 clear = laneStart - rows_->GetX() - kRowInset;
+  const INT32 clear = laneStart - kBarGap - rows_->GetX() - kRowInset;
   return clear < full ? clear : full;
 }
 
@@ -354,9 +354,10 @@ void CListBox::BringIntoView(INT32 index, bool now) {
   CListRow *row = Row(static_cast<UINT32>(Bounded(index)));
   if (row == nullptr) return;
   CElement *label = row->GetInnerElement();
-  const INT32 margin = static_cast<INT32>(shadowInset * widgets::ScaleY());
-  const INT32 top = content_->GetAbsoluteY();
-  const INT32 bottom = top + content_->GetHeight();
+  // The rows show between the box's insets: a row is brought in up to the inset's edge.
+  const INT32 margin = static_cast<INT32>(static_cast<float>(RowsInsetY()) * widgets::ScaleY());
+  const INT32 top = content_->GetAbsoluteY() + RowsInsetY();
+  const INT32 bottom = content_->GetAbsoluteY() + content_->GetHeight() - RowsInsetY();
   UINT32 kind = 0;
   if (label->GetAbsoluteY() < top)
     kind = kAlignLeading;

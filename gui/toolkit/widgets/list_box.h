@@ -65,9 +65,13 @@ bool HidesStatusOption(const EDIT_OPTION_LIST_DATA *list);
 class CListBox : public CControl {
  public:
   static constexpr UINT16 kMaxVisibleRows = 10;
-  static constexpr INT32 kRowInset = 10;   // rows stand 10 px in from the left and from the right
-  static constexpr INT32 kBoxPadding = 8;  // the box is this much higher than its rows
-  static constexpr INT32 kRowsInset = 4;   // the rows are this much narrower than the content
+  static constexpr INT32 kRowInset = 10;  // rows stand 10 px in from the left and from the right
+  // The first and the last row stand this far from the box's inner edges, so a marked row at either
+  // end keeps the same strip of the box around it.
+  static constexpr INT32 kRowsMargin = 4;
+  static constexpr INT32 kBoxPadding = 2 * (kShadowInset + kRowsMargin);  // the box is this much higher than its rows
+  static constexpr INT32 kRowsInset = 4;  // the rows are this much narrower than the content
+  static constexpr INT32 kBarGap = 4;     // between a scrolling list's rows and its scroll bar
   static constexpr UINT32 kBoxFill = 0xFF000000;
   static constexpr UINT32 kBoxBorder = 0xFFFFFFFF;
   enum RowColour {
@@ -133,6 +137,8 @@ class CListBox : public CControl {
   INT32 LastRow() const { return static_cast<INT32>(rowCount_) - 1; }
   bool HasRows() const { return rowCount_ > 0; }
   INT32 Bounded(INT32 index) const;
+  // From the content's top and bottom to the rows' viewport: the shadow's inset and the rows' margin.
+  INT32 RowsInsetY() const { return shadowInset + kRowsMargin; }
   UINT32 RowColourOr(RowColour which, UINT32 fallback) const;
 
   INT16 selected_ = 0;

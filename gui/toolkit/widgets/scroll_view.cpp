@@ -47,7 +47,7 @@ CScrollView::CScrollView(CElement *parent, UINT32 axisMode) : mode(axisMode), fl
 }
 
 CScrollView::~CScrollView() {
-  StopThumbDrag();
+  if (thumbListener_ >= 0) Leave(&thumbListener_);
   if (scrolled_ && boundsNode_ != nullptr) scrolled_->RemoveListener(boundsNode_);
   if (boundsNode_ != nullptr) boundsNode_->Detach();
   if (repaintNode_ != nullptr) repaintNode_->Detach();
@@ -98,40 +98,67 @@ ScrollThumb CScrollView::Thumb() {
   return {static_cast<INT32>(top), static_cast<INT32>(length)};
 }
 
+UINT32 CScrollView::ThumbColour() const {
+  if (thumbDragging_) return kThumbHeldColour;
+  return barHovered_ ? kThumbHoveredColour : kThumbColour;
+}
+
+// The track runs the viewport's height and the thumb lies in it; both have rounded ends, so a
+// thumb at either end of its travel meets the track's end in the same curve.
 void CScrollView::Paint(gfx::Canvas &canvas) {
   if (!CanScrollVertically()) return;
   const ScrollThumb thumb = Thumb();
-  gfx::Paint paint;
-  paint.SetAntiAlias(false);
-  paint.SetColor(kThumbColour);
-  paint.SetStyle(gfx::Paint::Style::kFill);
   const float left = static_cast<float>(GetElement()->GetWidth() - kThumbInset);
-  canvas.DrawRect(
-      {left, static_cast<float>(thumb.top), left + kThumbWidth, static_cast<float>(thumb.top + thumb.length)}, paint);
+  const float right = left + kBarWidth;
+  constexpr float kRadius = kBarWidth / 2.0f;
+  gfx::Paint paint;
+  paint.SetAntiAlias(true);
+  paint.SetStyle(gfx::Paint::Style::kFill);
+  paint.SetColor(kTrackColour);
+  canvas.DrawRoundRect({left, 0, right, static_cast<float>(GetElement()->GetHeight())}, kRadius, kRadius, paint);
+  paint.SetColor(ThumbColour());
+  canvas.DrawRoundRect({left, static_cast<float>(thumb.top), right, static_cast<float>(thumb.top + thumb.length)},
+                       kRadius, kRadius, paint);
 }
 
 void CScrollView::RepaintViewport() {
   if (CElement *viewport = GetElement()) viewport->MarkDirty();
 }
 
-// Pointer events bubble with the coordinates of the element first hit, so the thumb test uses
-// the manager's pointer against the viewport.
+void CScrollView::RepaintBar() {
+  if (CanScrollVertically()) RepaintViewport();
+}
+
+void CScrollView::SetBarHovered(bool hovered) {
+  if (barHovered_ == hovered) return;
+  barHovered_ = hovered;
+  RepaintBar();
+}
+
+INT32 CScrollView::PointerX() {
+  return static_cast<INT32>(CGuiManager::Instance().pointerX) - GetElement()->GetAbsoluteX();
+}
+
+INT32 CScrollView::PointerY() {
+  return static_cast<INT32>(CGuiManager::Instance().pointerY) - GetElement()->GetAbsoluteY();
+}
+
 void CScrollView::OnPointerDown(int32_t, int32_t, UINT32, CElement *) {
   StopThumbDrag();
   CElement *viewport = GetElement();
   if (viewport != nullptr && CanScrollVertically()) {
-    CGuiManager &manager = CGuiManager::Instance();
-    const INT32 x = static_cast<INT32>(manager.pointerX) - viewport->GetAbsoluteX();
-    const INT32 y = static_cast<INT32>(manager.pointerY) - viewport->GetAbsoluteY();
+    const INT32 x = PointerX();
+    const INT32 y = PointerY();
     const INT32 width = viewport->GetWidth();
     const ScrollThumb thumb = Thumb();
     if (x > width - kThumbInset && x <= width - kThumbInset + kThumbWidth && y > thumb.top &&
         y <= thumb.top + thumb.length) {
       fling.coast.Stop();
       thumbDragging_ = true;
-      thumbPressY_ = static_cast<INT32>(manager.pointerY);
+      thumbPressY_ = static_cast<INT32>(CGuiManager::Instance().pointerY);
       thumbStartY_ = scrolled_->GetY();
       thumbListener_ = Join();
+      RepaintBar();
       return;
     }
   }
@@ -150,6 +177,23 @@ void CScrollView::OnPointerUp(int32_t x, int32_t y, UINT32 flags, CElement *hit)
   }
 }
 
+// Hovers over the rows bubble up here too: the lane is told by the pointer's place, not by the hit.
+void CScrollView::OnPointerHover(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
+  CElement *viewport = GetElement();
+  if (viewport != nullptr) {
+    const INT32 px = PointerX();
+    const INT32 py = PointerY();
+    SetBarHovered(CanScrollVertically() && px > viewport->GetWidth() - kThumbInset && px < viewport->GetWidth() &&
+                  py >= 0 && py < viewport->GetHeight());
+  }
+  CView::OnPointerHover(x, y, flags, hit);
+}
+
+void CScrollView::OnPointerLeave(int32_t x, int32_t y, UINT32 flags, CElement *hit) {
+  SetBarHovered(false);
+  CView::OnPointerLeave(x, y, flags, hit);
+}
+
 void CScrollView::OnMove(INT32, INT32 y, UINT32) {
   if (!thumbDragging_ || !CanScrollVertically()) return;
   const INT64 c = GetElement()->GetHeight();
@@ -164,7 +208,9 @@ void CScrollView::OnMove(INT32, INT32 y, UINT32) {
 void CScrollView::StopThumbDrag() {
   if (thumbListener_ >= 0) Leave(&thumbListener_);
   thumbListener_ = -1;
+  if (!thumbDragging_) return;
   thumbDragging_ = false;
+  RepaintBar();
 }
 
 void CScrollView::Notify(UINT32 code, UINTN argument) {

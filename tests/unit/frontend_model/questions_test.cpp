@@ -373,6 +373,29 @@ TEST_F(QuestionsTest, RebuildingThePrioritiesAfterASettingChangeAddsNoNewNames) 
       << "the options' names are taken from the cache";
 }
 
+// A health line's status goes into the page's value column: the blanks that join it to the name become a
+// tab; a name with blanks of its own keeps them, and a line with no status (a name alone) stays whole.
+TEST(HealthLines, TheStatusFollowsATabInPlaceOfTheJoint) {
+  const struct {
+    const char16_t *line;
+    const char16_t *shown;
+  } cases[] = {
+      {u"Demo Disk (healthy)     Healthy", u"Demo Disk (healthy)\tHealthy"},
+      {u"Vorn Demo Storage     Repair Required", u"Vorn Demo Storage\tRepair Required"},
+      {u"Two  Blanks      Failed", u"Two  Blanks \tFailed"},
+      {u"Name     Part     Reboot Required", u"Name     Part\tReboot Required"},
+      {u"Driver At Handle 7F3A000", u"Driver At Handle 7F3A000"},
+      {u"Trailing     ", u"Trailing     "},
+      {u"     Healthy", u"     Healthy"},
+      {u"", u""},
+  };
+  for (const auto &c : cases) {
+    std::u16string line = c.line;
+    TabBeforeHealthStatus(line.data());
+    EXPECT_EQ(std::u16string(line.c_str()), std::u16string(c.shown)) << std::string(line.begin(), line.end());
+  }
+}
+
 TEST_F(QuestionsTest, RebuildingTheExpandedRowsKeepsThePageOrder) {
   BOOT_OPTION_INFO options[5] = {};
   options[2].Attributes = 0x8;

@@ -17,6 +17,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/hii/engine_strings.h"
 #include "engine/core/popups/message_boxes.h"
+#include "gui/frontend/change_log.h"
 #include "gui/frontend/item_binding.h"
 #include "gui/frontend/popups_actions.h"
 #include "gui/frontend/popups_date_time.h"
@@ -95,9 +96,9 @@ TEST_F(RenderTest, EveryPopupDrawsOnTheScreen) {
     RunProgressBox(PROGRESS_BOX_CLOSE, nullptr, nullptr, nullptr, 0, &handle);
     OpenPasswordPopup(nullptr);
     Picture("password" + suffix);
-    ShowItemTree(BuildSaveReviewPopup(), nullptr);
+    ShowReviewPopup(BuildSaveReviewPopup(), nullptr);
     Picture("save_review" + suffix);
-    ShowItemTree(BuildLastModifiedPopup(), nullptr);
+    ShowReviewPopup(BuildLastModifiedPopup(), nullptr);
     Picture("last_modified" + suffix);
     OpenDateTimePopup(nullptr, nullptr);
     Picture("date_time" + suffix);
@@ -121,6 +122,68 @@ TEST_F(RenderTest, TheProgressLineSpeaksTheDisplayLanguage) {
     const bool done = expected.back() == u'.';
     FormatProgressLine(line, 32, done ? 100 : 42, done ? 2 : 0);
     EXPECT_EQ(std::u16string(line), expected) << language;
+  }
+}
+
+// The review's rows, as the layout numbers them: panel, body, list and the buttons.
+constexpr UINT32 kReviewRowPanel = 40961;
+constexpr UINT32 kReviewRowBody = 40963;
+constexpr UINT32 kReviewRowList = 40967;
+constexpr UINT32 kReviewRowFirstButton = 40968;
+
+CElement *ReviewElement(ITEM_NODE *root, UINT32 rowId) {
+  ITEM_NODE *node = FindNodeByRowId(root, rowId);
+  return node != nullptr ? NodeElement(node) : nullptr;
+}
+
+// Last Modified with a log of `lines` strings: its panel is as tall as the list needs, from a panel that still
+// holds its title, message, one line and Cancel up to the tallest one, where the list scrolls; it stays
+// centred, and the list ends above the button, which stands inside the panel.
+TEST_F(RenderTest, TheReviewPanelIsAsTallAsItsListNeeds) {
+  INT32 previous = 0;
+  for (const int lines : {0, 1, 4, 40}) {
+    SCOPED_TRACE(lines);
+    std::vector<UINT8> log;
+    for (int i = 0; i < lines; ++i) {
+      for (char16_t c : std::u16string(u"Setting [Disabled]->[Enabled]")) {
+        log.push_back(static_cast<UINT8>(c));
+        log.push_back(0);
+      }
+      log.insert(log.end(), {0, 0});
+    }
+    if (lines == 0) {
+      session_.uefi.DeleteVariable(kBiosEventLogName, gBiosEventLogGuid);
+    } else {
+      session_.uefi.SetVariable(kBiosEventLogName, gBiosEventLogGuid, log);
+    }
+    ITEM_NODE *root = BuildLastModifiedPopup();
+    ShowReviewPopup(root, nullptr);
+    session_.Settle();
+    CElement *panel = ReviewElement(root, kReviewRowPanel);
+    CElement *list = ReviewElement(root, kReviewRowList);
+    CElement *button = ReviewElement(root, kReviewRowFirstButton);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(button, nullptr);
+    const INT32 top = panel->GetAbsoluteY();
+    const INT32 height = panel->GetHeight();
+    EXPECT_LE(std::abs(2 * top + height - 768), 1) << "the panel is not centred";
+    EXPECT_LE(height, 560);
+    EXPECT_GE(height, 200);
+    EXPECT_GE(height, previous) << "more lines, a lower panel";
+    if (lines == 4) {
+      EXPECT_GT(height, previous) << "the panel does not follow its lines";
+    }
+    EXPECT_GE(ReviewElement(root, kReviewRowBody)->GetAbsoluteY(), top);
+    EXPECT_LT(list->GetAbsoluteY() + list->GetHeight(), button->GetAbsoluteY()) << "the list runs into Cancel";
+    EXPECT_LE(button->GetAbsoluteY() + button->GetHeight(), top + height) << "Cancel stands out of the panel";
+    if (lines <= 1) {
+      EXPECT_LT(height, 300) << "one line in a tall, empty panel";
+    }
+    previous = height;
+    if (lines == 4) WriteRenderedScreen(session_, PicturePath("popup_last_modified_four_lines"));
+    if (lines == 40) WriteRenderedScreen(session_, PicturePath("popup_last_modified_long"));
+    Clear();
   }
 }
 

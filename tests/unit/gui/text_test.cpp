@@ -207,6 +207,53 @@ TEST_F(Text, AutoSizedLabelAndTooltip) {
   parent->Release();
 }
 
+// A tab moves the text after it to the tab stop, so that two parts line up as columns whatever the first
+// part's width; a first part that passes the stop is followed by a space. An auto-sized label is as wide as
+// the columns need; without a stop a text measures as it did.
+TEST_F(Text, ATabStartsTheTextAfterItAtTheTabStop) {
+  TEXT_LAYOUT layout;
+  auto width = [&](const std::u16string &text, float stop) {
+    layout.tabStop = stop;
+    LayoutSetText(layout, text.data(), static_cast<INT32>(text.size()), paint);
+    return LayoutTextWidth(layout);
+  };
+  EXPECT_EQ(width(u"Disk\tHealthy", 200), 200 + Width(u"Healthy"));
+  EXPECT_EQ(width(u"Storage Controller\tFailed", 200), 200 + Width(u"Failed"));
+  EXPECT_EQ(width(u"Disk\tHealthy", 0), Width(u"Disk\tHealthy")) << "without a stop the width is as it was";
+  EXPECT_EQ(width(u"Disk Healthy", 200), Width(u"Disk Healthy"));
+  const INT32 wide = Width(u"A name wider than the stop");
+  EXPECT_EQ(width(u"A name wider than the stop\tFailed", 40), wide + Width(u" ") + Width(u"Failed"));
+
+  // Drawn: the first ink of the second column stands at the stop, for a short and for a long first part.
+  fake_uefi::FakeUefi uefi;
+  CElement *parent = new CElement();
+  parent->SetWidth(400);
+  auto *label = new CTextLabel(parent);
+  label->Release();
+  CElement *element = label->GetElement();
+  element->SetAutoSize(true);
+  element->SetForeColour(0xFFFFFFFF);
+  label->tabStop = 200;
+  gfx::Bitmap bitmap;
+  ASSERT_TRUE(bitmap.Allocate(400, 40));
+  gfx::Canvas canvas(&bitmap);
+  for (const std::u16string text : {u"Disk\tI", u"Storage Controller\tI"}) {
+    label->SetText(text.data(), static_cast<INT32>(text.size()));
+    EXPECT_EQ(element->GetWidth(), 200 + Width(u"I")) << "the label does not hold its second column";
+    bitmap.Erase(gfx::kTransparent);
+    label->Paint(canvas);
+    INT32 lastInk = -1;
+    for (int x = 0; x < 400; ++x) {
+      for (int y = 0; y < 40; ++y) {
+        if (gfx::AlphaOf(bitmap.Row(y)[x]) > 128) lastInk = x;
+      }
+    }
+    EXPECT_GE(lastInk, 200) << "the column after the tab starts before the stop";
+    EXPECT_LT(lastInk, 200 + Width(u"I")) << "the column after the tab starts after the stop";
+  }
+  parent->Release();
+}
+
 TEST_F(Text, TypefaceTableFallsBackToTheFirstRowThenTheDefault) {
   EXPECT_EQ(SelectTypeface(nullptr).Get(), TestTypeface().Get());  // empty table: the default
   static constexpr EFI_GUID kWide = EfiGuid("11111111-2222-3333-4444-555555555555");

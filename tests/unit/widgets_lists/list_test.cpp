@@ -1,6 +1,8 @@
 // The linear box layout, the scroll view and the vertical list container.
 #include <gtest/gtest.h>
 
+#include "gfx/bitmap.h"
+#include "gfx/canvas.h"
 #include "gui/toolkit/notify.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"
 #include "gui/toolkit/widgets/scroll_view.h"
@@ -162,6 +164,50 @@ TEST(ScrollView, ThumbDragMovesContentByContentOverViewport) {
   s.Press(50, 50);  // beside the thumb: a fling drag
   EXPECT_FALSE(scroll.view->IsThumbDragging());
   s.Release(50, 50);
+}
+
+// The bar's look: a dim track the viewport's height, a thumb over the columns a press takes for it, with
+// rounded ends; the thumb lights while the pointer is over the lane and turns to the accent while it is held.
+TEST(ScrollView, BarShowsItsTrackAndTheThumbsStates) {
+  Screen s;
+  Scroll scroll(s, 100, 400);
+  gfx::Bitmap bitmap;
+  ASSERT_TRUE(bitmap.Allocate(100, 100));
+  gfx::Canvas canvas(&bitmap);
+  auto paint = [&] {
+    bitmap.Erase(gfx::kTransparent);
+    scroll.view->Paint(canvas);
+  };
+  // The thumb is 25 long at the top, over x = 90 to 93; the track runs on below it.
+  paint();
+  EXPECT_EQ(bitmap.PixelAt(91, 12), CScrollView::kThumbColour);
+  EXPECT_EQ(bitmap.PixelAt(91, 60), CScrollView::kTrackColour);
+  EXPECT_NE(bitmap.PixelAt(90, 0), CScrollView::kThumbColour) << "the thumb's end is not rounded";
+  EXPECT_EQ(bitmap.PixelAt(89, 12) >> 24, 0u) << "the bar spreads out of its lane";
+  EXPECT_EQ(bitmap.PixelAt(94, 12) >> 24, 0u) << "the bar spreads out of its lane";
+
+  const struct {
+    INT32 x, y;
+    bool hovered;
+  } moves[] = {{92, 60, true}, {50, 60, false}, {95, 5, true}, {101, 5, false}};
+  for (const auto &move : moves) {
+    s.Hover(move.x, move.y);
+    EXPECT_EQ(scroll.view->IsBarHovered(), move.hovered) << move.x << ", " << move.y;
+  }
+  s.Hover(92, 60);
+  paint();
+  EXPECT_EQ(bitmap.PixelAt(91, 12), CScrollView::kThumbHoveredColour);
+  s.Press(91, 5);
+  ASSERT_TRUE(scroll.view->IsThumbDragging());
+  paint();
+  EXPECT_EQ(bitmap.PixelAt(91, 12), CScrollView::kThumbHeldColour);
+  s.Release(91, 5);
+  EXPECT_NE(scroll.view->ThumbColour(), CScrollView::kThumbHeldColour);
+
+  // Content that fits draws no bar at all.
+  scroll.scrolled->SetHeight(100);
+  paint();
+  EXPECT_EQ(bitmap.PixelAt(91, 12) >> 24, 0u);
 }
 
 // Twelve focusable rows of 40 in a list 200 high.

@@ -43,6 +43,21 @@ UINT32 ReportedIndex() {
   return Reports::log.empty() ? 0xFFFFFFFF : Reports::log.back().Word();
 }
 
+// A marked row at either end of the box keeps the same strip of the box around it: the first row stands as far
+// below the box's top as the last row in view stands above its foot, with or without scrolling.
+TEST_F(Lists, TheFirstAndTheLastRowInViewStandEquallyFarFromTheBoxEdges) {
+  for (const int count : {2, 3, 15}) {
+    CListBox *list = MakeList(page, Numbered(count));
+    CElement *main = list->GetElement();
+    CElement *first = list->Row(0)->GetElement();
+    CElement *last = list->Row(static_cast<UINT32>(list->VisibleRows() - 1))->GetElement();
+    const INT32 above = first->GetAbsoluteY() - main->GetAbsoluteY();
+    const INT32 below = main->GetAbsoluteY() + main->GetHeight() - (last->GetAbsoluteY() + last->GetHeight());
+    EXPECT_EQ(above, below) << count << " rows";
+    EXPECT_EQ(above, CControl::kShadowInset + CListBox::kRowsMargin) << count << " rows";
+  }
+}
+
 TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
   CListBox *list = MakeList(page, Numbered(15));
   ASSERT_EQ(list->RowCount(), 15u);
@@ -58,8 +73,9 @@ TEST_F(Lists, AFifteenOptionListIsTenRowsHighAndScrollsTheEleventhIntoView) {
   }
   CElement *label = list->Row(10)->GetInnerElement();
   CElement *content = list->Content();
+  // It ends where the rows' viewport ends: the shadow's inset and the rows' margin above the content's foot.
   EXPECT_EQ(label->GetAbsoluteY() + label->GetHeight(),
-            content->GetAbsoluteY() + content->GetHeight() - CControl::kShadowInset);
+            content->GetAbsoluteY() + content->GetHeight() - CControl::kShadowInset - CListBox::kRowsMargin);
   // A second SetData keeps the height: the padding is added once.
   list->SetData(MakeOptionList(Numbered(15)));
   EXPECT_EQ(list->GetElement()->GetHeight(), rows + CListBox::kBoxPadding);
