@@ -105,13 +105,6 @@ void OutlineBuilder::LineTo(Point p) {
   Add(p, FT_CURVE_TAG_ON);
 }
 
-void OutlineBuilder::CubicTo(Point c1, Point c2, Point p) {
-  if (!open_) MoveTo({0, 0});
-  Add(c1, FT_CURVE_TAG_CUBIC);
-  Add(c2, FT_CURVE_TAG_CUBIC);
-  Add(p, FT_CURVE_TAG_ON);
-}
-
 void OutlineBuilder::Close() {
   if (!open_) return;
   // FreeType closes every contour itself: a last point equal to the first only adds a zero line.

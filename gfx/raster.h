@@ -64,7 +64,6 @@ class OutlineBuilder {
  public:
   void MoveTo(Point p);
   void LineTo(Point p);
-  void CubicTo(Point c1, Point c2, Point p);
   void Close();
   // Clockwise on the screen, or the other way round when `reversed`.
   void AddRect(const Rect &r, bool reversed = false);

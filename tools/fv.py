@@ -167,10 +167,6 @@ def freeform_subtype_section(subtype_guid, data):
     return section(SECTION_FREEFORM_SUBTYPE_GUID, guid_bytes(subtype_guid) + data)
 
 
-def fv_image_section(volume):
-    return section(SECTION_FV_IMAGE, volume)
-
-
 def compression_section(sections):
     """A compression section that stores its stream as it is (no compression). Our own images need no other kind;
     the standard compressed kind is only read, by the platform."""

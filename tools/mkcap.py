@@ -19,7 +19,6 @@ openssl does the key generation and the signing.
 """
 
 import argparse
-import hashlib
 import os
 import struct
 import subprocess
@@ -135,12 +134,6 @@ def sign(message, pem):
     if len(signature) != MODULUS_BYTES:
         raise CapsuleError(f"the signature has {len(signature)} bytes, not {MODULUS_BYTES}")
     return signature
-
-
-def digest_of(capsule):
-    """The SHA-256 that the signature covers (for tests)."""
-    offset = struct.unpack_from("<H", capsule, 28)[0]
-    return hashlib.sha256(capsule[:SIGNED_HEADER_BYTES] + capsule[offset:]).digest()
 
 
 def our_volume_of(flash):

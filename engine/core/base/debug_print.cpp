@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/base/format.h"
+#include "runtime/abort.h"
 #include "runtime/services.h"
 
 namespace {
@@ -49,6 +50,10 @@ void DebugPrint(UINTN, const CHAR8 *Format, ...) {
   record.Header.Type = gEfiStatusCodeDataTypeDebugGuid;
   record.Info.ErrorLevel = kEveryErrorLevel;
   Report(record);
+}
+
+void RouteFatalStopsToDebugOutput() {
+  SetAbortReporter([](const char *why) { DebugPrint(0, "Fatal: %a\n", why != nullptr ? why : "(no reason)"); });
 }
 
 const CHAR8 *DebugStatusCodeText(const EFI_STATUS_CODE_DATA *Data) {

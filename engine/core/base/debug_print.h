@@ -33,6 +33,10 @@ static_assert(offsetof(DEBUG_STATUS_CODE_RECORD, Text) == 120);
 // is not used for filtering: every line is reported.
 void DebugPrint(UINTN ErrorLevel, const CHAR8 *Format, ...);
 
+// Makes the runtime's fatal stops (VornAbort) a debug line too, so the log says why the machine halted. The line
+// is built on the stack, as every DebugPrint line is: a stop for an exhausted pool still reaches the log.
+void RouteFatalStopsToDebugOutput();
+
 // For sinks: the text of a debug status code's data, or NULL when Data is not a well-formed debug record (a wrong
 // type, a size that does not cover the text, a text without its terminator).
 const CHAR8 *DebugStatusCodeText(const EFI_STATUS_CODE_DATA *Data);

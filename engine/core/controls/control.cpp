@@ -214,9 +214,6 @@ EFI_STATUS CallGetControlHeight(CONTROL_OBJECT *Object, VOID *Frame, UINT16 *Hei
 EFI_STATUS CallExtra(CONTROL_OBJECT *Object, UINTN Argument) {
   VORN_CALL_SLOT(Extra, Object, Argument);
 }
-EFI_STATUS CallExtra2(CONTROL_OBJECT *Object, UINTN Argument) {
-  VORN_CALL_SLOT(Extra2, Object, Argument);
-}
 #undef VORN_CALL_SLOT
 
 void DestroyControl(CONTROL_OBJECT **Object) {

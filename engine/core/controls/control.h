@@ -126,7 +126,6 @@ EFI_STATUS CallSetDimensions(CONTROL_OBJECT *Object, UINT16 Width, UINT16 Height
 EFI_STATUS CallSetAttributes(CONTROL_OBJECT *Object, UINT8 Foreground, UINT8 Background);
 EFI_STATUS CallGetControlHeight(CONTROL_OBJECT *Object, VOID *Frame, UINT16 *Height);
 EFI_STATUS CallExtra(CONTROL_OBJECT *Object, UINTN Argument);
-EFI_STATUS CallExtra2(CONTROL_OBJECT *Object, UINTN Argument);
 // Destroys with FreeObject TRUE and clears the pointer.
 void DestroyControl(CONTROL_OBJECT **Object);
 

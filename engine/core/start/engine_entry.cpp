@@ -325,6 +325,7 @@ void UnloadEngine() {
 
 EFI_STATUS EngineDriverEntry(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE *systemTable) {
   SetServiceTables(imageHandle, systemTable);
+  RouteFatalStopsToDebugOutput();
   RegisterEngineStrings(imageHandle);
   EFI_STATUS status = LocateHiiProtocols();
   if (EFI_ERROR(status)) return status;

@@ -423,10 +423,6 @@ void CloseMatchingRefreshEvents(Matches matches) {
 
 }  // namespace
 
-void CloseRefreshEvents(EFI_HII_HANDLE HiiHandle) {
-  CloseMatchingRefreshEvents([HiiHandle](const CONTROL_INFO &copy) { return copy.HiiHandle == HiiHandle; });
-}
-
 void CloseRefreshEvent(const CONTROL_INFO *Control) {
   if (Control == nullptr) return;
   CloseMatchingRefreshEvents([Control](const CONTROL_INFO &copy) {

@@ -33,9 +33,8 @@ UINT16 EvaluateDefaultValue(const CONTROL_INFO *Control, UINT8 *Buffer, UINTN Bu
 // Writes the defaults of DefaultId for every control of the reset button's page.
 EFI_STATUS ApplyResetButtonDefaults(const CONTROL_INFO *ResetControl, UINT16 DefaultId);
 
-// REFRESH_ID: an event in the question's event group re-reads it from storage (RegisterRefreshEvent and the
-// per-control CloseRefreshEvent are in condition_calls.h). This one closes those of a whole package list.
-void CloseRefreshEvents(EFI_HII_HANDLE HiiHandle);
+// REFRESH_ID: an event in the question's event group re-reads it from storage; RegisterRefreshEvent and the
+// per-control CloseRefreshEvent, which a withdrawn formset's controls go through, are in condition_calls.h.
 
 // The device path of the driver that installed a package list, and its text through the device-path-to-text
 // protocol (a pool string the caller frees).

@@ -89,10 +89,8 @@ void OnMethodStorage(ITEM_DESCRIPTOR *item, void *event);
 void OnMethodInternet(ITEM_DESCRIPTOR *item, void *event);
 void OnMethodNext(ITEM_DESCRIPTOR *item, void *event);
 
-// What tests and the screenshots read: the page and pop-up trees, the current path, the method choice.
+// What tests and the screenshots read: the page tree and the current path.
 ITEM_NODE *QvFlashPageRoot();
-ITEM_NODE *QvFlashMethodPopupRoot();
 const CHAR16 *QvFlashCurrentPath();
-UINT8 QvFlashMethodChoice();
 // Releases the page, the pop-up, the path and the shared volume list (end of a setup run, tests).
 void ReleaseQvFlash();

@@ -485,16 +485,8 @@ ITEM_NODE *QvFlashPageRoot() {
   return gQv.PageRoot;
 }
 
-ITEM_NODE *QvFlashMethodPopupRoot() {
-  return gQv.MethodRoot;
-}
-
 const CHAR16 *QvFlashCurrentPath() {
   return gQv.Path;
-}
-
-UINT8 QvFlashMethodChoice() {
-  return gQv.MethodChoice;
 }
 
 void ReleaseQvFlash() {

@@ -2,11 +2,13 @@
 // overflow marker of a line too long for the buffer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/base/debug_print.h"
+#include "runtime/abort.h"
 #include "tests/fake_uefi/fake_uefi.h"
 
 namespace {
@@ -103,6 +105,26 @@ TEST_F(DebugPrintTest, NothingIsReportedWithoutAFormatOrAListener) {
                   &listener_);
   DebugPrint(~0ull, "lost\n");
   EXPECT_TRUE(gReports.empty());
+}
+
+// A fatal stop halts the machine: the debug line is the only trace it leaves in the log. The death test's child
+// prints what the listener heard, so the parent sees the line (the runtime's own stderr line says "VornAbort:").
+EFI_STATUS EFIAPI EchoToStderr(EFI_STATUS_CODE_TYPE, EFI_STATUS_CODE_VALUE, UINT32, const EFI_GUID *,
+                               const EFI_STATUS_CODE_DATA *data) {
+  const CHAR8 *text = DebugStatusCodeText(data);
+  if (text != nullptr) std::fprintf(stderr, "heard: %s", text);
+  return EFI_SUCCESS;
+}
+
+TEST(FatalStop, IsReportedAsADebugLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  FakeUefi uefi;
+  EFI_STATUS_CODE_PROTOCOL echo{EchoToStderr};
+  uefi.Install(gEfiStatusCodeRuntimeProtocolGuid, &echo);
+  RouteFatalStopsToDebugOutput();
+  EXPECT_DEATH(VornAbort("bookkeeping pool exhausted"), "heard: Fatal: bookkeeping pool exhausted");
+  EXPECT_DEATH(VornAbort(nullptr), "heard: Fatal: \\(no reason\\)");
+  SetAbortReporter(nullptr);  // the fake goes with this test
 }
 
 TEST(DebugStatusCodeText, RefusesRecordsThatAreNotWellFormed) {
