@@ -6,6 +6,7 @@
 #include "gui/toolkit/compositor.h"
 #include "gui/toolkit/gui_manager.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/paint_trace.h"
 #include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/text_label.h"
 #include "gui/toolkit/value_text.h"
@@ -490,8 +491,14 @@ void CControl::Step(UINT32 cookie, double value) {
   (void)cookie;
   if (animatedElement == nullptr) return;
   Ref<CElement> hold = Ref<CElement>::Share(animatedElement);
-  animatedElement->SetX(static_cast<INT32>(slideStartX + (slideEndX - slideStartX) * value));
-  animatedElement->SetY(static_cast<INT32>(slideStartY + (slideEndY - slideStartY) * value));
+  const INT32 x = static_cast<INT32>(slideStartX + (slideEndX - slideStartX) * value);
+  const INT32 y = static_cast<INT32>(slideStartY + (slideEndY - slideStartY) * value);
+  const bool moved = x != animatedElement->GetX() || y != animatedElement->GetY();
+  animatedElement->SetX(x);
+  animatedElement->SetY(y);
+  // The slid element scrolls inside its parent, the viewport that clips it.
+  const CElement *viewport = animatedElement->GetParent();
+  if (moved && viewport != nullptr) paint_trace::Scrolled(viewport->GetWidth(), viewport->GetHeight());
 }
 
 // A picture by id without a set GUID stays in the slot's set (the GUI image set unless named).

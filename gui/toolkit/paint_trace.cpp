@@ -23,6 +23,9 @@ struct TraceState {
   UINT64 keyTsc = 0;
   UINT64 keyPixels = 0;
   UINT32 keyTransfers = 0;
+  UINT32 keyScrollSteps = 0;
+  INT32 keyScrollWidth = 0;  // the largest viewport a slide of the key moved content in
+  INT32 keyScrollHeight = 0;
 };
 
 TraceState gTrace;
@@ -61,6 +64,9 @@ void KeyReceived() {
   gTrace.keyTsc = hw::ReadTimeStampCounter();
   gTrace.keyPixels = 0;
   gTrace.keyTransfers = 0;
+  gTrace.keyScrollSteps = 0;
+  gTrace.keyScrollWidth = 0;
+  gTrace.keyScrollHeight = 0;
   gTrace.lastTransfer = 0;
 }
 
@@ -76,6 +82,16 @@ void Transferred(INT32 count, const gfx::Rect *rects, bool settled) {
   for (INT32 i = 0; i < count; ++i) gTrace.keyPixels += RectPixels(rects[i]);
   gTrace.keyTransfers += static_cast<UINT32>(count);
   gTrace.keySettled = settled;
+}
+
+void Scrolled(INT32 viewportWidth, INT32 viewportHeight) {
+  if (!gTrace.keyPending || gTrace.keySettled || viewportWidth <= 0 || viewportHeight <= 0) return;
+  ++gTrace.keyScrollSteps;
+  const INT64 area = static_cast<INT64>(viewportWidth) * viewportHeight;
+  if (area > static_cast<INT64>(gTrace.keyScrollWidth) * gTrace.keyScrollHeight) {
+    gTrace.keyScrollWidth = viewportWidth;
+    gTrace.keyScrollHeight = viewportHeight;
+  }
 }
 
 void ReportFirstFrame() {
@@ -95,9 +111,18 @@ void ReportKey() {
   if (!gTrace.keyPending) return;
   gTrace.keyPending = false;
   if (gTrace.keyTransfers == 0) return;
-  DebugPrint(0, "vorn: key painted %d us, %ld ticks, %d transfers, %d pixels, key at %ld\n",
-             Microseconds(gTrace.keyTsc, gTrace.lastTransfer), gTrace.lastTransfer - gTrace.keyTsc, gTrace.keyTransfers,
-             static_cast<UINT32>(gTrace.keyPixels), gTrace.keyTsc);
+  const UINT32 us = Microseconds(gTrace.keyTsc, gTrace.lastTransfer);
+  const UINT64 ticks = gTrace.lastTransfer - gTrace.keyTsc;
+  const UINT32 pixels = static_cast<UINT32>(gTrace.keyPixels);
+  if (gTrace.keyScrollSteps == 0) {
+    DebugPrint(0, "vorn: key painted %d us, %ld ticks, %d transfers, %d pixels, key at %ld\n", us, ticks,
+               gTrace.keyTransfers, pixels, gTrace.keyTsc);
+    return;
+  }
+  DebugPrint(
+      0, "vorn: key painted %d us, %ld ticks, %d transfers, %d pixels, key at %ld, scrolled %d steps over %d x %d\n",
+      us, ticks, gTrace.keyTransfers, pixels, gTrace.keyTsc, gTrace.keyScrollSteps, gTrace.keyScrollWidth,
+      gTrace.keyScrollHeight);
 }
 
 UINT64 KeyPixels() {
@@ -110,6 +135,14 @@ UINT32 KeyTransfers() {
 
 bool KeyPending() {
   return gTrace.keyPending;
+}
+
+UINT32 KeyScrollSteps() {
+  return gTrace.keyScrollSteps;
+}
+
+UINT64 KeyScrollViewportPixels() {
+  return static_cast<UINT64>(gTrace.keyScrollWidth) * static_cast<UINT64>(gTrace.keyScrollHeight);
 }
 
 }  // namespace paint_trace

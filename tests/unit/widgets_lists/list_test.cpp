@@ -4,6 +4,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/canvas.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/paint_trace.h"
 #include "gui/toolkit/widgets/linear_box_layout.h"
 #include "gui/toolkit/widgets/scroll_view.h"
 #include "gui/toolkit/widgets/vertical_list_container.h"
@@ -294,6 +295,38 @@ TEST(VerticalList, ShowItemMovesOnlyForItemsOfTheList) {
   gFocusedControlElement = l.rows[7];
   l.list->Notify(NOTIFY_SHOW_ITEM, 0);
   EXPECT_EQ(l.list->ListElement()->GetY(), -120);  // at once, its bottom at the viewport's bottom
+}
+
+// The bench tells a move that scrolls from one that does not by the key's trace: a Down to a row
+// inside the view reports no slide, a Down past the viewport's foot reports its steps and the
+// viewport, and the slide's frames transfer at least that viewport.
+TEST(VerticalList, AKeysTraceSaysWhetherItsMoveScrolledTheRows) {
+  Screen s;
+  List l(s);
+  s.manager.SetFocus(l.rows[3]);
+  Settle(s);
+  paint_trace::KeyReceived();
+  s.Key(ACTION_DOWN);  // row 4 ends at the viewport's foot: in view
+  Settle(s);
+  ASSERT_EQ(Focused(s), l.rows[4]);
+  EXPECT_EQ(paint_trace::KeyScrollSteps(), 0u);
+  paint_trace::ReportKey();
+  paint_trace::KeyReceived();
+  s.Key(ACTION_DOWN);  // row 5 lies below it: the rows slide up by one
+  Settle(s);
+  ASSERT_EQ(Focused(s), l.rows[5]);
+  ASSERT_EQ(l.list->ListElement()->GetY(), -40);
+  EXPECT_GT(paint_trace::KeyScrollSteps(), 0u);
+  EXPECT_EQ(paint_trace::KeyScrollViewportPixels(), 300u * 200u);
+  EXPECT_GE(paint_trace::KeyPixels(), paint_trace::KeyScrollViewportPixels());
+  paint_trace::ReportKey();
+  // A slide that comes after the key's report is no key's.
+  const UINT32 steps = paint_trace::KeyScrollSteps();
+  s.manager.SetFocus(l.rows[0]);
+  EXPECT_TRUE(l.list->OnKey(kActionShowLast));
+  Settle(s);
+  ASSERT_EQ(l.list->ListElement()->GetY(), -280);
+  EXPECT_EQ(paint_trace::KeyScrollSteps(), steps);
 }
 
 // A wheel notch is a Down key, whatever key came before it.
