@@ -361,6 +361,20 @@ void CPointerRouter::OnMove(INT32 x, INT32 y, UINT32 flags) {
   ClearPress();
 }
 
+// A page or pop-up built anew under a resting pointer makes the router forget what it hovered.
+// That element stays on the screen as often as not (a tab whose page was switched), and without
+// its leave it would keep the hover look for good. Leaving the setup sends nothing, as the focus
+// chain sends no blur then.
+void CPointerRouter::ForgetHover() {
+  Ref<CElement> old = Hold(hover_);
+  hover_ = nullptr;
+  CGuiManager &manager = CGuiManager::Instance();
+  if (!old || manager.quit) return;
+  const INT32 x = static_cast<INT32>(manager.pointerX);
+  const INT32 y = static_cast<INT32>(manager.pointerY);
+  old->PointerLeave(x - old->GetAbsoluteX(), y - old->GetAbsoluteY(), 0, old.Get());
+}
+
 void CPointerRouter::OnLeftPress(INT32 x, INT32 y, UINT32 flags) {
   if (root_ == nullptr) {
     ClearPress();

@@ -95,7 +95,9 @@ class CPointerRouter : public CPointerListener, private CElementObserver {
   void OnPointerEvent6(INT32 x, INT32 y, UINT32 flags) override;
   void OnPointerEvent7(INT32 x, INT32 y, UINT32 flags) override;
   void OnPointerEvent8(INT32 x, INT32 y, UINT32 flags) override;
-  void ForgetHover() override { hover_ = nullptr; }
+  // The screen changes under the pointer: the hovered element is told that the pointer left, so
+  // that no hover look outlives the tracking, and the next move finds what lies under it now.
+  void ForgetHover() override;
 
   // The root stack: the front-end pushes the old root and sets the desktop's page layer.
   void PushRoot(CElement *newRoot);

@@ -3,6 +3,7 @@ fans' curves; a dragged manual point is applied at once into "DFan", F10 lists t
 the variable holds it. F4 opens the LED pop-up and a chosen row is stored with the next save; the language
 pop-up relabels the setup at once."""
 
+import time
 import uuid
 
 import pytest
@@ -146,6 +147,7 @@ def test_the_dfan_button_shows_its_tooltip_on_hover_and_one_click_opens_the_page
 
 CLOCK = (950, 20)
 DATE_TIME_SAVE = (596, 514)
+CLOCK_READING_WAIT = 5.0  # seconds for the clock's own timer to read the new date
 
 
 @needs_driver
@@ -169,11 +171,15 @@ def test_the_clock_opens_the_date_and_time_popup(pc, screens):
     screens.save(pc, "date-time-typed")
     pc.click(*DATE_TIME_SAVE)
     pc.wait_idle()
-    saved = pc.screenshot()
-    screens.save(pc, "date-time-saved")
-    # The bar's clock shows the date it was set to.
+    # The bar's clock shows the date it was set to from its next reading of the clock, which comes
+    # on its own timer after the pop-up has gone.
     clock_date = (836, 4, 910, 22)
-    assert saved.crop(clock_date).tobytes() != frame.crop(clock_date).tobytes(), "the clock shows the old date"
+    old_date = frame.crop(clock_date).tobytes()
+    deadline = time.monotonic() + CLOCK_READING_WAIT
+    while pc.screenshot().crop(clock_date).tobytes() == old_date and time.monotonic() < deadline:
+        time.sleep(0.2)
+    screens.save(pc, "date-time-saved")
+    assert pc.screenshot().crop(clock_date).tobytes() != old_date, "the clock shows the old date"
 
 
 CHA1_BUTTON = (180, 327)

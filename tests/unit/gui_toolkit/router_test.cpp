@@ -61,6 +61,31 @@ TEST(PointerRouter, PressCapturesDragsAndHoverMovesFromElementToElement) {
   EXPECT_EQ(s.log, (Log{"b down 20 20", "b leave -150 50", "b drag -150 50", "b drag -140 50", "b up -140 50"}));
 }
 
+// A page built anew under the resting pointer makes the router forget its hover: the element
+// hears that the pointer left, or its hover look would stay once the pointer moves on.
+TEST(PointerRouter, ForgettingTheHoverSendsTheLeaveAndTheNextMoveHoversAgain) {
+  Session s;
+  CElement *a = s.Add(nullptr, 0, 0, 100, 100);
+  CElement *b = s.Add(nullptr, 200, 0, 100, 100);
+  s.Bind(a, "a");
+  s.Bind(b, "b");
+  s.manager.pointerX = 10;
+  s.manager.pointerY = 10;
+  s.router.OnMove(10, 10, 0);
+  s.manager.ResetPointerHover();
+  EXPECT_EQ(s.router.HoverElement(), nullptr);
+  s.router.OnMove(11, 10, 0);
+  s.router.OnMove(210, 10, 0);
+  EXPECT_EQ(s.log, (Log{"a hover 10 10", "a leave 10 10", "a hover 11 10", "a leave 210 10", "b hover 10 10"}));
+  // Leaving the setup tells no element anything, as the focus chain sends no blur then.
+  s.log.clear();
+  s.manager.quit = true;
+  s.manager.ResetPointerHover();
+  s.manager.quit = false;
+  EXPECT_TRUE(s.log.empty());
+  EXPECT_EQ(s.router.HoverElement(), nullptr);
+}
+
 TEST(PointerRouter, EventsWithoutAViewBubbleToTheParent) {
   Session s;
   CElement *panel = s.Add(nullptr, 100, 100, 200, 200);

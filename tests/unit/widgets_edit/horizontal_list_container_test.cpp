@@ -5,6 +5,7 @@
 
 #include "gui/toolkit/animation.h"
 #include "gui/toolkit/notify.h"
+#include "gui/toolkit/pointer_router.h"
 #include "gui/toolkit/widgets/button.h"
 #include "hooks.h"
 #include "tests/unit/widgets_edit/support.h"
@@ -100,6 +101,66 @@ TEST(HorizontalList, SelectOnFocusActivatesTheItemReached) {
   Press(bar.Tab(1), ACTION_LEFT, 0, 0x04);
   EXPECT_EQ(bar.items[1].Codes(), (std::vector<UINT32>{26, 9, 27}));
   EXPECT_EQ(bar.items[0].Codes(), (std::vector<UINT32>{26, 27, 26, 9}));
+}
+
+// Each tab switch builds a new page under the resting pointer, which makes the router forget what
+// it hovered. However the tabs are visited, by the pointer or by the keys, at most the tab under
+// the pointer wears the hover look.
+TEST(HorizontalList, OnlyTheTabUnderThePointerLooksHovered) {
+  constexpr UINT32 kNormalFill = 0xFF131A22;
+  constexpr UINT32 kHoverFill = 0xFF1B2430;
+  constexpr UINT32 kFocusFill = 0xFF1CECFE;
+  constexpr UINT32 kHoverFocusFill = 0xFF50F0FF;
+  Scene scene;
+  Attributes looks;
+  looks.Number(ATTR_FILL_COLOR, kNormalFill).Number(ATTR_FILL_COLOR_FOCUSED, kFocusFill);
+  looks.Number(ATTR_FILL_COLOR_HOVERED, kHoverFill).Number(ATTR_FILL_COLOR_HOVERED_FOCUSED, kHoverFocusFill);
+  Strip bar(scene, Attributes(), 3);
+  for (CButton *tab : bar.tabs) tab->ApplyAttributes(looks.List());
+  bar.strip->Items()->Relayout();
+  CGuiManager &manager = scene.session.manager;
+  auto centreX = [&](int i) { return bar.Tab(i)->GetAbsoluteX() + 20; };
+  const INT32 y = bar.Tab(0)->GetAbsoluteY() + 20;
+  const INT32 below = bar.holder->GetAbsoluteY() + 80;
+  auto hovered = [&] {
+    std::vector<int> lit;
+    for (int i = 0; i < 3; ++i) {
+      const UINT32 fill = bar.Tab(i)->GetFillColour();
+      if (fill == kHoverFill || fill == kHoverFocusFill) lit.push_back(i);
+    }
+    return lit;
+  };
+  ASSERT_NE(centreX(0), centreX(1)) << "the strip laid out no row";
+
+  // Clicked one after another, each switching the page.
+  for (int i = 0; i < 3; ++i) {
+    PointerMove(centreX(i), y);
+    PointerPress(centreX(i), y);
+    PointerRelease(centreX(i), y);
+    manager.ResetPointerHover();
+    EXPECT_TRUE(bar.tabs[i]->IsFocused());
+    EXPECT_EQ(hovered(), std::vector<int>{}) << "after the page of tab " << i << " came";
+    PointerMove(centreX(i) + 1, y);
+    EXPECT_EQ(hovered(), std::vector<int>{i}) << "tab " << i << " is under the pointer";
+  }
+  PointerMove(centreX(0), below);
+  EXPECT_EQ(hovered(), std::vector<int>{});
+
+  // Left and Right switch the pages while the pointer rests on the first tab, which the keys never
+  // reach; when the pointer then goes to the second tab, the first loses the look.
+  PointerMove(centreX(0), y);
+  EXPECT_EQ(hovered(), std::vector<int>{0});
+  for (UINT32 action : {ACTION_LEFT, ACTION_RIGHT}) {
+    CElement *focused = nullptr;
+    bar.strip->FocusNavigate(kNavigateFocused, &focused);
+    Press(focused, action);
+    manager.ResetPointerHover();
+  }
+  EXPECT_TRUE(bar.tabs[2]->IsFocused());
+  PointerMove(centreX(1), y);
+  EXPECT_EQ(hovered(), std::vector<int>{1});
+  PointerMove(centreX(1), below);
+  EXPECT_EQ(hovered(), std::vector<int>{});
 }
 
 TEST(SlidingPanel, OpensFromItsCornerAndClosesToTheLeft) {
