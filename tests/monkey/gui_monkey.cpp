@@ -59,6 +59,7 @@ using values_test::kSetupIndex;
 
 constexpr EFI_GUID kBoardChangeFlagGuid = EfiGuid("2827F36B-ED7A-4013-A21A-A20988110B1C");
 constexpr UINT16 kBoardSetupSize = 451;
+constexpr EFI_GUID kRefreshGroup = EfiGuid("0B7E4C19-5A2D-4F63-9C81-E3D6A2F05B74");
 constexpr UINT32 kScreenWidth = 1024;
 constexpr UINT32 kScreenHeight = 768;
 constexpr UINT64 kTabletRange = 0x7FFF;
@@ -348,11 +349,24 @@ TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
 
 // Setup may be entered several times in one boot (POST, a driver's form, a failed boot coming back).
 // Each run walks a few pages and leaves; what the first run leaves in place for the rest of the boot
-// is allowed, but every later run must give back all it took: pool blocks, bytes and events.
+// is allowed (the default caches, the saved language), but every later run must give back all it
+// took: pool blocks, bytes and events, the refresh event of a driver's question among them.
 TEST_F(GuiMonkey, EnteringSetupAgainAndAgainKeepsNoMemoryOfTheLastRun) {
   const std::vector<KeyChoice> walk = {{SCAN_RIGHT, 0, 1}, {SCAN_DOWN, 0, 1}, {SCAN_DOWN, 0, 1},
                                        {SCAN_RIGHT, 0, 1}, {SCAN_DOWN, 0, 1}, {SCAN_LEFT, 0, 1}};
   script_ = &walk;
+  // Another driver's formset with a question that a refresh event re-reads: each entry opens its event.
+  values_test::IfrBuilder refreshed;
+  refreshed.FormSet(kLateFormSetGuid, 1, 1)
+      .VarStoreEfi(kLateStoreGuid, kLateStore, kDefaultVariableAttributes, kLateStoreSize, "Late")
+      .Form(1, 1);
+  forms_test::Question number;
+  number.Prompt = 2;
+  number.QuestionId = 0x4001;
+  number.VarStoreId = kLateStore;
+  refreshed.Numeric(number, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).RefreshId(kRefreshGroup).End();
+  refreshed.End().End();
+  late_ = Publish(refreshed, {{2, u"Refreshed number"}}, nullptr, kLateListGuid);
   struct Footprint {
     size_t Blocks;
     UINTN Bytes;
