@@ -149,7 +149,8 @@ TEST_F(ConditionsTest, ARefreshEventReadsTheQuestionAgain) {
   EXPECT_FALSE(gSetupModified);  // a refresh is no change of the user's
 }
 
-// Setup's end closes the refresh events with the pages they watch, and entering setup again opens one event per refreshed question, not one more each time.
+// Setup's end closes the refresh events with the pages they watch, and entering setup again opens one
+// event per refreshed question, not one more each time.
 TEST_F(ConditionsTest, SetupsEndClosesTheRefreshEventsAndTheNextEntryOpensThemAfresh) {
   const size_t open = uefi_.OpenEvents();
   EFI_EVENT signal = nullptr;
