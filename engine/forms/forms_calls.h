@@ -22,6 +22,8 @@ VORN_NEIGHBOUR EFI_STATUS PrepareSetupVariables();
 VORN_NEIGHBOUR EFI_STATUS LoadDefaults(VOID *defaultsCache, VOID *confirmationTemplate);
 VORN_NEIGHBOUR EFI_STATUS InvokeAllControlCallbacks(EFI_BROWSER_ACTION action);
 VORN_NEIGHBOUR EFI_STATUS FreeDynamicSetupData();
+// Closes the questions' refresh events and frees their registrations.
+VORN_NEIGHBOUR void ReleaseRefreshEvents();
 VORN_NEIGHBOUR void UninstallOtherFormBrowsers();
 VORN_NEIGHBOUR void AttachSetupData(SETUP_DATA *blob);
 // The form browser 2 protocol the engine installs.

@@ -45,6 +45,9 @@
 #include "tests/unit/forms_values/values_fixture.h"
 #include "uefi/hii.h"
 
+// The CSM hook's state of the last entry (its board hooks' header clashes with the save layer's).
+void ResetCsmState();
+
 // The sanitizer's count of the heap in use (its allocator interface; GCC ships no header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
@@ -56,6 +59,7 @@ using values_test::kSetupIndex;
 
 constexpr EFI_GUID kBoardChangeFlagGuid = EfiGuid("2827F36B-ED7A-4013-A21A-A20988110B1C");
 constexpr UINT16 kBoardSetupSize = 451;
+constexpr EFI_GUID kRefreshGroup = EfiGuid("0B7E4C19-5A2D-4F63-9C81-E3D6A2F05B74");
 constexpr UINT32 kScreenWidth = 1024;
 constexpr UINT32 kScreenHeight = 768;
 constexpr UINT64 kTabletRange = 0x7FFF;
@@ -150,6 +154,8 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
     ForgetBoardInformation();
     board::sensors::ResetValues();
     board::menu::StopBoardMenu();
+    // The CSM hook watches for the save of the last entry: its event goes with this machine.
+    ResetCsmState();
     gResetRequired = FALSE;
     gPostStatus = POST_STATUS_STARTING;
     ValuesTest::TearDown();
@@ -174,6 +180,10 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
   // One action a pass; once the count is reached, every pass asks the loops to end.
   void OnTick() override {
     CGuiManager &manager = CGuiManager::Instance();
+    if (script_ != nullptr && !ending_) {
+      PlayScript();
+      return;
+    }
     if (ending_) {
       manager.modalEnd = true;
       manager.quit = true;
@@ -259,6 +269,18 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
     uefi_.AdvanceTime(1 + random_() % 30);
   }
 
+  // A scripted run presses its keys one pass apart, lets a second pass between them, then ends.
+  void PlayScript() {
+    const UINT32 pass = scriptPass_++;
+    if (pass % 2 == 0 && pass / 2 < script_->size()) {
+      const KeyChoice &key = (*script_)[pass / 2];
+      uefi_.PressKey(key.Scan, key.Char, 0);
+    } else if (pass / 2 >= script_->size()) {
+      ending_ = true;
+    }
+    uefi_.AdvanceTime(20);
+  }
+
   // Enters setup as the engine does; a save that needs a reset ends in one, after which the run enters again.
   void EnterOnce() {
     // Faults armed in the last run end with it; an entry that failed on one would end before the
@@ -268,6 +290,7 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
     allocationFaultActions_ = 0;
     ending_ = false;
     endingPasses_ = 0;
+    scriptPass_ = 0;
     heapAtEntry_ = __sanitizer_get_current_allocated_bytes();
     const std::optional<fake_uefi::ResetRecord> reset = uefi_.RunUntilReset([] { EnterGraphicalSetup(); });
     ++entries_;
@@ -289,6 +312,8 @@ class GuiMonkey : public MonkeyFixture<values_test::ValuesTest>, public CTickCli
   }
 
   POST_MANAGER_PROTOCOL postManager_{};
+  const std::vector<KeyChoice> *script_ = nullptr;
+  UINT32 scriptPass_ = 0;
   std::mt19937_64 random_;
   INT32 tickSlot_ = -1;
   bool ending_ = false;
@@ -320,6 +345,50 @@ TEST_F(GuiMonkey, RandomActionsLeaveNoCrashHangLeakOrChangedSettings) {
               " formsets published, %" PRIu64 " faults armed, %" PRIu64 " screen transfers\n",
               gOptions.Seed, gAction, entries_, resets_, discards_, undone_, writes_ + uefi_.VariableWrites(),
               published_, faultsArmed_, transfers_ + uefi_.Display().BltCalls());
+}
+
+// Setup may be entered several times in one boot (POST, a driver's form, a failed boot coming back).
+// Each run walks a few pages and leaves; what the first run leaves in place for the rest of the boot
+// is allowed (the default caches, the saved language), but every later run must give back all it
+// took: pool blocks, bytes and events, the refresh event of a driver's question among them.
+TEST_F(GuiMonkey, EnteringSetupAgainAndAgainKeepsNoMemoryOfTheLastRun) {
+  const std::vector<KeyChoice> walk = {{SCAN_RIGHT, 0, 1}, {SCAN_DOWN, 0, 1}, {SCAN_DOWN, 0, 1},
+                                       {SCAN_RIGHT, 0, 1}, {SCAN_DOWN, 0, 1}, {SCAN_LEFT, 0, 1}};
+  script_ = &walk;
+  // Another driver's formset with a question that a refresh event re-reads: each entry opens its event.
+  values_test::IfrBuilder refreshed;
+  refreshed.FormSet(kLateFormSetGuid, 1, 1)
+      .VarStoreEfi(kLateStoreGuid, kLateStore, kDefaultVariableAttributes, kLateStoreSize, "Late")
+      .Form(1, 1);
+  forms_test::Question number;
+  number.Prompt = 2;
+  number.QuestionId = 0x4001;
+  number.VarStoreId = kLateStore;
+  refreshed.Numeric(number, EFI_IFR_NUMERIC_SIZE_1, 0, 9, 1).RefreshId(kRefreshGroup).End();
+  refreshed.End().End();
+  late_ = Publish(refreshed, {{2, u"Refreshed number"}}, nullptr, kLateListGuid);
+  struct Footprint {
+    size_t Blocks;
+    UINTN Bytes;
+    size_t Events;
+  };
+  std::vector<Footprint> after;
+  for (int run = 0; run < 3; ++run) {
+    EnterOnce();
+    ASSERT_FALSE(abandoned_);
+    ASSERT_EQ(resets_, 0u) << "walking the pages reset the machine";
+    after.push_back({uefi_.LiveAllocations(), uefi_.LiveBytes(), uefi_.OpenEvents()});
+    if (std::getenv("VORN_MONKEY_VERBOSE") != nullptr) {
+      std::fprintf(stderr, "gui monkey: after run %d: %zu blocks, %zu bytes, %zu events\n", run + 1,
+                   after.back().Blocks, static_cast<size_t>(after.back().Bytes), after.back().Events);
+    }
+  }
+  script_ = nullptr;
+  for (size_t run = 1; run < after.size(); ++run) {
+    EXPECT_EQ(after[run].Blocks, after[0].Blocks) << "pool blocks after run " << run + 1;
+    EXPECT_EQ(after[run].Bytes, after[0].Bytes) << "pool bytes after run " << run + 1;
+    EXPECT_EQ(after[run].Events, after[0].Events) << "open events after run " << run + 1;
+  }
 }
 
 }  // namespace

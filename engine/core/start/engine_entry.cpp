@@ -275,6 +275,9 @@ void StartPostScreenIfNeeded() {
 EFI_STATUS ReleaseEngineResources(EFI_STATUS status) {
   auto application = &ReleaseTextSetupApplication;
   if (application != nullptr) application(gPostFlowNesting > 2 ? TRUE : FALSE);
+  // The refresh events watch questions of the pages freed below: none may fire once setup has ended.
+  auto refreshEvents = &ReleaseRefreshEvents;
+  if (refreshEvents != nullptr) refreshEvents();
   auto callbacks = &InvokeAllControlCallbacks;
   if (callbacks != nullptr) callbacks(EFI_BROWSER_ACTION_FORM_CLOSE);
   // The cache's entries sit behind a header of the forms layer's: only that layer frees it whole.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/engine_globals.h"
+#include "engine/core/start/engine_start.h"
 #include "engine/forms/conditions/conditions.h"
 #include "engine/forms/setup_data_lists.h"
 #include "protocols/post_manager.h"
@@ -146,6 +147,28 @@ TEST_F(ConditionsTest, ARefreshEventReadsTheQuestionAgain) {
   gBS->CloseEvent(signal);
   EXPECT_EQ(Cached(kSetupIndex)[7], 6);
   EXPECT_FALSE(gSetupModified);  // a refresh is no change of the user's
+}
+
+// Setup's end closes the refresh events with the pages they watch, and entering setup again opens one
+// event per refreshed question, not one more each time.
+TEST_F(ConditionsTest, SetupsEndClosesTheRefreshEventsAndTheNextEntryOpensThemAfresh) {
+  const size_t open = uefi_.OpenEvents();
+  EFI_EVENT signal = nullptr;
+  ASSERT_EQ(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Ignore, nullptr, &kRefreshGroup, &signal), EFI_SUCCESS);
+  for (int entry = 0; entry < 2; ++entry) {
+    EXPECT_EQ(ReleaseEngineResources(EFI_SUCCESS), EFI_SUCCESS);
+    EXPECT_EQ(uefi_.OpenEvents(), open) << "the refresh event outlived setup";
+    gBS->SignalEvent(signal);  // nothing left to refresh
+    OpenSetup();
+    ASSERT_NE(ControlOf(8), nullptr);
+    EXPECT_EQ(uefi_.OpenEvents(), open + 1) << "entry " << entry + 2;
+  }
+  std::vector<UINT8> stored(kSetupSize, 0);
+  stored[7] = 5;
+  uefi_.SetVariable(u"Setup", kSetupGuid, stored);
+  gBS->SignalEvent(signal);
+  EXPECT_EQ(Cached(kSetupIndex)[7], 5) << "the refresh of the new entry";
+  gBS->CloseEvent(signal);
 }
 
 }  // namespace
