@@ -108,6 +108,10 @@ VORN_FRONTEND_CALL void PreviousValuesHotKey();     // F2
 VORN_FRONTEND_CALL void OptimizedDefaultsHotKey();  // F5
 VORN_FRONTEND_CALL void GeneralHelpHotKey();        // F1
 VORN_FRONTEND_CALL void ConfirmExitOnEsc();         // ESC
+// The exit handlers behind the rows that ask before they act.
+VORN_FRONTEND_CALL EFI_STATUS ConfirmSaveAndExit();
+VORN_FRONTEND_CALL EFI_STATUS ConfirmPreviousValues();
+VORN_FRONTEND_CALL EFI_STATUS ConfirmOptimizedDefaults();
 
 // --- Item trees ---------------------------------------------------------------------------------
 // The binding of trees to widgets (item_binding.h), referred to weakly until its code is linked.

@@ -20,8 +20,8 @@
 #include "engine/forms/setup_data_lists.h"
 #include "engine/forms/storage/question.h"
 #include "frontend.h"
+#include "gui/frontend/frontend_calls.h"
 #include "gui/frontend/item_binding.h"
-#include "gui/toolkit/widgets/message_box_calls.h"
 #include "gui/frontend/order_list_calls.h"
 #include "gui/toolkit/control.h"
 #include "gui/toolkit/element.h"
@@ -1049,28 +1049,17 @@ void RefreshSpecialRows(ITEM_NODE *pageNode, PAGE_INFO *page) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Rows that ask before they act.
-
-namespace {
-
-void AskBeforeActing(UINT16 title, UINT16 message, UINT32 action) {
-  const MSGBOX_TEMPLATE question = {0, title, kEngineHiiHandleValue, message};
-  FillConfirmPopup(&question, action);
-  // The pop-up's tree belongs to the pop-ups; a build without them fills nothing and shows nothing.
-  ITEM_NODE *popup = &ConfirmationPopupRoot != nullptr ? ConfirmationPopupRoot() : nullptr;
-  if (popup != nullptr) ShowItemTree(popup, nullptr);
-}
-
-}  // namespace
+// Rows that ask before they act. Each is the row-shaped way into the exit handler of the same
+// confirmation, so a row, a hot key and an exit-page question all open one and the same pop-up.
 
 void OnLoadPreviousValuesRow(ITEM_DESCRIPTOR *, void *) {
-  AskBeforeActing(STR_LOAD_PREVIOUS_TITLE, STR_LOAD_PREVIOUS_ASK, kConfirmActionLoadPrevious);
+  if (&ConfirmPreviousValues != nullptr) ConfirmPreviousValues();
 }
 
 void OnLoadOptimizedDefaultsRow(ITEM_DESCRIPTOR *, void *) {
-  AskBeforeActing(STR_LOAD_DEFAULTS_TITLE, STR_LOAD_DEFAULTS_ASK, kConfirmActionLoadDefaults);
+  if (&ConfirmOptimizedDefaults != nullptr) ConfirmOptimizedDefaults();
 }
 
 void OnSaveAndExitRow(ITEM_DESCRIPTOR *, void *) {
-  AskBeforeActing(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_ASK, kConfirmActionSaveAndExit);
+  if (&ConfirmSaveAndExit != nullptr) ConfirmSaveAndExit();
 }
