@@ -230,6 +230,7 @@ CListRow::CListRow(CElement *parent, INT32 width) : CStaticText(parent) {
   content_->SetPadding1(0);
   content_->SetPadding2(0);
   label_->rightInset = kRightTextInset;
+  label_->leftInset = kLeftTextInset;
   label_->wordBreak = false;
   label_->GetElement()->SetForeColour(kUndressedLight);
   main->SetHasContent(false);

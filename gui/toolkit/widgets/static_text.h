@@ -96,6 +96,8 @@ class CStaticText : public CControl {
 class CListRow : public CStaticText {
  public:
   static constexpr INT32 kRightTextInset = 10;
+  // Keeps the text off the left edge of a marked row's fill.
+  static constexpr INT32 kLeftTextInset = 4;
 
   CListRow(CElement *parent, INT32 width);
   ~CListRow() override;
