@@ -394,6 +394,10 @@ UINT32 ConfirmPopupAction() {
 
 EFI_STATUS GuiRunMessageBox(const MSGBOX_TEMPLATE *msgTemplate, UINT8 type) {
   CGuiManager &manager = CGuiManager::Instance();
+  // Showing the box takes the focus, and a focused editor commits when it loses it; a value it
+  // refuses opens a box of its own, which rebuilds the Confirmation pop-up. That happens first, so
+  // that this box never holds a tree the inner one freed.
+  manager.ClearFocusChains();
   // Everything one box level shares with the others, kept so that a box opened inside this one
   // leaves this one as it found it.
   const BOOLEAN outerModal = gModalPopupActive;
