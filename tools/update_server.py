@@ -305,18 +305,24 @@ class UpdateServer:
                                     self.work / "dumpcap.out")
         self._wait_for(lambda: (self.work / "tap.pcapng").exists(), "dumpcap")
 
-    def malformed_frames(self, source_mac: str = PC_MAC) -> list[str]:
-        """Ends the capture and gives the frames from `source_mac` that the dissector finds malformed or in error,
-        one summary line each."""
+    def _end_capture(self) -> None:
+        # dumpcap buffers its file: only a capture that has ended has written every frame it saw.
         if self._capture is not None and self._capture.poll() is None:
             self._capture.send_signal(signal.SIGINT)
             self._capture.wait(10)
+
+    def malformed_frames(self, source_mac: str = PC_MAC) -> list[str]:
+        """Ends the capture and gives the frames from `source_mac` that the dissector finds malformed or in error,
+        one summary line each."""
+        self._end_capture()
         result = subprocess.run(["tshark", "-n", "-r", str(self.work / "tap.pcapng"), "-Y",
                                  f"eth.src == {source_mac} && (_ws.malformed || _ws.expert.severity == error)"],
                                 check=True, capture_output=True, text=True)  # fmt: skip
         return result.stdout.splitlines()
 
     def frame_count(self, display_filter: str) -> int:
+        """Ends the capture and counts its frames that match `display_filter`."""
+        self._end_capture()
         result = subprocess.run(["tshark", "-n", "-r", str(self.work / "tap.pcapng"), "-Y", display_filter],
                                 check=True, capture_output=True, text=True)
         return len(result.stdout.splitlines())
