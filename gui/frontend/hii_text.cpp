@@ -26,8 +26,10 @@ UINTN Ucs2Length(const CHAR16 *text) {
   return length;
 }
 
-// Calls SetString for each ';'-separated tag of `languages` (changed in place) until one fails.
-EFI_STATUS SetInEveryLanguage(EFI_HII_HANDLE handle, EFI_STRING_ID id, CHAR8 *languages, const CHAR16 *text) {
+// Calls storeOne(tag, tag length) for each non-empty ';'-separated tag of `languages` (terminated in place)
+// until one fails; gives the last status.
+template <typename StoreOne>
+EFI_STATUS ForEachLanguageTag(CHAR8 *languages, StoreOne storeOne) {
   EFI_STATUS status = EFI_SUCCESS;
   CHAR8 *tag = languages;
   while (*tag != 0) {
@@ -36,13 +38,19 @@ EFI_STATUS SetInEveryLanguage(EFI_HII_HANDLE handle, EFI_STRING_ID id, CHAR8 *la
     const bool last = *end == 0;
     *end = 0;
     if (end != tag) {
-      status = gHiiString->SetString(gHiiString, handle, id, tag, text, nullptr);
+      status = storeOne(tag, static_cast<UINTN>(end - tag));
       if (EFI_ERROR(status)) return status;
     }
     if (last) break;
     tag = end + 1;
   }
   return status;
+}
+
+// Calls SetString for each tag of `languages` (changed in place) until one fails.
+EFI_STATUS SetInEveryLanguage(EFI_HII_HANDLE handle, EFI_STRING_ID id, CHAR8 *languages, const CHAR16 *text) {
+  return ForEachLanguageTag(
+      languages, [&](CHAR8 *tag, UINTN) { return gHiiString->SetString(gHiiString, handle, id, tag, text, nullptr); });
 }
 
 // Appends text to buffer (kFormattedStringChars with the terminator) at *length, cutting what does not fit.
@@ -67,6 +75,19 @@ PoolPtr<CHAR8> PackageLanguages(EFI_HII_HANDLE handle, EFI_STATUS *status) {
   return languages;
 }
 
+// The languages of the package behind an engine or driver handle, with the HII protocols located first;
+// *handle is the handle the database knows. Null, with the reason in *status, when there are none.
+PoolPtr<CHAR8> LanguagesOfPackage(EFI_HII_HANDLE hiiHandle, EFI_HII_HANDLE *handle, EFI_STATUS *status) {
+  // The engine's lookup keeps the protocols and finds them again when they change.
+  const EFI_STATUS located = LocateHiiProtocols();
+  if (EFI_ERROR(located) || gHiiString == nullptr) {
+    *status = EFI_ERROR(located) ? located : EFI_NOT_FOUND;
+    return PoolPtr<CHAR8>();
+  }
+  *handle = RealHandle(hiiHandle);
+  return PackageLanguages(*handle, status);
+}
+
 }  // namespace
 
 EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR16 *Format, ...) {
@@ -78,12 +99,9 @@ EFI_STATUS FormatStringInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID St
   VSPrint(text.get(), kFormattedStringChars, Format, arguments);
   va_end(arguments);
 
-  // The engine's lookup keeps the protocols and finds them again when they change.
-  const EFI_STATUS located = LocateHiiProtocols();
-  if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
-  const EFI_HII_HANDLE handle = RealHandle(HiiHandle);
+  EFI_HII_HANDLE handle = nullptr;
   EFI_STATUS status = EFI_SUCCESS;
-  PoolPtr<CHAR8> languages = PackageLanguages(handle, &status);
+  PoolPtr<CHAR8> languages = LanguagesOfPackage(HiiHandle, &handle, &status);
   if (!languages) return status;
   return SetInEveryLanguage(handle, StringId, languages.get(), text.get());
 }
@@ -96,40 +114,27 @@ constexpr UINTN kTagChars = 32;  // a language tag is far shorter; a longer one 
 // string SecondId of that language (0: none), cut to kFormattedStringChars.
 EFI_STATUS StoreJoinedInAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, EFI_STRING_ID FirstId,
                                      const CHAR16 *Text, EFI_STRING_ID SecondId) {
-  const EFI_STATUS located = LocateHiiProtocols();
-  if (EFI_ERROR(located) || gHiiString == nullptr) return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
-  const EFI_HII_HANDLE handle = RealHandle(HiiHandle);
+  EFI_HII_HANDLE handle = nullptr;
   EFI_STATUS status = EFI_SUCCESS;
-  PoolPtr<CHAR8> languages = PackageLanguages(handle, &status);
+  PoolPtr<CHAR8> languages = LanguagesOfPackage(HiiHandle, &handle, &status);
   if (!languages) return status;
   PoolPtr<CHAR16> line = AllocateZeroed<CHAR16>(kFormattedStringChars * sizeof(CHAR16));
   if (!line) return EFI_OUT_OF_RESOURCES;
-  CHAR8 *tag = languages.get();
-  while (*tag != 0) {
-    CHAR8 *end = tag;
-    while (*end != 0 && *end != ';') ++end;
-    const bool last = *end == 0;
-    *end = 0;
-    const UINTN tagLength = static_cast<UINTN>(end - tag);
-    if (tagLength != 0 && tagLength < kTagChars) {
-      CHAR16 wide[kTagChars] = {};
-      for (UINTN i = 0; i < tagLength; ++i) wide[i] = static_cast<CHAR16>(tag[i]);
-      CHAR16 *first = HiiGetString(HiiHandle, FirstId, wide);
-      CHAR16 *second = SecondId != 0 ? HiiGetString(HiiHandle, SecondId, wide) : nullptr;
-      UINTN length = 0;
-      line.get()[0] = 0;
-      Append(line.get(), &length, first);
-      Append(line.get(), &length, Text);
-      Append(line.get(), &length, second);
-      FreePoolAndNull(&first);
-      FreePoolAndNull(&second);
-      status = gHiiString->SetString(gHiiString, handle, StringId, tag, line.get(), nullptr);
-      if (EFI_ERROR(status)) return status;
-    }
-    if (last) break;
-    tag = end + 1;
-  }
-  return status;
+  return ForEachLanguageTag(languages.get(), [&](CHAR8 *tag, UINTN tagLength) -> EFI_STATUS {
+    if (tagLength >= kTagChars) return EFI_SUCCESS;
+    CHAR16 wide[kTagChars] = {};
+    for (UINTN i = 0; i < tagLength; ++i) wide[i] = static_cast<CHAR16>(tag[i]);
+    CHAR16 *first = HiiGetString(HiiHandle, FirstId, wide);
+    CHAR16 *second = SecondId != 0 ? HiiGetString(HiiHandle, SecondId, wide) : nullptr;
+    UINTN length = 0;
+    line.get()[0] = 0;
+    Append(line.get(), &length, first);
+    Append(line.get(), &length, Text);
+    Append(line.get(), &length, second);
+    FreePoolAndNull(&first);
+    FreePoolAndNull(&second);
+    return gHiiString->SetString(gHiiString, handle, StringId, tag, line.get(), nullptr);
+  });
 }
 
 }  // namespace
